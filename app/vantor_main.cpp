@@ -1,0 +1,2 @@
+// The headless client. Placeholder until the frame loop lands.
+int main() { return 0; }
