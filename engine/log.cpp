@@ -63,7 +63,12 @@ void Debug::Log(std::string_view message) { Write(LogType::Log, message); }
 void Debug::LogWarning(std::string_view message) { Write(LogType::Warning, message); }
 void Debug::LogError(std::string_view message) { Write(LogType::Error, message); }
 
-void Debug::LogException(const std::exception& e) { Write(LogType::Exception, e.what()); }
+void Debug::LogException(const std::exception& e) {
+  if (const auto* traced = dynamic_cast<const ErrorWithStackTrace*>(&e))
+    Write(LogType::Exception, e.what(), traced->stack_trace());
+  else
+    Write(LogType::Exception, e.what());
+}
 
 void Debug::LogException(std::string_view message, std::string_view stack_trace) {
   Write(LogType::Exception, message, stack_trace);

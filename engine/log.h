@@ -6,8 +6,10 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -21,6 +23,19 @@ struct LogEntry {
   LogType type = LogType::Log;
   std::string message;
   std::string stack_trace;
+};
+
+// An error that carries the stack text of where it arose (a script error's
+// traceback, say). Debug::LogException logs that text as the entry's stack
+// trace, so an error leaving an engine callback keeps it.
+class ErrorWithStackTrace : public std::runtime_error {
+ public:
+  ErrorWithStackTrace(const std::string& message, std::string stack_trace)
+      : std::runtime_error(message), stack_trace_(std::move(stack_trace)) {}
+  const std::string& stack_trace() const noexcept { return stack_trace_; }
+
+ private:
+  std::string stack_trace_;
 };
 
 class Debug {

@@ -1,2 +1,195 @@
-// The headless client. Placeholder until the frame loop lands.
-int main() { return 0; }
+// The headless client: sets up the engine from the command line, runs the
+// frame loop and reports what it did.
+//
+//   vantor --package DIR --data DIR [--frames N] [--fps N]
+//          [--answer ok|cancel|none] [--log FILE]
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "engine/application.h"
+#include "engine/engine_loop.h"
+#include "engine/log.h"
+
+namespace {
+
+constexpr int kBadCommandLine = 2;
+
+// What the command line asked for.
+struct ClientOptions {
+  std::string package_dir;
+  std::string data_dir;
+  std::optional<long> frames;  // stop after this many frames
+  int fps = 30;
+  // The button pressed on every launcher dialog: "ok", "cancel" or "none"
+  // (the dialog waits).
+  std::string answer = "none";
+  std::string log_file;
+};
+
+constexpr std::string_view kUsage =
+    "usage: vantor --package DIR --data DIR [--frames N] [--fps N] "
+    "[--answer ok|cancel|none] [--log FILE]\n";
+
+std::optional<long> ParseNumber(std::string_view text, long min, long max) {
+  if (text.empty() || text.size() > 12) return std::nullopt;
+  long value = 0;
+  for (char ch : text) {
+    if (ch < '0' || ch > '9') return std::nullopt;
+    value = value * 10 + (ch - '0');
+  }
+  if (value < min || value > max) return std::nullopt;
+  return value;
+}
+
+// Returns an error text, or nothing when the command line is good.
+std::optional<std::string> ParseCommandLine(int argc, char** argv, ClientOptions& out,
+                                            bool& show_help) {
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      show_help = true;
+      return std::nullopt;
+    }
+    std::string_view name = arg;
+    std::optional<std::string_view> value;
+    if (auto eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
+      name = arg.substr(0, eq);
+      value = arg.substr(eq + 1);
+    }
+    const bool known = name == "--package" || name == "--data" || name == "--frames" ||
+                       name == "--fps" || name == "--answer" || name == "--log";
+    if (!known) return "unknown option '" + std::string(arg) + "'";
+    if (!value) {
+      if (i + 1 >= argc) return "option " + std::string(name) + " needs a value";
+      value = argv[++i];
+    }
+    if (value->empty()) return "option " + std::string(name) + " needs a value";
+    if (name == "--package") {
+      out.package_dir = std::string(*value);
+    } else if (name == "--data") {
+      out.data_dir = std::string(*value);
+    } else if (name == "--frames") {
+      out.frames = ParseNumber(*value, 0, 1'000'000'000);
+      if (!out.frames) return "--frames needs a whole number of 0 or more, not '" + std::string(*value) + "'";
+    } else if (name == "--fps") {
+      auto fps = ParseNumber(*value, 1, 1000);
+      if (!fps) return "--fps needs a whole number from 1 to 1000, not '" + std::string(*value) + "'";
+      out.fps = static_cast<int>(*fps);
+    } else if (name == "--answer") {
+      if (*value != "ok" && *value != "cancel" && *value != "none")
+        return "--answer must be ok, cancel or none, not '" + std::string(*value) + "'";
+      out.answer = std::string(*value);
+    } else if (name == "--log") {
+      out.log_file = std::string(*value);
+    }
+  }
+  std::error_code ec;
+  if (out.package_dir.empty()) return "--package DIR is required";
+  if (out.data_dir.empty()) return "--data DIR is required";
+  if (!std::filesystem::is_directory(out.package_dir, ec))
+    return "the package folder '" + out.package_dir + "' does not exist";
+  if (!std::filesystem::is_directory(out.data_dir, ec))
+    return "the data folder '" + out.data_dir + "' does not exist";
+  return std::nullopt;
+}
+
+// Appends every engine log entry to a file, from whatever thread logs it.
+class LogFile {
+ public:
+  bool Open(const std::string& path) {
+    out_.open(path, std::ios::app | std::ios::binary);
+    if (!out_) return false;
+    listener_ = engine::Debug::AddListener([this](const engine::LogEntry& e) { Write(e); });
+    return true;
+  }
+  ~LogFile() {
+    if (listener_ != 0) engine::Debug::RemoveListener(listener_);
+  }
+
+ private:
+  void Write(const engine::LogEntry& e) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    out_ << '[' << engine::LogTypeName(e.type) << "] " << e.message << '\n';
+    if (!e.stack_trace.empty()) out_ << e.stack_trace << '\n';
+    out_.flush();
+  }
+
+  std::mutex mutex_;
+  std::ofstream out_;
+  int listener_ = 0;
+};
+
+std::atomic<bool> g_signalled{false};
+extern "C" void OnSignal(int) { g_signalled.store(true); }
+
+// Where the client's own start-up goes: the first scene's launch agent is
+// added here once the launcher exists.
+void StartLaunch(const ClientOptions& options) { (void)options; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ClientOptions options;
+  bool show_help = false;
+  if (auto error = ParseCommandLine(argc, argv, options, show_help)) {
+    std::cerr << "vantor: " << *error << '\n' << kUsage;
+    return kBadCommandLine;
+  }
+  if (show_help) {
+    std::cout << kUsage;
+    return 0;
+  }
+
+  LogFile log_file;
+  if (!options.log_file.empty() && !log_file.Open(options.log_file)) {
+    std::cerr << "vantor: cannot open the log file '" << options.log_file << "'\n";
+    return kBadCommandLine;
+  }
+  engine::Debug::SetEcho(true);
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGTERM, OnSignal);
+
+  long frames_run = 0;
+  bool quit_by_application = false;
+  {
+    engine::EngineLoop loop;
+    engine::Application::SetPackageFolder(options.package_dir);
+    engine::Application::SetPersistentDataPath(options.data_dir);
+    StartLaunch(options);
+
+    const float dt = 1.0f / static_cast<float>(options.fps);
+    const auto frame_time = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(1.0 / options.fps));
+    auto next = std::chrono::steady_clock::now();
+    while (!options.frames || frames_run < *options.frames) {
+      if (g_signalled.load()) engine::Application::Quit();
+      loop.RunFrame(dt);
+      ++frames_run;
+      if (loop.IsQuitting()) {
+        quit_by_application = true;
+        break;
+      }
+      // A run with a frame count is a test or a tool: frames go back to back.
+      if (!options.frames) {
+        next += frame_time;
+        std::this_thread::sleep_until(next);
+      }
+    }
+    loop.Quit();
+  }
+
+  std::cout << "vantor: ran " << frames_run << " frame" << (frames_run == 1 ? "" : "s")
+            << (quit_by_application ? " (quit by the application)" : "") << '\n';
+  return 0;
+}

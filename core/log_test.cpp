@@ -1,0 +1,215 @@
+#include "core/log.h"
+#include "core/log_helper.h"
+
+#include <gtest/gtest.h>
+#include <polyclipping/clipper.hpp>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <unistd.h>
+
+#include "engine/application.h"
+#include "engine/log.h"
+#include "engine/math.h"
+
+namespace Korvane {
+namespace {
+
+using engine::LogType;
+
+class LogFacadeTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Restore(); }
+  void TearDown() override { Restore(); }
+  static void Restore() {
+    Logman::Init();
+    Logman::LogEnable = true;
+    Logman::WarningEnable = true;
+    Logman::ErrorEnable = true;
+    Logman::ExceptionEnable = true;
+  }
+  // The messages logged so far, each prefixed with its level letter.
+  std::vector<std::string> Lines() {
+    std::vector<std::string> lines;
+    for (const auto& entry : capture.Entries()) {
+      char level = entry.type == LogType::Log ? 'l' : entry.type == LogType::Warning ? 'w' : 'e';
+      lines.push_back(std::string(1, level) + ":" + entry.message);
+    }
+    capture.Clear();
+    return lines;
+  }
+  engine::LogCapture capture;
+};
+
+TEST_F(LogFacadeTest, MembersReachTheirChannelsAndTestTheirFlags) {
+  Log::e("plain error");
+  Log::e("error {0}", 1);
+  Log::e("error {0}", {2});
+  Log::i("info");
+  Log::w("warn");
+  Log::w("warn {0:F1}", 0.25);
+  Log::f("{0}+{1}", 1, 2);
+  Log::c("console");
+  Log::c(FormatArgs{"only"});
+  Log::c(FormatArgs{"a", 1, true});
+  Log::t("trace is dropped");
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"e:plain error", "e:error 1", "e:error 2", "l:info",
+                                               "w:warn", "w:warn 0.2", "l:1+2", "l:console",
+                                               "l:only, ", "l:a, 1, True, "}));
+
+  Logman::ErrorEnable = false;
+  Logman::WarningEnable = false;
+  Logman::LogEnable = false;
+  // Members without arguments test no flag; the formatting ones do.
+  Log::e("still logged");
+  Log::e("not {0}", 1);
+  Log::w("still warned");
+  Log::w("not {0}", 1);
+  Log::f("not {0}", 1);
+  Log::c("not");
+  Log::c(FormatArgs{"not"});
+  Log::a(std::vector<int>{1});
+  Log::i("info still");
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"e:still logged", "w:still warned", "l:info still"}));
+}
+
+struct Rect {
+  std::string ToString() const { return "TopLeft:(0.0, 1.0), TopRight:(1.0, 1.0)"; }
+};
+
+TEST_F(LogFacadeTest, DumpsBuildOneTextAndLogItOnce) {
+  Log::a(FormatArgs{"x", 2});
+  Log::a(std::vector<std::string>{"first", "", "third"});
+  Log::a(std::vector<int>{-1, 20});
+  Log::a(std::vector<Rect>{Rect{}});
+  Log::a(std::vector<engine::Vector3>{{1.0f, 2.25f, -3.0f}, {0.04f, 0.0f, 100.0f}});
+  Log::a(ClipperLib::Path{{1, -2}, {4000000000LL, 5}});
+  Log::a(ClipperLib::Paths{{{1, 2}}, {}, {{3, 4}, {5, 6}}});
+  EXPECT_EQ(Lines(), (std::vector<std::string>{
+                         "l:x\n2\n",
+                         "l:first\n\nthird\n",
+                         "l:-1\n20\n",
+                         "l:TopLeft:(0.0, 1.0), TopRight:(1.0, 1.0)\n",
+                         "l:0 : (1.0, 2.2, -3.0),\n1 : (0.0, 0.0, 100.0),\n",
+                         "l:x:1, y:-2\nx:4000000000, y:5\n",
+                         "l:0:\n    x:1, y:2\n1:\n2:\n    x:3, y:4\n    x:5, y:6\n",
+                     }));
+
+  // Empty collections still log one (empty) line each.
+  Log::a(FormatArgs{});
+  Log::a(std::vector<std::string>{});
+  Log::a(std::vector<engine::Vector3>{});
+  Log::a(ClipperLib::Paths{});
+  Log::c(FormatArgs{});
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"l:", "l:", "l:", "l:", "l:"}));
+}
+
+TEST_F(LogFacadeTest, ToStrFollowsEveryElementWithTheSeparator) {
+  EXPECT_EQ(Log::ToStr(std::vector<std::string>{"a", "b"}), "a, b, ");
+  EXPECT_EQ(Log::ToStr(std::vector<int>{1, -2, 300}), "1, -2, 300, ");
+  int raw[] = {7};
+  EXPECT_EQ(Log::ToStr(raw), "7, ");
+  EXPECT_EQ(Log::ToStr(FormatArgs{"x", 1.5, nullptr}), "x, 1.5, , ");
+  EXPECT_EQ(Log::ToStr(std::vector<std::string>{}), "");
+  EXPECT_TRUE(Lines().empty());
+}
+
+TEST(LogHelperTest, ForwardsWhileItsFlagIsSetAndExceptionsAlways) {
+  engine::LogCapture capture;
+  LogHelper::OnLog("a");
+  LogHelper::OnLogWarning("b");
+  LogHelper::OnLogError("c");
+  LogHelper::sLogFlag = false;
+  LogHelper::OnLog("hidden");
+  LogHelper::OnLogWarning("hidden");
+  LogHelper::OnLogError("hidden");
+  LogHelper::OnLogException(std::runtime_error("d"));
+  LogHelper::sLogFlag = true;
+  auto entries = capture.Entries();
+  ASSERT_EQ(entries.size(), 4u);
+  EXPECT_EQ(entries[0].type, LogType::Log);
+  EXPECT_EQ(entries[1].type, LogType::Warning);
+  EXPECT_EQ(entries[2].type, LogType::Error);
+  EXPECT_EQ(entries[3].type, LogType::Exception);
+  EXPECT_EQ(entries[3].message, "d");
+  EXPECT_TRUE(LogHelper::CheckEnvironment());
+}
+
+TEST(LogColours, StayInsideTheirRanges) {
+  for (int i = 0; i < 200; ++i) {
+    engine::Color c = Log::GetColor();
+    for (float channel : {c.r, c.g, c.b}) {
+      int step = static_cast<int>(channel * 255.0f + 0.5f);
+      EXPECT_GE(step, 1);
+      EXPECT_LE(step, 254);
+    }
+    EXPECT_EQ(c.a, 1.0f);
+
+    engine::Color32 c32 = Log::GetColor32(77);
+    EXPECT_GE(c32.r, 1);
+    EXPECT_LE(c32.r, 199);
+    EXPECT_GE(c32.g, 100);
+    EXPECT_LE(c32.g, 254);
+    EXPECT_GE(c32.b, 200);
+    EXPECT_LE(c32.b, 254);
+    EXPECT_EQ(c32.a, 77);
+
+    std::string hex = Log::GetHEXColor();
+    ASSERT_EQ(hex.size(), 6u);
+    for (size_t k = 0; k < 6; k += 2) {
+      int value = std::stoi(hex.substr(k, 2), nullptr, 16);
+      EXPECT_GE(value, 100) << hex;
+      EXPECT_LE(value, 254) << hex;
+      EXPECT_EQ(hex.find_first_not_of("0123456789abcdef"), std::string::npos) << hex;
+    }
+  }
+}
+
+struct Node {
+  int id;
+  std::string ToString() const { return "id = " + std::to_string(id); }
+};
+
+class LogWriteTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = std::filesystem::temp_directory_path() /
+           ("vantor_core_logwrite_" + std::string(info->name()) + "_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    engine::Application::SetDataPath(dir_.string());
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string Read() {
+    std::ifstream in(dir_ / "fuck.log", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  std::filesystem::path dir_;
+};
+
+TEST_F(LogWriteTest, AppendsUnchangedAndTheNodeFormAddsLineEnds) {
+  Log::write("first", "title is unused");
+  Log::write(" second\n", "");
+  Logman::LogEnable = false;  // the node form tests no flag
+  Log::write(std::vector<Node>{{1}, {2}});
+  Logman::LogEnable = true;
+  EXPECT_EQ(Read(), "first second\nid = 1\nid = 2\n");
+}
+
+TEST_F(LogWriteTest, AnUnwritableFolderFailsWithAnIoError) {
+  engine::Application::SetDataPath((dir_ / "missing" / "deeper").string());
+  EXPECT_THROW(Log::write("x", ""), std::system_error);
+}
+
+}  // namespace
+}  // namespace Korvane

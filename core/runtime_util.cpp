@@ -1,0 +1,71 @@
+#include "core/runtime_util.h"
+
+#include "engine/log.h"
+#include "engine/resources.h"
+
+namespace Korvane::Core::Runtime {
+
+std::string_view PrimitiveTypeName(PrimitiveType type) {
+  switch (type) {
+    case PrimitiveType::Sphere: return "Sphere";
+    case PrimitiveType::Capsule: return "Capsule";
+    case PrimitiveType::Cylinder: return "Cylinder";
+    case PrimitiveType::Cube: return "Cube";
+    case PrimitiveType::Plane: return "Plane";
+    case PrimitiveType::Quad: return "Quad";
+  }
+  return {};
+}
+
+engine::Handle<engine::GameObject> GameObjectUtil::CreatePrimitive(PrimitiveType type) {
+  std::string name(PrimitiveTypeName(type));
+  engine::Handle<engine::GameObject> prefab;
+  if (!name.empty()) prefab = engine::Resources::Load<engine::GameObject>(name);
+  // Copying a template needs the engine's object copy, which the headless
+  // engine does not offer yet: until it does, no copy can be made and the
+  // call fails as for a missing template.
+  engine::Debug::LogError("加载默认资源 : " + name + " 失败!");
+  return {};
+}
+
+std::string_view MeshUtil::PrimitiveMeshName(PrimitiveType type) {
+  switch (type) {
+    case PrimitiveType::Sphere: return "New-Sphere.fbx";
+    case PrimitiveType::Capsule: return "New-Capsule.fbx";
+    case PrimitiveType::Cylinder: return "New-Cylinder.fbx";
+    case PrimitiveType::Cube: return "Cube.fbx";
+    case PrimitiveType::Plane: return "New-Plane.fbx";
+    case PrimitiveType::Quad: return "Quad.fbx";
+  }
+  return {};
+}
+
+engine::Handle<engine::Object> MeshUtil::GetPrimitiveMesh(PrimitiveType type) {
+  std::string_view meshName = PrimitiveMeshName(type);
+  engine::Handle<engine::Object> mesh;
+  if (!meshName.empty()) mesh = engine::Resources::Load(meshName, "engine.Mesh");
+  if (!mesh) {
+    std::string_view kind = PrimitiveTypeName(type);
+    std::string label = kind.empty() ? std::to_string(static_cast<int>(type)) : std::string(kind);
+    engine::Debug::LogError("加载内置网格 : " + label + " 失败");
+  }
+  return mesh;
+}
+
+int MeshUtil::GetPrimitiveMeshTriCount(PrimitiveType type) {
+  switch (type) {
+    case PrimitiveType::Sphere: return 768;
+    case PrimitiveType::Capsule: return 832;
+    case PrimitiveType::Cylinder: return 80;
+    case PrimitiveType::Cube: return 12;
+    case PrimitiveType::Plane: return 200;
+    case PrimitiveType::Quad: return 2;
+  }
+  return 0;
+}
+
+void ObjectUtil::Destroy(const engine::Handle<engine::Object>& obj) {
+  if (obj) engine::Object::Destroy(obj);
+}
+
+}  // namespace Korvane::Core::Runtime

@@ -1,0 +1,286 @@
+#pragma once
+// Turning C++ callables into bound overloads: the signature is read from the
+// callable's type, each parameter is checked and converted by Arg<P>, the
+// result and the out parameters are pushed back.
+//
+// Every call runs inside an exception boundary: a std::exception leaving the
+// callable becomes a script error with its text once every argument holder is
+// destroyed; nothing but std::exception is caught, so a Lua error passing
+// through is never swallowed.
+
+#include <lua.hpp>
+
+#include <array>
+#include <cstddef>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include "script_host/binding/core.h"
+#include "script_host/binding/stack.h"
+
+namespace Korvane::Lua {
+
+template <class... T>
+struct TypeList {};
+
+// --- Signatures ------------------------------------------------------------
+
+template <class F, class Enable = void>
+struct Signature;
+
+template <class R, class... A>
+struct Signature<R (*)(A...)> {
+  using Result = R;
+  using Params = TypeList<A...>;
+};
+template <class R, class... A>
+struct Signature<R (*)(A...) noexcept> : Signature<R (*)(A...)> {};
+
+// Member functions take the object as their first parameter.
+template <class R, class C, class... A>
+struct Signature<R (C::*)(A...)> {
+  using Result = R;
+  using Params = TypeList<C&, A...>;
+};
+template <class R, class C, class... A>
+struct Signature<R (C::*)(A...) const> {
+  using Result = R;
+  using Params = TypeList<const C&, A...>;
+};
+template <class R, class C, class... A>
+struct Signature<R (C::*)(A...) noexcept> : Signature<R (C::*)(A...)> {};
+template <class R, class C, class... A>
+struct Signature<R (C::*)(A...) const noexcept> : Signature<R (C::*)(A...) const> {};
+
+namespace detail {
+template <class M>
+struct CallOperator;
+template <class R, class L, class... A>
+struct CallOperator<R (L::*)(A...) const> {
+  using Result = R;
+  using Params = TypeList<A...>;
+};
+template <class R, class L, class... A>
+struct CallOperator<R (L::*)(A...) const noexcept> : CallOperator<R (L::*)(A...) const> {};
+}  // namespace detail
+
+// Lambdas and other function objects with one const call operator.
+template <class F>
+struct Signature<F, std::void_t<decltype(&F::operator())>> : detail::CallOperator<decltype(&F::operator())> {};
+
+namespace detail {
+
+// The object a method is called on: converted as the bound class T and passed
+// as whatever the callable declares (a base reference, a pointer).
+template <class T, class P>
+struct SelfArg {
+  static_assert(std::is_lvalue_reference_v<P> || std::is_pointer_v<P>,
+                "the first parameter of a method is the object: T&, const T& or T*");
+  using C = std::remove_cv_t<std::remove_pointer_t<std::remove_reference_t<P>>>;
+  static_assert(std::is_base_of_v<C, T>, "the first parameter of a method must be the class or a base of it");
+  static constexpr int kSlots = 1;
+  static constexpr bool kOmittable = false;
+  static constexpr bool kOut = false;
+  static constexpr bool kSelf = true;
+  using Holder = typename BoundStack<T>::Holder;
+  static bool Check(const Ctx& c, int idx, bool present) { return present && BoundStack<T>::Check(c, idx); }
+  static Holder Get(const Ctx& c, int idx, bool) { return BoundStack<T>::Get(c, idx); }
+  static P Pass(Holder& h) {
+    if constexpr (std::is_pointer_v<P>) {
+      return h.ptr;
+    } else {
+      return *h.ptr;
+    }
+  }
+  static void Name(const Registry& r, std::string& out) { BoundStack<T>::Name(r, out); }
+};
+
+template <class A>
+constexpr bool IsSelf() {
+  if constexpr (requires { A::kSelf; }) {
+    return A::kSelf;
+  } else {
+    return false;
+  }
+}
+
+template <class Self, class Params>
+struct Adapters;
+template <class... P>
+struct Adapters<void, TypeList<P...>> {
+  using type = TypeList<Arg<P>...>;
+};
+template <class Self, class P0, class... P>
+  requires(!std::is_void_v<Self>)
+struct Adapters<Self, TypeList<P0, P...>> {
+  using type = TypeList<SelfArg<Self, P0>, Arg<P>...>;
+};
+
+// Appends ", " between entries.
+struct Joiner {
+  std::string& out;
+  bool first = true;
+  void Next() {
+    if (!first) out += ", ";
+    first = false;
+  }
+};
+
+void AppendActualList(const Ctx& c, int first, int n, std::string& out);
+// Pushes "<where><operation>: <text>" as the error of a failed call.
+void PushCallError(lua_State* L, const Method& m, const char* text);
+
+template <class F, class R, class AdList, class ParamList>
+struct Binder;
+
+template <class F, class R, class... Ad, class... P>
+struct Binder<F, R, TypeList<Ad...>, TypeList<P...>> {
+  static constexpr std::size_t kN = sizeof...(Ad);
+  static constexpr std::array<int, kN + 1> kOffsets = [] {
+    std::array<int, kN + 1> o{};
+    constexpr std::array<int, kN + 1> slots{Ad::kSlots..., 0};
+    for (std::size_t i = 0; i < kN; ++i) o[i + 1] = o[i] + slots[i];
+    return o;
+  }();
+  static constexpr int kMax = kOffsets[kN];
+  // Every argument up to the last one that may not be left out is needed.
+  static constexpr int kMin = [] {
+    constexpr std::array<bool, kN + 1> omit{Ad::kOmittable..., true};
+    constexpr std::array<int, kN + 1> slots{Ad::kSlots..., 0};
+    int m = 0;
+    for (std::size_t i = 0; i < kN; ++i) {
+      if (!omit[i] && slots[i] > 0) m = kOffsets[i] + slots[i];
+    }
+    return m;
+  }();
+  static constexpr bool kHasSelf = (IsSelf<Ad>() || ...);
+  static constexpr int kOuts = (0 + ... + (Ad::kOut ? 1 : 0));
+
+  static bool Fits(const Ctx& c, int first, int n) {
+    if (n < kMin || n > kMax) return false;
+    return CheckAll(c, first, n, std::make_index_sequence<kN>{});
+  }
+
+  static int Invoke(const Ctx& c, const Method& m, const void* fn, int first, int n) {
+    // Results beyond the space every C function is given need room first.
+    if constexpr (kOuts + 2 > LUA_MINSTACK) {
+      if (!lua_checkstack(c.L, kOuts + 4)) {
+        PushCallError(c.L, m, "too many results");
+        return -1;
+      }
+    }
+    try {
+      return Run(c, *static_cast<const F*>(fn), first, n, std::make_index_sequence<kN>{});
+    } catch (const std::exception& e) {
+      // The holders are gone by now; raising is left to the caller.
+      PushCallError(c.L, m, e.what());
+      return -1;
+    }
+  }
+
+  static void Describe(const Registry& r, std::string& out) {
+    out += '(';
+    Joiner j{out};
+    ((Ad::kSlots > 0 && !IsSelf<Ad>() ? (j.Next(), Ad::Name(r, out), 0) : 0), ...);
+    out += ')';
+  }
+
+  static void Diagnose(const Ctx& c, const Method&, int first, int n, std::string& out) {
+    const int self = kHasSelf ? 1 : 0;
+    if (n < kMin || n > kMax) {
+      out += "expects ";
+      Describe(*c.reg, out);
+      out += ", got ";
+      AppendActualList(c, first + self, n - self, out);
+      return;
+    }
+    bool reported = false;
+    DiagnoseEach(c, first, n, self, out, reported, std::make_index_sequence<kN>{});
+  }
+
+ private:
+  template <std::size_t... I>
+  static bool CheckAll(const Ctx& c, int first, int n, std::index_sequence<I...>) {
+    return (Ad::Check(c, first + kOffsets[I], kOffsets[I] < n) && ...);
+  }
+
+  template <std::size_t... I>
+  static void DiagnoseEach(const Ctx& c, int first, int n, int self, std::string& out, bool& reported,
+                           std::index_sequence<I...>) {
+    (DiagnoseOne<Ad>(c, first + kOffsets[I], kOffsets[I] < n, kOffsets[I] + 1 - self, out, reported), ...);
+  }
+  template <class A>
+  static void DiagnoseOne(const Ctx& c, int idx, bool present, int number, std::string& out, bool& reported) {
+    if (reported || A::kSlots == 0 || A::Check(c, idx, present)) return;
+    reported = true;
+    if constexpr (IsSelf<A>()) {
+      out += "self is ";
+      out += ActualName(c.L, idx, present);
+      out += ", not a ";
+      A::Name(*c.reg, out);
+      out += " (call the method with ':')";
+    } else {
+      out += "bad argument #" + std::to_string(number) + " (";
+      A::Name(*c.reg, out);
+      out += " expected, got ";
+      out += ActualName(c.L, idx, present);
+      out += ')';
+    }
+  }
+
+  template <std::size_t... I>
+  static int Run(const Ctx& c, const F& f, int first, int n, std::index_sequence<I...>) {
+    // Braced initialisation converts the arguments left to right.
+    std::tuple<typename Ad::Holder...> h{Ad::Get(c, first + kOffsets[I], kOffsets[I] < n)...};
+    if constexpr (std::is_void_v<R>) {
+      std::invoke(f, Ad::Pass(std::get<I>(h))...);
+      return PushOuts(c, h, std::index_sequence<I...>{});
+    } else {
+      decltype(auto) r = std::invoke(f, Ad::Pass(std::get<I>(h))...);
+      const int count = PushResult(c, std::forward<decltype(r)>(r));
+      return count + PushOuts(c, h, std::index_sequence<I...>{});
+    }
+  }
+
+  template <class Tuple, std::size_t... I>
+  static int PushOuts(const Ctx& c, Tuple& h, std::index_sequence<I...>) {
+    int count = 0;
+    (PushOut<Ad>(c, std::get<I>(h), count), ...);
+    return count;
+  }
+  template <class A, class H>
+  static void PushOut(const Ctx& c, H& holder, int& count) {
+    if constexpr (A::kOut) {
+      A::PushOut(c, holder);
+      ++count;
+    }
+  }
+};
+
+}  // namespace detail
+
+// One overload from a callable. Self is the bound class for methods (the
+// callable's first parameter is then the object), void otherwise.
+template <class Self, class F>
+Overload MakeOverload(F&& f) {
+  using D = std::decay_t<F>;
+  using S = Signature<D>;
+  using Ads = typename detail::Adapters<Self, typename S::Params>::type;
+  using B = detail::Binder<D, typename S::Result, Ads, typename S::Params>;
+  Overload o;
+  o.min_args = B::kMin;
+  o.max_args = B::kMax;
+  o.fits = &B::Fits;
+  o.invoke = &B::Invoke;
+  o.describe = &B::Describe;
+  o.diagnose = &B::Diagnose;
+  o.callable = std::make_shared<const D>(std::forward<F>(f));
+  return o;
+}
+
+}  // namespace Korvane::Lua
