@@ -289,6 +289,7 @@ BundlePacker::Result PackOrThrow(const BundlePacker::Options& o) {
     direct[a.bundle];
     for (const std::string& ref : a.references) {
       auto it = by_folded.find(engine::AsciiLower(ref));
+      if (it == by_folded.end()) it = by_folded.find(engine::AsciiLower(ref) + ".json");
       if (it == by_folded.end())
         throw PackError{a.name + " references " + ref + ", which is not in the content folder"};
       if (it->second->bundle != a.bundle) direct[a.bundle].insert(it->second->bundle);

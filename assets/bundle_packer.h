@@ -21,8 +21,8 @@
 //   text; .shader shader; .png texture. Any other suffix is refused. Files and
 //   folders whose name starts with "." are skipped.
 // - A template, scene, material or sprite that holds a text naming another
-//   asset ("Assets/UI/atlas.png", letter case ignored) makes its bundle depend
-//   on that asset's bundle; a text that starts with "Assets/" but names no
+//   asset ("Assets/UI/atlas.png", letter case ignored, a final ".json" may be
+//   left out) makes its bundle depend on that asset's bundle; a text that starts with "Assets/" but names no
 //   asset of the content is refused. Each bundle's dependencies are listed
 //   transitively, in load order (a bundle's own dependencies before it).
 //

@@ -43,6 +43,7 @@ struct AssetBundle::State {
     AssetKind kind = AssetKind::Text;
     zip_uint64_t index = 0;
     Handle<Object> loaded;
+    Handle<Sprite> sprite;  // the sprite over a whole texture, when asked for one
   };
 
   std::string path;
@@ -54,8 +55,12 @@ struct AssetBundle::State {
 
   bool open() const { return archive != nullptr; }
 
+  // By name, ignoring case; a name that lacks the ".json" its asset's file
+  // name ends with finds it too ("x.prefab" finds "x.prefab.json").
   Entry* Find(std::string_view name) {
-    auto it = by_folded.find(AsciiLower(name));
+    std::string folded = AsciiLower(name);
+    auto it = by_folded.find(folded);
+    if (it == by_folded.end()) it = by_folded.find(folded + ".json");
     return it == by_folded.end() ? nullptr : &entries[it->second];
   }
 
@@ -147,6 +152,17 @@ Handle<Object> LoadFromState(AssetBundle::State& state, std::string_view name, c
     entry->loaded = object;
   }
   Object* object = entry->loaded.Get();
+  // A texture asked for as a sprite gives a sprite over the whole texture.
+  if (entry->kind == AssetKind::Texture && type == ObjectType::Of<Sprite>()) {
+    if (!entry->sprite) {
+      auto* texture = static_cast<Texture2D*>(object);
+      auto sprite = Object::Create<Sprite>(texture->name());
+      sprite->texturePath = entry->name;
+      sprite->rect = Rect(0, 0, static_cast<float>(texture->width()), static_cast<float>(texture->height()));
+      entry->sprite = sprite;
+    }
+    return entry->sprite;
+  }
   if (!type.Accepts(*object)) {
     Debug::LogError("AssetBundle " + state.path + ": " + entry->name + " is a " + Describe(*object) +
                     ", not a " + std::string(type.name()));
@@ -181,6 +197,42 @@ SceneManager::SceneBuilder ResolveScene(const std::weak_ptr<AssetBundle::State>&
 }  // namespace
 
 // ---- ObjectType ----
+
+namespace {
+std::vector<ObjectType>& KnownTypes() {
+  static std::vector<ObjectType> types = {
+      ObjectType::Any(),
+      ObjectType::Of<GameObject>(),
+      ObjectType::Of<TextAsset>(),
+      ObjectType::Of<JsonAsset>(),
+      ObjectType::Of<Template>(),
+      ObjectType::Of<SceneAsset>(),
+      ObjectType::Of<Material>(),
+      ObjectType::Of<Shader>(),
+      ObjectType::Of<Texture2D>(),
+      ObjectType::Of<Sprite>(),
+      ObjectType::Of<Mesh>(),
+      ObjectType::Of<AssetBundleManifest>(),
+  };
+  return types;
+}
+}  // namespace
+
+std::optional<ObjectType> ObjectType::FromName(std::string_view full_name) {
+  for (const ObjectType& t : KnownTypes())
+    if (t.name() == full_name) return t;
+  return std::nullopt;
+}
+
+void ObjectType::Register(ObjectType type) {
+  auto& types = KnownTypes();
+  for (ObjectType& t : types)
+    if (t.name() == type.name()) {
+      t = type;
+      return;
+    }
+  types.push_back(type);
+}
 
 bool ObjectType::Accepts(const Object& object) const {
   if (is_ == nullptr || is_(object)) return true;
@@ -303,7 +355,7 @@ Handle<AssetBundle> AssetBundle::LoadFromFile(const std::string& path, std::stri
   for (auto& e : *index) {
     auto it = by_name.find(e.name);
     if (it == by_name.end()) return refuse("bundle.json lists " + e.name + ", which the archive lacks");
-    state->entries.push_back({std::move(e.name), e.kind, it->second, {}});
+    state->entries.push_back({std::move(e.name), e.kind, it->second, {}, {}});
   }
   for (size_t i = 0; i < state->entries.size(); ++i)
     state->by_folded.emplace(AsciiLower(state->entries[i].name), i);
@@ -400,9 +452,14 @@ void AssetBundle::Unload(bool unloadAllLoadedObjects) {
     state->scene_resolver = 0;
   }
   if (unloadAllLoadedObjects)
-    for (auto& entry : state->entries)
+    for (auto& entry : state->entries) {
+      if (entry.sprite) Object::DestroyImmediate(entry.sprite);
       if (entry.loaded) Object::DestroyImmediate(entry.loaded);
-  for (auto& entry : state->entries) entry.loaded.Reset();
+    }
+  for (auto& entry : state->entries) {
+    entry.loaded.Reset();
+    entry.sprite.Reset();
+  }
   state->archive.reset();
   Forget(state.get());
   if (keep) Object::DestroyImmediate(Handle<Object>(keep));

@@ -10,7 +10,9 @@
 //   bundle->Unload(true);   // also destroys what was loaded from it
 //
 // Only the entries a caller asks for are read, by name, straight from the
-// archive; nothing is extracted to disk. Asset names ignore ASCII letter case.
+// archive; nothing is extracted to disk. Asset names ignore ASCII letter case,
+// and may leave out a final ".json" ("Assets/UI/Login.prefab"). A texture asked
+// for as a Sprite gives a sprite over the whole texture.
 // Loading one asset twice gives the same object while it lives. Asynchronous
 // requests complete in a later frame (through the main-thread dispatcher that
 // the frame loop drains); their completion handlers run on the main thread.
@@ -49,6 +51,11 @@ class ObjectType {
   }
   // The engine's base object type (any object).
   static ObjectType Any() { return {}; }
+  // The type of a full type name, for callers that only have the name (type
+  // names handed over by scripts): the asset types, GameObject, Object and
+  // whatever was registered; nothing for another name.
+  static std::optional<ObjectType> FromName(std::string_view full_name);
+  static void Register(ObjectType type);
 
   std::string_view name() const { return name_; }
   bool IsAny() const { return is_ == nullptr; }

@@ -69,6 +69,7 @@ const std::vector<AssetSuffix>& AssetSuffixTable() {
 }
 
 std::optional<AssetKind> AssetKindForFileName(std::string_view file_name) {
+  if (auto slash = file_name.rfind('/'); slash != std::string_view::npos) file_name.remove_prefix(slash + 1);
   for (const auto& s : AssetSuffixTable())
     if (file_name.size() > s.suffix.size() && EndsWithIgnoreAsciiCase(file_name, s.suffix))
       return s.kind;
@@ -259,16 +260,16 @@ bool BundleWriter::Add(std::string name, AssetKind kind, std::string data, std::
     SetError(error, name + " is larger than " + std::to_string(kMaxAssetBytes) + " bytes");
     return false;
   }
-  for (const auto& [existing, entry] : entries_) {
-    if (EqualsIgnoreAsciiCase(existing, name)) {
-      SetError(error, name + " clashes with " + existing + " (names ignore letter case)");
-      return false;
-    }
+  std::string key = AsciiLower(name);
+  if (auto it = folded_.find(key); it != folded_.end()) {
+    SetError(error, name + " clashes with " + it->second + " (names ignore letter case)");
+    return false;
   }
   if (entries_.size() >= kMaxBundleEntries) {
     SetError(error, "too many assets in one bundle");
     return false;
   }
+  folded_.emplace(std::move(key), name);
   entries_.emplace(std::move(name), Entry{kind, std::move(data)});
   return true;
 }

@@ -21,7 +21,10 @@
 // Names are relative paths of '/'-separated segments; a name that is absolute,
 // has an empty, "." or ".." segment, a backslash, a colon or a NUL is refused
 // everywhere. Lookups ignore ASCII letter case, so no two names of one bundle
-// may differ only in case. Writers sort the entries by name and give every
+// may differ only in case. A lookup without the ".json" that an asset's name
+// ends with finds it too, so the game names templates, materials and data by
+// their engine names ("Assets/UI/Login.prefab" finds
+// "Assets/UI/Login.prefab.json"). Writers sort the entries by name and give every
 // entry the same fixed time stamp, so the same content always gives the same
 // bytes.
 
@@ -149,7 +152,8 @@ class BundleWriter {
     AssetKind kind;
     std::string data;
   };
-  std::map<std::string, Entry> entries_;  // by exact name; case clashes refused on Add
+  std::map<std::string, Entry> entries_;      // by exact name
+  std::map<std::string, std::string> folded_;  // lower-cased name → name, to refuse case clashes
 };
 
 }  // namespace engine

@@ -64,13 +64,13 @@ bool CheckNode(const json& node, int depth, int* objects, std::string* error) {
 void AddComponents(GameObject& go, const json& node, std::string_view asset_name) {
   auto list = node.find("components");
   if (list == node.end()) return;
-  for (const auto& spec : *list) {
-    if (!spec.is_object() || !spec.contains("type") || !spec["type"].is_string()) {
+  for (const auto& entry : *list) {
+    if (!entry.is_object() || !entry.contains("type") || !entry["type"].is_string()) {
       Debug::LogError("Template " + std::string(asset_name) + ": object " + go.name() +
                       " has a component without a type name");
       continue;
     }
-    const std::string type = spec["type"].get<std::string>();
+    const std::string type = entry["type"].get<std::string>();
     Handle<Component> component;
     if (ComponentFactory::Resolve(type) == std::optional<std::string>(std::string(Transform::StaticTypeName()))) {
       component = Handle<Component>(&go.transform());
@@ -82,10 +82,10 @@ void AddComponents(GameObject& go, const json& node, std::string_view asset_name
                       ": cannot make a component of type " + type);
       continue;
     }
-    if (auto e = spec.find("enabled"); e != spec.end() && e->is_boolean())
+    if (auto e = entry.find("enabled"); e != entry.end() && e->is_boolean())
       if (auto behaviour = component.As<Behaviour>()) behaviour->set_enabled(e->get<bool>());
-    auto fields = spec.find("fields");
-    if (fields == spec.end()) continue;
+    auto fields = entry.find("fields");
+    if (fields == entry.end()) continue;
     std::string full = std::string(component->TypeName());
     TemplateContext ctx{asset_name, &go};
     if (!TemplateFieldReaders::Has(full)) {

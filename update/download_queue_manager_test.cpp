@@ -18,6 +18,15 @@ using testing::WaitFor;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+int ThreadCount() {
+  int n = 0;
+  for (auto& e : fs::directory_iterator("/proc/self/task")) {
+    (void)e;
+    ++n;
+  }
+  return n;
+}
+
 // A fresh engine world whose persistent folder is a temporary folder.
 class DownloadQueueManagerTest : public ::testing::Test {
  protected:
@@ -139,6 +148,7 @@ TEST_F(DownloadQueueManagerTest, FramesDriveADownloadAndQuitEndsItsThreads) {
     testing::StreamSlowly(res, std::string(1 << 20, 's'), 1024, 20ms);
     return true;
   });
+  const int baseline = ThreadCount();
   auto mgr = DownloadQueueManager::Inst();
   DownloadQueue* q = mgr->CreateQueue("kind", {server.Host()}, 3, "kind");
   std::vector<UrlInfo> list;
@@ -167,10 +177,11 @@ TEST_F(DownloadQueueManagerTest, FramesDriveADownloadAndQuitEndsItsThreads) {
     Frame();
     return server.Count("k/slow") == 1;
   }));
+  EXPECT_GT(ThreadCount(), baseline);
   const auto quitAt = std::chrono::steady_clock::now();
   loop.Quit();
-  EXPECT_FALSE(DownloadQueueManager::Inst() && false);
   EXPECT_LT(std::chrono::steady_clock::now() - quitAt, 1s);
+  EXPECT_EQ(ThreadCount(), baseline);  // joined, not left running
 }
 
 }  // namespace

@@ -106,6 +106,9 @@ class FileServer {
       }
       res.set_content(it->second, "application/octet-stream");
     });
+    // Headers and body go out as two writes; without this, the body of a
+    // request on a kept connection waits for the client's delayed ACK.
+    server_.set_tcp_nodelay(true);
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     WaitFor([this] { return server_.is_running(); });

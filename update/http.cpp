@@ -10,7 +10,6 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
-#include <set>
 #include <stdexcept>
 #include <system_error>
 
@@ -32,14 +31,15 @@ using Clock = std::chrono::steady_clock;
 // or a pool stop is noticed.
 constexpr std::chrono::milliseconds kPollSlice{100};
 
-std::mutex& DeadlineMutex() {
-  static std::mutex m;
-  return m;
-}
-Http::Deadlines& DeadlineValue() {
-  static Http::Deadlines d;
-  return d;
-}
+// What one socket read may take in. Reading in BuffSize units costs a poll
+// and a receive per 6 KB and makes large downloads half again as slow; the
+// body still reaches the file and the progress callback BuffSize at a time.
+constexpr long kSocketReadSize = 64 * 1024;
+
+// Constant-initialised, so they outlive every worker that may still be in a
+// transfer while the process exits.
+constinit std::mutex g_deadline_mutex;
+constinit Http::Deadlines g_deadlines{};
 
 // The log lines are written on the main thread, in order, without waiting.
 void PostLog(std::string message) {
@@ -87,35 +87,34 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-// Temporary names in use by running downloads of this process. Two downloads
-// to one save path would otherwise write into the same file; the second one
-// gets a suffixed name instead.
+// Temporary names in use by running downloads of this process (constant-
+// initialised, like the deadlines).
+constinit std::mutex g_temp_mutex;
+constinit std::vector<std::string> g_temp_used;
+
+// A temporary name held for one download. Two downloads to one save path
+// would otherwise write into the same file; the second one gets a suffixed
+// name instead.
 class TempLease {
  public:
   explicit TempLease(const std::string& base) {
-    std::lock_guard<std::mutex> lock(Mutex());
-    auto& used = Used();
+    std::lock_guard<std::mutex> lock(g_temp_mutex);
+    auto used = [&](const std::string& p) {
+      return std::find(g_temp_used.begin(), g_temp_used.end(), p) != g_temp_used.end();
+    };
     path_ = base;
-    for (int n = 1; used.contains(path_); ++n) path_ = base + "." + std::to_string(n);
-    used.insert(path_);
+    for (int n = 1; used(path_); ++n) path_ = base + "." + std::to_string(n);
+    g_temp_used.push_back(path_);
   }
   ~TempLease() {
-    std::lock_guard<std::mutex> lock(Mutex());
-    Used().erase(path_);
+    std::lock_guard<std::mutex> lock(g_temp_mutex);
+    std::erase(g_temp_used, path_);
   }
   TempLease(const TempLease&) = delete;
   TempLease& operator=(const TempLease&) = delete;
   const std::string& path() const { return path_; }
 
  private:
-  static std::mutex& Mutex() {
-    static std::mutex m;
-    return m;
-  }
-  static std::set<std::string>& Used() {
-    static std::set<std::string> s;
-    return s;
-  }
   std::string path_;
 };
 
@@ -244,7 +243,6 @@ class Http::FileSink final : public BodySink {
     if (!ok) error = "closing " + path_ + " failed: " + ErrnoText(errno);
     return ok;
   }
-  bool IsOpen() const { return static_cast<bool>(file_); }
 
  private:
   std::string path_;
@@ -338,9 +336,15 @@ struct Http::Transfer {
     }
     if (t->rejected) return 0;
     if (total == 0) return 0;
-    if (!t->sink->Write(data, total)) {
-      t->sink_failed = true;
-      return 0;
+    // The body is handed on in reads of BuffSize bytes, whatever the socket
+    // delivered at once.
+    for (std::size_t done = 0; done < total;) {
+      const std::size_t n = std::min<std::size_t>(total - done, BuffSize);
+      if (!t->sink->Write(data + done, n)) {
+        t->sink_failed = true;
+        return 0;
+      }
+      done += n;
     }
     return total;
   }
@@ -349,13 +353,13 @@ struct Http::Transfer {
 // ---- Http ----
 
 Http::Deadlines Http::GetDeadlines() {
-  std::lock_guard<std::mutex> lock(DeadlineMutex());
-  return DeadlineValue();
+  std::lock_guard<std::mutex> lock(g_deadline_mutex);
+  return g_deadlines;
 }
 
 void Http::SetDeadlines(Deadlines deadlines) {
-  std::lock_guard<std::mutex> lock(DeadlineMutex());
-  DeadlineValue() = deadlines;
+  std::lock_guard<std::mutex> lock(g_deadline_mutex);
+  g_deadlines = deadlines;
 }
 
 Http::Http() : curl_(std::make_unique<CurlHandles>()) {
@@ -416,6 +420,12 @@ Http::Body Http::Perform(const std::string& url, std::string_view method, const 
   CURL* easy = curl_->easy.get();
   CURLM* multi = curl_->multi.get();
   curl_easy_reset(easy);
+  // The handle keeps pointers to this call's buffers and headers; forget them
+  // on every way out.
+  struct ResetOnExit {
+    CURL* easy;
+    ~ResetOnExit() { curl_easy_reset(easy); }
+  } reset_on_exit{easy};
   const Deadlines deadlines = GetDeadlines();
   const bool post = method == "POST";
 
@@ -448,7 +458,7 @@ Http::Body Http::Perform(const std::string& url, std::string_view method, const 
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(deadlines.response.count()));
-  curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, static_cast<long>(BuffSize));
+  curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, static_cast<long>(kSocketReadSize));
   // Every call closes its connection: nothing outlives a call.
   curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
   curl_easy_setopt(easy, CURLOPT_TCP_NODELAY,

@@ -25,16 +25,16 @@ struct Folders {
   std::string lua;
 };
 
+// Constant-initialised: download workers read the folders and may still run
+// while the process exits.
 struct State {
   std::mutex mutex;
   std::optional<Folders> folders;
-  PathHelper::CurrentVersionInfosSource source;
+  std::shared_ptr<const PathHelper::CurrentVersionInfosSource> source;
 };
+constinit State g_state;
 
-State& state() {
-  static State s;
-  return s;
-}
+State& state() { return g_state; }
 
 Folders Current() {
   auto& s = state();
@@ -85,18 +85,20 @@ void PathHelper::Reset() {
 
 void PathHelper::SetCurrentVersionInfosSource(CurrentVersionInfosSource source) {
   auto& s = state();
+  auto shared = source ? std::make_shared<const CurrentVersionInfosSource>(std::move(source))
+                       : nullptr;
   std::lock_guard<std::mutex> lock(s.mutex);
-  s.source = std::move(source);
+  s.source = std::move(shared);
 }
 
 std::shared_ptr<VersionInfos> PathHelper::CurrentVersionInfos() {
-  CurrentVersionInfosSource source;
+  std::shared_ptr<const CurrentVersionInfosSource> source;
   {
     auto& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
     source = s.source;
   }
-  return source ? source() : nullptr;
+  return source ? (*source)() : nullptr;
 }
 
 std::string PathHelper::GetBundleNameByAssetPath(std::string_view assetPath, bool byFolder) {

@@ -28,6 +28,7 @@ bool RecoverWorker::Start(std::vector<UrlInfo> urlList) {
   try {
     thread = std::thread([this] { Run(); });
   } catch (const std::system_error& e) {
+    _isRun.store(0);
     finished_.store(true);
     Logman::LogError(std::string("[DynDownload] RecoverError ") + e.what() + " (" +
                      e.code().message() + ")");

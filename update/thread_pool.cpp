@@ -49,9 +49,15 @@ struct Rendezvous {
 
 // Releases the waiting worker when the dispatcher drops the posted work
 // without running it.
-struct DropGuard {
-  std::shared_ptr<Rendezvous> rendezvous;
-  ~DropGuard() { rendezvous->Finish(false); }
+class DropGuard {
+ public:
+  explicit DropGuard(std::shared_ptr<Rendezvous> rendezvous) : rendezvous_(std::move(rendezvous)) {}
+  ~DropGuard() { rendezvous_->Finish(false); }
+  DropGuard(const DropGuard&) = delete;
+  DropGuard& operator=(const DropGuard&) = delete;
+
+ private:
+  std::shared_ptr<Rendezvous> rendezvous_;
 };
 
 }  // namespace
@@ -83,7 +89,7 @@ bool Task::WaitOnMainThread(std::function<bool()> work) {
   ThrowIfAbandoned();
 
   auto rendezvous = std::make_shared<Rendezvous>();
-  auto guard = std::make_shared<DropGuard>(DropGuard{rendezvous});
+  auto guard = std::make_shared<DropGuard>(rendezvous);
   engine::MainThreadDispatcher::Post([rendezvous, guard, abandoned = AbandonProbe(),
                                       work = std::move(work)]() {
     // A cancel or stop that came first means the item delivers nothing more.
@@ -102,7 +108,9 @@ bool Task::WaitOnMainThread(std::function<bool()> work) {
 
   std::unique_lock<std::mutex> lock(rendezvous->mutex);
   rendezvous->cv.wait(lock, tls_stop, [&] { return rendezvous->done; });
-  if (!rendezvous->done) {
+  // A stop during the wait ends the item even when the answer made it back:
+  // nothing of a stopped item runs after the stop.
+  if (!rendezvous->done || tls_stop.stop_requested()) {
     rendezvous->abandoned.store(true);
     throw TaskAbandoned("the worker was stopped");
   }

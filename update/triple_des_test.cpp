@@ -5,6 +5,11 @@
 #include <algorithm>
 #include <string>
 
+#include "core/config.h"
+#include "engine/application.h"
+#include "engine/engine_loop.h"
+#include "update/download_queue_test_support.h"
+
 namespace Korvane {
 namespace {
 
@@ -144,6 +149,23 @@ TEST(DES3UtilsTest, GeneratedKeysAreLowerHexAndWork) {
   EXPECT_NE(a, b);
   const Bytes plain = B("generated");
   EXPECT_EQ(DES3Utils::DescryptByte(a, DES3Utils::EncryptByte(a, plain)), plain);
+}
+
+TEST(DES3UtilsTest, TheKeyIsADeploymentSetting) {
+  testing::TempDir dir;
+  engine::EngineLoop loop;
+  engine::Application::SetPackageFolder(dir.str());
+  Core::Runtime::Config::Destroy();
+  testing::WriteFile(dir / "Resources/config", R"({"SDKType":"none"})");
+  EXPECT_EQ(DES3Utils::EncryptKey(), "");  // no key is built in
+
+  Core::Runtime::Config::Destroy();
+  testing::WriteFile(dir / "Resources/config", R"({"TextCipherKey":")" + kKey16 + R"("})");
+  EXPECT_EQ(DES3Utils::EncryptKey(), kKey16);
+  const Bytes plain = B("configured");
+  EXPECT_EQ(DES3Utils::DescryptByte(kKey16, DES3Utils::EncryptByte(DES3Utils::EncryptKey(), plain)),
+            plain);
+  Core::Runtime::Config::Destroy();
 }
 
 }  // namespace

@@ -113,6 +113,7 @@ Reader BytesReader(const ZipUtils::Bytes& bytes) {
   auto pos = std::make_shared<std::size_t>(0);
   return [&bytes, pos](std::uint8_t* buf, std::size_t n) {
     std::size_t k = std::min(n, bytes.size() - *pos);
+    if (k == 0) return k;
     std::memcpy(buf, bytes.data() + *pos, k);
     *pos += k;
     return k;

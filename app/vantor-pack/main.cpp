@@ -30,33 +30,35 @@ int BadCommandLine(const std::string& why) {
 
 int main(int argc, char** argv) {
   Korvane::BundlePacker::Options options;
-  bool have_src = false, have_out = false, have_version = false;
+  bool have_src = false, have_out = false, have_version = false, have_key = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    auto value = [&](std::string& into, bool& seen) -> bool {
-      if (seen) return false;
-      if (i + 1 >= argc) return false;
+    // The option's value; an error text when it is missing or repeated.
+    auto value = [&](std::string& into, bool& seen, std::string_view what) -> std::string {
+      if (seen) return std::string(arg) + " is given twice";
+      if (i + 1 >= argc || argv[i + 1][0] == '\0') return std::string(arg) + " needs " + std::string(what);
       into = argv[++i];
       seen = true;
-      return !into.empty();
+      return {};
     };
-    bool have_key = !options.signKey.empty();
+    std::string why;
     if (arg == "--src") {
-      if (!value(options.src, have_src)) return BadCommandLine("--src needs one folder");
+      why = value(options.src, have_src, "a folder");
     } else if (arg == "--out") {
-      if (!value(options.out, have_out)) return BadCommandLine("--out needs one folder");
+      why = value(options.out, have_out, "a folder");
     } else if (arg == "--version") {
-      if (!value(options.version, have_version)) return BadCommandLine("--version needs one version");
+      why = value(options.version, have_version, "a version");
     } else if (arg == "--server") {
       options.server = true;
     } else if (arg == "--sign-key") {
-      if (!value(options.signKey, have_key)) return BadCommandLine("--sign-key needs one key file");
+      why = value(options.signKey, have_key, "a key file");
     } else if (arg == "--help" || arg == "-h") {
       std::cout << kUsage;
       return 0;
     } else {
-      return BadCommandLine("unknown argument \"" + std::string(arg) + "\"");
+      why = "unknown argument \"" + std::string(arg) + "\"";
     }
+    if (!why.empty()) return BadCommandLine(why);
   }
   if (!have_src) return BadCommandLine("--src is required");
   if (!have_out) return BadCommandLine("--out is required");

@@ -146,7 +146,12 @@ class ClassBuilder {
 template <class T, class Base>
 ClassBuilder<T> Registry::Class(std::string_view full_name) {
   static_assert(std::is_class_v<T>, "only classes are bound");
-  if (ClassInfo* existing = FindMutable(TypeId<T>())) return ClassBuilder<T>(*this, *existing);
+  if (ClassInfo* existing = FindMutable(TypeId<T>())) {
+    if (existing->full_name != full_name) {
+      throw std::logic_error(existing->full_name + " cannot be bound again as " + std::string(full_name));
+    }
+    return ClassBuilder<T>(*this, *existing);
+  }
   const ClassInfo* base = nullptr;
   void* (*to_base)(void*) = nullptr;
   if constexpr (!std::is_void_v<Base>) {

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <string>
@@ -28,10 +29,13 @@ struct StateCore;
 struct Method;
 
 // What every conversion runs with: the Lua thread of the call (a coroutine's
-// own thread inside a coroutine) and the registry of the state.
+// own thread inside a coroutine) and the registry of the state. `coerce`
+// lets numbers take numeric strings and strings take numbers, as Lua's own
+// library functions do; overloads are first tried without it.
 struct Ctx {
   lua_State* L;
   Registry* reg;
+  bool coerce = false;
 };
 
 namespace detail {
@@ -69,9 +73,15 @@ struct ClassInfo {
   void* (*from_engine)(engine::Object*) = nullptr;
   bool (*engine_is)(const engine::Object*) = nullptr;
 
-  // Registry references of the class's tables.
-  int members_ref = LUA_NOREF;    // instance methods and properties
-  int statics_ref = LUA_NOREF;    // static properties
+  // Registry references of the class's tables. The instance tables hold the
+  // class's own members and those it inherits, so that a lookup is one table
+  // access; a member added to a base later is copied down.
+  int methods_ref = LUA_NOREF;    // name -> method
+  int getters_ref = LUA_NOREF;    // name -> property getter (a method of the object)
+  int setters_ref = LUA_NOREF;    // name -> property setter
+  int statics_ref = LUA_NOREF;    // name -> static property
+  int index_ref = LUA_NOREF;      // __index once the class has properties
+  bool has_getters = false;       // the class or a base has a property
   int metatable_ref = LUA_NOREF;  // metatable of the instances
   int table_ref = LUA_NOREF;      // the class table scripts see
   int type_ref = LUA_NOREF;       // the type object `typeof` answers
@@ -106,11 +116,15 @@ struct ObjectBox {
   engine::Handle<engine::Object> handle;
 };
 
-// The box at a stack index, or null when the value is not one of ours.
+// The box at a stack index, or null when the value is not one of ours. Only
+// userdata have an address; a light userdata has length 0. (The length is
+// asked only of userdata: lua_objlen turns a number into a string in place.)
 inline ObjectBox* ToBox(lua_State* L, int idx) {
-  if (lua_type(L, idx) != LUA_TUSERDATA || lua_objlen(L, idx) != sizeof(ObjectBox)) return nullptr;
-  auto* box = static_cast<ObjectBox*>(lua_touserdata(L, idx));
-  return box->magic == kBoxMagic ? box : nullptr;
+  void* p = lua_touserdata(L, idx);
+  if (p == nullptr || lua_objlen(L, idx) != sizeof(ObjectBox)) return nullptr;
+  std::uint64_t magic = 0;
+  std::memcpy(&magic, p, sizeof(magic));
+  return magic == kBoxMagic ? static_cast<ObjectBox*>(p) : nullptr;
 }
 
 // One C++ signature of a bound function. `invoke` runs a call that `fits`
@@ -126,6 +140,9 @@ struct Overload {
   void (*describe)(const Registry&, std::string&) = nullptr;
   // Appends why the given arguments do not fit.
   void (*diagnose)(const Ctx&, const Method&, int first, int n, std::string&) = nullptr;
+  // The function scripts call while this is the only overload: the whole call
+  // compiled for this signature.
+  lua_CFunction entry = nullptr;
   std::shared_ptr<const void> callable;
 };
 

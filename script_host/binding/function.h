@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <exception>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -90,6 +91,9 @@ struct SelfArg {
   using Holder = typename BoundStack<T>::Holder;
   static bool Check(const Ctx& c, int idx, bool present) { return present && BoundStack<T>::Check(c, idx); }
   static Holder Get(const Ctx& c, int idx, bool) { return BoundStack<T>::Get(c, idx); }
+  static bool Fetch(const Ctx& c, int idx, bool present, Holder& out) {
+    return present && BoundStack<T>::Fetch(c, idx, out);
+  }
   static P Pass(Holder& h) {
     if constexpr (std::is_pointer_v<P>) {
       return h.ptr;
@@ -108,6 +112,21 @@ constexpr bool IsSelf() {
     return false;
   }
 }
+
+// Check and Get in one pass, for the single-overload fast path.
+template <class A>
+[[gnu::always_inline]] inline bool FetchArg(const Ctx& c, int idx, bool present, typename A::Holder& out) {
+  if constexpr (requires { A::Fetch(c, idx, present, out); }) {
+    return A::Fetch(c, idx, present, out);
+  } else {
+    if (!A::Check(c, idx, present)) return false;
+    out = A::Get(c, idx, present);
+    return true;
+  }
+}
+
+// Answered by the fast path when the arguments do not fit its overload.
+inline constexpr int kNoFit = -2;
 
 template <class Self, class Params>
 struct Adapters;
@@ -134,6 +153,9 @@ struct Joiner {
 void AppendActualList(const Ctx& c, int first, int n, std::string& out);
 // Pushes "<where><operation>: <text>" as the error of a failed call.
 void PushCallError(lua_State* L, const Method& m, const char* text);
+// A bound call must leave exactly its results (or its error) above the stack
+// it found; debug builds stop at once when one does not.
+void CheckStack(lua_State* L, int expected, const Method& m);
 
 template <class F, class R, class AdList, class ParamList>
 struct Binder;
@@ -147,7 +169,9 @@ struct Binder<F, R, TypeList<Ad...>, TypeList<P...>> {
     for (std::size_t i = 0; i < kN; ++i) o[i + 1] = o[i] + slots[i];
     return o;
   }();
-  static constexpr int kMax = kOffsets[kN];
+  // A callable that takes the raw state reads any further arguments itself.
+  static constexpr bool kRaw = ((Ad::kSlots == 0) || ...);
+  static constexpr int kMax = kRaw ? std::numeric_limits<int>::max() : kOffsets[kN];
   // Every argument up to the last one that may not be left out is needed.
   static constexpr int kMin = [] {
     constexpr std::array<bool, kN + 1> omit{Ad::kOmittable..., true};
@@ -161,12 +185,12 @@ struct Binder<F, R, TypeList<Ad...>, TypeList<P...>> {
   static constexpr bool kHasSelf = (IsSelf<Ad>() || ...);
   static constexpr int kOuts = (0 + ... + (Ad::kOut ? 1 : 0));
 
-  static bool Fits(const Ctx& c, int first, int n) {
+  [[gnu::always_inline]] static bool Fits(const Ctx& c, int first, int n) {
     if (n < kMin || n > kMax) return false;
     return CheckAll(c, first, n, std::make_index_sequence<kN>{});
   }
 
-  static int Invoke(const Ctx& c, const Method& m, const void* fn, int first, int n) {
+  [[gnu::always_inline]] static int Invoke(const Ctx& c, const Method& m, const void* fn, int first, int n) {
     // Results beyond the space every C function is given need room first.
     if constexpr (kOuts + 2 > LUA_MINSTACK) {
       if (!lua_checkstack(c.L, kOuts + 4)) {
@@ -183,15 +207,44 @@ struct Binder<F, R, TypeList<Ad...>, TypeList<P...>> {
     }
   }
 
+  // What scripts call while this is the method's only overload: checks,
+  // converts, calls and pushes in one function. Anything else (more
+  // overloads, arguments that do not fit) goes through Method::Call.
+  static int Entry(lua_State* L) {
+    const auto* m = static_cast<const Method*>(lua_touserdata(L, lua_upvalueindex(1)));
+    const int n = lua_gettop(L);
+    const Ctx c{L, m->reg};
+    int results = kNoFit;
+    if (m->overloads.size() == 1 && n >= kMin && n <= kMax) [[likely]] {
+      results = Fast(c, *m, n);
+    }
+    if (results == kNoFit) results = m->Call(L, 1, n);
+#ifndef NDEBUG
+    CheckStack(L, n + (results < 0 ? 1 : results), *m);
+#endif
+    if (results < 0) return lua_error(L);
+    return results;
+  }
+
   static void Describe(const Registry& r, std::string& out) {
     out += '(';
     Joiner j{out};
     ((Ad::kSlots > 0 && !IsSelf<Ad>() ? (j.Next(), Ad::Name(r, out), 0) : 0), ...);
+    if (kRaw) {
+      j.Next();
+      out += "...";
+    }
     out += ')';
   }
 
   static void Diagnose(const Ctx& c, const Method&, int first, int n, std::string& out) {
     const int self = kHasSelf ? 1 : 0;
+    bool reported = false;
+    // A missing or wrong object says more than a wrong count.
+    if constexpr (kHasSelf) {
+      DiagnoseOne<std::tuple_element_t<0, std::tuple<Ad...>>>(c, first, n > 0, 1, out, reported);
+    }
+    if (reported) return;
     if (n < kMin || n > kMax) {
       out += "expects ";
       Describe(*c.reg, out);
@@ -199,19 +252,20 @@ struct Binder<F, R, TypeList<Ad...>, TypeList<P...>> {
       AppendActualList(c, first + self, n - self, out);
       return;
     }
-    bool reported = false;
     DiagnoseEach(c, first, n, self, out, reported, std::make_index_sequence<kN>{});
   }
 
  private:
   template <std::size_t... I>
-  static bool CheckAll(const Ctx& c, int first, int n, std::index_sequence<I...>) {
+  [[gnu::always_inline]] static bool CheckAll([[maybe_unused]] const Ctx& c, [[maybe_unused]] int first, [[maybe_unused]] int n,
+                       std::index_sequence<I...>) {
     return (Ad::Check(c, first + kOffsets[I], kOffsets[I] < n) && ...);
   }
 
   template <std::size_t... I>
-  static void DiagnoseEach(const Ctx& c, int first, int n, int self, std::string& out, bool& reported,
-                           std::index_sequence<I...>) {
+  static void DiagnoseEach([[maybe_unused]] const Ctx& c, [[maybe_unused]] int first, [[maybe_unused]] int n,
+                           [[maybe_unused]] int self, [[maybe_unused]] std::string& out,
+                           [[maybe_unused]] bool& reported, std::index_sequence<I...>) {
     (DiagnoseOne<Ad>(c, first + kOffsets[I], kOffsets[I] < n, kOffsets[I] + 1 - self, out, reported), ...);
   }
   template <class A>
@@ -219,6 +273,11 @@ struct Binder<F, R, TypeList<Ad...>, TypeList<P...>> {
     if (reported || A::kSlots == 0 || A::Check(c, idx, present)) return;
     reported = true;
     if constexpr (IsSelf<A>()) {
+      if (present && IsDestroyedBox(c.L, idx)) {
+        out += "self is a ";
+        out += ActualName(c.L, idx, present);
+        return;
+      }
       out += "self is ";
       out += ActualName(c.L, idx, present);
       out += ", not a ";
@@ -233,10 +292,45 @@ struct Binder<F, R, TypeList<Ad...>, TypeList<P...>> {
     }
   }
 
+  static constexpr bool kFusable =
+      ((std::is_default_constructible_v<typename Ad::Holder> && std::is_move_assignable_v<typename Ad::Holder>) &&
+       ...);
+
+  // Converts while it checks: each argument is looked at once.
+  [[gnu::always_inline]] static int Fast(const Ctx& c, const Method& m, int n) {
+    const void* fn = m.overloads.front().callable.get();
+    if constexpr (kFusable) {
+      try {
+        std::tuple<typename Ad::Holder...> h;
+        if (!FetchAll(c, n, h, std::make_index_sequence<kN>{})) return kNoFit;
+        return CallWith(c, *static_cast<const F*>(fn), h, std::make_index_sequence<kN>{});
+      } catch (const std::exception& e) {
+        PushCallError(c.L, m, e.what());
+        return -1;
+      }
+    } else {
+      if (!Fits(c, 1, n)) return kNoFit;
+      return Invoke(c, m, fn, 1, n);
+    }
+  }
+
+  template <class Tuple, std::size_t... I>
+  [[gnu::always_inline]] static bool FetchAll([[maybe_unused]] const Ctx& c, [[maybe_unused]] int n,
+                                              [[maybe_unused]] Tuple& h, std::index_sequence<I...>) {
+    return (FetchArg<Ad>(c, 1 + kOffsets[I], kOffsets[I] < n, std::get<I>(h)) && ...);
+  }
+
   template <std::size_t... I>
-  static int Run(const Ctx& c, const F& f, int first, int n, std::index_sequence<I...>) {
+  [[gnu::always_inline]] static int Run(const Ctx& c, const F& f, [[maybe_unused]] int first, [[maybe_unused]] int n,
+                                        std::index_sequence<I...> seq) {
     // Braced initialisation converts the arguments left to right.
     std::tuple<typename Ad::Holder...> h{Ad::Get(c, first + kOffsets[I], kOffsets[I] < n)...};
+    return CallWith(c, f, h, seq);
+  }
+
+  template <class Tuple, std::size_t... I>
+  [[gnu::always_inline]] static int CallWith(const Ctx& c, const F& f, [[maybe_unused]] Tuple& h,
+                                             std::index_sequence<I...>) {
     if constexpr (std::is_void_v<R>) {
       std::invoke(f, Ad::Pass(std::get<I>(h))...);
       return PushOuts(c, h, std::index_sequence<I...>{});
@@ -279,6 +373,7 @@ Overload MakeOverload(F&& f) {
   o.invoke = &B::Invoke;
   o.describe = &B::Describe;
   o.diagnose = &B::Diagnose;
+  o.entry = &B::Entry;
   o.callable = std::make_shared<const D>(std::forward<F>(f));
   return o;
 }

@@ -99,6 +99,14 @@ void LuaRef::Push(lua_State* L) const {
   }
 }
 
+std::size_t LuaTable::Length() const {
+  if (!IsLive()) return 0;
+  Push(core_->L);
+  const std::size_t n = lua_objlen(core_->L, -1);
+  lua_pop(core_->L, 1);
+  return n;
+}
+
 bool operator==(const LuaRef& a, const LuaRef& b) {
   const bool la = a.IsLive();
   const bool lb = b.IsLive();

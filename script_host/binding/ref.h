@@ -139,6 +139,7 @@ class LuaTable : public LuaRef {
 // value. Valid only during the bound call that received it.
 class StackValue {
  public:
+  StackValue() : c_{nullptr, nullptr}, idx_(0), present_(false) {}
   StackValue(const Ctx& c, int idx, bool present) : c_(c), idx_(idx), present_(present) {}
 
   // LUA_TNONE when the script passed nothing here.

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "script_host/binding/class.h"
+#include "script_host/binding/prelude.h"
 
 namespace Korvane::Lua {
 
@@ -21,17 +22,15 @@ std::size_t NextTypeId() {
   return next.fetch_add(1, std::memory_order_relaxed);
 }
 
-namespace {
 bool IsDestroyedBox(lua_State* L, int idx) {
   ObjectBox* b = ToBox(L, idx);
   return b != nullptr && b->cls->engine && b->handle.Get() == nullptr;
 }
-}  // namespace
 
 std::string ActualName(lua_State* L, int idx, bool present) {
   if (!present || lua_type(L, idx) == LUA_TNONE) return "no value";
   if (ObjectBox* b = ToBox(L, idx)) {
-    if (b->cls->engine && b->handle.Get() == nullptr) return "destroyed " + b->cls->name;
+    if (IsDestroyedBox(L, idx)) return "destroyed " + b->cls->name;
     return b->cls->name;
   }
   return lua_typename(L, lua_type(L, idx));
@@ -46,8 +45,32 @@ void AppendActualList(const Ctx& c, int first, int n, std::string& out) {
   out += ')';
 }
 
+void PushWhere(lua_State* L) {
+  lua_Debug ar;
+  for (int level = 1; lua_getstack(L, level, &ar) != 0; ++level) {
+    lua_getinfo(L, "Sl", &ar);
+    // The member access closures are the binding's own; the position that
+    // matters is the script's.
+    if (std::strcmp(ar.source, kBindingChunk) == 0) continue;
+    if (ar.currentline > 0) {
+      lua_pushfstring(L, "%s:%d: ", ar.short_src, ar.currentline);
+      return;
+    }
+    break;
+  }
+  lua_pushliteral(L, "");
+}
+
+void CheckStack(lua_State* L, int expected, const Method& m) {
+  if (lua_gettop(L) != expected) {
+    std::fprintf(stderr, "script binding: %s left %d stack values, expected %d\n", m.name.c_str(), lua_gettop(L),
+                 expected);
+    std::abort();
+  }
+}
+
 void PushCallError(lua_State* L, const Method& m, const char* text) {
-  luaL_where(L, 1);
+  PushWhere(L);
   lua_pushstring(L, m.name.c_str());
   lua_pushliteral(L, ": ");
   lua_pushstring(L, text);
@@ -60,18 +83,6 @@ namespace {
 
 // The key under which a state's registry finds its Registry.
 const char kRegistryKey = 0;
-
-#ifndef NDEBUG
-// A bound call that leaves the stack unbalanced is a bug in the binding;
-// stop at once in debug builds rather than corrupt the caller's frame.
-void CheckStack(lua_State* L, int expected, const std::string& what) {
-  if (lua_gettop(L) != expected) {
-    std::fprintf(stderr, "script binding: %s left %d stack values, expected %d\n", what.c_str(), lua_gettop(L),
-                 expected);
-    std::abort();
-  }
-}
-#endif
 
 void PushMismatch(const Ctx& c, const Method& m, int first, int n) {
   std::string text;
@@ -94,18 +105,15 @@ void PushMismatch(const Ctx& c, const Method& m, int first, int n) {
   detail::PushCallError(c.L, m, text.c_str());
 }
 
-int MethodEntry(lua_State* L) {
-  const auto* m = static_cast<const Method*>(lua_touserdata(L, lua_upvalueindex(1)));
-  const int n = lua_gettop(L);
-  const int results = m->Call(L, 1, n);
-  if (results < 0) {
+// Runs a bound call; in debug builds, checks that it left exactly its
+// results (or its error message) above the stack it found.
+int CallBound(lua_State* L, const Method& m, int first, int n) {
 #ifndef NDEBUG
-    CheckStack(L, n + 1, m->name);
+  const int base = lua_gettop(L);
 #endif
-    return lua_error(L);
-  }
+  const int results = m.Call(L, first, n);
 #ifndef NDEBUG
-  CheckStack(L, n + results, m->name);
+  detail::CheckStack(L, base + (results < 0 ? 1 : results), m);
 #endif
   return results;
 }
@@ -114,12 +122,11 @@ const char* KeyText(lua_State* L, int idx) {
   return lua_type(L, idx) == LUA_TSTRING ? lua_tostring(L, idx) : luaL_typename(L, idx);
 }
 
-// Finds `key` in the members (or statics) of the class chain; leaves the entry
-// on top of the stack and answers its type, or pops everything and answers
-// LUA_TNIL.
-int FindMember(lua_State* L, const ClassInfo* cls, int key, bool statics) {
+// Finds `key` among the static properties of the class chain; leaves the
+// entry on top of the stack and answers its type, or answers LUA_TNIL.
+int FindStatic(lua_State* L, const ClassInfo* cls, int key) {
   for (const ClassInfo* c = cls; c != nullptr; c = c->base) {
-    lua_rawgeti(L, LUA_REGISTRYINDEX, statics ? c->statics_ref : c->members_ref);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, c->statics_ref);
     lua_pushvalue(L, key);
     lua_rawget(L, -2);
     const int t = lua_type(L, -1);
@@ -132,53 +139,74 @@ int FindMember(lua_State* L, const ClassInfo* cls, int key, bool statics) {
   return LUA_TNIL;
 }
 
-// obj.key: a method, a property, or a static member of the class.
-int InstanceIndex(lua_State* L) {
+int RaiseWithWhere(lua_State* L, const char* text) {
+  detail::PushWhere(L);
+  lua_pushstring(L, text);
+  lua_concat(L, 2);
+  return lua_error(L);
+}
+
+bool HasMember(lua_State* L, int ref, int key) {
+  lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+  lua_pushvalue(L, key);
+  lua_rawget(L, -2);
+  const bool found = !lua_isnil(L, -1);
+  lua_pop(L, 2);
+  return found;
+}
+
+// obj.key that is neither a method nor a property: a static member of the
+// class read through the object, else an error.
+int MissingGet(lua_State* L) {
   ObjectBox* box = ToBox(L, 1);
-  if (box == nullptr) return luaL_error(L, "a bound object expected, got %s", luaL_typename(L, 1));
-  const int t = FindMember(L, box->cls, 2, false);
-  if (t == LUA_TFUNCTION) return 1;
-  if (t == LUA_TLIGHTUSERDATA) {
-    const auto* p = static_cast<const Property*>(lua_touserdata(L, -1));
-    lua_settop(L, 2);
-    const int n = p->getter->Call(L, 1, 1);
-    if (n < 0) return lua_error(L);
-    return n;
+  if (box == nullptr) {
+    lua_pushfstring(L, "a bound object expected, got %s", luaL_typename(L, 1));
+    return RaiseWithWhere(L, lua_tostring(L, -1));
   }
   lua_rawgeti(L, LUA_REGISTRYINDEX, box->cls->table_ref);
   lua_pushvalue(L, 2);
   lua_gettable(L, -2);
   if (!lua_isnil(L, -1)) return 1;
-  return luaL_error(L, "%s has no member '%s'", box->cls->name.c_str(), KeyText(L, 2));
+  lua_pushfstring(L, "%s has no member '%s'", box->cls->name.c_str(), KeyText(L, 2));
+  return RaiseWithWhere(L, lua_tostring(L, -1));
 }
 
-// obj.key = value: only properties can be written.
-int InstanceNewIndex(lua_State* L) {
+// obj.key for a class without properties, whose method table is its
+// __index: called with that table, for keys it lacks.
+int MissingMethod(lua_State* L) {
+  const auto* cls = static_cast<const ClassInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
+  lua_rawgeti(L, LUA_REGISTRYINDEX, cls->table_ref);
+  lua_pushvalue(L, 2);
+  lua_gettable(L, -2);
+  if (!lua_isnil(L, -1)) return 1;
+  lua_pushfstring(L, "%s has no member '%s'", cls->name.c_str(), KeyText(L, 2));
+  return RaiseWithWhere(L, lua_tostring(L, -1));
+}
+
+// obj.key = value for a key without a setter.
+int MissingSet(lua_State* L) {
   ObjectBox* box = ToBox(L, 1);
-  if (box == nullptr) return luaL_error(L, "a bound object expected, got %s", luaL_typename(L, 1));
-  const int t = FindMember(L, box->cls, 2, false);
-  if (t == LUA_TLIGHTUSERDATA) {
-    const auto* p = static_cast<const Property*>(lua_touserdata(L, -1));
-    if (p->setter == nullptr) return luaL_error(L, "%s is read-only", p->name.c_str());
-    lua_settop(L, 3);
-    lua_remove(L, 2);
-    const int n = p->setter->Call(L, 1, 2);
-    if (n < 0) return lua_error(L);
-    return 0;
+  if (box == nullptr) {
+    lua_pushfstring(L, "a bound object expected, got %s", luaL_typename(L, 1));
+  } else if (HasMember(L, box->cls->getters_ref, 2)) {
+    lua_pushfstring(L, "%s.%s is read-only", box->cls->name.c_str(), KeyText(L, 2));
+  } else if (HasMember(L, box->cls->methods_ref, 2)) {
+    lua_pushfstring(L, "%s.%s is a method and cannot be assigned", box->cls->name.c_str(), KeyText(L, 2));
+  } else {
+    lua_pushfstring(L, "%s has no property '%s'", box->cls->name.c_str(), KeyText(L, 2));
   }
-  if (t == LUA_TFUNCTION) return luaL_error(L, "%s.%s is a method and cannot be assigned", box->cls->name.c_str(), KeyText(L, 2));
-  return luaL_error(L, "%s has no property '%s'", box->cls->name.c_str(), KeyText(L, 2));
+  return RaiseWithWhere(L, lua_tostring(L, -1));
 }
 
 // Class.key for keys not stored in the class table: static properties, then
 // the base class's table. Unknown keys read as nil, as in any table.
 int StaticIndex(lua_State* L) {
   const auto* cls = static_cast<const ClassInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
-  const int t = FindMember(L, cls, 2, true);
+  const int t = FindStatic(L, cls, 2);
   if (t == LUA_TLIGHTUSERDATA) {
     const auto* p = static_cast<const Property*>(lua_touserdata(L, -1));
     lua_settop(L, 2);
-    const int n = p->getter->Call(L, 3, 0);
+    const int n = CallBound(L, *p->getter, 3, 0);
     if (n < 0) return lua_error(L);
     return n;
   }
@@ -192,12 +220,12 @@ int StaticIndex(lua_State* L) {
 // Class.key = value: a static property's setter, else a plain table field.
 int StaticNewIndex(lua_State* L) {
   const auto* cls = static_cast<const ClassInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
-  const int t = FindMember(L, cls, 2, true);
+  const int t = FindStatic(L, cls, 2);
   if (t == LUA_TLIGHTUSERDATA) {
     const auto* p = static_cast<const Property*>(lua_touserdata(L, -1));
     if (p->setter == nullptr) return luaL_error(L, "%s is read-only", p->name.c_str());
     lua_settop(L, 3);
-    const int n = p->setter->Call(L, 3, 1);
+    const int n = CallBound(L, *p->setter, 3, 1);
     if (n < 0) return lua_error(L);
     return 0;
   }
@@ -309,11 +337,15 @@ std::vector<std::string_view> Split(std::string_view full_name) {
 }  // namespace
 
 int Method::Call(lua_State* L, int first, int n) const {
-  const Ctx c{L, reg};
+  const Ctx exact{L, reg, false};
   for (const Overload& o : overloads) {
-    if (o.fits(c, first, n)) return o.invoke(c, *this, o.callable.get(), first, n);
+    if (o.fits(exact, first, n)) return o.invoke(exact, *this, o.callable.get(), first, n);
   }
-  PushMismatch(c, *this, first, n);
+  const Ctx coercing{L, reg, true};
+  for (const Overload& o : overloads) {
+    if (o.fits(coercing, first, n)) return o.invoke(coercing, *this, o.callable.get(), first, n);
+  }
+  PushMismatch(exact, *this, first, n);
   return -1;
 }
 
@@ -345,6 +377,11 @@ Registry::Registry(lua_State* L, std::shared_ptr<StateCore> core) : L_(L), core_
   tostring_ref_ = luaL_ref(L_, LUA_REGISTRYINDEX);
   lua_pushcfunction(L_, &BoxEq);
   eq_ref_ = luaL_ref(L_, LUA_REGISTRYINDEX);
+
+  if (luaL_loadbuffer(L_, detail::kMemberAccess, std::strlen(detail::kMemberAccess), detail::kBindingChunk) != 0) {
+    throw std::logic_error(std::string("member access: ") + lua_tostring(L_, -1));
+  }
+  member_access_ref_ = luaL_ref(L_, LUA_REGISTRYINDEX);
 
   BindBuiltins();
 }
@@ -469,8 +506,22 @@ ClassInfo& Registry::AddClass(std::size_t type_id, std::type_index type, std::st
   by_dynamic_[type] = &c;
   derived_cache_.clear();
 
-  lua_newtable(L_);
-  c.members_ref = luaL_ref(L_, LUA_REGISTRYINDEX);
+  // Instance member tables start as copies of the base's: what the base has,
+  // the class inherits.
+  for (int ClassInfo::*table : {&ClassInfo::methods_ref, &ClassInfo::getters_ref, &ClassInfo::setters_ref}) {
+    lua_newtable(L_);
+    if (base != nullptr) {
+      lua_rawgeti(L_, LUA_REGISTRYINDEX, base->*table);
+      lua_pushnil(L_);
+      while (lua_next(L_, -2) != 0) {
+        lua_pushvalue(L_, -2);
+        lua_insert(L_, -2);
+        lua_rawset(L_, -5);
+      }
+      lua_pop(L_, 1);
+    }
+    c.*table = luaL_ref(L_, LUA_REGISTRYINDEX);
+  }
   lua_newtable(L_);
   c.statics_ref = luaL_ref(L_, LUA_REGISTRYINDEX);
 
@@ -494,12 +545,28 @@ ClassInfo& Registry::AddClass(std::size_t type_id, std::type_index type, std::st
     lua_rawgeti(L_, LUA_REGISTRYINDEX, eq_ref_);
     lua_setfield(L_, meta, "__eq");
   }
+  // Member access: without properties the method table itself is __index,
+  // a lookup the VM does (and compiles) on its own; with properties a small
+  // Lua function looks at methods, then getters.
+  lua_rawgeti(L_, LUA_REGISTRYINDEX, c.methods_ref);
+  lua_newtable(L_);
   lua_pushlightuserdata(L_, &c);
-  lua_pushcclosure(L_, &InstanceIndex, 1);
-  lua_setfield(L_, meta, "__index");
-  lua_pushlightuserdata(L_, &c);
-  lua_pushcclosure(L_, &InstanceNewIndex, 1);
+  lua_pushcclosure(L_, &MissingMethod, 1);
+  lua_setfield(L_, -2, "__index");
+  lua_setmetatable(L_, -2);
+  lua_pop(L_, 1);
+  lua_rawgeti(L_, LUA_REGISTRYINDEX, member_access_ref_);
+  lua_rawgeti(L_, LUA_REGISTRYINDEX, c.methods_ref);
+  lua_rawgeti(L_, LUA_REGISTRYINDEX, c.getters_ref);
+  lua_rawgeti(L_, LUA_REGISTRYINDEX, c.setters_ref);
+  lua_pushcfunction(L_, &MissingGet);
+  lua_pushcfunction(L_, &MissingSet);
+  lua_call(L_, 5, 2);
   lua_setfield(L_, meta, "__newindex");
+  c.index_ref = luaL_ref(L_, LUA_REGISTRYINDEX);
+  c.has_getters = base != nullptr && base->has_getters;
+  lua_rawgeti(L_, LUA_REGISTRYINDEX, c.has_getters ? c.index_ref : c.methods_ref);
+  lua_setfield(L_, meta, "__index");
   lua_pushvalue(L_, meta);
   c.metatable_ref = luaL_ref(L_, LUA_REGISTRYINDEX);
 
@@ -533,7 +600,35 @@ Method& Registry::NewMethod(std::string name, bool instance, Overload overload) 
 
 void Registry::PushFunction(const Method& m) {
   lua_pushlightuserdata(L_, const_cast<Method*>(&m));
-  lua_pushcclosure(L_, &MethodEntry, 1);
+  lua_pushcclosure(L_, m.overloads.front().entry, 1);
+}
+
+void Registry::StoreMember(const ClassInfo& c, int ClassInfo::*table, std::string_view name, int old, int value,
+                           bool own) {
+  lua_rawgeti(L_, LUA_REGISTRYINDEX, c.*table);
+  lua_pushlstring(L_, name.data(), name.size());
+  lua_rawget(L_, -2);
+  // A derived class that has its own entry keeps it.
+  const bool take = own || lua_isnil(L_, -1) || lua_rawequal(L_, -1, old) != 0;
+  lua_pop(L_, 1);
+  if (take) {
+    lua_pushlstring(L_, name.data(), name.size());
+    lua_pushvalue(L_, value);
+    lua_rawset(L_, -3);
+  }
+  lua_pop(L_, 1);
+  if (!take) return;
+  for (const ClassInfo* d : c.derived) StoreMember(*d, table, name, old, value, false);
+}
+
+void Registry::SetMember(ClassInfo& c, int ClassInfo::*table, std::string_view name) {
+  const int value = lua_gettop(L_);
+  lua_rawgeti(L_, LUA_REGISTRYINDEX, c.*table);
+  lua_pushlstring(L_, name.data(), name.size());
+  lua_rawget(L_, -2);
+  lua_remove(L_, -2);
+  StoreMember(c, table, name, value + 1, value, true);
+  lua_pop(L_, 2);
 }
 
 void Registry::AddFunction(ClassInfo* cls, std::string_view name, bool instance, Overload overload) {
@@ -559,7 +654,16 @@ void Registry::AddFunction(ClassInfo* cls, std::string_view name, bool instance,
   display += name;
   Method& m = NewMethod(std::move(display), instance, std::move(overload));
   named_.emplace(std::move(key), &m);
-  lua_rawgeti(L_, LUA_REGISTRYINDEX, instance ? cls->members_ref : cls->table_ref);
+  if (instance) {
+    PushFunction(m);
+    SetMember(*cls, &ClassInfo::methods_ref, name);
+    lua_pushnil(L_);
+    SetMember(*cls, &ClassInfo::getters_ref, name);
+    lua_pushnil(L_);
+    SetMember(*cls, &ClassInfo::setters_ref, name);
+    return;
+  }
+  lua_rawgeti(L_, LUA_REGISTRYINDEX, cls->table_ref);
   lua_pushlstring(L_, name.data(), name.size());
   PushFunction(m);
   lua_rawset(L_, -3);
@@ -568,18 +672,51 @@ void Registry::AddFunction(ClassInfo* cls, std::string_view name, bool instance,
 void Registry::AddProperty(ClassInfo& cls, std::string_view name, bool is_static, Overload* getter,
                            std::vector<Overload> setters) {
   TopGuard guard(L_);
-  Property& p = properties_.emplace_back();
-  p.name = (cls.full_name.empty() ? cls.name : cls.full_name) + "." + std::string(name);
-  if (getter != nullptr) p.getter = &NewMethod(p.name, !is_static, std::move(*getter));
+  const std::string display = (cls.full_name.empty() ? cls.name : cls.full_name) + "." + std::string(name);
+  const Method* get = getter != nullptr ? &NewMethod(display, !is_static, std::move(*getter)) : nullptr;
+  Method* set = nullptr;
   if (!setters.empty()) {
-    Method& s = NewMethod(p.name, !is_static, std::move(setters.front()));
-    for (std::size_t i = 1; i < setters.size(); ++i) s.overloads.push_back(std::move(setters[i]));
-    p.setter = &s;
+    set = &NewMethod(display, !is_static, std::move(setters.front()));
+    for (std::size_t i = 1; i < setters.size(); ++i) set->overloads.push_back(std::move(setters[i]));
   }
-  lua_rawgeti(L_, LUA_REGISTRYINDEX, is_static ? cls.statics_ref : cls.members_ref);
-  lua_pushlstring(L_, name.data(), name.size());
-  lua_pushlightuserdata(L_, &p);
-  lua_rawset(L_, -3);
+  if (is_static) {
+    Property& p = properties_.emplace_back();
+    p.name = display;
+    p.getter = get;
+    p.setter = set;
+    lua_rawgeti(L_, LUA_REGISTRYINDEX, cls.statics_ref);
+    lua_pushlstring(L_, name.data(), name.size());
+    lua_pushlightuserdata(L_, &p);
+    lua_rawset(L_, -3);
+    return;
+  }
+  // Instance properties are the getter and setter methods in the object's
+  // member tables; the class and those below it now look getters up.
+  UseGetters(cls);
+  if (get != nullptr) {
+    PushFunction(*get);
+  } else {
+    lua_pushnil(L_);
+  }
+  SetMember(cls, &ClassInfo::getters_ref, name);
+  if (set != nullptr) {
+    PushFunction(*set);
+  } else {
+    lua_pushnil(L_);
+  }
+  SetMember(cls, &ClassInfo::setters_ref, name);
+  lua_pushnil(L_);
+  SetMember(cls, &ClassInfo::methods_ref, name);
+}
+
+void Registry::UseGetters(ClassInfo& c) {
+  if (c.has_getters) return;
+  c.has_getters = true;
+  lua_rawgeti(L_, LUA_REGISTRYINDEX, c.metatable_ref);
+  lua_rawgeti(L_, LUA_REGISTRYINDEX, c.index_ref);
+  lua_setfield(L_, -2, "__index");
+  lua_pop(L_, 1);
+  for (const ClassInfo* d : c.derived) UseGetters(*classes_[static_cast<std::size_t>(d->id)]);
 }
 
 void Registry::AddEnum(ClassInfo* cls, std::string_view name,
@@ -655,10 +792,17 @@ const ClassInfo* Registry::DynamicEngineClass(const ClassInfo* cls, const engine
     if (cls == nullptr || it->second->IsA(cls)) return it->second;
     return cls;
   }
-  if (cls == nullptr) return nullptr;
-  if (auto it = derived_cache_.find(dynamic); it != derived_cache_.end() && it->second->IsA(cls)) return it->second;
-  // An unbound subclass: the deepest bound class the object still is.
+  if (auto it = derived_cache_.find(dynamic); it != derived_cache_.end() && (cls == nullptr || it->second->IsA(cls))) {
+    return it->second;
+  }
+  // An unbound class: the deepest bound class the object still is, found from
+  // the static class or, when that is unbound too, from the bound roots.
   const ClassInfo* best = cls;
+  for (std::size_t i = 0; best == nullptr && i < classes_.size(); ++i) {
+    const ClassInfo& root = *classes_[i];
+    if (root.engine && root.base == nullptr && root.engine_is(obj)) best = &root;
+  }
+  if (best == nullptr) return nullptr;
   for (bool deeper = true; deeper;) {
     deeper = false;
     for (const ClassInfo* d : best->derived) {

@@ -143,6 +143,14 @@ class Registry {
   Method& NewMethod(std::string name, bool instance, Overload overload);
   void PushFunction(const Method& m);
   const ClassInfo* DynamicEngineClass(const ClassInfo* cls, const engine::Object* obj) const;
+  // Pops the value on top of the stack into one of the class's instance
+  // tables under `name`, and into every derived class that inherited the
+  // entry it replaces.
+  void SetMember(ClassInfo& c, int ClassInfo::*table, std::string_view name);
+  void StoreMember(const ClassInfo& c, int ClassInfo::*table, std::string_view name, int old, int value, bool own);
+  // Switches the class and its derived classes to the __index that knows
+  // properties.
+  void UseGetters(ClassInfo& c);
   // Pushes the table at a dotted name's parent, creating namespace tables, and
   // answers the last segment.
   std::string_view PushParent(std::string_view full_name);
@@ -163,6 +171,7 @@ class Registry {
   int cache_ref_ = LUA_NOREF;     // instance id -> userdata, weak values
   int class_ids_ref_ = LUA_NOREF; // class table -> class id
   int values_ref_ = LUA_NOREF;    // value type name -> metatable
+  int member_access_ref_ = LUA_NOREF;  // makes a class's __index and __newindex
   int gc_ref_ = LUA_NOREF;
   int tostring_ref_ = LUA_NOREF;
   int eq_ref_ = LUA_NOREF;

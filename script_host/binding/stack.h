@@ -2,10 +2,13 @@
 // Conversions between C++ values and the Lua stack.
 //
 // Stack<T> converts one decayed type: Check (does the value fit?), Get (the
-// value, called only after Check), Push and Name (as errors show it). Checks
-// are strict so that overloads can be told apart: a string parameter takes
-// only strings, a number only numbers, a bool only booleans; nil fits only
-// std::optional, pointers, handles and shared pointers.
+// value, called only after Check), Push and Name (as errors show it).
+// Overloads are told apart by exact Lua types first: a string parameter takes
+// strings, a number numbers, a bool booleans; nil fits only std::optional,
+// pointers, handles and shared pointers. When no overload fits exactly, the
+// conversions Lua's own library makes are allowed too (a numeric string for a
+// number, a number for a string), and a function with one overload takes
+// them directly.
 //
 // Arg<P> adapts a parameter type P (references, pointers, Out<T>&, ...) onto
 // Stack and says how many script arguments it takes.
@@ -46,46 +49,10 @@
 #include "script_host/binding/out.h"
 #include "script_host/binding/ref.h"
 #include "script_host/binding/registry.h"
+#include "script_host/binding/value_traits.h"
+#include "script_host/binding/math_values.h"
 
 namespace Korvane::Lua {
-
-// --- Value types -----------------------------------------------------------
-
-// A number field of a value type. A required field must be present; an
-// optional one takes its fallback when missing (Color's alpha).
-template <class T, class M>
-struct ValueField {
-  const char* name;
-  M T::*member;
-  bool required;
-  M fallback;
-};
-template <class T, class M>
-constexpr ValueField<T, M> Required(const char* name, M T::*member) {
-  return {name, member, true, M{}};
-}
-template <class T, class M>
-constexpr ValueField<T, M> Defaulted(const char* name, M T::*member, M fallback) {
-  return {name, member, false, fallback};
-}
-
-// Specialise for a type that crosses as a table:
-//   template <> struct ValueTraits<engine::Vector3> {
-//     static constexpr std::string_view kName = "Vector3";
-//     static constexpr auto kFields = std::make_tuple(
-//         Required("x", &engine::Vector3::x), Required("y", &engine::Vector3::y),
-//         Required("z", &engine::Vector3::z));
-//   };
-// kName names the metatable the tables carry (Vector2, Vector3, Vector4,
-// Quaternion and Color are defined by the state).
-template <class T>
-struct ValueTraits;
-
-template <class T>
-concept HasValueTraits = requires {
-  ValueTraits<T>::kName;
-  ValueTraits<T>::kFields;
-};
 
 // A plain object that outlives the state (a static singleton): pushed without
 // taking ownership.
@@ -117,10 +84,23 @@ struct IsTuple<std::pair<A, B>> : std::true_type {};
 // The name of a value as errors show it: its class for our objects, "no
 // value" for a missing argument, else its Lua type.
 std::string ActualName(lua_State* L, int idx, bool present);
+// Our userdata of an engine object that has been destroyed.
+bool IsDestroyedBox(lua_State* L, int idx);
 void AppendNumber(std::string& out, double n);
 
 inline bool IsAbsent(lua_State* L, int idx, bool present) {
   return !present || lua_type(L, idx) <= LUA_TNIL;
+}
+
+// A number; when coercing, also a string that reads as one.
+inline bool IsNumber(const Ctx& c, int idx) {
+  const int t = lua_type(c.L, idx);
+  return t == LUA_TNUMBER || (c.coerce && t == LUA_TSTRING && lua_isnumber(c.L, idx) != 0);
+}
+// A string; when coercing, also a number (which then reads as its text).
+inline bool IsString(const Ctx& c, int idx) {
+  const int t = lua_type(c.L, idx);
+  return t == LUA_TSTRING || (c.coerce && t == LUA_TNUMBER);
 }
 
 }  // namespace detail
@@ -159,10 +139,27 @@ struct BoundStack {
     const ClassInfo* want = Info(c);
     return want != nullptr && b->cls->IsA(want);
   }
+  // Check and Get in one pass: a live T into `h`, or false.
+  static bool Fetch(const Ctx& c, int idx, Holder& h) {
+    ObjectBox* b = ToBox(c.L, idx);
+    if (b == nullptr) return false;
+    const ClassInfo* want = Info(c);
+    if (want == nullptr || !b->cls->IsA(want)) return false;
+    if (b->cls->engine) {
+      h.pin = b->handle.Lock();
+      if (!h.pin) return false;
+      h.ptr = static_cast<T*>(b->cls->CastTo(b->cls->from_engine(h.pin.get()), want));
+    } else {
+      h.ptr = static_cast<T*>(b->cls == want ? b->ptr : b->cls->CastTo(b->ptr, want));
+    }
+    return true;
+  }
   // The object, or an empty holder for nil or a destroyed engine object.
+  // Called only on a value that passed Check or CheckAny (or on nil), so the
+  // userdata needs no second test.
   static Holder Get(const Ctx& c, int idx) {
     Holder h;
-    ObjectBox* b = ToBox(c.L, idx);
+    auto* b = static_cast<ObjectBox*>(lua_touserdata(c.L, idx));
     if (b == nullptr) return h;
     const ClassInfo* want = Info(c);
     if (b->cls->engine) {
@@ -170,12 +167,12 @@ struct BoundStack {
       if (!h.pin) return h;
       h.ptr = static_cast<T*>(b->cls->CastTo(b->cls->from_engine(h.pin.get()), want));
     } else {
-      h.ptr = static_cast<T*>(b->cls->CastTo(b->ptr, want));
+      h.ptr = static_cast<T*>(b->cls == want ? b->ptr : b->cls->CastTo(b->ptr, want));
     }
     return h;
   }
   static std::shared_ptr<T> Shared(const Ctx& c, int idx) {
-    ObjectBox* b = ToBox(c.L, idx);
+    auto* b = static_cast<ObjectBox*>(lua_touserdata(c.L, idx));
     if (b == nullptr) return nullptr;
     Holder h = Get(c, idx);
     if (h.ptr == nullptr) return nullptr;
@@ -229,6 +226,11 @@ struct Stack<bool> {
   static constexpr bool kBound = false;
   static bool Check(const Ctx& c, int idx) { return lua_type(c.L, idx) == LUA_TBOOLEAN; }
   static bool Get(const Ctx& c, int idx) { return lua_toboolean(c.L, idx) != 0; }
+  static bool Fetch(const Ctx& c, int idx, bool& out) {
+    if (!Check(c, idx)) return false;
+    out = Get(c, idx);
+    return true;
+  }
   static void Push(const Ctx& c, bool v) { lua_pushboolean(c.L, v ? 1 : 0); }
   static void Name(const Registry&, std::string& out) { out += "boolean"; }
 };
@@ -239,9 +241,15 @@ template <class T>
   requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
 struct Stack<T> {
   static constexpr bool kBound = false;
-  static bool Check(const Ctx& c, int idx) {
-    if (lua_type(c.L, idx) != LUA_TNUMBER) return false;
+  static bool Check(const Ctx& c, int idx) { return detail::IsNumber(c, idx) && InRange(lua_tonumber(c.L, idx)); }
+  // Always coercing: the fast path of a single overload.
+  static bool Fetch(const Ctx& c, int idx, T& out) {
     const double n = lua_tonumber(c.L, idx);
+    if ((n == 0 && lua_isnumber(c.L, idx) == 0) || !InRange(n)) return false;
+    out = static_cast<T>(n);
+    return true;
+  }
+  static bool InRange(double n) {
     constexpr double lo = static_cast<double>(std::numeric_limits<T>::min());
     constexpr double hi = static_cast<double>(std::numeric_limits<T>::max());
     if constexpr (sizeof(T) < 8) {
@@ -261,9 +269,16 @@ template <class T>
   requires std::is_floating_point_v<T>
 struct Stack<T> {
   static constexpr bool kBound = false;
-  static bool Check(const Ctx& c, int idx) { return lua_type(c.L, idx) == LUA_TNUMBER; }
-  static T Get(const Ctx& c, int idx) {
+  static bool Check(const Ctx& c, int idx) { return detail::IsNumber(c, idx); }
+  // Always coercing: the fast path of a single overload.
+  static bool Fetch(const Ctx& c, int idx, T& out) {
     const double n = lua_tonumber(c.L, idx);
+    if (n == 0 && lua_isnumber(c.L, idx) == 0) return false;
+    out = Narrow(n);
+    return true;
+  }
+  static T Get(const Ctx& c, int idx) { return Narrow(lua_tonumber(c.L, idx)); }
+  static T Narrow(double n) {
     if constexpr (sizeof(T) < sizeof(double)) {
       // Out of range becomes infinity rather than an undefined conversion.
       if (std::isnan(n)) return std::numeric_limits<T>::quiet_NaN();
@@ -284,6 +299,12 @@ struct Stack<E> {
   using U = std::underlying_type_t<E>;
   static bool Check(const Ctx& c, int idx) { return Stack<U>::Check(c, idx); }
   static E Get(const Ctx& c, int idx) { return static_cast<E>(Stack<U>::Get(c, idx)); }
+  static bool Fetch(const Ctx& c, int idx, E& out) {
+    U u{};
+    if (!Stack<U>::Fetch(c, idx, u)) return false;
+    out = static_cast<E>(u);
+    return true;
+  }
   static void Push(const Ctx& c, E v) { Stack<U>::Push(c, static_cast<U>(v)); }
   static void Name(const Registry&, std::string& out) { out += "number"; }
 };
@@ -291,7 +312,14 @@ struct Stack<E> {
 template <>
 struct Stack<std::string> {
   static constexpr bool kBound = false;
-  static bool Check(const Ctx& c, int idx) { return lua_type(c.L, idx) == LUA_TSTRING; }
+  static bool Check(const Ctx& c, int idx) { return detail::IsString(c, idx); }
+  static bool Fetch(const Ctx& c, int idx, std::string& out) {
+    std::size_t n = 0;
+    const char* s = lua_tolstring(c.L, idx, &n);
+    if (s == nullptr) return false;
+    out.assign(s, n);
+    return true;
+  }
   static std::string Get(const Ctx& c, int idx) {
     std::size_t n = 0;
     const char* s = lua_tolstring(c.L, idx, &n);
@@ -305,7 +333,14 @@ struct Stack<std::string> {
 template <>
 struct Stack<std::string_view> {
   static constexpr bool kBound = false;
-  static bool Check(const Ctx& c, int idx) { return lua_type(c.L, idx) == LUA_TSTRING; }
+  static bool Check(const Ctx& c, int idx) { return detail::IsString(c, idx); }
+  static bool Fetch(const Ctx& c, int idx, std::string_view& out) {
+    std::size_t n = 0;
+    const char* s = lua_tolstring(c.L, idx, &n);
+    if (s == nullptr) return false;
+    out = std::string_view(s, n);
+    return true;
+  }
   static std::string_view Get(const Ctx& c, int idx) {
     std::size_t n = 0;
     const char* s = lua_tolstring(c.L, idx, &n);
@@ -318,7 +353,7 @@ struct Stack<std::string_view> {
 template <>
 struct Stack<const char*> {
   static constexpr bool kBound = false;
-  static bool Check(const Ctx& c, int idx) { return lua_type(c.L, idx) == LUA_TSTRING; }
+  static bool Check(const Ctx& c, int idx) { return detail::IsString(c, idx); }
   static const char* Get(const Ctx& c, int idx) { return lua_tostring(c.L, idx); }
   static void Push(const Ctx& c, const char* v) {
     if (v == nullptr) {
@@ -374,19 +409,25 @@ struct Stack<T> {
  private:
   template <class F>
   static bool CheckField(lua_State* L, int t, const F& f) {
+    using M = std::remove_cvref_t<decltype(f.fallback)>;
     lua_pushstring(L, f.name);
     lua_rawget(L, t);
-    const int type = lua_type(L, -1);
+    bool ok = false;
+    if (lua_type(L, -1) == LUA_TNUMBER) {
+      ok = Stack<M>::Check(Ctx{L, nullptr}, -1);
+    } else {
+      ok = !f.required && lua_type(L, -1) == LUA_TNIL;
+    }
     lua_pop(L, 1);
-    return type == LUA_TNUMBER || (!f.required && type == LUA_TNIL);
+    return ok;
   }
   template <class F>
   static void GetField(lua_State* L, int t, T& v, const F& f) {
-    using M = std::remove_cvref_t<decltype(v.*(f.member))>;
+    using M = std::remove_cvref_t<decltype(f.fallback)>;
     lua_pushstring(L, f.name);
     lua_rawget(L, t);
     if (lua_type(L, -1) == LUA_TNUMBER) {
-      v.*(f.member) = static_cast<M>(lua_tonumber(L, -1));
+      v.*(f.member) = Stack<M>::Get(Ctx{L, nullptr}, -1);
     } else {
       v.*(f.member) = f.fallback;
     }
@@ -449,6 +490,16 @@ struct ValueArg {
   using Holder = T;
   static bool Check(const Ctx& c, int idx, bool present) { return present && Stack<T>::Check(c, idx); }
   static Holder Get(const Ctx& c, int idx, bool) { return Stack<T>::Get(c, idx); }
+  static bool Fetch(const Ctx& c, int idx, bool present, Holder& out) {
+    if (!present) return false;
+    if constexpr (requires { Stack<T>::Fetch(c, idx, out); }) {
+      return Stack<T>::Fetch(c, idx, out);
+    } else {
+      if (!Stack<T>::Check(c, idx)) return false;
+      out = Stack<T>::Get(c, idx);
+      return true;
+    }
+  }
   static P Pass(Holder& h) {
     if constexpr (std::is_lvalue_reference_v<P> && !std::is_const_v<std::remove_reference_t<P>>) {
       return h;
@@ -468,6 +519,9 @@ struct RequiredObjectArg {
   using Holder = typename BoundStack<T>::Holder;
   static bool Check(const Ctx& c, int idx, bool present) { return present && BoundStack<T>::Check(c, idx); }
   static Holder Get(const Ctx& c, int idx, bool) { return BoundStack<T>::Get(c, idx); }
+  static bool Fetch(const Ctx& c, int idx, bool present, Holder& out) {
+    return present && BoundStack<T>::Fetch(c, idx, out);
+  }
   static P Pass(Holder& h) { return *h.ptr; }
   static void Name(const Registry& r, std::string& out) { BoundStack<T>::Name(r, out); }
 };
@@ -493,7 +547,7 @@ struct Arg<P> : detail::ValueArg<P, std::remove_cvref_t<P>> {};
 
 // Bound objects by reference: required and live.
 template <class T>
-  requires(std::is_class_v<T> && Stack<T>::kBound)
+  requires(std::is_class_v<T> && !std::is_const_v<T> && Stack<T>::kBound)
 struct Arg<T&> : detail::RequiredObjectArg<T&, T> {};
 template <class T>
   requires(std::is_class_v<T> && Stack<T>::kBound)

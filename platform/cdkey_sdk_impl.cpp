@@ -1,0 +1,9 @@
+#include "platform/cdkey_sdk_impl.h"
+
+namespace Korvane {
+
+ENGINE_REGISTER_COMPONENT(CDKeySDKImpl);
+
+void CDKeySDKImpl::Init(bool china) { isChina = china; }
+
+}  // namespace Korvane

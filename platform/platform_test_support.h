@@ -1,0 +1,146 @@
+#pragma once
+// Test helpers for the platform services: a fresh engine world with a package
+// and persistent folder of its own, a fresh local activity, and a loopback
+// HTTP server that records what reaches it.
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/config.h"
+#include "engine/application.h"
+#include "engine/engine_loop.h"
+#include "engine/log.h"
+#include "engine/test_temp_dir.h"
+#include "platform/error_record_hook.h"
+#include "platform/platform_activity.h"
+#include "platform/record_point_manager.h"
+#include "platform/sdk_helper.h"
+#include "update/comm_tools.h"
+#include "update/path_helper.h"
+
+namespace Korvane::platform_test {
+
+using namespace std::chrono_literals;
+
+class PlatformTest : public ::testing::Test {
+ protected:
+  PlatformTest() { StartWorld(); }
+  ~PlatformTest() override { EndWorld(); }
+
+  void StartWorld() {
+    loop_ = std::make_unique<engine::EngineLoop>();
+    engine::Application::SetPackageFolder((dir_.path() / "package").string());
+    engine::Application::SetPersistentDataPath((dir_.path() / "data").string());
+    std::filesystem::create_directories(dir_.path() / "package" / "Resources");
+    std::filesystem::create_directories(dir_.path() / "data");
+    PathHelper::Reset();
+    PathHelper::SetCurrentVersionInfosSource(nullptr);
+    CommTools::Reset();
+    Core::Runtime::Config::Destroy();
+    RecordPointManager::Destroy();
+    SDKHelper::OnChannelIdChanged = nullptr;
+    activity_ = std::make_shared<LocalPlatformActivity>();
+    PlatformActivity::SetCurrent(activity_);
+  }
+  void EndWorld() {
+    RemoveErrorRecordHook();
+    SDKHelper::OnChannelIdChanged = nullptr;
+    RecordPointManager::Destroy();
+    Core::Runtime::Config::Destroy();
+    PlatformActivity::Reset();
+    PathHelper::Reset();
+    CommTools::Reset();
+    loop_.reset();
+  }
+
+  // The configuration resource "config" of the package.
+  void WriteConfig(const std::string& json) {
+    dir_.Write("package/Resources/config", json);
+    Core::Runtime::Config::Destroy();
+  }
+
+  void Frame() { loop_->RunFrame(0.02f); }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) Frame();
+  }
+  // Runs frames until pred holds or the time is up; pred's last answer.
+  bool PumpUntil(const std::function<bool()>& pred, std::chrono::milliseconds limit = 10s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      Frame();
+      if (pred()) return true;
+      if (std::chrono::steady_clock::now() >= end) return false;
+      std::this_thread::sleep_for(1ms);
+    }
+  }
+  void PumpFor(std::chrono::milliseconds span) {
+    PumpUntil([] { return false; }, span);
+  }
+
+  engine::testing::TempDir dir_;
+  std::unique_ptr<engine::EngineLoop> loop_;
+  std::shared_ptr<LocalPlatformActivity> activity_;
+  engine::LogCapture capture_;
+};
+
+// A cpp-httplib server on 127.0.0.1 and a free port that records every POST
+// to "/point" and answers "ok".
+class PointServer {
+ public:
+  struct Received {
+    std::string body;
+    std::string contentType;
+    // The form fields of the body, decoded.
+    httplib::Params params;
+  };
+
+  PointServer() {
+    server_.Post("/point", [this](const httplib::Request& req, httplib::Response& res) {
+      Received r{req.body, req.get_header_value("Content-Type"), {}};
+      httplib::detail::parse_query_text(req.body, r.params);
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        received_.push_back(std::move(r));
+      }
+      res.set_content("ok", "text/plain");
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    if (port_ <= 0) throw std::runtime_error("no loopback port");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running()) std::this_thread::sleep_for(1ms);
+  }
+  ~PointServer() {
+    server_.stop();
+    thread_.join();
+  }
+  PointServer(const PointServer&) = delete;
+  PointServer& operator=(const PointServer&) = delete;
+
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/point"; }
+  std::vector<Received> Requests() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return received_;
+  }
+  std::size_t Count() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return received_.size();
+  }
+
+ private:
+  httplib::Server server_;
+  int port_ = 0;
+  std::thread thread_;
+  mutable std::mutex mutex_;
+  std::vector<Received> received_;
+};
+
+}  // namespace Korvane::platform_test
