@@ -121,7 +121,8 @@ class RuntimeAnimatorController final : public Object {
   std::vector<AnimatorControllerParameter> parameters;
 
   // Adds a state to a layer (made when missing, with the base layer's name
-  // for layer 0); returns it for further set-up.
+  // for layer 0); returns it for further set-up (the reference lasts until
+  // the next state is added).
   AnimatorState& AddState(std::string name, Handle<AnimationClip> clip, int layer = 0);
   void AddParameter(std::string name, AnimatorControllerParameterType type);
   // The clip of every state, layer by layer in state order (a clip used by two

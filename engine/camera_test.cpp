@@ -230,7 +230,7 @@ TEST_F(CameraTest, RenderRunsCallbacksAndCommandBuffersInOrder) {
   EXPECT_EQ(early->executionCount(), 1);
   EXPECT_EQ(GraphicsGlobals::GetGlobalFloat("_Early"), 1.0f);
   EXPECT_TRUE(capture->uniformContent());
-  EXPECT_EQ(capture->GetPixel32(10, 10), Color32(255, 0, 0, 0)) << "the background colour, alpha included";
+  EXPECT_EQ(capture->GetPixel32(10, 10), Color32(255, 0, 0, 255)) << "the background colour";
   EXPECT_EQ(RenderTexture::TemporaryPoolStats().inUse, temporaries_before) << "the pass's temporary went back";
   EXPECT_TRUE(seen_renderer->isVisible());
   EXPECT_FALSE(hidden_renderer->isVisible());

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "engine/application.h"
+#include "engine/camera.h"
 #include "engine/dispatcher.h"
 #include "engine/log.h"
 #include "engine/time.h"
@@ -101,6 +102,9 @@ void EngineLoop::RunFrameBody(float dt) {
   world.RunInvokes();
   detail::RunRoutinePass();
   world.RunLateUpdatePass();
+  // Cameras render between the late update and the end of the frame, so a pass
+  // attached to a camera has run by the time end-of-frame routines resume.
+  RenderAllCameras();
   detail::MarkEndOfFrameStarted(t.frame);
   detail::RunEndOfFramePass();
   world.RunDeferredDestruction();

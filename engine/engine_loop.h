@@ -14,7 +14,7 @@
 //   5. FixedUpdate once per fixed step of game time elapsed;
 //   6. Update; then due delayed calls (Invoke);
 //   7. routines waiting for a frame, seconds, frames or a condition;
-//   8. LateUpdate;
+//   8. LateUpdate, then every enabled camera renders (RenderAllCameras);
 //   9. routines waiting for the end of the frame;
 //  10. deferred destruction (Destroy), then a requested quit (Application::Quit).
 //

@@ -4,9 +4,9 @@
 //
 // The frame loop resets the world when it is destroyed (each test starts
 // fresh) but knows nothing of the rendering layer's registries, pools and
-// settings. Rather than a reset hook in the loop, each piece of such state is
-// made on first use and made again, from its defaults, the first time it is
-// used after the world's generation changed.
+// settings. Rather than a reset hook in the loop, such state is made on
+// first use and made again, from its defaults, the first time it is used
+// after the world's generation changed.
 
 #include <memory>
 

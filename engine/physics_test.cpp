@@ -72,7 +72,9 @@ TEST_F(PhysicsTest, LayerMasksAndLimits) {
     RaycastHit hit;
     const bool found = Physics::Raycast(kForward, hit, c.max_distance, c.mask);
     ASSERT_EQ(found, c.expected != nullptr);
-    if (found) EXPECT_EQ(hit.transform()->name(), c.expected);
+    if (found) {
+      EXPECT_EQ(hit.transform()->name(), c.expected);
+    }
   }
 }
 

@@ -11,9 +11,9 @@
 // A root canvas (one with no canvas above it) that is not in world space
 // sizes its RectTransform to the screen (see ui_rect_transform.h); with a
 // camera (camera space) it is placed planeDistance in front of the camera,
-// facing it and filling its view. Nested
-// canvases are laid out like any other element; with overrideSorting they
-// sort by their own sortingOrder, otherwise by their parent's.
+// facing it and filling its view. Nested canvases are laid out like any
+// other element; with overrideSorting they sort by their own sortingOrder,
+// otherwise by their parent's.
 //
 // Each frame, in its LateUpdate, an enabled root canvas brings the layout of
 // its elements up to date (ui_layout.h), as the original toolkit does before

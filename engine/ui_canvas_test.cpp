@@ -12,7 +12,7 @@
 namespace engine {
 namespace {
 
-using testing::MakeCanvas;
+using uitest::MakeCanvas;
 
 class CanvasTest : public ::testing::Test {
  protected:

@@ -5,8 +5,8 @@
 
 #include "engine/camera.h"
 #include "engine/input.h"
-#include "engine/scene.h"
 #include "engine/renderer.h"
+#include "engine/scene.h"
 #include "engine/time.h"
 #include "engine/ui_canvas.h"
 #include "engine/ui_graphic.h"
@@ -56,15 +56,27 @@ bool CanvasChainEnabled(const Canvas& canvas) {
 }
 
 // The graphics that belong to the canvas on `go` (not to a nested canvas),
-// active ones only, in depth-first order.
-void CollectGraphics(const GameObject& go, bool is_canvas_root, std::vector<Graphic*>& out) {
+// active ones only, in depth-first order, each with its element's rectangle
+// (worked out on the way down from the parent's).
+struct GraphicOnCanvas {
+  Graphic* graphic;
+  RectTransform* rect;
+  Rect local;
+};
+
+void CollectGraphics(const GameObject& go, bool is_canvas_root, const Rect& parent,
+                     std::vector<GraphicOnCanvas>& out) {
   if (!go.activeInHierarchy()) return;
   if (!is_canvas_root && go.GetComponent<Canvas>()) return;
-  for (const auto& g : go.GetComponents<Graphic>())
-    if (g) out.push_back(g.Get());
+  RectTransform* rt = go.GetComponent<RectTransform>().Get();
+  // A parent without a rectangle counts as an empty one.
+  const Rect own = rt != nullptr ? rt->RectInParent(parent) : Rect();
+  if (rt != nullptr)
+    for (const auto& g : go.GetComponents<Graphic>())
+      if (g) out.push_back({g.Get(), rt, own});
   Transform& t = go.transform();
   for (int i = 0; i < t.childCount(); ++i)
-    if (auto child = t.GetChild(i).gameObject()) CollectGraphics(*child, false, out);
+    if (auto child = t.GetChild(i).gameObject()) CollectGraphics(*child, false, own, out);
 }
 
 }  // namespace
@@ -109,6 +121,18 @@ Handle<GameObject> ExecuteEvents::ParentOf(const GameObject& go) {
 }
 
 // ---------------------------------------------------------------------------
+// EventTrigger
+
+EventTrigger::EventTrigger() = default;
+EventTrigger::~EventTrigger() = default;
+
+void EventTrigger::Run(EventTriggerType type, BaseEventData& data) {
+  // A listener may change the list; entries are looked up by position.
+  for (size_t i = 0; i < triggers.size(); ++i)
+    if (triggers[i].eventID == type) triggers[i].callback.Invoke(data);
+}
+
+// ---------------------------------------------------------------------------
 // Raycasters
 
 BaseRaycaster::BaseRaycaster() = default;
@@ -137,17 +161,20 @@ void GraphicRaycaster::Raycast(const PointerEventData& data, std::vector<Raycast
     if (p.x < view.xMin() || p.x > view.xMax() || p.y < view.yMin() || p.y > view.yMax()) return;
   }
   const Canvas& sorting = canvas->sortingCanvas();
-  std::vector<Graphic*> graphics;
-  CollectGraphics(*go, true, graphics);
   // One pass brings the whole canvas up to date for the tests below.
-  canvas->rectTransform().ForceUpdateRectTransforms();
+  RectTransform& canvas_rect = canvas->rectTransform();
+  canvas_rect.ForceUpdateRectTransforms();
+  Rect above;
+  if (RectTransform* parent = canvas_rect.parentRectTransform()) above = parent->rect();
+  std::vector<GraphicOnCanvas> graphics;
+  CollectGraphics(*go, true, above, graphics);
   for (size_t i = 0; i < graphics.size(); ++i) {
-    Graphic* g = graphics[i];
+    Graphic* g = graphics[i].graphic;
     if (!g->raycastTarget || !g->isActiveAndEnabled()) continue;
-    const RectTransform& rt = g->rectTransform();
     Vector3 world;
     float distance = 0.0f;
-    if (!detail::RectHitInUpdatedTree(rt, data.position, camera, &world, &distance)) continue;
+    if (!detail::RectHitInUpdatedTree(*graphics[i].rect, graphics[i].local, data.position, camera, &world, &distance))
+      continue;
     if (!g->Raycast(data.position, camera)) continue;
     const Transform& t = g->transform();
     if (ignoreReversedGraphics) {
@@ -202,8 +229,6 @@ void EventSystem::set_current(EventSystem* system) {
   std::erase(systems, h);
   systems.insert(systems.begin(), h);
 }
-
-void EventSystem::OnAwake() {}
 
 void EventSystem::OnEnable() {
   PruneSystems();
@@ -521,5 +546,6 @@ void EventSystem::HandlePointerExitAndEnter(PointerEventData& data, const Handle
 ENGINE_REGISTER_COMPONENT(BaseRaycaster);
 ENGINE_REGISTER_COMPONENT(GraphicRaycaster);
 ENGINE_REGISTER_COMPONENT(EventSystem);
+ENGINE_REGISTER_COMPONENT(EventTrigger);
 
 }  // namespace engine

@@ -43,6 +43,7 @@
 #include "engine/log.h"
 #include "engine/math.h"
 #include "engine/ui_behaviour.h"
+#include "engine/ui_event.h"
 
 namespace engine {
 
@@ -273,6 +274,81 @@ class ExecuteEvents {
   static Handle<GameObject> ParentOf(const GameObject& go);
 };
 
+// Receives every kind of event its object gets and runs the listeners of the
+// entries for that kind. Components derive from it to take all events and
+// override the kinds they handle themselves.
+class EventTrigger : public UIBehaviour,
+                     public IPointerEnterHandler,
+                     public IPointerExitHandler,
+                     public IPointerDownHandler,
+                     public IPointerUpHandler,
+                     public IPointerClickHandler,
+                     public IInitializePotentialDragHandler,
+                     public IBeginDragHandler,
+                     public IDragHandler,
+                     public IEndDragHandler,
+                     public IDropHandler,
+                     public IScrollHandler,
+                     public ISelectHandler,
+                     public IDeselectHandler,
+                     public ISubmitHandler,
+                     public ICancelHandler {
+  ENGINE_TYPE(EventTrigger, "engine.EventSystems.EventTrigger")
+
+  // Numbered as the original toolkit numbers them.
+  enum class EventTriggerType : int {
+    PointerEnter = 0,
+    PointerExit = 1,
+    PointerDown = 2,
+    PointerUp = 3,
+    PointerClick = 4,
+    Drag = 5,
+    Drop = 6,
+    Scroll = 7,
+    UpdateSelected = 8,
+    Select = 9,
+    Deselect = 10,
+    Move = 11,
+    InitializePotentialDrag = 12,
+    BeginDrag = 13,
+    EndDrag = 14,
+    Submit = 15,
+    Cancel = 16,
+  };
+
+  struct Entry {
+    EventTriggerType eventID = EventTriggerType::PointerClick;
+    UIEvent<BaseEventData&> callback;
+  };
+
+  EventTrigger();
+  ~EventTrigger() override;
+
+  // Every entry of an event's kind runs, in list order.
+  std::vector<Entry> triggers;
+
+  void OnPointerEnter(PointerEventData& data) override { Run(EventTriggerType::PointerEnter, data); }
+  void OnPointerExit(PointerEventData& data) override { Run(EventTriggerType::PointerExit, data); }
+  void OnPointerDown(PointerEventData& data) override { Run(EventTriggerType::PointerDown, data); }
+  void OnPointerUp(PointerEventData& data) override { Run(EventTriggerType::PointerUp, data); }
+  void OnPointerClick(PointerEventData& data) override { Run(EventTriggerType::PointerClick, data); }
+  void OnInitializePotentialDrag(PointerEventData& data) override {
+    Run(EventTriggerType::InitializePotentialDrag, data);
+  }
+  void OnBeginDrag(PointerEventData& data) override { Run(EventTriggerType::BeginDrag, data); }
+  void OnDrag(PointerEventData& data) override { Run(EventTriggerType::Drag, data); }
+  void OnEndDrag(PointerEventData& data) override { Run(EventTriggerType::EndDrag, data); }
+  void OnDrop(PointerEventData& data) override { Run(EventTriggerType::Drop, data); }
+  void OnScroll(PointerEventData& data) override { Run(EventTriggerType::Scroll, data); }
+  void OnSelect(BaseEventData& data) override { Run(EventTriggerType::Select, data); }
+  void OnDeselect(BaseEventData& data) override { Run(EventTriggerType::Deselect, data); }
+  void OnSubmit(BaseEventData& data) override { Run(EventTriggerType::Submit, data); }
+  void OnCancel(BaseEventData& data) override { Run(EventTriggerType::Cancel, data); }
+
+ protected:
+  void Run(EventTriggerType type, BaseEventData& data);
+};
+
 // Finds UI graphics under a pointer on the canvas of its own object.
 class GraphicRaycaster : public BaseRaycaster {
   ENGINE_TYPE(GraphicRaycaster, "engine.UI.GraphicRaycaster")
@@ -337,7 +413,6 @@ class EventSystem : public UIBehaviour {
   const PointerEventData* GetPointerData(int pointer_id) const;
 
  protected:
-  void OnAwake() override;
   void OnEnable() override;
   void OnDisable() override;
   void Update() override;

@@ -21,8 +21,8 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using testing::MakeCanvas;
-using testing::MakeRect;
+using uitest::MakeCanvas;
+using uitest::MakeRect;
 
 std::vector<std::string>* g_events = nullptr;
 
@@ -217,8 +217,8 @@ TEST_F(EventSystemTest, CameraCanvasesAreHitThroughTheirCamera) {
 
   // The canvas fills the camera's view; B still covers the middle of the screen.
   auto corners = s.b->GetComponent<RectTransform>()->GetWorldCorners();
-  testing::ExpectNear(RectTransformUtility::WorldToScreenPoint(camera.Get(), corners[0]), {540, 310}, 0.05f);
-  testing::ExpectNear(RectTransformUtility::WorldToScreenPoint(camera.Get(), corners[2]), {740, 410}, 0.05f);
+  uitest::ExpectNear(RectTransformUtility::WorldToScreenPoint(camera.Get(), corners[0]), {540, 310}, 0.05f);
+  uitest::ExpectNear(RectTransformUtility::WorldToScreenPoint(camera.Get(), corners[2]), {740, 410}, 0.05f);
   EXPECT_NEAR(Vector3::Distance(s.canvas->transform().position(), camera->transform().position()), 50, 1e-3f);
   EXPECT_THAT(HitNames(centre), ElementsAre("B", "A"));
   EXPECT_THAT(HitNames({745, 360}), ElementsAre("A"));
@@ -381,6 +381,21 @@ TEST_F(EventSystemTest, FramesTurnSimulatedInputIntoClicks) {
   loop.RunFrame(0.02f);
   EXPECT_EQ(clicks, 2);
   EXPECT_EQ(es->GetPointerData(0), nullptr);
+}
+
+TEST_F(EventSystemTest, EventTriggerRunsTheEntriesOfEachKind) {
+  Scene s = BuildScene();
+  auto trigger = s.b->AddComponent<EventTrigger>();
+  std::vector<std::string> ran;
+  for (auto kind : {EventTrigger::EventTriggerType::PointerClick, EventTrigger::EventTriggerType::PointerDown,
+                    EventTrigger::EventTriggerType::Drop}) {
+    EventTrigger::Entry entry;
+    entry.eventID = kind;
+    entry.callback.AddListener([&ran, kind](BaseEventData&) { ran.push_back(std::to_string(static_cast<int>(kind))); });
+    trigger->triggers.push_back(std::move(entry));
+  }
+  es->SimulateClick(centre);
+  EXPECT_THAT(ran, ElementsAre("2", "4"));
 }
 
 TEST_F(EventSystemTest, AFailingHandlerIsLoggedAndTheOthersStillRun) {

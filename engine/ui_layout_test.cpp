@@ -11,10 +11,10 @@
 namespace engine {
 namespace {
 
-using testing::ExpectNear;
-using testing::MakeCanvas;
-using testing::MakeRect;
-using testing::ScreenRect;
+using uitest::ExpectNear;
+using uitest::MakeCanvas;
+using uitest::MakeRect;
+using uitest::ScreenRect;
 
 class LayoutTest : public ::testing::Test {
  protected:

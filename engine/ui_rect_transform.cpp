@@ -43,7 +43,7 @@ Vector2 PixelsOf(const Camera* camera) {
 
 Vector2 RectTransform::DrivenSize(const Canvas& canvas) const { return PixelsOf(CameraOf(canvas)) / canvas.scaleFactor(); }
 
-void RectTransform::DriveByCanvas(const Canvas& canvas) const {
+void RectTransform::DriveByCanvas(const Canvas& canvas, const Rect& parent) const {
   const float scale = canvas.scaleFactor();
   Camera* camera = CameraOf(canvas);
   const Vector2 pixels = PixelsOf(camera);
@@ -80,46 +80,48 @@ void RectTransform::DriveByCanvas(const Canvas& canvas) const {
   if (!(t.position() == position)) t.set_position(position);
   // The pivot sits where the canvas put it; the anchored position follows.
   const Vector3 local = t.localPosition();
-  anchored_position_ = Vector2(local) - AnchorReference();
+  anchored_position_ = Vector2(local) - AnchorReferenceIn(parent);
   written_local_ = local;
   has_written_ = true;
 }
 
-Rect RectTransform::ComputedRect() const {
+Rect RectTransform::RectInParent(const Rect& parent) const {
   if (Canvas* canvas = drivingCanvas()) {
     const Vector2 size = DrivenSize(*canvas);
     return Rect(size * -0.5f, size);
   }
-  const Vector2 size = ParentSize() * (anchor_max_ - anchor_min_) + size_delta_;
+  const Vector2 size = parent.size() * (anchor_max_ - anchor_min_) + size_delta_;
   return Rect(-pivot_ * size, size);
 }
 
-Vector2 RectTransform::ParentSize() const {
-  if (RectTransform* parent = parentRectTransform()) return parent->ComputedRect().size();
-  return Vector2::zero;
+Rect RectTransform::ParentRect() const {
+  if (RectTransform* parent = parentRectTransform()) return parent->ComputedRect();
+  return Rect();
 }
 
-Vector2 RectTransform::AnchorReference() const {
-  Rect parent_rect;
-  if (RectTransform* parent = parentRectTransform()) parent_rect = parent->ComputedRect();
+Rect RectTransform::ComputedRect() const { return RectInParent(ParentRect()); }
+
+Vector2 RectTransform::AnchorReferenceIn(const Rect& parent) const {
   const Vector2 fraction = anchor_min_ + (anchor_max_ - anchor_min_) * pivot_;
-  return parent_rect.position() + parent_rect.size() * fraction;
+  return parent.position() + parent.size() * fraction;
 }
 
-void RectTransform::Sync() const {
+void RectTransform::SyncIn(const Rect& parent) const {
   if (Canvas* canvas = drivingCanvas()) {
-    DriveByCanvas(*canvas);
+    DriveByCanvas(*canvas, parent);
     return;
   }
   const Vector3 local = transform().localPosition();
   if (!has_written_ || local.x != written_local_.x || local.y != written_local_.y)
-    anchored_position_ = Vector2(local) - AnchorReference();
-  WriteLocal();
+    anchored_position_ = Vector2(local) - AnchorReferenceIn(parent);
+  WriteLocalIn(parent);
 }
 
-void RectTransform::WriteLocal() const {
+void RectTransform::Sync() const { SyncIn(ParentRect()); }
+
+void RectTransform::WriteLocalIn(const Rect& parent) const {
   Transform& t = transform();
-  const Vector2 want = AnchorReference() + anchored_position_;
+  const Vector2 want = AnchorReferenceIn(parent) + anchored_position_;
   Vector3 local = t.localPosition();
   if (local.x != want.x || local.y != want.y) {
     local.x = want.x;
@@ -130,31 +132,36 @@ void RectTransform::WriteLocal() const {
   has_written_ = true;
 }
 
-void RectTransform::PropagateToChildren() const {
+void RectTransform::PropagateToChildren(const Rect& own) const {
   Transform& t = transform();
   for (int i = 0; i < t.childCount(); ++i) {
     auto go = t.GetChild(i).gameObject();
     if (!go) continue;
     if (RectTransform* child = go->GetComponent<RectTransform>().Get()) {
-      child->Sync();
-      child->PropagateToChildren();
+      child->SyncIn(own);
+      child->PropagateToChildren(child->RectInParent(own));
     }
   }
 }
 
 void RectTransform::Changed() {
+  const Rect parent = ParentRect();
   if (Canvas* canvas = drivingCanvas()) {
-    DriveByCanvas(*canvas);
+    DriveByCanvas(*canvas, parent);
   } else {
-    WriteLocal();
+    WriteLocalIn(parent);
   }
-  PropagateToChildren();
+  PropagateToChildren(RectInParent(parent));
 }
 
 void RectTransform::SyncChain() const {
   std::vector<const RectTransform*> chain;
   for (const RectTransform* r = this; r != nullptr; r = r->parentRectTransform()) chain.push_back(r);
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->Sync();
+  Rect parent;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    (*it)->SyncIn(parent);
+    parent = (*it)->RectInParent(parent);
+  }
 }
 
 Vector2 RectTransform::anchorMin() const {
@@ -247,7 +254,7 @@ Rect RectTransform::rect() const {
 void RectTransform::SetSizeWithCurrentAnchors(Axis axis, float size) {
   Sync();
   const int i = static_cast<int>(axis);
-  size_delta_[i] = size - ParentSize()[i] * (anchor_max_[i] - anchor_min_[i]);
+  size_delta_[i] = size - ParentRect().size()[i] * (anchor_max_[i] - anchor_min_[i]);
   Changed();
 }
 
@@ -279,7 +286,7 @@ std::array<Vector3, 4> RectTransform::GetWorldCorners() const {
 
 void RectTransform::ForceUpdateRectTransforms() {
   SyncChain();
-  PropagateToChildren();
+  PropagateToChildren(ComputedRect());
 }
 
 // ---------------------------------------------------------------------------
@@ -312,9 +319,8 @@ bool LineOfSightHit(const RectTransform& rect, Vector2 screen_point, const Camer
   return true;
 }
 
-bool InsideRect(const RectTransform& rect, Vector3 world_point) {
+bool InsideRect(const RectTransform& rect, const Rect& r, Vector3 world_point) {
   const Vector2 local(rect.transform().InverseTransformPoint(world_point));
-  const Rect r = rect.rect();
   if (!(r.width > 0.0f) || !(r.height > 0.0f)) return false;
   // Closed on every edge, so that neighbours that touch leave no gap.
   return local.x >= r.xMin() && local.x <= r.xMax() && local.y >= r.yMin() && local.y <= r.yMax();
@@ -341,13 +347,14 @@ bool RectTransformUtility::RectangleContainsScreenPoint(const RectTransform& rec
                                                          const Camera* camera) {
   rect.SyncChain();
   Vector3 world;
-  return LineOfSightHit(rect, screen_point, camera, &world, nullptr) && InsideRect(rect, world);
+  return LineOfSightHit(rect, screen_point, camera, &world, nullptr) && InsideRect(rect, rect.rect(), world);
 }
 
-bool detail::RectHitInUpdatedTree(const RectTransform& rect, Vector2 screen_point, const Camera* camera,
-                                  Vector3* world_point, float* distance) {
+bool detail::RectHitInUpdatedTree(const RectTransform& rect, const Rect& local_rect, Vector2 screen_point,
+                                  const Camera* camera, Vector3* world_point, float* distance) {
   Vector3 world;
-  if (!LineOfSightHit(rect, screen_point, camera, &world, distance) || !InsideRect(rect, world)) return false;
+  if (!LineOfSightHit(rect, screen_point, camera, &world, distance) || !InsideRect(rect, local_rect, world))
+    return false;
   if (world_point != nullptr) *world_point = world;
   return true;
 }

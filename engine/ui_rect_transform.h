@@ -99,18 +99,24 @@ class RectTransform final : public Component {
   // root first, so that world positions read below are current.
   void SyncChain() const;
 
+  // The rectangle the element has inside a parent rectangle `parent` (rect()
+  // is this with its actual parent's rectangle). For walks down a tree that
+  // know each parent's rectangle already.
+  Rect RectInParent(const Rect& parent) const;
+
  private:
   // The rectangle from the stored values alone: sizes never depend on
   // positions, so this needs no Transform brought up to date.
   Rect ComputedRect() const;
+  Rect ParentRect() const;
   Vector2 DrivenSize(const Canvas& canvas) const;
-  Vector2 ParentSize() const;
-  Vector2 AnchorReference() const;
+  Vector2 AnchorReferenceIn(const Rect& parent) const;
   void Sync() const;
-  void WriteLocal() const;
+  void SyncIn(const Rect& parent) const;
+  void WriteLocalIn(const Rect& parent) const;
   void Changed();
-  void PropagateToChildren() const;
-  void DriveByCanvas(const Canvas& canvas) const;
+  void PropagateToChildren(const Rect& own) const;
+  void DriveByCanvas(const Canvas& canvas, const Rect& parent) const;
 
   mutable Vector2 anchor_min_{0.5f, 0.5f};
   mutable Vector2 anchor_max_{0.5f, 0.5f};
@@ -147,8 +153,9 @@ namespace detail {
 // RectTransformUtility's hit test for a tree already brought up to date
 // (RectTransform::ForceUpdateRectTransforms on its root), which a ray cast
 // over a whole canvas does once rather than for every element.
-bool RectHitInUpdatedTree(const RectTransform& rect, Vector2 screen_point, const Camera* camera,
-                          Vector3* world_point, float* distance);
+// local_rect is the element's rect().
+bool RectHitInUpdatedTree(const RectTransform& rect, const Rect& local_rect, Vector2 screen_point,
+                          const Camera* camera, Vector3* world_point, float* distance);
 }  // namespace detail
 
 }  // namespace engine

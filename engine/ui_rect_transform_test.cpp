@@ -9,10 +9,10 @@
 namespace engine {
 namespace {
 
-using testing::ExpectNear;
-using testing::MakeCanvas;
-using testing::MakeRect;
-using testing::ScreenRect;
+using uitest::ExpectNear;
+using uitest::MakeCanvas;
+using uitest::MakeRect;
+using uitest::ScreenRect;
 
 class RectTransformTest : public ::testing::Test {
  protected:

@@ -11,8 +11,8 @@
 namespace engine {
 namespace {
 
-using testing::ExpectNear;
-using testing::ScreenRect;
+using uitest::ExpectNear;
+using uitest::ScreenRect;
 
 class UiTemplateFieldsTest : public ::testing::Test {
  protected:

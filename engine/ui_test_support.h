@@ -8,7 +8,7 @@
 #include "engine/game_object.h"
 #include "engine/ui_toolkit.h"
 
-namespace engine::testing {
+namespace engine::uitest {
 
 inline void ExpectNear(Vector2 actual, Vector2 expected, float tol = 1e-3f) {
   EXPECT_NEAR(actual.x, expected.x, tol) << actual.ToString(4);
@@ -58,4 +58,4 @@ inline Rect ScreenRect(const Handle<GameObject>& go) {
   return Rect::MinMaxRect(c[0].x, c[0].y, c[2].x, c[2].y);
 }
 
-}  // namespace engine::testing
+}  // namespace engine::uitest

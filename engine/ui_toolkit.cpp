@@ -25,6 +25,7 @@ void RegisterUiComponents() {
   ComponentFactory::Register<BaseRaycaster>();
   ComponentFactory::Register<GraphicRaycaster>();
   ComponentFactory::Register<EventSystem>();
+  ComponentFactory::Register<EventTrigger>();
   ComponentFactory::Register<Selectable>();
   ComponentFactory::Register<Button>();
   ComponentFactory::Register<Toggle>();

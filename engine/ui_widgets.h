@@ -383,10 +383,14 @@ class Dropdown : public Selectable {
   int value_ = 0;
 };
 
-// A view onto content larger than itself, moved by dragging. Bounds are taken
-// in the viewport's local space; the value-changed event is sent from
-// LateUpdate whenever the content or the view moved or changed size since
-// the last frame, with the normalized position.
+// A view onto content larger than itself, moved by dragging. The content is
+// a child of the view (the viewport), so moves in the view's space are the
+// content's moves. Bounds are taken in the view's local space; the
+// value-changed event is sent from LateUpdate whenever the content or the
+// view moved or changed size since the last frame, with the normalized
+// position. Elastic movement lets a drag pull past the content's edges with
+// growing resistance and springs back after; inertia keeps the content
+// moving after a drag (at the velocity the drag had) and slows it down.
 class ScrollRect : public UIBehaviour,
                    public IInitializePotentialDragHandler,
                    public IBeginDragHandler,

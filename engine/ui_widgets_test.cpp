@@ -16,9 +16,9 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using testing::ExpectNear;
-using testing::MakeCanvas;
-using testing::MakeRect;
+using uitest::ExpectNear;
+using uitest::MakeCanvas;
+using uitest::MakeRect;
 
 class WidgetsTest : public ::testing::Test {
  protected:

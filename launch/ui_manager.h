@@ -17,13 +17,11 @@
 #include "core/assembly_linker.h"
 #include "core/singleton.h"
 #include "engine/game_object.h"
+#include "launch/auto_answer.h"
 #include "launch/ui_component.h"
 #include "launch/ui_define.h"
 
 namespace Korvane::Core::Launch::Runtime {
-
-// Which button a headless client presses on every dialog it is shown.
-enum class AutoAnswer : int { None = 0, Ok = 1, Cancel = 2 };
 
 class UiManager : public Core::Runtime::Singleton<UiManager> {
  public:
@@ -38,6 +36,10 @@ class UiManager : public Core::Runtime::Singleton<UiManager> {
   // The UI root (a canvas); null before Init.
   engine::Handle<engine::GameObject> UIRoot;
 
+  // Stores the root, looks up the layers, subscribes to the bus (once, also
+  // when called again after a reboot) and hands the root and the frame-rate
+  // panel to the script host. Also makes the UI component types and the
+  // panel binding makeable by name, so panel templates build.
   void Init(engine::Handle<engine::GameObject> uiRoot);
   bool IsInit() const { return static_cast<bool>(UIRoot); }
 
@@ -49,8 +51,9 @@ class UiManager : public Core::Runtime::Singleton<UiManager> {
   void CloseUIById(UIDefine panelId);
   engine::Handle<UIComponent> GetUI(UIDefine panelId) const;
   void ShowUIById(UIDefine panelId, bool show);
-  // Puts the launch panel (opening it when needed) first into the scripts' UI
-  // layer number `layer`.
+  // Puts the launch panel (opening it with the launcher's legal notices when
+  // needed) first into the scripts' UI layer number `layer` and activates it.
+  // A layer the script host has not built throws std::out_of_range.
   void OpenLaunchPanelOnLayer(UIDefine panelId, int layer);
   // Closes every open panel; the root, the layers and the bus stay.
   void Reset();
@@ -67,7 +70,6 @@ class UiManager : public Core::Runtime::Singleton<UiManager> {
 
  private:
   std::map<UIDefine, engine::Handle<UIComponent>> mPanels;
-  bool mSubscribed = false;
   AutoAnswer mAutoAnswer = AutoAnswer::None;
 };
 

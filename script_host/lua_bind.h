@@ -8,17 +8,28 @@
 //
 //   namespace Korvane::Net {
 //   void BindSocketConnection(Lua::Registry& r) {
-//     r.Class<SocketConnection>("Korvane.Net.SocketConnection")
-//         .Constructor<Lua::LuaFunction>()                  // SocketConnection.New(callback)
-//         .Method("Connect", &SocketConnection::Connect)    // conn:Connect(host, port)
-//         .Method("SendData", &SocketConnection::SendData)
-//         .Property("IsConnected", &SocketConnection::IsConnected)
-//         .Enum<SocketConnection::State>("State", {{"Idle", SocketConnection::State::Idle}});
+//     using C = SocketConnection;
+//     r.Class<C>("Korvane.Net.SocketConnection")
+//         .Constructor<Lua::LuaFunction>()        // C.New(function(event, data) ... end)
+//         .Method("Connect", &C::Connect)         // conn:Connect(host, port)
+//         .Method("SendData", &C::SendData)
+//         .Method("Stats", [](const C& c, Lua::Out<int>& sent, Lua::Out<int>& received) {
+//           sent = c.Sent();                      // local ok, sent, received = conn:Stats(0, 0)
+//           received = c.Received();
+//           return c.IsConnected();
+//         })
+//         .Property("Timeout", &C::Timeout, &C::SetTimeout)  // conn.Timeout = 5
+//         .Static("Resolve", &C::Resolve)         // C.Resolve(host)
+//         .Enum<C::State>("State", {{"Idle", C::State::Idle}, {"Open", C::State::Open}});
 //   }
 //   }  // namespace Korvane::Net
 //
-// and its folder's `lua_bindings.h` declares it. The registration functions
-// are collected explicitly: the application layer keeps the one list of all
+// Engine classes are bound the same way, base first, and cross by weak
+// handle:  r.Class<engine::Component, engine::Object>("UnityEngine.Component")
+//              .Property("gameObject", &engine::Component::gameObject);
+//
+// The folder's `lua_bindings.h` declares its registration functions. They are
+// collected explicitly: the application layer keeps the one list of all
 // framework binders (in layer order, base classes first) and hands it to
 // State::Bind. Nothing registers itself from a static initialiser, so no
 // linker can drop a binding and the order is the order of the list.
@@ -31,11 +42,13 @@
 // (nil or left out), Lua::Out<T>& (a placeholder; the value is returned after
 // the result), LuaFunction/LuaTable/LuaRef (a hold on the value),
 // Lua::StackValue (any value), const Lua::TypeObject& (typeof(Class)) and
-// lua_State* (the raw state; takes no argument).
+// lua_State* (the raw state; takes no argument, and lets the callable read
+// further arguments itself; Registry::From(L) gives what PushValue needs).
 //
 // Results: void, any of the above, pointers/references to engine objects,
-// std::shared_ptr<T> (or a plain T by value, copied) for plain objects,
-// std::tuple for several results, Lua::Pushed for values pushed by hand.
+// std::shared_ptr<T> (or a plain T by value, copied; Lua::Unowned(obj) for
+// an object that outlives the state) for plain objects, std::tuple for
+// several results, Lua::Pushed for values pushed by hand.
 //
 // A std::exception from the callable becomes a script error naming the
 // operation; a call that fits no overload is a script error that says why.
@@ -47,3 +60,4 @@
 #include "script_host/binding/ref.h"
 #include "script_host/binding/registry.h"
 #include "script_host/binding/stack.h"
+#include "script_host/lua_text_format.h"

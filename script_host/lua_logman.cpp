@@ -23,7 +23,6 @@
 #include "engine/log.h"
 #include "script_host/lua_bind.h"
 #include "script_host/lua_bindings.h"
-#include "script_host/lua_text_format.h"
 
 namespace Korvane {
 namespace {

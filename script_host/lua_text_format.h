@@ -2,6 +2,8 @@
 // Format arguments ("{0}"-style) as script values: strings, numbers,
 // booleans and nil keep their kind (a whole number becomes an integer, so
 // numeric formats such as "D3" apply); any other value gives its text.
+// Included by lua_bind.h, so that every binding file sees the same
+// conversion.
 
 #include <cmath>
 #include <string>
@@ -9,7 +11,7 @@
 #include <variant>
 
 #include "core/text_format.h"
-#include "script_host/lua_bind.h"
+#include "script_host/binding/stack.h"
 
 namespace Korvane::Lua {
 

@@ -2,7 +2,12 @@
 // frame loop and reports what it did.
 //
 //   vantor --package DIR --data DIR [--frames N] [--fps N]
-//          [--answer ok|cancel|none] [--log FILE]
+//          [--answer ok|cancel|none] [--log FILE] [--start-script-host]
+//
+// --start-script-host is a development switch: it opens the package's bundles
+// and starts the script host (GameApp with VantorStart.lua) directly, without
+// the launch steps; a start script that cannot run ends the client with
+// status 1.
 
 #include <atomic>
 #include <chrono>
@@ -17,9 +22,14 @@
 #include <string_view>
 #include <thread>
 
+#include "assets/asset_bundle_manager.h"
 #include "engine/application.h"
 #include "engine/engine_loop.h"
+#include "engine/game_object.h"
 #include "engine/log.h"
+#include "script_host/game_app.h"
+#include "update/path_helper.h"
+#include "update/version_infos.h"
 
 namespace {
 
@@ -35,11 +45,15 @@ struct ClientOptions {
   // (the dialog waits).
   std::string answer = "none";
   std::string log_file;
+  // Development: start the script host directly instead of the launcher.
+  bool start_script_host = false;
 };
 
 constexpr std::string_view kUsage =
     "usage: vantor --package DIR --data DIR [--frames N] [--fps N] "
-    "[--answer ok|cancel|none] [--log FILE]\n";
+    "[--answer ok|cancel|none] [--log FILE] [--start-script-host]\n"
+    "  --start-script-host  development switch: open the package's bundles and run\n"
+    "                       VantorStart.lua in the script host, without the launcher\n";
 
 std::optional<long> ParseNumber(std::string_view text, long min, long max) {
   if (text.empty() || text.size() > 12) return std::nullopt;
@@ -60,6 +74,10 @@ std::optional<std::string> ParseCommandLine(int argc, char** argv, ClientOptions
     if (arg == "--help" || arg == "-h") {
       show_help = true;
       return std::nullopt;
+    }
+    if (arg == "--start-script-host") {
+      out.start_script_host = true;
+      continue;
     }
     std::string_view name = arg;
     std::optional<std::string_view> value;
@@ -130,12 +148,45 @@ class LogFile {
   int listener_ = 0;
 };
 
+// The engine reports its folders as full paths without a trailing separator.
+std::string FullPath(const std::string& path) {
+  std::error_code ec;
+  std::string full = std::filesystem::absolute(path, ec).lexically_normal().string();
+  if (ec) full = path;
+  while (full.size() > 1 && full.back() == '/') full.pop_back();
+  return full;
+}
+
 std::atomic<bool> g_signalled{false};
 extern "C" void OnSignal(int) { g_signalled.store(true); }
 
+// The script host on its own: the package's bundles, as its manifest lists
+// them, and GameApp on a kept object. False (logged) when the start script
+// cannot run.
+bool StartScriptHost() {
+  using namespace Korvane;
+  if (auto manifest = VersionInfos::GetVersionInfosFromStreamingAssets(true)) {
+    PathHelper::SetCurrentVersionInfosSource([manifest] { return manifest; });
+  }
+  Asset::AssetBundle::AssetBundleManager::Instance().Init();
+  auto host = engine::GameObject::Create("ScriptHost");
+  engine::Object::DontDestroyOnLoad(host);
+  auto app = host->AddComponent<GameApp>();
+  try {
+    app->Init();
+  } catch (const std::exception& e) {
+    engine::Debug::LogException(e);
+    return false;
+  }
+  return true;
+}
+
 // Where the client's own start-up goes: the first scene's launch agent is
 // added here once the launcher exists.
-void StartLaunch(const ClientOptions& options) { (void)options; }
+bool StartLaunch(const ClientOptions& options) {
+  if (options.start_script_host) return StartScriptHost();
+  return true;
+}
 
 }  // namespace
 
@@ -164,9 +215,13 @@ int main(int argc, char** argv) {
   bool quit_by_application = false;
   {
     engine::EngineLoop loop;
-    engine::Application::SetPackageFolder(options.package_dir);
-    engine::Application::SetPersistentDataPath(options.data_dir);
-    StartLaunch(options);
+    engine::Application::SetPackageFolder(FullPath(options.package_dir));
+    engine::Application::SetPersistentDataPath(FullPath(options.data_dir));
+    if (!StartLaunch(options)) {
+      loop.Quit();
+      std::cerr << "vantor: the script host did not start\n";
+      return 1;
+    }
 
     const float dt = 1.0f / static_cast<float>(options.fps);
     const auto frame_time = std::chrono::duration_cast<std::chrono::steady_clock::duration>(

@@ -184,20 +184,34 @@ struct Binder<F, R, TypeList<Ad...>, TypeList<P...>> {
   }();
   static constexpr bool kHasSelf = (IsSelf<Ad>() || ...);
   static constexpr int kOuts = (0 + ... + (Ad::kOut ? 1 : 0));
+  static constexpr int kResults = [] {
+    if constexpr (std::is_void_v<R>) {
+      return 0;
+    } else if constexpr (IsTuple<std::remove_cvref_t<R>>::value) {
+      return static_cast<int>(std::tuple_size_v<std::remove_cvref_t<R>>);
+    } else {
+      return 1;
+    }
+  }();
 
   [[gnu::always_inline]] static bool Fits(const Ctx& c, int first, int n) {
     if (n < kMin || n > kMax) return false;
     return CheckAll(c, first, n, std::make_index_sequence<kN>{});
   }
 
-  [[gnu::always_inline]] static int Invoke(const Ctx& c, const Method& m, const void* fn, int first, int n) {
-    // Results beyond the space every C function is given need room first.
-    if constexpr (kOuts + 2 > LUA_MINSTACK) {
-      if (!lua_checkstack(c.L, kOuts + 4)) {
+  // Results beyond the space every C function is given need room first.
+  [[gnu::always_inline]] static bool RoomForResults([[maybe_unused]] const Ctx& c, [[maybe_unused]] const Method& m) {
+    if constexpr (kResults + kOuts + 4 > LUA_MINSTACK) {
+      if (!lua_checkstack(c.L, kResults + kOuts + 4)) {
         PushCallError(c.L, m, "too many results");
-        return -1;
+        return false;
       }
     }
+    return true;
+  }
+
+  [[gnu::always_inline]] static int Invoke(const Ctx& c, const Method& m, const void* fn, int first, int n) {
+    if (!RoomForResults(c, m)) return -1;
     try {
       return Run(c, *static_cast<const F*>(fn), first, n, std::make_index_sequence<kN>{});
     } catch (const std::exception& e) {
@@ -257,8 +271,8 @@ struct Binder<F, R, TypeList<Ad...>, TypeList<P...>> {
 
  private:
   template <std::size_t... I>
-  [[gnu::always_inline]] static bool CheckAll([[maybe_unused]] const Ctx& c, [[maybe_unused]] int first, [[maybe_unused]] int n,
-                       std::index_sequence<I...>) {
+  [[gnu::always_inline]] static bool CheckAll([[maybe_unused]] const Ctx& c, [[maybe_unused]] int first,
+                                              [[maybe_unused]] int n, std::index_sequence<I...>) {
     return (Ad::Check(c, first + kOffsets[I], kOffsets[I] < n) && ...);
   }
 
@@ -278,11 +292,13 @@ struct Binder<F, R, TypeList<Ad...>, TypeList<P...>> {
         out += ActualName(c.L, idx, present);
         return;
       }
-      out += "self is ";
+      const bool object = present && ToBox(c.L, idx) != nullptr;
+      out += object ? "self is a " : "self is ";
       out += ActualName(c.L, idx, present);
       out += ", not a ";
       A::Name(*c.reg, out);
-      out += " (call the method with ':')";
+      // Anything but an object usually means the method was called with '.'.
+      if (!object) out += " (call the method with ':')";
     } else {
       out += "bad argument #" + std::to_string(number) + " (";
       A::Name(*c.reg, out);
@@ -300,6 +316,7 @@ struct Binder<F, R, TypeList<Ad...>, TypeList<P...>> {
   [[gnu::always_inline]] static int Fast(const Ctx& c, const Method& m, int n) {
     const void* fn = m.overloads.front().callable.get();
     if constexpr (kFusable) {
+      if (!RoomForResults(c, m)) return -1;
       try {
         std::tuple<typename Ad::Holder...> h;
         if (!FetchAll(c, n, h, std::make_index_sequence<kN>{})) return kNoFit;

@@ -204,7 +204,8 @@ ScriptError ErrorFromStack(lua_State* L, int status) {
 
 CallFrame::CallFrame(StateCore& core, int ref, int nargs) : L_(core.L), top_(0) {
   if (!core.OnOwnerThread()) throw std::logic_error("a script function was called off the script thread");
-  if (!lua_checkstack(L_, nargs + 4)) throw std::runtime_error("script stack overflow");
+  // Room for the arguments and for the tables that nested containers push.
+  if (!lua_checkstack(L_, nargs + LUA_MINSTACK)) throw std::runtime_error("script stack overflow");
   core.DrainPending();
   top_ = lua_gettop(L_);
   lua_rawgeti(L_, LUA_REGISTRYINDEX, core.traceback_ref);

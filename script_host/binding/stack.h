@@ -144,15 +144,7 @@ struct BoundStack {
     ObjectBox* b = ToBox(c.L, idx);
     if (b == nullptr) return false;
     const ClassInfo* want = Info(c);
-    if (want == nullptr || !b->cls->IsA(want)) return false;
-    if (b->cls->engine) {
-      h.pin = b->handle.Lock();
-      if (!h.pin) return false;
-      h.ptr = static_cast<T*>(b->cls->CastTo(b->cls->from_engine(h.pin.get()), want));
-    } else {
-      h.ptr = static_cast<T*>(b->cls == want ? b->ptr : b->cls->CastTo(b->ptr, want));
-    }
-    return true;
+    return want != nullptr && b->cls->IsA(want) && Resolve(b, want, h);
   }
   // The object, or an empty holder for nil or a destroyed engine object.
   // Called only on a value that passed Check or CheckAny (or on nil), so the
@@ -160,15 +152,7 @@ struct BoundStack {
   static Holder Get(const Ctx& c, int idx) {
     Holder h;
     auto* b = static_cast<ObjectBox*>(lua_touserdata(c.L, idx));
-    if (b == nullptr) return h;
-    const ClassInfo* want = Info(c);
-    if (b->cls->engine) {
-      h.pin = b->handle.Lock();
-      if (!h.pin) return h;
-      h.ptr = static_cast<T*>(b->cls->CastTo(b->cls->from_engine(h.pin.get()), want));
-    } else {
-      h.ptr = static_cast<T*>(b->cls == want ? b->ptr : b->cls->CastTo(b->ptr, want));
-    }
+    if (b != nullptr) Resolve(b, Info(c), h);
     return h;
   }
   static std::shared_ptr<T> Shared(const Ctx& c, int idx) {
@@ -180,6 +164,19 @@ struct BoundStack {
     return std::shared_ptr<T>(b->owner, h.ptr);
   }
   static void Name(const Registry& r, std::string& out) { out += r.NameOf(TypeId<T>(), typeid(T)); }
+
+  // The object of a box of class `want` or below, as a T; false for a
+  // destroyed engine object.
+  static bool Resolve(ObjectBox* b, const ClassInfo* want, Holder& h) {
+    if (b->cls->engine) {
+      h.pin = b->handle.Lock();
+      if (!h.pin) return false;
+      h.ptr = static_cast<T*>(b->cls->CastTo(b->cls->from_engine(h.pin.get()), want));
+    } else {
+      h.ptr = static_cast<T*>(b->cls == want ? b->ptr : b->cls->CastTo(b->ptr, want));
+    }
+    return true;
+  }
 
   static void PushPtr(const Ctx& c, T* p) {
     if constexpr (detail::kIsEngine<T>) {

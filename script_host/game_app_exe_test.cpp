@@ -1,0 +1,90 @@
+// The client started with --start-script-host on a package holding the demo's
+// start script: the script runs, receives frames and quit, and the client
+// exits cleanly.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "assets/bundle_packer.h"
+#include "engine/test_temp_dir.h"
+
+namespace Korvane {
+namespace {
+
+const std::string kClient = std::string(VANTOR_BINARY_DIR) + "/app/vantor/vantor";
+const std::filesystem::path kDemoStart =
+    std::filesystem::path(VANTOR_SOURCE_DIR) / "demo/content/Assets/Lua/VantorStart.lua.bytes";
+
+class ScriptHostClientTest : public ::testing::Test {
+ protected:
+  ScriptHostClientTest() {
+    std::filesystem::create_directories(dir.path() / "package" / "Resources");
+    std::filesystem::create_directories(dir.path() / "data");
+  }
+
+  // Packs a content folder into the package, as vantor-pack --out PACKAGE/StreamingAssets does.
+  void PackPackage(const std::filesystem::path& content) {
+    BundlePacker::Options o;
+    o.src = content.string();
+    o.out = (dir.path() / "package" / "StreamingAssets").string();
+    o.version = "1.0.0";
+    BundlePacker::Result r = BundlePacker::Pack(o);
+    ASSERT_TRUE(r.ok) << r.error;
+  }
+
+  int RunClient(const std::string& frames) {
+    const auto q = [](const std::filesystem::path& p) { return "'" + p.string() + "'"; };
+    const std::string command = q(kClient) + " --package " + q(dir.path() / "package") + " --data " +
+                                q(dir.path() / "data") + " --frames " + frames + " --start-script-host --log " +
+                                q(LogPath()) + " >" + q(dir.path() / "out.txt") + " 2>&1 </dev/null";
+    const int raw = std::system(command.c_str());
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  }
+
+  std::filesystem::path LogPath() const { return dir.path() / "client.log"; }
+  std::string Log() const { return dir.Read("client.log"); }
+  std::string Out() const { return dir.Read("out.txt"); }
+
+  engine::testing::TempDir dir;
+};
+
+TEST_F(ScriptHostClientTest, RunsTheDemoStartScriptAndExitsCleanly) {
+  ASSERT_TRUE(std::filesystem::exists(kClient)) << kClient;
+  ASSERT_TRUE(std::filesystem::exists(kDemoStart)) << kDemoStart;
+  // Only the start script: the demo's other content is not this test's.
+  const auto content = dir.path() / "content";
+  std::filesystem::create_directories(content / "Assets" / "Lua");
+  std::filesystem::copy_file(kDemoStart, content / "Assets" / "Lua" / "VantorStart.lua.bytes");
+  PackPackage(content);
+  ASSERT_TRUE(std::filesystem::exists(dir.path() / "package/StreamingAssets/AssetBundles/lua.pavrel.bytes"));
+
+  EXPECT_EQ(RunClient("5"), 0) << Out();
+  const std::string log = Log();
+  EXPECT_NE(log.find("[Log] VantorStart: demo start script running"), std::string::npos) << log;
+  EXPECT_NE(log.find("[Log] VantorStart: Update 1"), std::string::npos) << log;
+  EXPECT_NE(log.find("[Log] VantorStart: Update 3"), std::string::npos) << log;
+  EXPECT_EQ(log.find("VantorStart: Update 4"), std::string::npos) << log;
+  EXPECT_NE(log.find("[Log] VantorStart: Destroy after 5 frames"), std::string::npos) << log;
+  EXPECT_EQ(log.find("[Exception]"), std::string::npos) << log;
+  EXPECT_NE(Out().find("vantor: ran 5 frames"), std::string::npos) << Out();
+}
+
+TEST_F(ScriptHostClientTest, APackageWithoutTheStartScriptFailsWithTheReason) {
+  ASSERT_TRUE(std::filesystem::exists(kClient)) << kClient;
+  dir.Write("content/Assets/Lua/Other.lua.bytes", "x = 1");
+  PackPackage(dir.path() / "content");
+  EXPECT_EQ(RunClient("3"), 1) << Out();
+  const std::string log = Log();
+  EXPECT_NE(log.find("无法加载VantorStart.lua"), std::string::npos) << log;
+  EXPECT_NE(log.find("cannot open VantorStart.lua: No such file or directory"), std::string::npos) << log;
+  EXPECT_NE(Out().find("the script host did not start"), std::string::npos) << Out();
+}
+
+}  // namespace
+}  // namespace Korvane

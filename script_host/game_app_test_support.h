@@ -1,0 +1,91 @@
+#pragma once
+// For the script host's tests: a fresh engine world with its own folders,
+// scripts packed by the real packer into bundles of the persistent data
+// folder (where the bundle layer looks first), and the host's process-wide
+// state put back before and after each test.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "assets/asset_bundle_manager.h"
+#include "assets/bundle_packer.h"
+#include "core/logman.h"
+#include "engine/application.h"
+#include "engine/engine_loop.h"
+#include "engine/game_object.h"
+#include "engine/log.h"
+#include "engine/test_temp_dir.h"
+#include "script_host/game_app.h"
+#include "script_host/lua_helper.h"
+#include "update/path_helper.h"
+
+namespace Korvane::testing {
+
+class HostTest : public ::testing::Test {
+ protected:
+  HostTest() {
+    engine::Application::SetPackageFolder((dir.path() / "package").string());
+    engine::Application::SetPersistentDataPath((dir.path() / "data").string());
+    Clean();
+  }
+  ~HostTest() override { Clean(); }
+
+  static void Clean() {
+    PathHelper::Reset();
+    PathHelper::SetCurrentVersionInfosSource(nullptr);
+    auto& abm = Asset::AssetBundle::AssetBundleManager::Instance();
+    abm.Reset();
+    abm.MissResAction = nullptr;
+    GameApp::ResetConnections();
+    LuaHelper::ResetStatics();
+    LuaHelper::EffectSortOrderAction = nullptr;
+    Logman::Init();
+    Logman::LogEnable = Logman::WarningEnable = Logman::ErrorEnable = Logman::ExceptionEnable = true;
+  }
+
+  // Packs content files (path below Assets/ -> bytes) into the persistent
+  // folder and opens the bundle layer on them. Answers the bundle names.
+  std::vector<std::string> Pack(const std::map<std::string, std::string>& assets) {
+    for (const auto& [path, bytes] : assets) dir.Write("content/Assets/" + path, bytes);
+    BundlePacker::Options o;
+    o.src = (dir.path() / "content").string();
+    o.out = (dir.path() / "data").string();
+    o.version = "1.0.0";
+    BundlePacker::Result r = BundlePacker::Pack(o);
+    EXPECT_TRUE(r.ok) << r.error;
+    Asset::AssetBundle::AssetBundleManager::Instance().Init();
+    return r.bundles;
+  }
+
+  // Packs the start script (and further scripts, by path below Assets/Lua/)
+  // and starts the host on a kept object, as the launcher's start step does.
+  engine::Handle<GameApp> StartHost(const std::string& startScript,
+                                    const std::map<std::string, std::string>& scripts = {}) {
+    std::map<std::string, std::string> assets{{"Lua/VantorStart.lua.bytes", startScript}};
+    for (const auto& [path, text] : scripts) assets["Lua/" + path] = text;
+    Pack(assets);
+    return AttachAndInit();
+  }
+
+  engine::Handle<GameApp> AttachAndInit() {
+    auto launcher = engine::GameObject::Create("Launcher");
+    engine::Object::DontDestroyOnLoad(launcher);
+    auto app = launcher->AddComponent<GameApp>();
+    app->Init();
+    return app;
+  }
+
+  // A Lua expression evaluated in the host's state.
+  template <class T>
+  T Eval(const engine::Handle<GameApp>& app, const std::string& expression) {
+    return app->LuaMgr()->LuaState()->Load("return " + expression, "=test").template Call<T>();
+  }
+
+  engine::EngineLoop loop;
+  engine::testing::TempDir dir;
+  engine::LogCapture log;
+};
+
+}  // namespace Korvane::testing

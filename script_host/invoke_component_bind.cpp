@@ -1,0 +1,24 @@
+// InvokeComponent for scripts.
+
+#include <optional>
+#include <utility>
+
+#include "script_host/invoke_component.h"
+#include "script_host/lua_bind.h"
+#include "script_host/lua_delegate_bindings.h"
+
+namespace Korvane {
+
+void BindInvokeComponent(Lua::Registry& r) {
+  BindEngineBases(r);
+  r.Class<InvokeComponent, engine::Behaviour>()
+      // luaInvoke(table or nil, function, seconds)
+      .Method("luaInvoke",
+              [](InvokeComponent& c, std::optional<Lua::LuaTable> table, Lua::LuaFunction func, float time) {
+                c.luaInvoke(table ? std::move(*table) : Lua::LuaTable(), std::move(func), time);
+              })
+      .Method("luaCancelInvoke", &InvokeComponent::luaCancelInvoke)
+      .Method("Release", &InvokeComponent::Release);
+}
+
+}  // namespace Korvane

@@ -1,0 +1,188 @@
+#include "ui/base_loop_list.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/engine_loop.h"
+#include "engine/transform.h"
+#include "engine/ui_toolkit.h"
+
+namespace Korvane {
+namespace {
+
+using engine::GameObject;
+using engine::Handle;
+using engine::RectTransform;
+using engine::Vector2;
+
+// A child element with its rectangle set up as given.
+Handle<GameObject> MakeRect(const Handle<GameObject>& parent, const std::string& name, Vector2 anchor_min,
+                            Vector2 anchor_max, Vector2 size_delta, Vector2 anchored = {0, 0},
+                            Vector2 pivot = {0.5f, 0.5f}) {
+  auto go = GameObject::Create(name);
+  if (parent) go->transform().SetParent(&parent->transform(), false);
+  auto rt = go->AddComponent<RectTransform>();
+  rt->set_anchorMin(anchor_min);
+  rt->set_anchorMax(anchor_max);
+  rt->set_pivot(pivot);
+  rt->set_sizeDelta(size_delta);
+  rt->set_anchoredPosition(anchored);
+  return go;
+}
+
+// A root overlay canvas, sized to the screen.
+Handle<GameObject> MakeCanvas(const std::string& name = "Canvas") {
+  auto go = GameObject::Create(name);
+  go->AddComponent<engine::Canvas>();
+  return go;
+}
+
+void ExpectNear(Vector2 actual, Vector2 expected) {
+  EXPECT_NEAR(actual.x, expected.x, 1e-3f);
+  EXPECT_NEAR(actual.y, expected.y, 1e-3f);
+}
+
+// A 200 x 300 scroll view whose content holds one 200 x 50 cell template
+// with a selection mark, a label and a button.
+class BaseLoopListTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto canvas = MakeCanvas();
+    view = MakeRect(canvas, "List", {0.5f, 0.5f}, {0.5f, 0.5f}, {200, 300});
+    auto scroll = view->AddComponent<engine::ScrollRect>();
+    content = MakeRect(view, "Content", {0, 1}, {1, 1}, {0, 0}, {0, 0}, {0, 1});
+    scroll->content = content->GetComponent<RectTransform>();
+    cell = MakeRect(content, "Cell", {0, 1}, {0, 1}, {200, 50});
+    auto background = cell->AddComponent<engine::Image>();
+    auto button = cell->AddComponent<engine::Button>();
+    button->targetGraphic = background;
+    MakeRect(cell, "select", {0, 0}, {1, 1}, {0, 0})->SetActive(false);
+    auto label = MakeRect(cell, "Text", {0, 0}, {1, 1}, {0, 0})->AddComponent<engine::Text>();
+    label->fontSize = 22;
+    list = view->AddComponent<BaseLoopList>();
+    list->Init([this](const Handle<GameObject>& c, int index) { filled.emplace_back(c, index); });
+  }
+
+  std::vector<int> Indexes() const {
+    std::vector<int> out;
+    for (const auto& [c, index] : filled) out.push_back(index);
+    return out;
+  }
+
+  engine::EngineLoop loop;
+  Handle<GameObject> view;
+  Handle<GameObject> content;
+  Handle<GameObject> cell;
+  Handle<BaseLoopList> list;
+  std::vector<std::pair<Handle<GameObject>, int>> filled;
+};
+
+TEST_F(BaseLoopListTest, ShowListFillsTheVisibleCellsFromPositionOne) {
+  list->ShowList(10);
+  EXPECT_EQ(Indexes(), (std::vector<int>{1, 2, 3, 4, 5, 6})) << "six 50-unit cells fit a 300-unit view";
+  EXPECT_EQ(list->startIndex(), 0);
+  EXPECT_EQ(list->endIndex(), 5);
+  EXPECT_EQ(filled.front().first, cell) << "the template is the first cell used";
+  for (const auto& [c, index] : filled) {
+    EXPECT_EQ(c->name(), std::to_string(index - 1));
+    EXPECT_EQ(c->transform().parent(), &content->transform());
+    EXPECT_EQ(c->transform().localScale(), engine::Vector3::one);
+    ExpectNear(c->GetComponent<RectTransform>()->anchoredPosition(),
+                                Vector2(0.0f, -50.0f * static_cast<float>(index - 1)));
+  }
+  EXPECT_EQ(content->GetComponent<RectTransform>()->sizeDelta().y, 500.0f);
+}
+
+TEST_F(BaseLoopListTest, CountZeroShowsNoCell) {
+  list->ShowList(0);
+  EXPECT_TRUE(filled.empty());
+  EXPECT_EQ(list->startIndex(), -1);
+  EXPECT_EQ(list->endIndex(), -1);
+  EXPECT_EQ(content->GetComponent<RectTransform>()->sizeDelta().y, 300.0f) << "as long as the view";
+  EXPECT_EQ(cell->transform().localScale(), engine::Vector3::zero) << "the template waits in the pool";
+
+  list->ShowList(4);
+  list->ShowList(0);
+  for (const auto& [c, index] : filled) EXPECT_EQ(c->transform().localScale(), engine::Vector3::zero);
+}
+
+TEST_F(BaseLoopListTest, ASecondShowListReusesTheCells) {
+  list->ShowList(10);
+  std::set<int> first;
+  for (const auto& [c, index] : filled) first.insert(c.InstanceId());
+  filled.clear();
+
+  list->ShowList(3);
+  ASSERT_EQ(Indexes(), (std::vector<int>{1, 2, 3}));
+  for (const auto& [c, index] : filled) {
+    EXPECT_TRUE(first.contains(c.InstanceId())) << "a new cell was made for " << index;
+    EXPECT_EQ(c->name(), std::to_string(index - 1));
+  }
+  EXPECT_EQ(content->transform().childCount(), 6) << "three shown, three pooled, nothing more";
+  filled.clear();
+  list->ShowList(6);
+  EXPECT_EQ(Indexes(), (std::vector<int>{1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(content->transform().childCount(), 6);
+}
+
+TEST_F(BaseLoopListTest, LanesShareALine) {
+  list->m_Row = 2;
+  list->m_Spacing = 10;
+  list->ShowList(10);
+  ASSERT_EQ(list->cellInfos().size(), 10u);
+  ExpectNear(list->cellInfos()[0].pos, {0, 0});
+  ExpectNear(list->cellInfos()[1].pos, {210, 0});
+  ExpectNear(list->cellInfos()[9].pos, {210, -240});
+  EXPECT_EQ(content->GetComponent<RectTransform>()->sizeDelta().y, 300.0f);
+  EXPECT_EQ(Indexes(), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+}
+
+TEST_F(BaseLoopListTest, ClonesCarryTheTemplatesPartsAndTheirOwnReferences) {
+  list->ShowList(2);
+  ASSERT_EQ(filled.size(), 2u);
+  const Handle<GameObject> clone = filled[1].first;
+  ASSERT_NE(clone, cell);
+  auto* select = clone->transform().Find("select");
+  auto* label = clone->transform().Find("Text");
+  ASSERT_NE(select, nullptr);
+  ASSERT_NE(label, nullptr);
+  EXPECT_FALSE(select->gameObject()->activeSelf());
+  ASSERT_TRUE(label->gameObject()->GetComponent<engine::Text>());
+  EXPECT_EQ(label->gameObject()->GetComponent<engine::Text>()->fontSize, 22);
+  auto button = clone->GetComponent<engine::Button>();
+  ASSERT_TRUE(button);
+  EXPECT_EQ(button->targetGraphic, clone->GetComponent<engine::Image>()) << "points into the copy";
+  EXPECT_EQ(clone->GetComponent<RectTransform>()->rect().height, 50.0f);
+}
+
+TEST_F(BaseLoopListTest, AChangingTemplateIsNeverHandedOut) {
+  auto other = MakeRect(MakeCanvas("Other"), "List", {0.5f, 0.5f}, {0.5f, 0.5f}, {200, 100});
+  auto scroll = other->AddComponent<engine::ScrollRect>();
+  auto other_content = MakeRect(other, "Content", {0, 1}, {1, 1}, {0, 0}, {0, 0}, {0, 1});
+  scroll->content = other_content->GetComponent<RectTransform>();
+  auto templ = MakeRect(other_content, "Cell", {0, 1}, {0, 1}, {200, 50});
+  auto changing = other->AddComponent<BaseLoopList>();
+  changing->cellWillChange = true;
+  changing->m_IsActiveMode = true;
+  std::vector<Handle<GameObject>> cells;
+  changing->Init([&cells](const Handle<GameObject>& c, int) { cells.push_back(c); });
+  EXPECT_EQ(templ->transform().parent(), &other->transform());
+  EXPECT_EQ(templ->transform().localScale(), engine::Vector3::zero);
+
+  changing->ShowList(5);
+  ASSERT_EQ(cells.size(), 2u);
+  for (const auto& c : cells) EXPECT_NE(c, templ);
+  changing->ShowList(1);
+  ASSERT_EQ(cells.size(), 3u);
+  const Handle<GameObject> pooled = cells[2] == cells[1] ? cells[0] : cells[1];
+  EXPECT_TRUE(cells[2] == cells[0] || cells[2] == cells[1]) << "taken from the pool";
+  EXPECT_TRUE(cells[2]->activeSelf());
+  EXPECT_FALSE(pooled->activeSelf()) << "in active mode pooled cells are switched off";
+}
+
+}  // namespace
+}  // namespace Korvane

@@ -1,0 +1,10 @@
+#include "ui/ui_ray_cast.h"
+
+namespace Korvane {
+
+UIRayCast::UIRayCast() = default;
+UIRayCast::~UIRayCast() = default;
+
+ENGINE_REGISTER_COMPONENT(UIRayCast);
+
+}  // namespace Korvane

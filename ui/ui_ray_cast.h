@@ -1,0 +1,17 @@
+#pragma once
+// UIRayCast: an invisible graphic. It draws nothing but keeps the toolkit's
+// rectangle hit test, so an otherwise empty element (a drag bar) catches
+// pointer ray casts. Main thread only.
+
+#include "engine/ui_graphic.h"
+
+namespace Korvane {
+
+class UIRayCast : public engine::MaskableGraphic {
+  ENGINE_TYPE(UIRayCast, "Korvane.UIRayCast")
+
+  UIRayCast();
+  ~UIRayCast() override;
+};
+
+}  // namespace Korvane
