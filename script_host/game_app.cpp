@@ -9,6 +9,16 @@
 #include "engine/ui_event_system.h"
 #include "engine/ui_rect_transform.h"
 #include "script_host/lua_bindings.h"
+#include "script_host/lua_main.h"
+#include "script_host/lua_util_capture.h"
+#include "script_host/lua_util_timeline.h"
+#include "script_host/lua_util_geometry.h"
+#include "script_host/lua_util_material.h"
+#include "script_host/lua_util_mesh.h"
+#include "script_host/lua_util_sort.h"
+#include "script_host/lua_util_ui.h"
+#include "script_host/lua_util_transform.h"
+#include "script_host/lua_delegate_bindings.h"
 
 namespace Korvane {
 
@@ -68,8 +78,13 @@ void GameApp::SetFpsPanelProvider(ObjectProvider provider) { Current().fpsPanel 
 void GameApp::SetBinders(std::vector<Lua::BindFunction> binders) { Current().binders = std::move(binders); }
 void GameApp::SetRoutineSupport(LuaMain::RoutineSupport routines) { Current().routines = std::move(routines); }
 
+// Engine base classes come first (through the callback holders' binder), so
+// that every later class finds its base already bound.
 std::vector<Lua::BindFunction> GameApp::DefaultBinders() {
-  return {&BindScriptHost, &BindLocalDataUtil, &BindLuaHelper};
+  return {&BindScriptHost,       &BindScriptCallbacks, &BindLocalDataUtil,    &BindLuaHelper,
+          &BindFrameCollector,   &BindSocketConnection, &BindLuaUtilTransform, &BindLuaUtilUI,
+          &BindLuaUtilSort,      &BindLuaUtilMesh,     &BindLuaUtilMaterial,  &BindLuaUtilGeometry,
+          &BindLuaUtilTimeline,  &BindLuaUtilCapture};
 }
 
 void GameApp::ResetConnections() { Current() = Connections{}; }

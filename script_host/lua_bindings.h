@@ -14,4 +14,10 @@ void BindLogman(Lua::Registry& r);
 // Everything bound by this folder, in order.
 void BindScriptHost(Lua::Registry& r);
 
+// FrameCollector with its state enumeration.
+void BindFrameCollector(Lua::Registry& r);
+
+// Korvane.Net.SocketConnection, created by scripts with one callback.
+void BindSocketConnection(Lua::Registry& r);
+
 }  // namespace Korvane

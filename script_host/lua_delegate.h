@@ -13,9 +13,21 @@
 // empty function calls nothing. A script error inside the function reaches
 // the caller as Lua::ScriptError and leaves the holder as it was. Main thread
 // only.
+//
+// In a handler list (DelegateHandler), a delegate takes part through
+// AsHandler: the handler calls func(self, args...) while the delegate lives,
+// and every handler made from one delegate is equal to the others, so the
+// list can take it out again:
+//
+//   auto d = std::make_shared<LuaDelegate>(std::move(func), std::move(self));
+//   onClick.AddHandle(LuaDelegate::AsHandler<engine::Handle<engine::GameObject>, const PointerEventData&>(d));
+//   onClick.RemoveHandle(LuaDelegate::AsHandler<...>(d));
 
+#include <cstdint>
+#include <memory>
 #include <utility>
 
+#include "core/multicast.h"
 #include "script_host/binding/ref.h"
 #include "script_host/binding/stack.h"
 
@@ -44,6 +56,15 @@ class LuaDelegate {
   virtual void Dispose() {
     func.Dispose();
     self.Dispose();
+  }
+
+  template <class... Args>
+  static Sink<Args...> AsHandler(const std::shared_ptr<LuaDelegate>& delegate) {
+    static const char tag = 0;
+    const SinkKey key{reinterpret_cast<std::uintptr_t>(&tag), reinterpret_cast<std::uintptr_t>(delegate.get())};
+    return Sink<Args...>(key, [weak = std::weak_ptr<LuaDelegate>(delegate)](Args... args) {
+      if (const auto d = weak.lock()) d->func.Call(d->self, args...);
+    });
   }
 
   bool HasFunction() const { return func.IsLive(); }

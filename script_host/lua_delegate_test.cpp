@@ -10,6 +10,8 @@
 #include <string>
 
 #include "core/cache_pool.h"
+#include "core/delegate_handler.h"
+#include "engine/game_object.h"
 #include "script_host/lua_callbacker.h"
 #include "script_host/lua_delegate_test_support.h"
 #include "script_host/lua_object_tool.h"
@@ -149,6 +151,30 @@ TEST_F(LuaHoldersTest, CallbackerWithoutTablePassesNil) {
   cb->Init(LuaTable(), Fn("record(select('#', ...), ...)"));
   cb->Call(true);
   EXPECT_EQ(Log(), "1|nil");
+}
+
+TEST_F(LuaHoldersTest, DelegatesInAHandlerListPassTheirTableFirstAndAreRemovedByTheSameDelegate) {
+  using Listener = DelegateHandler<engine::Handle<engine::GameObject>, int>;
+  using Sender = engine::Handle<engine::GameObject>;
+  Run("button = Test.NewObject('button')");
+  auto button = engine::GameObject::Find("button");
+  auto withTable = std::make_shared<LuaDelegate>(Fn("record(select('#', ...), ..., select(2, ...) == button)"),
+                                                 Table("panel"));
+  auto alone = std::make_shared<LuaDelegate>(Fn("record('alone', select('#', ...), (...), select(3, ...))"));
+  Listener onClick;
+  onClick.AddHandle(LuaDelegate::AsHandler<Sender, int>(withTable));
+  onClick.AddHandle(LuaDelegate::AsHandler<Sender, int>(alone));
+  onClick.Execute(button, 1);
+  EXPECT_EQ(Log(), "3|panel|true;alone|3|nil|1") << "a delegate without a table passes nil in its place";
+
+  ClearLog();
+  onClick.RemoveHandle(LuaDelegate::AsHandler<Sender, int>(withTable));
+  onClick.Execute(button, 2);
+  EXPECT_EQ(Log(), "alone|3|nil|2");
+  alone.reset();
+  onClick.Execute(button, 3);
+  EXPECT_EQ(Log(), "alone|3|nil|2") << "a handler whose delegate is gone calls nothing";
+  EXPECT_EQ(Held(), 2);
 }
 
 }  // namespace

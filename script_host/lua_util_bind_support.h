@@ -43,7 +43,6 @@ inline void BindEngineTypes(Lua::Registry& r) {
   EnsureEngineClass<engine::InputField, engine::Selectable>(r);
   EnsureEngineClass<LInputField, engine::InputField>(r);
   EnsureEngineClass<LuaDragComponent, engine::Behaviour>(r);
-  r.Class<LuaUtil>(kClassName);
 }
 
 }  // namespace Korvane::LuaUtilBinding

@@ -419,9 +419,9 @@ TEST_F(HotUpdateServerTest, SignedManifestWithAPathLeavingItsFolderIsRefused) {
 // (asleep) at an observer point for the parent to kill. Runs only when the
 // parent starts it.
 TEST(HotUpdateDriver, DISABLED_RunUntilStopPoint) {
-  const char* spec = std::getenv(kDriverEnv);
-  if (spec == nullptr) GTEST_SKIP() << "started only by the interruption tests";
-  const std::string text = spec;
+  const char* request = std::getenv(kDriverEnv);
+  if (request == nullptr) GTEST_SKIP() << "started only by the interruption tests";
+  const std::string text = request;
   const auto bar = text.find('|');
   const fs::path work = text.substr(0, bar);
   const std::string stop = text.substr(bar + 1);

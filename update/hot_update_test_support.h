@@ -124,14 +124,19 @@ class Ed25519Key {
 // ---- content written directly ----
 
 struct Bundle {
+  Bundle(std::string path, std::string content, std::vector<std::string> kinds = {"Default"},
+         std::optional<std::int64_t> size = std::nullopt, bool shipped = true)
+      : path(std::move(path)), content(std::move(content)), kinds(std::move(kinds)), size(size),
+        shipped(shipped) {}
+
   std::string path;
   std::string content;
-  std::vector<std::string> kinds = {"Default"};
+  std::vector<std::string> kinds;
   // The manifest's size; unset: the content's length.
   std::optional<std::int64_t> size;
   // In a package: shipped with it (its file is written and its record has
   // the InPackage bit).
-  bool shipped = true;
+  bool shipped;
 };
 
 inline std::shared_ptr<VersionInfos> MakeManifest(const std::string& version,
@@ -335,16 +340,16 @@ class ContentServer {
     return it == all.end() ? 0 : it->second;
   }
   // Adds a fault ("corrupt /android/..*1") or, with an empty text, drops all.
-  void Fault(const std::string& spec) const {
+  void Fault(const std::string& fault) const {
     httplib::Client client("127.0.0.1", port_);
     httplib::Params params;
-    if (spec.empty()) {
+    if (fault.empty()) {
       params.emplace("clear", "1");
     } else {
-      params.emplace("fault", spec);
+      params.emplace("fault", fault);
     }
     auto res = client.Post("/control", params);
-    if (!res || res->status != 200) throw std::runtime_error("fault refused: " + spec);
+    if (!res || res->status != 200) throw std::runtime_error("fault refused: " + fault);
   }
   ChildProcess& process() { return *child_; }
 

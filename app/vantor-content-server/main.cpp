@@ -63,8 +63,8 @@ constexpr std::string_view kUsage =
     "  GET  /android/...      files of DIR/android/ (paths with empty, . or .. segments,\n"
     "                         backslashes, colons or NULs are refused with 403)\n"
     "  POST|GET <record-path> record point form or query; answers {\"code\":0}\n"
-    "  POST /control          form fault=\"KIND SPEC\" (KIND: version-fault, status, corrupt,\n"
-    "                         stall; SPEC as on the command line) adds a fault; clear=1 drops all\n"
+    "  POST /control          form fault=\"KIND VALUE\" (KIND: version-fault, status, corrupt,\n"
+    "                         stall; VALUE as on the command line) adds a fault; clear=1 drops all\n"
     "  GET  /control/stats    {\"requests\":{PATH:COUNT,...},\"records\":COUNT}\n";
 
 std::atomic<bool> g_stopping{false};
@@ -90,21 +90,21 @@ struct State {
   int records = 0;
 };
 
-// "SPEC*N": the spec and N (-1 without a count). Nothing for a bad count.
-std::optional<std::pair<std::string, int>> SplitCount(std::string_view spec) {
-  const auto star = spec.rfind('*');
-  if (star == std::string_view::npos) return std::pair{std::string(spec), -1};
+// "VALUE*N": the value and N (-1 without a count). Nothing for a bad count.
+std::optional<std::pair<std::string, int>> SplitCount(std::string_view value) {
+  const auto star = value.rfind('*');
+  if (star == std::string_view::npos) return std::pair{std::string(value), -1};
   int count = 0;
-  const std::string_view digits = spec.substr(star + 1);
+  const std::string_view digits = value.substr(star + 1);
   const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), count);
   if (ec != std::errc() || end != digits.data() + digits.size() || count < 1) return std::nullopt;
-  return std::pair{std::string(spec.substr(0, star)), count};
+  return std::pair{std::string(value.substr(0, star)), count};
 }
 
-std::optional<Fault> ParseFault(std::string_view kind, std::string_view spec, std::string* why) {
-  auto counted = SplitCount(spec);
+std::optional<Fault> ParseFault(std::string_view kind, std::string_view value, std::string* why) {
+  auto counted = SplitCount(value);
   if (!counted) {
-    *why = "bad request count in \"" + std::string(spec) + "\"";
+    *why = "bad request count in \"" + std::string(value) + "\"";
     return std::nullopt;
   }
   Fault fault{};
@@ -348,13 +348,13 @@ void HandleControl(State& state, const httplib::Request& req, httplib::Response&
     state.faults.clear();
   }
   if (req.has_param("fault")) {
-    const std::string spec = req.get_param_value("fault");
-    const auto space = spec.find(' ');
+    const std::string request = req.get_param_value("fault");
+    const auto space = request.find(' ');
     std::string why;
     auto fault = space == std::string::npos
                      ? std::optional<Fault>()
-                     : ParseFault(std::string_view(spec).substr(0, space),
-                                  std::string_view(spec).substr(space + 1), &why);
+                     : ParseFault(std::string_view(request).substr(0, space),
+                                  std::string_view(request).substr(space + 1), &why);
     if (!fault) {
       res.status = 400;
       res.set_content(why.empty() ? "fault needs \"KIND SPEC\"" : why, "text/plain");

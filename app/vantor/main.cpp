@@ -1,13 +1,17 @@
-// The headless client: sets up the engine from the command line, runs the
-// frame loop and reports what it did.
+// The headless client: sets up the engine from the command line, starts the
+// launch sequence from the first scene's launch agent (the eight launch steps,
+// then the script host), runs the frame loop and reports what it did.
 //
 //   vantor --package DIR --data DIR [--frames N] [--fps N]
 //          [--answer ok|cancel|none] [--log FILE] [--start-script-host]
 //
 // --start-script-host is a development switch: it opens the package's bundles
 // and starts the script host (GameApp with VantorStart.lua) directly, without
-// the launch steps; a start script that cannot run ends the client with
-// status 1.
+// the launch steps.
+//
+// Exit status: 0 on a clean run or quit, 1 when the launch failed (a start
+// script that does not run, a UI root or dialog template that is missing),
+// 2 for a bad command line, 3 for a missing or malformed "config".
 
 #include <atomic>
 #include <chrono>
@@ -23,7 +27,19 @@
 #include <thread>
 
 #include "assets/asset_bundle_manager.h"
+#include "core/config.h"
 #include "engine/application.h"
+#include "engine/graphics.h"
+#include "engine/ui_toolkit.h"
+#include "launch/auto_answer.h"
+#include "launch/launch_agent.h"
+#include "launch/launcher.h"
+#include "launch/ui_manager.h"
+#include "script_host/lua_bindings.h"
+#include "script_host/lua_delegate_bindings.h"
+#include "script_host/lua_util_sort.h"
+#include "script_host/lua_util_transform.h"
+#include "script_host/lua_util_ui.h"
 #include "engine/engine_loop.h"
 #include "engine/game_object.h"
 #include "engine/log.h"
@@ -33,7 +49,9 @@
 
 namespace {
 
+constexpr int kLaunchFailed = 1;
 constexpr int kBadCommandLine = 2;
+constexpr int kBadConfig = 3;
 
 // What the command line asked for.
 struct ClientOptions {
@@ -181,11 +199,27 @@ bool StartScriptHost() {
   return true;
 }
 
-// Where the client's own start-up goes: the first scene's launch agent is
-// added here once the launcher exists.
+// Every script-facing framework class, in binding order.
+std::vector<Korvane::Lua::BindFunction> AllBinders() { return Korvane::GameApp::DefaultBinders(); }
+
+// The first scene: its launch agent starts the launcher on the first frame.
+void StartLauncher() {
+  auto scene = engine::GameObject::Create("LaunchAgent");
+  scene->AddComponent<Korvane::Core::Launch::Runtime::LaunchAgent>();
+}
+
 bool StartLaunch(const ClientOptions& options) {
   if (options.start_script_host) return StartScriptHost();
+  StartLauncher();
   return true;
+}
+
+// Why the launch cannot go on, when it cannot.
+std::optional<std::string> LaunchFailure() {
+  using Korvane::Core::Launch::Runtime::Launcher;
+  auto launcher = Launcher::getInstance();
+  if (!launcher) return std::nullopt;
+  return launcher->FailureReason();
 }
 
 }  // namespace
@@ -217,10 +251,22 @@ int main(int argc, char** argv) {
     engine::EngineLoop loop;
     engine::Application::SetPackageFolder(FullPath(options.package_dir));
     engine::Application::SetPersistentDataPath(FullPath(options.data_dir));
+    engine::RegisterUiComponents();
+    engine::RegisterRenderComponents();
+    if (!options.start_script_host && !Korvane::Core::Runtime::Config::Instance().data.is_object()) {
+      engine::Debug::LogError("vantor: the configuration \"config\" of the package is missing or malformed");
+      loop.Quit();
+      std::cerr << "vantor: the package's Resources/config is missing or is not a JSON object\n";
+      return kBadConfig;
+    }
+    Korvane::GameApp::SetBinders(AllBinders());
+    if (auto answer = Korvane::Core::Launch::Runtime::ParseAutoAnswer(options.answer)) {
+      Korvane::Core::Launch::Runtime::UiManager::Instance().SetAutoAnswer(*answer);
+    }
     if (!StartLaunch(options)) {
       loop.Quit();
       std::cerr << "vantor: the script host did not start\n";
-      return 1;
+      return kLaunchFailed;
     }
 
     const float dt = 1.0f / static_cast<float>(options.fps);
@@ -231,6 +277,11 @@ int main(int argc, char** argv) {
       if (g_signalled.load()) engine::Application::Quit();
       loop.RunFrame(dt);
       ++frames_run;
+      if (auto failure = LaunchFailure()) {
+        loop.Quit();
+        std::cerr << "vantor: the launch failed: " << *failure << '\n';
+        return kLaunchFailed;
+      }
       if (loop.IsQuitting()) {
         quit_by_application = true;
         break;

@@ -1,0 +1,128 @@
+// The real client on a packed demo package: the default start goes through
+// the launch agent and the eight steps to the start script; bad input ends
+// the client with a clear line and a status that says what went wrong.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "assets/bundle_packer.h"
+#include "engine/test_temp_dir.h"
+
+namespace Korvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kClient = std::string(VANTOR_BINARY_DIR) + "/app/vantor/vantor";
+const fs::path kDemo = fs::path(VANTOR_SOURCE_DIR) / "demo";
+
+class LauncherClientTest : public ::testing::Test {
+ protected:
+  // The demo content with the test's changes (path below the content folder
+  // -> text; an empty text removes the file), packed as vantor-pack does, and
+  // the demo's configuration unless the test brings its own.
+  void MakePackage(const std::map<std::string, std::string>& files = {}) {
+    const fs::path content = dir.path() / "content";
+    fs::copy(kDemo / "content", content, fs::copy_options::recursive);
+    for (const auto& [path, text] : files) {
+      if (text.empty()) {
+        fs::remove(content / path);
+      } else {
+        dir.Write("content/" + path, text);
+      }
+    }
+    BundlePacker::Options o;
+    o.src = content.string();
+    o.out = (dir.path() / "package" / "StreamingAssets").string();
+    o.version = "1.0.0";
+    BundlePacker::Result r = BundlePacker::Pack(o);
+    ASSERT_TRUE(r.ok) << r.error;
+    fs::create_directories(dir.path() / "package" / "Resources");
+    fs::create_directories(dir.path() / "data");
+    fs::copy_file(kDemo / "config.json", dir.path() / "package" / "Resources" / "config",
+                  fs::copy_options::overwrite_existing);
+  }
+
+  int RunClient(const std::string& frames = "60") {
+    const auto q = [](const fs::path& p) { return "'" + p.string() + "'"; };
+    const std::string command = q(kClient) + " --package " + q(dir.path() / "package") + " --data " +
+                                q(dir.path() / "data") + " --frames " + frames + " --answer ok --log " +
+                                q(dir.path() / "client.log") + " >" + q(dir.path() / "out.txt") + " 2>&1 </dev/null";
+    const int raw = std::system(command.c_str());
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  }
+
+  std::string Log() const { return fs::exists(dir.path() / "client.log") ? dir.Read("client.log") : ""; }
+  std::string Out() const { return dir.Read("out.txt"); }
+
+  engine::testing::TempDir dir;
+};
+
+TEST_F(LauncherClientTest, TheDemoPackageRunsTheEightStepsAndTheStartScript) {
+  ASSERT_TRUE(fs::exists(kClient)) << kClient;
+  ASSERT_NO_FATAL_FAILURE(MakePackage());
+  ASSERT_EQ(RunClient(), 0) << Out();
+  const std::string log = Log();
+  std::size_t at = 0;
+  for (const char* step : {"初始化游戏环境", "打开UI", "Korvane.Core.Launch.Runtime.DeleteObsoleteAsset", "检查网络环境",
+                           "初始化SDK", "下载资源", "预热着色器", "启动游戏"}) {
+    const std::size_t found = log.find(std::string("------------开始启动步骤 : ") + step + ", ", at);
+    ASSERT_NE(found, std::string::npos) << step << "\n" << log;
+    at = found;
+  }
+  EXPECT_NE(log.find("------------启动器开始启动 "), std::string::npos);
+  EXPECT_NE(log.find("------------启动步骤 : 启动游戏 完成, "), std::string::npos);
+  EXPECT_NE(log.find("[Log] VantorStart: demo start script running"), std::string::npos) << log;
+  EXPECT_NE(log.find("[Log] VantorStart: Update 1"), std::string::npos) << log;
+  EXPECT_EQ(log.find("[Exception]"), std::string::npos) << log;
+  EXPECT_NE(dir.Read("data/PlayerPrefs.json").find("FIRST_LAUNCH_KEY"), std::string::npos);
+  EXPECT_NE(Out().find("vantor: ran 60 frames"), std::string::npos) << Out();
+
+  // The second launch of the installation runs the same road.
+  fs::remove(dir.path() / "client.log");
+  ASSERT_EQ(RunClient("10"), 0) << Out();
+  EXPECT_NE(Log().find("[Log] VantorStart: demo start script running"), std::string::npos);
+}
+
+TEST_F(LauncherClientTest, BadInputEndsTheClientWithAClearReason) {
+  ASSERT_TRUE(fs::exists(kClient)) << kClient;
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> files;
+    const char* config;  // null: the demo's; empty: none
+    int status;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"no config", {}, "", 3, "config"},
+      {"malformed config", {}, "{\"SDKType\": ", 3, "config"},
+      {"config that is no object", {}, "[1, 2]", 3, "config"},
+      {"no UI root template", {{"Assets/Prefabs/ui/start/Canvas.prefab.json", ""}}, nullptr, 1,
+       "Prefabs/ui/start/Canvas.prefab"},
+      {"failing start script", {{"Assets/Lua/VantorStart.lua.bytes", "error('start script broke')"}}, nullptr, 1,
+       "start script"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir.path());
+    fs::create_directories(dir.path());
+    ASSERT_NO_FATAL_FAILURE(MakePackage(c.files));
+    if (c.config != nullptr) {
+      if (std::string(c.config).empty()) {
+        fs::remove(dir.path() / "package" / "Resources" / "config");
+      } else {
+        dir.Write("package/Resources/config", c.config);
+      }
+    }
+    EXPECT_EQ(RunClient("30"), c.status) << Out();
+    EXPECT_NE(Out().find(c.said), std::string::npos) << Out();
+    EXPECT_EQ(Log().find("VantorStart: Update"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace Korvane

@@ -1,0 +1,320 @@
+// The launcher on the packed demo content in a real engine loop: the order of
+// the steps, reboots, the network and SDK waits, the obsolete-bundle
+// deletion, the scripts' restart and the engine-log hook.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "engine/player_prefs.h"
+#include "launch/launch_agent.h"
+#include "launch/launcher_test_support.h"
+#include "launch/steps/init_environment.h"
+#include "platform/platform_helper.h"
+
+namespace Korvane::testing {
+namespace {
+
+using Core::Launch::Runtime::AutoAnswer;
+using Core::Launch::Runtime::LauncherOperation;
+using Core::Launch::Runtime::LauncherStep;
+using Core::Launch::Runtime::UIDefine;
+using Core::Launch::Runtime::UiManager;
+
+const std::vector<std::string> kEightSteps = {"初始化游戏环境", "打开UI", "Korvane.Core.Launch.Runtime.DeleteObsoleteAsset",
+                                              "检查网络环境", "初始化SDK", "下载资源", "预热着色器", "启动游戏"};
+
+constexpr std::string_view kStartScriptLine = "VantorStart: demo start script running";
+
+TEST_F(LaunchTest, RunsTheEightStepsInOrderAndStartsTheScripts) {
+  ASSERT_NO_FATAL_FAILURE(MakePackage());
+  auto launcher = Launcher::Instance();
+  ASSERT_EQ(launcher->Steps().size(), 8u);
+  launcher->Init();
+  Frames(3);
+
+  EXPECT_EQ(EnteredSteps(), kEightSteps);
+  EXPECT_EQ(launcher->CurrentStep(), nullptr);
+  EXPECT_FALSE(launcher->FailureReason()) << *launcher->FailureReason();
+  EXPECT_EQ(Lines(kStartScriptLine), 1);
+  EXPECT_TRUE(GameApp::Instance());
+  EXPECT_TRUE(launcher->First());
+  EXPECT_EQ(engine::PlayerPrefs::GetString("FIRST_LAUNCH_KEY"), "NO");
+
+  // What the environment step set up.
+  EXPECT_EQ(engine::Screen::sleepTimeout(), engine::SleepTimeout::NeverSleep);
+  const auto http = engine::ServicePointManager::Get();
+  EXPECT_EQ(http.defaultConnectionLimit, 100);
+  EXPECT_FALSE(http.checkCertificateRevocationList);
+  EXPECT_FALSE(http.useNagleAlgorithm);
+  EXPECT_FALSE(http.expect100Continue);
+  EXPECT_TRUE(engine::Application::runInBackground());
+  EXPECT_TRUE(engine::GameObject::Find("KorvaneGameSDK"));
+  EXPECT_EQ(PlatformHelper::Instance()->type, "android");
+  EXPECT_FALSE(PlatformHelper::Instance()->Channel);
+  EXPECT_EQ(Count("Platform : android ------ Channel : False"), 1);
+  EXPECT_TRUE(UiManager::Instance().GetUI(UIDefine::eLaunchPanel));
+
+  // The environment step's lines come in the order of its parts.
+  const std::vector<std::string> order = {"Init Settings", "Init Loader", "推荐质量等级 : ", "Init LauncherMultiLanguage",
+                                          "Init UIRoot", "Init SDK Environment", "当前质量预设等级为 : "};
+  std::vector<std::size_t> at;
+  const auto entries = log.Entries();
+  for (const auto& text : order) {
+    auto it = std::find_if(entries.begin(), entries.end(),
+                           [&](const engine::LogEntry& e) { return e.message.rfind(text, 0) == 0; });
+    ASSERT_NE(it, entries.end()) << text;
+    at.push_back(static_cast<std::size_t>(it - entries.begin()));
+  }
+  EXPECT_TRUE(std::is_sorted(at.begin(), at.end()));
+}
+
+TEST_F(LaunchTest, TheFirstScenesAgentStartsTheLauncherUnlessScriptsAreLoggingOut) {
+  ASSERT_NO_FATAL_FAILURE(MakePackage());
+  Launcher::Instance()->set_GameLogoutState(true);
+  engine::GameObject::Create("LaunchAgent")->AddComponent<Core::Launch::Runtime::LaunchAgent>();
+  Frames(2);
+  EXPECT_TRUE(EnteredSteps().empty());
+
+  Launcher::Instance()->set_GameLogoutState(false);
+  engine::GameObject::Create("LaunchAgent")->AddComponent<Core::Launch::Runtime::LaunchAgent>();
+  Frames(2);
+  EXPECT_EQ(EnteredSteps(), kEightSteps);
+}
+
+TEST_F(LaunchTest, TheSecondLaunchOfAnInstallationIsNotTheFirst) {
+  ASSERT_NO_FATAL_FAILURE(MakePackage());
+  engine::PlayerPrefs::SetString("FIRST_LAUNCH_KEY", "NO");
+  auto launcher = Launcher::Instance();
+  launcher->Init();
+  EXPECT_FALSE(launcher->First());
+}
+
+// Wraps a step: the first time it is entered it waits one frame and then asks
+// for a reboot; afterwards it is the wrapped step. Checks what the launcher
+// shows at the moment it resets this step.
+class RebootOnce : public LauncherStep {
+ public:
+  void Wrap(std::unique_ptr<LauncherStep> inner) { inner_ = std::move(inner); }
+  std::string StepName() override { return inner_->StepName(); }
+  bool UI() override { return inner_->UI(); }
+  LauncherOperation Init(bool first) override {
+    firsts.push_back(first);
+    if (!rebooted) return LauncherOperation::UpdateProgressUI;
+    return inner_->Init(first);
+  }
+  LauncherOperation Update(int frame, float dt) override {
+    if (!rebooted) {
+      rebooted = true;
+      return LauncherOperation::Reboot;
+    }
+    return inner_->Update(frame, dt);
+  }
+  void FinishStep() override { inner_->FinishStep(); }
+  void ResetStep() override {
+    ++resets;
+    blackShownAtReset = static_cast<bool>(UiManager::Instance().GetUI(UIDefine::eBlackPanel));
+    progressShownAtReset = static_cast<bool>(UiManager::Instance().GetUI(UIDefine::eProgressPanel));
+    inner_->ResetStep();
+  }
+
+  bool rebooted = false;
+  int resets = 0;
+  bool blackShownAtReset = false;
+  bool progressShownAtReset = true;
+  std::vector<bool> firsts;
+
+ private:
+  std::unique_ptr<LauncherStep> inner_;
+};
+
+TEST_F(LaunchTest, ARebootFromTheDownloadStepResetsStepsSixToOneAndStartsAgain) {
+  ASSERT_NO_FATAL_FAILURE(MakePackage());
+  auto launcher = Launcher::Instance();
+  auto wrapper = std::make_unique<RebootOnce>();
+  RebootOnce* reboot = wrapper.get();
+  auto original = launcher->ReplaceStep(5, std::move(wrapper));
+  ASSERT_TRUE(original);
+  reboot->Wrap(std::move(original));
+
+  launcher->Init();
+  ASSERT_NE(launcher->CurrentStep(), nullptr);
+  EXPECT_EQ(launcher->CurrentStep()->StepName(), "下载资源");
+  EXPECT_TRUE(launcher->ProgressUI());
+
+  log.Clear();
+  Frames(1);  // the step asks for the reboot
+  EXPECT_EQ(reboot->resets, 1);
+  EXPECT_TRUE(reboot->blackShownAtReset);
+  EXPECT_FALSE(reboot->progressShownAtReset);
+  EXPECT_EQ(launcher->CurrentStep(), nullptr);
+  // Resetting step 1 closed every launcher panel.
+  EXPECT_TRUE(UiManager::Instance().Panels().empty());
+
+  std::vector<std::string> resets;
+  const std::string marker = "------------开始重置步骤 : ";
+  for (const auto& e : log.Entries()) {
+    if (e.message.rfind(marker, 0) == 0) {
+      const std::string rest = e.message.substr(marker.size());
+      resets.push_back(rest.substr(0, rest.find(", ")));
+    }
+  }
+  const std::vector<std::string> expected = {"下载资源", "初始化SDK", "检查网络环境",
+                                             "Korvane.Core.Launch.Runtime.DeleteObsoleteAsset", "打开UI"};
+  EXPECT_EQ(resets, expected);
+  EXPECT_EQ(Count("------------启动器重置完成"), 1);
+  EXPECT_EQ(Count("------------启动器开始重启"), 1);
+  // The restart waits for the end of this frame and of the next one.
+  EXPECT_TRUE(EnteredSteps().empty());
+  Frames(1);
+  EXPECT_EQ(EnteredSteps(), kEightSteps);
+  EXPECT_EQ(Lines(kStartScriptLine), 1);
+  EXPECT_EQ(reboot->firsts, (std::vector<bool>{true, true}));
+  EXPECT_TRUE(launcher->First());
+  // The platform object is made once per process.
+  EXPECT_EQ(Count("Init SDK Environment"), 0);
+  EXPECT_TRUE(engine::GameObject::Find("KorvaneGameSDK"));
+}
+
+TEST_F(LaunchTest, WithoutANetworkTheDialogRetriesUntilTheNetworkIsBack) {
+  ASSERT_NO_FATAL_FAILURE(MakePackage());
+  engine::Application::SetInternetReachability(engine::NetworkReachability::NotReachable);
+  UiManager::Instance().SetAutoAnswer(AutoAnswer::Ok);
+  auto launcher = Launcher::Instance();
+  launcher->Init();
+  ASSERT_NE(launcher->CurrentStep(), nullptr);
+  EXPECT_EQ(launcher->CurrentStep()->StepName(), "检查网络环境");
+  auto dialog = UiManager::Instance().GetUI(UIDefine::eConfirmPanel);
+  ASSERT_TRUE(dialog);
+
+  Frames(20, 0.1f);  // answered, and about one second later checked again: still offline
+  EXPECT_GE(Count("用户重试"), 1);
+  EXPECT_GE(log.Count(engine::LogType::Error, "GameCheckNet.CheckNet >> Error:当前网络不可用!"), 2);
+  EXPECT_EQ(launcher->CurrentStep()->StepName(), "检查网络环境");
+  EXPECT_EQ(Lines(kStartScriptLine), 0);
+
+  engine::Application::SetInternetReachability(engine::NetworkReachability::ReachableViaCarrierDataNetwork);
+  Frames(20, 0.1f);
+  EXPECT_EQ(Count("GameCheckNet.CheckNet >> 当前网络环境为移动网络环境!"), 1);
+  EXPECT_EQ(launcher->CurrentStep(), nullptr);
+  EXPECT_EQ(Lines(kStartScriptLine), 1);
+}
+
+TEST_F(LaunchTest, AChannelBuildWaitsForTheSdkAndAsksAgainAfterMoreThanFiveSeconds) {
+  ASSERT_NO_FATAL_FAILURE(MakePackage(
+      {}, R"({"SDKType":"channel","GroupId":"7","ChannelId":"demo","HotUpdate":"false","HotUpdateURL":"","RecodePointURL":""})"));
+  auto activity = std::make_shared<LocalPlatformActivity>();
+  activity->initAnswer = LocalPlatformActivity::InitAnswer::None;
+  PlatformActivity::SetCurrent(activity);
+  float now = 0.0f;
+  Core::Launch::Runtime::InitSDK::RealTime = [&now] { return now; };
+
+  auto launcher = Launcher::Instance();
+  launcher->Init();
+  ASSERT_NE(launcher->CurrentStep(), nullptr);
+  EXPECT_EQ(launcher->CurrentStep()->StepName(), "初始化SDK");
+  EXPECT_EQ(SDKHelper::Instance()->sdkType, "android");
+  EXPECT_EQ(Count("Platform : android ------ Channel : True"), 1);
+  const int before = activity->CallCount("Android_InitSdk");
+
+  struct Case {
+    float time;
+    int asked;
+  };
+  for (const Case& c : {Case{5.0f, 0}, Case{5.01f, 1}, Case{10.0f, 1}, Case{10.02f, 2}}) {
+    now = c.time;
+    Frames(1);
+    EXPECT_EQ(activity->CallCount("Android_InitSdk") - before, c.asked) << "at " << c.time << " s";
+  }
+  EXPECT_EQ(launcher->CurrentStep()->StepName(), "初始化SDK");
+
+  activity->initAnswer = LocalPlatformActivity::InitAnswer::Success;
+  now = 15.1f;
+  Frames(4);
+  EXPECT_EQ(Count("=========000000打点数据========Game_SDKLaunch_over"), 1);
+  EXPECT_EQ(launcher->CurrentStep(), nullptr);
+  EXPECT_EQ(Lines(kStartScriptLine), 1);
+}
+
+TEST_F(LaunchTest, RunningTheLauncherAgainRestartsTheScriptsWithoutRunningTheStartScript) {
+  ASSERT_NO_FATAL_FAILURE(MakePackage());
+  auto launcher = Launcher::Instance();
+  launcher->Init();
+  Frames(2);
+  ASSERT_EQ(Lines(kStartScriptLine), 1);
+
+  // What the scripts call after a logout.
+  LuaHelper::SetGameLogoutState(true);
+  EXPECT_TRUE(launcher->GameLogoutState());
+  LuaHelper::RunLauncher();
+  Frames(2);
+  LuaHelper::SetGameLogoutState(false);
+  EXPECT_FALSE(launcher->GameLogoutState());
+  EXPECT_FALSE(launcher->First());
+  EXPECT_EQ(Lines("VantorStart: ReStart"), 1);
+  EXPECT_EQ(Lines(kStartScriptLine), 1);
+  EXPECT_EQ(engine::FindObjectsOfType<GameApp>().size(), 1u);
+  EXPECT_EQ(EnteredSteps().size(), 16u);
+  EXPECT_EQ(launcher->CurrentStep(), nullptr);
+}
+
+TEST_F(LaunchTest, AnEngineExceptionGivesOneRecordPointAndTheHookIsInstalledOnce) {
+  ASSERT_NO_FATAL_FAILURE(MakePackage());
+  auto launcher = Launcher::Instance();
+  launcher->Init();
+  Frames(1);
+  EXPECT_TRUE(IsErrorRecordHookInstalled());
+  EXPECT_FALSE(InstallErrorRecordHook());  // already there
+
+  engine::Debug::LogException("first failure", "at test:1");
+  EXPECT_EQ(Count("=========000000打点数据========Game_Pavrel_Error"), 1);
+
+  // A second run of the sequence does not add a second hook.
+  launcher->Init();
+  Frames(1);
+  engine::Debug::LogException("second failure", "at test:2");
+  EXPECT_EQ(Count("=========000000打点数据========Game_Pavrel_Error"), 2);
+}
+
+TEST_F(LaunchTest, AMissingUiRootStopsTheLaunchWithTheReason) {
+  ASSERT_NO_FATAL_FAILURE(MakePackage({{"Assets/Prefabs/ui/start/Canvas.prefab.json", ""}}));
+  auto launcher = Launcher::Instance();
+  launcher->Init();
+  Frames(2);
+  ASSERT_TRUE(launcher->FailureReason());
+  EXPECT_NE(launcher->FailureReason()->find("Prefabs/ui/start/Canvas.prefab"), std::string::npos);
+  EXPECT_EQ(EnteredSteps(), std::vector<std::string>{"初始化游戏环境"});
+  EXPECT_FALSE(GameApp::Instance());
+}
+
+}  // namespace
+}  // namespace Korvane::testing
+
+namespace Korvane::testing {
+namespace {
+
+TEST(InitEnvironmentLog, ALongDeviceLogIsSplitBetweenWholeEntries) {
+  engine::LogCapture log;
+  std::string buffer;
+  for (int i = 0; i < 40; ++i) {
+    Core::Launch::Runtime::InitEnvironment::append(buffer, "property" + std::to_string(i), std::string(20, 'v'));
+  }
+  Core::Launch::Runtime::InitEnvironment::logout(buffer);
+  const auto entries = log.Entries();
+  ASSERT_GT(entries.size(), 1u);
+  int lines = 0;
+  for (const auto& e : entries) {
+    // A message is flushed once it holds more than 499 characters, before the
+    // next entry: it ends with a whole entry and starts a new one.
+    EXPECT_LT(e.message.size(), 500u + 40u);
+    EXPECT_EQ(e.message.back(), '\n');
+    EXPECT_EQ(e.message.rfind("property", 0), 0u);
+    for (char c : e.message) lines += c == '\n';
+  }
+  EXPECT_EQ(lines, 40);
+  EXPECT_TRUE(buffer.empty());
+}
+
+}  // namespace
+}  // namespace Korvane::testing

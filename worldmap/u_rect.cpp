@@ -1,0 +1,26 @@
+#include "worldmap/u_rect.h"
+
+#include <cstdio>
+
+namespace Korvane {
+
+namespace {
+std::string PointText(engine::Vector2 p) {
+  char buffer[96];
+  std::snprintf(buffer, sizeof buffer, "(%.1f, %.1f)", static_cast<double>(p.x), static_cast<double>(p.y));
+  return buffer;
+}
+}  // namespace
+
+URect::URect(engine::Vector2 s, engine::Vector2 e)
+    : topLeft(s.x, e.y), topRight(e.x, e.y), bottomRight(e.x, s.y), bottomLeft(s.x, s.y),
+      width(e.x - s.x), height(e.y - s.y) {
+  center = engine::Vector2(s.x + width * 0.5f, s.y + height * 0.5f);
+}
+
+std::string URect::ToString() const {
+  return "TopLeft:" + PointText(topLeft) + ", TopRight:" + PointText(topRight) + ", BottomLeft:" +
+         PointText(bottomLeft) + ", BottomRight:" + PointText(bottomRight);
+}
+
+}  // namespace Korvane
