@@ -1,0 +1,4 @@
+Shader "Korvane/Demo/Default"
+{
+  SubShader { Pass { } }
+}

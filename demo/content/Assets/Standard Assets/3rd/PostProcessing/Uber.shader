@@ -1,0 +1,4 @@
+Shader "Hidden/PostProcessing/Uber"
+{
+  SubShader { Pass { } }
+}
