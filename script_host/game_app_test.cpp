@@ -124,7 +124,9 @@ TEST_F(GameAppTest, ScriptsGetTheLinkedLibrariesAndNoFfi) {
   EXPECT_EQ(Eval<bool>(app, "socketOk"), Lua::State::kHasSocketCore);
   EXPECT_FALSE(Eval<bool>(app, "ffiOk"));
   EXPECT_FALSE(Eval<bool>(app, "ffiGlobal"));
-  EXPECT_EQ(log.Count(LogType::Error, "无法加载"), 0) << "no library is read from a file";
+  // Only a build without socket.core looks for it among the scripts.
+  EXPECT_EQ(log.Count(LogType::Error, "无法加载"), Lua::State::kHasSocketCore ? 0 : 1)
+      << "no linked library is read from a file";
 }
 
 TEST_F(GameAppTest, AScriptErrorInUpdateIsLoggedWithItsTracebackAndUpdateRunsAgain) {

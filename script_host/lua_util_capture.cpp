@@ -17,6 +17,7 @@
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/render_texture.h"
+#include "platform/standby_protection.h"
 #include "script_host/binding/stack.h"
 #include "script_host/lua_helper.h"
 
@@ -224,6 +225,12 @@ void LuaUtilCapture::SetScreenOrientation(int orientation) {
     throw std::out_of_range("screen orientation " + std::to_string(orientation) + " is outside 1..5");
   }
   engine::Screen::set_orientation(static_cast<engine::ScreenOrientation>(orientation));
+}
+
+void LuaUtilCapture::OpenStandbyProtection(bool vaild, int frame, float brightness, float maxTime) {
+  auto saver = StandbyProtection::Instance();
+  if (!saver) throw std::runtime_error("the idle power saver (StandbyProtection) is not running");
+  saver->OpenStandbyProtection(vaild, frame, brightness, maxTime);
 }
 
 bool LuaUtilCapture::isDebugBuild() { return engine::Application::isDebugBuild(); }

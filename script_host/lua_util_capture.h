@@ -47,6 +47,8 @@ struct LuaUtilCapture {
   static bool isDebugBuild();
   static bool PAVREL_EDITOR();
   static float GetAxisScrollWheel();
+  // Switches the idle power saver on or off; a script error while there is none.
+  static void OpenStandbyProtection(bool vaild, int frame, float brightness, float maxTime);
 
   // The file-system path of a script's path, or an exception saying why it
   // is refused. forReading also admits the streaming folder.

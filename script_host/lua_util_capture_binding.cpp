@@ -20,6 +20,7 @@ void BindLuaUtilCapture(Lua::Registry& r) {
       .Static("DeleteFile", &U::DeleteFile)
       .Static("SetScreenOrientation", &U::SetScreenOrientation)
       .Static("isDebugBuild", &U::isDebugBuild)
+      .Static("OpenStandbyProtection", &U::OpenStandbyProtection)
       .Static("PAVREL_EDITOR", &U::PAVREL_EDITOR)
       .Static("GetAxisScrollWheel", &U::GetAxisScrollWheel);
 }

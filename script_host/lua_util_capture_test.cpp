@@ -15,6 +15,7 @@
 #include "engine/log.h"
 #include "engine/test_temp_dir.h"
 #include "script_host/lua_test_support.h"
+#include "platform/standby_protection.h"
 #include "script_host/lua_util_capture.h"
 
 namespace Korvane {
@@ -184,6 +185,17 @@ TEST_F(LuaUtilCaptureTest, Base64OrientationAndFlags) {
   EXPECT_FALSE(Eval<bool>("U.PAVREL_EDITOR()"));
   EXPECT_EQ(Eval<bool>("U.isDebugBuild()"), engine::Application::isDebugBuild());
   EXPECT_EQ(Eval<float>("U.GetAxisScrollWheel()"), 0.0f);
+}
+
+TEST_F(LuaUtilCaptureTest, OpenStandbyProtectionReachesTheRunningSaver) {
+  EXPECT_NE(ErrorOf("U.OpenStandbyProtection(true, 15, 0.2, 30)").find("OpenStandbyProtection"),
+            std::string::npos);
+  auto saver = GameObject::Create("Launcher")->AddComponent<StandbyProtection>();
+  Run("U.OpenStandbyProtection(true, 12, 0.25, 30)");
+  EXPECT_TRUE(saver->isVaild);
+  EXPECT_EQ(saver->protectFrame, 12);
+  EXPECT_FLOAT_EQ(saver->protectBrightness, 0.25f);
+  EXPECT_FLOAT_EQ(saver->MaxStandbyTime, 30.0f);
 }
 
 }  // namespace
