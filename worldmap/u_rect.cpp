@@ -1,5 +1,6 @@
 #include "worldmap/u_rect.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace Korvane {
@@ -16,6 +17,17 @@ URect::URect(engine::Vector2 s, engine::Vector2 e)
     : topLeft(s.x, e.y), topRight(e.x, e.y), bottomRight(e.x, s.y), bottomLeft(s.x, s.y),
       width(e.x - s.x), height(e.y - s.y) {
   center = engine::Vector2(s.x + width * 0.5f, s.y + height * 0.5f);
+}
+
+bool URect::Contains(engine::Vector2 p) const {
+  return bottomLeft.x < p.x && bottomLeft.y < p.y && p.x < topRight.x && p.y < topRight.y;
+}
+
+bool URect::Cross(const URect& rect) const {
+  const float dx = std::fabs(center.x - rect.center.x);
+  if (!(dx <= rect.width * 0.5f + width * 0.5f)) return false;
+  const float dy = std::fabs(center.y - rect.center.y);
+  return dy <= rect.height * 0.5f + height * 0.5f;
 }
 
 std::string URect::ToString() const {

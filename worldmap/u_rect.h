@@ -26,6 +26,13 @@ struct URect {
   engine::Vector2 BottomRight() const { return bottomRight; }
   engine::Vector2 BottomLeft() const { return bottomLeft; }
 
+  // Strictly inside, judged on bottomLeft and topRight alone: a point on the
+  // border is outside.
+  bool Contains(engine::Vector2 p) const;
+  // Overlap judged on centres and sizes, inclusive: rectangles that only touch
+  // cross. Any not-a-number value makes the answer false.
+  bool Cross(const URect& rect) const;
+
   // "TopLeft:(0.0, 5.0), TopRight:(10.0, 5.0), BottomLeft:..., BottomRight:..."
   std::string ToString() const;
 };

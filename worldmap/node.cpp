@@ -1,0 +1,1 @@
+#include "worldmap/node.h"
