@@ -1,0 +1,215 @@
+#include "adventure_data/data_manager.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "core/log.h"
+
+namespace com::korvane::tools {
+
+using Korvane::Log;
+
+void DataManager::Init() {
+  EventManager::I().AddListener(Events::Editor_Export_Data, [](IEvent*) {});
+  lua = std::make_unique<DataScriptLoader>(ScriptFolder());
+  // The project's class helpers run in the same locked-down state as the data;
+  // a project without them loads its tables all the same.
+  for (const char* script : {"utils/ClassUtil.lua", "System/class.lua", "gamepackage.lua"}) lua->RunFile(script);
+
+  languageSingle = GetLanguageTable("config/data/language/Chinese/tpl_languageSingle1.lua",
+                                    "config.dataConfig.tpl_languageSingle");
+  language = GetLanguageTable("config/languageConfig/tpl_language1.lua", "config.dataConfig.tpl_language");
+
+  ctx_.getString = [this](const std::string& key) { return GetString(key); };
+  Source src(*this);
+  // Ordered so that rows find the tables they look up while they are built.
+  modelresource = XLuaTable<::ModelResource>(TableNames::ModelResource, src, ctx_);
+  creatureArt = XLuaTable<::tpl_creatures_art>(TableNames::tpl_creatures_art, src, ctx_);
+  ctx_.creatureArt = &creatureArt;
+  worldView = XLuaTable<tpl_wroldMapView>(TableNames::tpl_wroldMapView, src, ctx_);
+  ctx_.worldView = &worldView;
+  tbsAppearance = XLuaTable<tpl_tbs_appearance>(TableNames::tpl_tbs_appearance, src, ctx_);
+  ctx_.tbsAppearance = &tbsAppearance;
+  scenes = XLuaTable<tpl_scene_config>(TableNames::Tbl_Scene_Config, src, ctx_);
+  cells = XLuaTable<tpl_adventure_cell>(TableNames::Tbl_Adventure_Cell, src, ctx_);
+  triggers = XLuaTable<tpl_adventure_trigger>(TableNames::Tbl_Adventure_Trigger, src, ctx_);
+  triggerList = {""};
+  triggerList.insert(triggerList.end(), triggers.keys().begin(), triggers.keys().end());
+  objTypes = XLuaTable<tpl_adventure_object_type>(TableNames::Tbl_Adventure_ObjType, src, ctx_);
+  objTypeList = {""};
+  objTypeList.insert(objTypeList.end(), objTypes.keys().begin(), objTypes.keys().end());
+  unlocks = XLuaTable<tpl_adventure_unlock>(TableNames::tpl_adventure_unlock, src, ctx_);
+  unlockList = unlocks.keys();
+  barracks = XLuaTable<tpl_adventure_barracks>(TableNames::tpl_adventure_barracks, src, ctx_);
+  bigBoxes = XLuaTable<tpl_adventure_big_box>(TableNames::tpl_adventure_big_box, src, ctx_);
+  collections = XLuaTable<tpl_adventure_collection>(TableNames::tpl_adventure_collection, src, ctx_);
+  creatures = XLuaTable<tpl_adventure_creature>(TableNames::tpl_adventure_creature, src, ctx_);
+  npcs = XLuaTable<tpl_adventure_npc>(TableNames::tpl_adventure_npc, src, ctx_);
+  obstructions = XLuaTable<tpl_adventure_obstruction>(TableNames::tpl_adventure_obstruction, src, ctx_);
+  protals = XLuaTable<tpl_adventure_portal>(TableNames::tpl_adventure_portal, src, ctx_);
+  towers = XLuaTable<tpl_adventure_tower>(TableNames::tpl_adventure_tower, src, ctx_);
+  trainBases = XLuaTable<tpl_adventure_training_hall>(TableNames::tpl_adventure_training_hall, src, ctx_);
+  relics = XLuaTable<tpl_adventure_relic>(TableNames::tpl_adventure_relic, src, ctx_);
+  sound3ds = XLuaTable<tpl_adventure_sound3d>(TableNames::tpl_adventure_sound3d, src, ctx_);
+  obelisks = XLuaTable<tpl_adventure_obelisk>(TableNames::tpl_adventure_obelisk, src, ctx_);
+  buffs = XLuaTable<tpl_adventure_buff>(TableNames::tpl_adventure_buff, src, ctx_);
+  treasures = XLuaTable<::tpl_adventure_treasure>(TableNames::tpl_adventure_treasure, src, ctx_);
+  stateObjs = XLuaTable<tpl_adventure_state_object>(TableNames::tpl_adventure_state_object, src, ctx_);
+  portalHomes = XLuaTable<tpl_adventure_portal_home>(TableNames::tpl_adventure_portal_home, src, ctx_);
+  motionObjs = XLuaTable<tpl_adventure_motion_object>(TableNames::tpl_adventure_motion_object, src, ctx_);
+}
+
+ScriptTableRef DataManager::GetTable(const std::string& tblName) {
+  const std::string path = "config/dataConfig/" + tblName + ".lua";
+  std::error_code ec;
+  if (!lua || !std::filesystem::exists(ScriptFolder() / path, ec)) {
+    Log::t(path + "文件不存在!!!");
+    return nullptr;
+  }
+  return lua->GetTable(tblName);
+}
+
+ScriptTableRef DataManager::GetTitle(const std::string& tblName) {
+  return lua ? lua->GetGlobal("config.dataConfig." + tblName + ".__title") : nullptr;
+}
+
+ScriptTableRef DataManager::GetContainer(const std::string& tblName) {
+  return lua ? lua->GetGlobal("config.dataConfig." + tblName + ".__container") : nullptr;
+}
+
+std::unique_ptr<Table> DataManager::GetLanguageTable(const std::string& fileName, const std::string& tblName) {
+  std::error_code ec;
+  if (!lua || !std::filesystem::exists(ScriptFolder() / fileName, ec)) {
+    Log::t(fileName + "文件不存在!!!");
+    return nullptr;
+  }
+  lua->RunFile(fileName);
+  ScriptTableRef table = lua->GetGlobal(tblName);
+  if (!table) {
+    Log::t("获取Lua Table失败！" + tblName);
+    return nullptr;
+  }
+  try {
+    return std::make_unique<Table>(table, 0);
+  } catch (const std::exception& e) {
+    throw DataTableError("language table " + tblName + ": " + e.what());
+  }
+}
+
+std::string DataManager::GetString(const std::string& key) const {
+  if (!language || !languageSingle) {
+    Log::e("language表未初始化");
+    return "";
+  }
+  const std::string k1 = "k" + key;
+  auto it = language->keyValues.find(k1);
+  if (it == language->keyValues.end()) {
+    Log::e("language表中不存在key值，" + k1);
+    return "";
+  }
+  const std::string k2 = "k" + it->second;
+  auto text = languageSingle->keyValues.find(k2);
+  if (text == languageSingle->keyValues.end()) {
+    Log::e("languageSingle不存在key值" + k2);
+    return "";
+  }
+  return text->second;
+}
+
+template <typename F>
+auto DataManager::WithObjectTable(int type, F&& f) const {
+  switch (static_cast<ObjType>(type)) {
+    case ObjType::eCreature: return f(creatures);
+    case ObjType::eColliction: return f(collections);
+    case ObjType::eBarracks: return f(barracks);
+    case ObjType::eBigBox: return f(bigBoxes);
+    case ObjType::eTrainBase: return f(trainBases);
+    case ObjType::eNpc: return f(npcs);
+    case ObjType::eWatchTower: return f(towers);
+    case ObjType::eObstacle: return f(obstructions);
+    case ObjType::ePortal: return f(protals);
+    case ObjType::eRelic: return f(relics);
+    case ObjType::eSound3D: return f(sound3ds);
+    case ObjType::eObelisk: return f(obelisks);
+    case ObjType::eBuff: return f(buffs);
+    case ObjType::eTreasure: return f(treasures);
+    case ObjType::eStateObj: return f(stateObjs);
+    case ObjType::ePortalHome: return f(portalHomes);
+    case ObjType::eMotionObj: return f(motionObjs);
+    default: return f(creatures, false);
+  }
+}
+
+namespace {
+
+struct RowAt {
+  int index;
+  template <typename T>
+  std::shared_ptr<const BTable> operator()(const XLuaTable<T>& t, bool valid = true) const {
+    return valid ? std::shared_ptr<const BTable>(t.Get(index)) : nullptr;
+  }
+};
+
+struct RowById {
+  int id;
+  template <typename T>
+  std::shared_ptr<const BTable> operator()(const XLuaTable<T>& t, bool valid = true) const {
+    return valid ? std::shared_ptr<const BTable>(t.GetByTmplId(id)) : nullptr;
+  }
+};
+
+struct KeysOf {
+  template <typename T>
+  std::vector<std::string> operator()(const XLuaTable<T>& t, bool valid = true) const {
+    return valid ? t.keys() : std::vector<std::string>{};
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<const BTable> DataManager::GetObjectData(int type, int index) const {
+  return WithObjectTable(type, RowAt{index});
+}
+
+std::shared_ptr<const BTable> DataManager::GetObjectDataByTmplId(int type, int tmplId) const {
+  return WithObjectTable(type, RowById{tmplId});
+}
+
+std::vector<std::string> DataManager::GetObjectListByType(int type) const { return WithObjectTable(type, KeysOf{}); }
+
+std::string DataManager::GetResourcePath(int objType, int objId) const {
+  auto row = GetObjectDataByTmplId(objType, objId);
+  if (!row) {
+    Log::f("找不到交互物数据 type = {0}, id = {1}", objType, objId);
+    return "";
+  }
+  if (auto model = modelresource.GetByTmplId(row->appearance)) return model->path.value_or(std::string());
+  const bool unit = objType == 1 || objType == 6;
+  Log::f(unit ? "生物 - 找不到资源id为 {0} 的数据, type = {1}, id = {2}" : "建筑 - 找不到资源id为 {0} 的数据, type = {1}, id = {2}",
+         row->appearance, objType, row->tmplId);
+  return "";
+}
+
+void DataManager::SaveFile(const std::string& text, const std::filesystem::path& path) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) {
+    Log::e("cannot write " + path.string());
+    return;
+  }
+  out << text;
+}
+
+std::string DataManager::ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    Log::w("File not exist path is " + path.string());
+    return "";
+  }
+  std::ostringstream s;
+  s << in.rdbuf();
+  std::string text = s.str();
+  if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+  return text;
+}
+
+}  // namespace com::korvane::tools

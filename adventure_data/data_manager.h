@@ -1,0 +1,102 @@
+#pragma once
+// The data hub of the adventure-map tools: its own locked-down script state
+// over the project's script folder, the language tables, every typed table the
+// editor needs, and lookups of objects, model paths and localised names.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "adventure_data/table_rows.h"
+#include "adventure_data/tools_core.h"
+
+namespace com::korvane::tools {
+
+class DataManager : public Singleton<DataManager> {
+ public:
+  static constexpr const char* dataPath = "config/dataConfig/{0}.lua";
+  static constexpr const char* tableCommand = "config.dataConfig.{0}";
+  static constexpr const char* titleCommand = "config.dataConfig.{0}.__title";
+  static constexpr const char* containerCommand = "config.dataConfig.{0}.__container";
+
+  // The project folder whose "LuaProj/LuaScripts" holds the scripts; the
+  // working directory unless set before the hub is created.
+  static inline std::filesystem::path projectFolder = ".";
+
+  std::unique_ptr<DataScriptLoader> lua;
+
+  XLuaTable<::ModelResource> modelresource;
+  XLuaTable<::tpl_creatures_art> creatureArt;
+  XLuaTable<tpl_wroldMapView> worldView;
+  XLuaTable<tpl_tbs_appearance> tbsAppearance;
+  XLuaTable<tpl_scene_config> scenes;
+  XLuaTable<tpl_adventure_cell> cells;
+  XLuaTable<tpl_adventure_trigger> triggers;
+  XLuaTable<tpl_adventure_object_type> objTypes;
+  XLuaTable<tpl_adventure_unlock> unlocks;
+  XLuaTable<tpl_adventure_creature> creatures;
+  XLuaTable<tpl_adventure_collection> collections;
+  XLuaTable<tpl_adventure_barracks> barracks;
+  XLuaTable<tpl_adventure_big_box> bigBoxes;
+  XLuaTable<tpl_adventure_training_hall> trainBases;
+  XLuaTable<tpl_adventure_npc> npcs;
+  XLuaTable<tpl_adventure_tower> towers;
+  XLuaTable<tpl_adventure_obstruction> obstructions;
+  XLuaTable<tpl_adventure_portal> protals;
+  XLuaTable<tpl_adventure_relic> relics;
+  XLuaTable<tpl_adventure_sound3d> sound3ds;
+  XLuaTable<tpl_adventure_obelisk> obelisks;
+  XLuaTable<tpl_adventure_buff> buffs;
+  XLuaTable<::tpl_adventure_treasure> treasures;
+  XLuaTable<tpl_adventure_state_object> stateObjs;
+  XLuaTable<tpl_adventure_portal_home> portalHomes;
+  XLuaTable<tpl_adventure_motion_object> motionObjs;
+
+  std::vector<std::string> triggerList;
+  std::vector<std::string> objTypeList;
+  std::vector<std::string> unlockList;
+
+  std::unique_ptr<Table> language;
+  std::unique_ptr<Table> languageSingle;
+
+  std::filesystem::path ScriptFolder() const { return projectFolder / "LuaProj" / "LuaScripts"; }
+
+  ScriptTableRef GetTable(const std::string& tblName);
+  ScriptTableRef GetTitle(const std::string& tblName);
+  ScriptTableRef GetContainer(const std::string& tblName);
+  std::unique_ptr<Table> GetLanguageTable(const std::string& fileName, const std::string& tblName);
+  std::string GetString(const std::string& key) const;
+
+  std::shared_ptr<const BTable> GetObjectData(int type, int index) const;
+  std::shared_ptr<const BTable> GetObjectDataByTmplId(int type, int tmplId) const;
+  std::vector<std::string> GetObjectListByType(int type) const;
+  std::string GetResourcePath(int objType, int objId) const;
+
+  static void SaveFile(const std::string& text, const std::filesystem::path& path);
+  static std::string ReadFile(const std::filesystem::path& path);
+
+  void DisposeLua() { lua.reset(); }
+  void Dispose() override {}
+
+ protected:
+  void Init() override;
+
+ private:
+  // Reads through the hub's own script folder; the rows' lookups go through ctx_.
+  class Source : public DataTableSource {
+   public:
+    explicit Source(DataManager& hub) : hub_(hub) {}
+    ScriptTableRef GetTable(const std::string& name) override { return hub_.GetTable(name); }
+
+   private:
+    DataManager& hub_;
+  };
+
+  template <typename F>
+  auto WithObjectTable(int type, F&& f) const;
+
+  RowContext ctx_;
+};
+
+}  // namespace com::korvane::tools
