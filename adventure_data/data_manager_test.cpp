@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/log.h"
-#include "engine/test_temp_dir.h"
+#include "engine/runtime/log.h"
+#include "testing/temp_dir.h"
 
 namespace com::korvane::tools {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/test_temp_dir.h"
+#include "testing/temp_dir.h"
 
 namespace com::korvane::tools {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "engine/test_temp_dir.h"
+#include "testing/temp_dir.h"
 
 namespace com::korvane::tools {
 namespace {

@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/math.h"
+#include "engine/math/math.h"
 
 namespace com::korvane::tools {
 

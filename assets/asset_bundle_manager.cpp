@@ -3,9 +3,9 @@
 #include "core/logman.h"
 #include "core/string_expansion.h"
 #include "core/text_format.h"
-#include "engine/application.h"
-#include "engine/log.h"
-#include "engine/resources.h"
+#include "engine/runtime/application.h"
+#include "engine/runtime/log.h"
+#include "engine/runtime/resources.h"
 #include "update/path_helper.h"
 
 namespace Korvane::Asset::AssetBundle {

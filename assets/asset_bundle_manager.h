@@ -33,7 +33,7 @@
 
 #include "core/cache_pool.h"
 #include "core/singleton.h"
-#include "engine/asset_bundle.h"
+#include "engine/bundle/asset_bundle.h"
 
 enum class EUnitStatus : std::int32_t {
   None = 0,           // not loaded; a closed bundle unit returns here

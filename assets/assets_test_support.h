@@ -17,10 +17,10 @@
 #include "assets/game_loader.h"
 #include "assets/game_scene_manager.h"
 #include "assets/shader_helper.h"
-#include "engine/application.h"
-#include "engine/engine_loop.h"
-#include "engine/log.h"
-#include "engine/test_temp_dir.h"
+#include "engine/runtime/application.h"
+#include "engine/runtime/engine_loop.h"
+#include "engine/runtime/log.h"
+#include "testing/temp_dir.h"
 #include "update/path_helper.h"
 
 namespace Korvane::testing {

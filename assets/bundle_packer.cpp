@@ -14,9 +14,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/asset_bundle_format.h"
-#include "engine/asset_bundle_objects.h"
-#include "engine/template.h"
+#include "engine/bundle/format.h"
+#include "engine/graphics/assets.h"
+#include "engine/object/template.h"
 #include "update/encrypt_util.h"
 #include "update/path_helper.h"
 #include "update/version_infos.h"

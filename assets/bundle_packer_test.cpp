@@ -13,7 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "assets/assets_test_support.h"
-#include "engine/asset_bundle.h"
+#include "engine/bundle/asset_bundle.h"
 #include "update/encrypt_util.h"
 #include "update/version_infos.h"
 

@@ -8,7 +8,7 @@
 
 #include "assets/game_loader.h"
 #include "core/logman.h"
-#include "engine/player_prefs.h"
+#include "engine/runtime/player_prefs.h"
 
 namespace Korvane {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "assets/assets_test_support.h"
-#include "engine/player_prefs.h"
+#include "engine/runtime/player_prefs.h"
 
 namespace Korvane {
 namespace {

@@ -5,9 +5,9 @@
 
 #include "core/logman.h"
 #include "core/text_format.h"
-#include "engine/application.h"
-#include "engine/asset_bundle_objects.h"
-#include "engine/resources.h"
+#include "engine/runtime/application.h"
+#include "engine/graphics/assets.h"
+#include "engine/runtime/resources.h"
 
 namespace Korvane::Asset::Runtime {
 

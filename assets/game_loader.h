@@ -31,8 +31,8 @@
 #include "assets/asset_bundle_manager.h"
 #include "core/cache_pool.h"
 #include "core/countor.h"
-#include "engine/asset_bundle.h"
-#include "engine/game_object.h"
+#include "engine/bundle/asset_bundle.h"
+#include "engine/object/game_object.h"
 
 namespace Korvane::Asset::Runtime {
 

@@ -5,9 +5,9 @@
 #include <filesystem>
 
 #include "assets/assets_test_support.h"
-#include "engine/asset_bundle_objects.h"
-#include "engine/scene.h"
-#include "engine/template.h"
+#include "engine/graphics/assets.h"
+#include "engine/object/scene.h"
+#include "engine/object/template.h"
 
 namespace Korvane::Asset::Runtime {
 namespace {

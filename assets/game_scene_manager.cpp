@@ -5,8 +5,8 @@
 #include "assets/game_loader.h"
 #include "core/logman.h"
 #include "core/text_format.h"
-#include "engine/asset_bundle_format.h"
-#include "engine/resources.h"
+#include "engine/bundle/format.h"
+#include "engine/runtime/resources.h"
 #include "update/path_helper.h"
 
 namespace Korvane::Asset::Scenes::Runtime {

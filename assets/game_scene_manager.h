@@ -28,8 +28,8 @@
 #include "assets/asset_bundle_manager.h"
 #include "core/cache_pool.h"
 #include "core/singleton.h"
-#include "engine/game_object.h"
-#include "engine/scene.h"
+#include "engine/object/game_object.h"
+#include "engine/object/scene.h"
 
 namespace Korvane::Asset::Scenes::Runtime {
 

@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "assets/assets_test_support.h"
-#include "engine/asset_bundle_objects.h"
-#include "engine/transform.h"
+#include "engine/graphics/assets.h"
+#include "engine/object/transform.h"
 
 namespace Korvane::Asset::Scenes::Runtime {
 namespace {

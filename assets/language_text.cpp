@@ -1,7 +1,7 @@
 #include "assets/language_text.h"
 
 #include "assets/sprite_language_manager.h"
-#include "engine/template.h"
+#include "engine/object/template.h"
 
 namespace Korvane {
 

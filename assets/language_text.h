@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "engine/game_object.h"
+#include "engine/object/game_object.h"
 
 namespace Korvane {
 

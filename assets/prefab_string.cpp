@@ -4,8 +4,8 @@
 #include "assets/game_loader.h"
 #include "assets/language_text.h"
 #include "core/logman.h"
-#include "engine/transform.h"
-#include "engine/ui_graphic.h"
+#include "engine/object/transform.h"
+#include "engine/ui/graphic.h"
 
 namespace Korvane {
 

@@ -22,9 +22,9 @@
 #include <nlohmann/json.hpp>
 
 #include "core/singleton.h"
-#include "engine/game_object.h"
-#include "engine/object.h"
-#include "engine/template.h"
+#include "engine/object/game_object.h"
+#include "engine/object/object.h"
+#include "engine/object/template.h"
 
 namespace Korvane {
 

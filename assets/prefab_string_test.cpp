@@ -7,8 +7,8 @@
 #include "assets/assets_test_support.h"
 #include "assets/game_language.h"
 #include "assets/sprite_language_manager.h"
-#include "engine/player_prefs.h"
-#include "engine/ui_toolkit.h"
+#include "engine/runtime/player_prefs.h"
+#include "engine/ui/toolkit.h"
 
 namespace Korvane {
 namespace {

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "engine/asset_bundle_objects.h"
+#include "engine/graphics/assets.h"
 
 namespace Korvane::Asset::Runtime {
 

@@ -5,9 +5,9 @@
 #include "assets/game_language.h"
 #include "assets/game_loader.h"
 #include "core/logman.h"
-#include "engine/asset_bundle_objects.h"
-#include "engine/resources.h"
-#include "engine/ui_graphic.h"
+#include "engine/graphics/assets.h"
+#include "engine/runtime/resources.h"
+#include "engine/ui/graphic.h"
 
 namespace Korvane {
 

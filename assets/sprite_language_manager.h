@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/game_object.h"
+#include "engine/object/game_object.h"
 
 namespace Korvane {
 

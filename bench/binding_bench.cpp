@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_loop.h"
-#include "engine/game_object.h"
+#include "engine/runtime/engine_loop.h"
+#include "engine/object/game_object.h"
 #include "script_host/lua_bind.h"
 #include "script_host/script_state.h"
 

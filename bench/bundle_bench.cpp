@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/asset_bundle.h"
-#include "engine/asset_bundle_format.h"
-#include "engine/engine_loop.h"
-#include "engine/resources.h"
+#include "engine/bundle/asset_bundle.h"
+#include "engine/bundle/format.h"
+#include "engine/runtime/engine_loop.h"
+#include "engine/runtime/resources.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include <unistd.h>
 
 #include "core/logman.h"
-#include "engine/application.h"
-#include "engine/dispatcher.h"
+#include "engine/runtime/application.h"
+#include "engine/runtime/dispatcher.h"
 #include "update/download_queue.h"
 #include "update/http_task.h"
 #include "update/path_helper.h"

@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/application.h"
-#include "engine/engine_loop.h"
+#include "engine/runtime/application.h"
+#include "engine/runtime/engine_loop.h"
 #include "update/comm_tools.h"
 #include "update/encrypt_util.h"
 #include "update/path_helper.h"

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "core/logman.h"
-#include "engine/application.h"
-#include "engine/dispatcher.h"
+#include "engine/runtime/application.h"
+#include "engine/runtime/dispatcher.h"
 #include "update/http.h"
 #include "update/path_helper.h"
 

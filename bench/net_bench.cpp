@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "core/logman.h"
-#include "engine/dispatcher.h"
+#include "engine/runtime/dispatcher.h"
 #include "net/frame.h"
 #include "net/packet_encrypt.h"
 #include "net/socket_connection.h"

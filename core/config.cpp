@@ -4,7 +4,7 @@
 #include <cctype>
 
 #include "core/logman.h"
-#include "engine/resources.h"
+#include "engine/runtime/resources.h"
 
 namespace Korvane::Core::Runtime {
 

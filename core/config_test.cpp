@@ -8,9 +8,9 @@
 
 #include <unistd.h>
 
-#include "engine/application.h"
-#include "engine/engine_loop.h"
-#include "engine/log.h"
+#include "engine/runtime/application.h"
+#include "engine/runtime/engine_loop.h"
+#include "engine/runtime/log.h"
 
 namespace Korvane::Core::Runtime {
 namespace {

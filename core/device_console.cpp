@@ -4,7 +4,7 @@
 
 #include "core/logman.h"
 #include "core/socket_log.h"
-#include "engine/application.h"
+#include "engine/runtime/application.h"
 
 namespace Korvane {
 

@@ -22,9 +22,9 @@
 #include <vector>
 
 #include "core/log_file.h"
-#include "engine/game_object.h"
-#include "engine/log.h"
-#include "engine/math.h"
+#include "engine/object/game_object.h"
+#include "engine/runtime/log.h"
+#include "engine/math/math.h"
 
 namespace Korvane {
 

@@ -12,11 +12,11 @@
 
 #include "core/logman.h"
 #include "core/socket_log.h"
-#include "engine/application.h"
-#include "engine/engine_loop.h"
-#include "engine/game_object.h"
-#include "engine/log.h"
-#include "engine/test_temp_dir.h"
+#include "engine/runtime/application.h"
+#include "engine/runtime/engine_loop.h"
+#include "engine/object/game_object.h"
+#include "engine/runtime/log.h"
+#include "testing/temp_dir.h"
 
 namespace Korvane {
 namespace {

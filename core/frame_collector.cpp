@@ -7,8 +7,8 @@
 
 #include "core/logman.h"
 #include "core/text_format.h"
-#include "engine/log.h"
-#include "engine/time.h"
+#include "engine/runtime/log.h"
+#include "engine/runtime/time.h"
 
 namespace Korvane::Core::Runtime {
 namespace {

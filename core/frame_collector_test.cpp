@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_loop.h"
-#include "engine/game_object.h"
-#include "engine/log.h"
-#include "engine/time.h"
+#include "engine/runtime/engine_loop.h"
+#include "engine/object/game_object.h"
+#include "engine/runtime/log.h"
+#include "engine/runtime/time.h"
 
 namespace Korvane::Core::Runtime {
 namespace {

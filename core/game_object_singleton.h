@@ -18,8 +18,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/game_object.h"
-#include "engine/object.h"
+#include "engine/object/game_object.h"
+#include "engine/object/object.h"
 
 namespace Korvane::Core::Runtime {
 

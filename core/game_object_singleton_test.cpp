@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "engine/engine_loop.h"
-#include "engine/game_object.h"
-#include "engine/scene.h"
+#include "engine/runtime/engine_loop.h"
+#include "engine/object/game_object.h"
+#include "engine/object/scene.h"
 
 namespace Korvane::Core::Runtime {
 namespace {

@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/application.h"
+#include "engine/runtime/application.h"
 
 namespace Korvane {
 

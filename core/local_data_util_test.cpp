@@ -7,7 +7,7 @@
 #include <random>
 #include <sstream>
 
-#include "engine/application.h"
+#include "engine/runtime/application.h"
 
 namespace Korvane {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/application.h"
-#include "engine/template.h"
+#include "engine/runtime/application.h"
+#include "engine/object/template.h"
 
 namespace Korvane {
 namespace {

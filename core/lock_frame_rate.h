@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/game_object.h"
+#include "engine/object/game_object.h"
 
 namespace Korvane {
 

@@ -4,10 +4,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/application.h"
-#include "engine/engine_loop.h"
-#include "engine/game_object.h"
-#include "engine/template.h"
+#include "engine/runtime/application.h"
+#include "engine/runtime/engine_loop.h"
+#include "engine/object/game_object.h"
+#include "engine/object/template.h"
 
 namespace Korvane {
 namespace {

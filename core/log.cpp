@@ -7,7 +7,7 @@
 #include <string>
 #include <system_error>
 
-#include "engine/application.h"
+#include "engine/runtime/application.h"
 
 namespace Korvane {
 namespace {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "core/logman.h"
-#include "engine/math.h"
+#include "engine/math/math.h"
 #include "core/text_format.h"
 
 namespace Korvane {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/test_temp_dir.h"
+#include "testing/temp_dir.h"
 
 namespace Korvane {
 namespace {

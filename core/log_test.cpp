@@ -15,9 +15,9 @@
 
 #include <unistd.h>
 
-#include "engine/application.h"
-#include "engine/log.h"
-#include "engine/math.h"
+#include "engine/runtime/application.h"
+#include "engine/runtime/log.h"
+#include "engine/math/math.h"
 
 namespace Korvane {
 namespace {

@@ -1,6 +1,6 @@
 #include "core/logman.h"
 
-#include "engine/log.h"
+#include "engine/runtime/log.h"
 
 namespace Korvane {
 

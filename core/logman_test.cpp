@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/log.h"
-#include "engine/log.h"
+#include "engine/runtime/log.h"
 
 namespace Korvane {
 namespace {

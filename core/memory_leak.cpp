@@ -1,7 +1,7 @@
 #include "core/memory_leak.h"
 
 #include "core/logman.h"
-#include "engine/input.h"
+#include "engine/runtime/input.h"
 
 namespace Korvane {
 

@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "engine/game_object.h"
+#include "engine/object/game_object.h"
 
 namespace Korvane {
 

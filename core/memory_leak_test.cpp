@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/engine_loop.h"
-#include "engine/game_object.h"
-#include "engine/input.h"
-#include "engine/log.h"
+#include "engine/runtime/engine_loop.h"
+#include "engine/object/game_object.h"
+#include "engine/runtime/input.h"
+#include "engine/runtime/log.h"
 
 namespace Korvane {
 namespace {

@@ -7,7 +7,7 @@
 #include "core/array_pool.h"
 #include "core/cache_pool.h"
 #include "core/countor.h"
-#include "engine/log.h"
+#include "engine/runtime/log.h"
 
 namespace Korvane::Core::Runtime {
 namespace {

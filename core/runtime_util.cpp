@@ -1,7 +1,7 @@
 #include "core/runtime_util.h"
 
-#include "engine/log.h"
-#include "engine/resources.h"
+#include "engine/runtime/log.h"
+#include "engine/runtime/resources.h"
 
 namespace Korvane::Core::Runtime {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "engine/game_object.h"
-#include "engine/math.h"
-#include "engine/object.h"
+#include "engine/object/game_object.h"
+#include "engine/math/math.h"
+#include "engine/object/object.h"
 
 namespace Korvane::Core::Runtime {
 

@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "core/search_helper.h"
-#include "engine/engine_loop.h"
-#include "engine/log.h"
+#include "engine/runtime/engine_loop.h"
+#include "engine/runtime/log.h"
 
 namespace Korvane::Core::Runtime {
 namespace {

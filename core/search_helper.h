@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/application.h"
-#include "engine/scene.h"
+#include "engine/runtime/application.h"
+#include "engine/object/scene.h"
 
 namespace Korvane::Core::Runtime {
 

@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "core/logman.h"
-#include "engine/application.h"
+#include "engine/runtime/application.h"
 
 namespace Korvane {
 

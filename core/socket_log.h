@@ -12,8 +12,8 @@
 #include <string_view>
 
 #include "core/log_file.h"
-#include "engine/game_object.h"
-#include "engine/log.h"
+#include "engine/object/game_object.h"
+#include "engine/runtime/log.h"
 
 namespace Korvane {
 

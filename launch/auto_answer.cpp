@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/log.h"
+#include "engine/runtime/log.h"
 #include "launch/ui_component.h"
 #include "launch/ui_define.h"
 #include "launch/ui_manager.h"

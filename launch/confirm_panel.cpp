@@ -1,8 +1,8 @@
 #include "launch/confirm_panel.h"
 
-#include "engine/ui_graphic.h"
-#include "engine/ui_rect_transform.h"
-#include "engine/transform.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/object/transform.h"
 
 namespace Korvane::Core::Launch::Runtime {
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/player_prefs.h"
+#include "engine/runtime/player_prefs.h"
 #include "launch/launcher_test_support.h"
 #include "launch/steps/early_steps.h"
 #include "update/comm_tools.h"

@@ -3,7 +3,7 @@
 // launcher on its first frame, unless the scripts are logging out (they start
 // the launcher themselves then).
 
-#include "engine/game_object.h"
+#include "engine/object/game_object.h"
 
 namespace Korvane::Core::Launch::Runtime {
 

@@ -4,10 +4,10 @@
 
 #include "assets/game_language.h"
 #include "core/text_format.h"
-#include "engine/application.h"
-#include "engine/log.h"
-#include "engine/ui_canvas.h"
-#include "engine/ui_rect_transform.h"
+#include "engine/runtime/application.h"
+#include "engine/runtime/log.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/rect_transform.h"
 #include "update/comm_tools.h"
 
 namespace Korvane::Core::Launch::Runtime {

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "engine/camera.h"
-#include "engine/render_texture.h"
-#include "engine/ui_graphic.h"
+#include "engine/graphics/camera.h"
+#include "engine/graphics/render_texture.h"
+#include "engine/ui/graphic.h"
 #include "launch/ui_component.h"
 
 namespace Korvane::Core::Launch::Runtime {

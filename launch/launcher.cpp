@@ -5,9 +5,9 @@
 #include <iterator>
 
 #include "core/logman.h"
-#include "engine/log.h"
-#include "engine/player_prefs.h"
-#include "engine/time.h"
+#include "engine/runtime/log.h"
+#include "engine/runtime/player_prefs.h"
+#include "engine/runtime/time.h"
 #include "launch/steps/early_steps.h"
 #include "launch/steps/init_environment.h"
 #include "launch/steps/late_steps.h"

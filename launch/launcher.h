@@ -18,7 +18,7 @@
 #include <string_view>
 
 #include "core/game_object_singleton.h"
-#include "engine/routine.h"
+#include "engine/runtime/routine.h"
 #include "launch/launcher_step.h"
 #include "launch/progress_panel.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "assets/bundle_packer.h"
-#include "engine/test_temp_dir.h"
+#include "testing/temp_dir.h"
 
 namespace Korvane {
 namespace {

@@ -3,7 +3,7 @@
 #include "assets/game_language.h"
 #include "assets/game_loader.h"
 #include "core/logman.h"
-#include "engine/log.h"
+#include "engine/runtime/log.h"
 
 namespace Korvane::Core::Launch::Runtime {
 

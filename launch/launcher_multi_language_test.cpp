@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/player_prefs.h"
+#include "engine/runtime/player_prefs.h"
 #include "launch/ui_manager_test_support.h"
 
 namespace Korvane::Core::Launch::Runtime {

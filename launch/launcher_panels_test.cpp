@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/player_prefs.h"
-#include "engine/ui_graphic.h"
-#include "engine/ui_rect_transform.h"
+#include "engine/runtime/player_prefs.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/rect_transform.h"
 #include "launch/confirm_panel.h"
 #include "launch/launch_panel.h"
 #include "launch/launcher_multi_language.h"

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "engine/player_prefs.h"
+#include "engine/runtime/player_prefs.h"
 #include "launch/launch_agent.h"
 #include "launch/launcher_test_support.h"
 #include "launch/steps/init_environment.h"

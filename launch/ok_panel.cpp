@@ -1,6 +1,6 @@
 #include "launch/ok_panel.h"
 
-#include "engine/ui_graphic.h"
+#include "engine/ui/graphic.h"
 
 namespace Korvane::Core::Launch::Runtime {
 

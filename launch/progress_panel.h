@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "engine/ui_graphic.h"
-#include "engine/ui_widgets.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/widgets.h"
 #include "launch/ui_component.h"
 
 namespace Korvane::Core::Launch::Runtime {

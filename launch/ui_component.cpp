@@ -2,7 +2,7 @@
 
 #include "core/logman.h"
 #include "core/text_format.h"
-#include "engine/transform.h"
+#include "engine/object/transform.h"
 #include "launch/ui_define.h"
 #include "launch/ui_manager.h"
 #include "ui/lua_behaviour.h"

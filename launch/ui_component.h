@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "core/assembly_linker.h"
-#include "engine/game_object.h"
-#include "engine/ui_widgets.h"
+#include "engine/object/game_object.h"
+#include "engine/ui/widgets.h"
 #include "launch/auto_answer.h"
 
 namespace Korvane::Core::Launch::Runtime {

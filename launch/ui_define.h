@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "core/singleton.h"
-#include "engine/game_object.h"
+#include "engine/object/game_object.h"
 
 namespace Korvane::Core::Launch::Runtime {
 

@@ -16,7 +16,7 @@
 
 #include "core/assembly_linker.h"
 #include "core/singleton.h"
-#include "engine/game_object.h"
+#include "engine/object/game_object.h"
 #include "launch/auto_answer.h"
 #include "launch/ui_component.h"
 #include "launch/ui_define.h"

@@ -10,8 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/physics.h"
-#include "engine/ui_canvas.h"
+#include "engine/physics/physics.h"
+#include "engine/ui/canvas.h"
 #include "launch/confirm_panel.h"
 #include "launch/launch_panel.h"
 #include "launch/ok_panel.h"

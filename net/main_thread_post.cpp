@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "core/logman.h"
-#include "engine/dispatcher.h"
+#include "engine/runtime/dispatcher.h"
 
 namespace Korvane::Net {
 namespace {

@@ -5,7 +5,7 @@
 #include <map>
 
 #include "core/config.h"
-#include "engine/log.h"
+#include "engine/runtime/log.h"
 
 namespace Korvane::Net {
 namespace {

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/dispatcher.h"
+#include "engine/runtime/dispatcher.h"
 #include "net/socket_define.h"
 #include "net/socket_util.h"
 

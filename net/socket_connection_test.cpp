@@ -11,7 +11,7 @@
 
 #include "core/config.h"
 #include "core/logman.h"
-#include "engine/log.h"
+#include "engine/runtime/log.h"
 #include "net/frame.h"
 #include "net/net_test_support.h"
 #include "net/packet_encrypt.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/game_object.h"
+#include "engine/object/game_object.h"
 #include "platform/platform_activity.h"
 
 namespace Korvane {

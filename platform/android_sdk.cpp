@@ -1,6 +1,6 @@
 #include "platform/android_sdk.h"
 
-#include "engine/log.h"
+#include "engine/runtime/log.h"
 
 namespace Korvane {
 namespace {

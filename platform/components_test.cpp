@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/game_object_singleton.h"
-#include "engine/game_object.h"
+#include "engine/object/game_object.h"
 #include "platform/android_platform.h"
 #include "platform/android_sdk.h"
 #include "platform/cdkey_sdk_impl.h"

@@ -3,7 +3,7 @@
 #include <exception>
 #include <memory>
 
-#include "engine/application.h"
+#include "engine/runtime/application.h"
 #include "platform/record_point_manager.h"
 
 namespace Korvane {

@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "engine/log.h"
+#include "engine/runtime/log.h"
 
 namespace Korvane {
 

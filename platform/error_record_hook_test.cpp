@@ -9,8 +9,8 @@
 #include <string>
 #include <thread>
 
-#include "engine/dispatcher.h"
-#include "engine/game_object.h"
+#include "engine/runtime/dispatcher.h"
+#include "engine/object/game_object.h"
 #include "platform/platform_test_support.h"
 #include "update/http_manager.h"
 

@@ -1,6 +1,6 @@
 #include "platform/jpush_platform.h"
 
-#include "engine/application.h"
+#include "engine/runtime/application.h"
 
 namespace Korvane {
 

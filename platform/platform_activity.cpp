@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "engine/dispatcher.h"
-#include "engine/game_object.h"
+#include "engine/runtime/dispatcher.h"
+#include "engine/object/game_object.h"
 
 namespace Korvane {
 namespace {

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/game_object.h"
+#include "engine/object/game_object.h"
 
 namespace Korvane {
 

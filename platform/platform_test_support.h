@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "core/config.h"
-#include "engine/application.h"
-#include "engine/engine_loop.h"
-#include "engine/log.h"
-#include "engine/test_temp_dir.h"
+#include "engine/runtime/application.h"
+#include "engine/runtime/engine_loop.h"
+#include "engine/runtime/log.h"
+#include "testing/temp_dir.h"
 #include "platform/error_record_hook.h"
 #include "platform/platform_activity.h"
 #include "platform/record_point_manager.h"

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "assets/asset_bundle_manager.h"
-#include "engine/game_object.h"
-#include "engine/player_prefs.h"
+#include "engine/object/game_object.h"
+#include "engine/runtime/player_prefs.h"
 #include "net/main_thread_post.h"
 #include "platform/android_sdk.h"
 #include "platform/platform_test_support.h"

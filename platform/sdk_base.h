@@ -2,7 +2,7 @@
 // SDKBase: the common base of the channel SDK bridges (AndroidSDK, IOSSDK).
 // It receives the channel's login, payment and share results for both.
 
-#include "engine/game_object.h"
+#include "engine/object/game_object.h"
 
 namespace Korvane {
 

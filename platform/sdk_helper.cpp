@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/text_format.h"
-#include "engine/log.h"
+#include "engine/runtime/log.h"
 #include "platform/android_sdk.h"
 
 namespace Korvane {

@@ -10,7 +10,7 @@
 
 #include <memory>
 
-#include "engine/game_object.h"
+#include "engine/object/game_object.h"
 #include "platform/platform_activity.h"
 
 namespace Korvane {

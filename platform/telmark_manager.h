@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/game_object.h"
+#include "engine/object/game_object.h"
 
 namespace Korvane {
 

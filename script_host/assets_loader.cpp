@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "core/logman.h"
-#include "engine/application.h"
-#include "engine/asset_bundle_objects.h"
+#include "engine/runtime/application.h"
+#include "engine/graphics/assets.h"
 #include "script_host/binding/stack.h"
 
 namespace Korvane {

@@ -30,7 +30,7 @@
 #include "assets/game_loader.h"
 #include "core/cache_pool.h"
 #include "core/singleton.h"
-#include "engine/asset_bundle.h"
+#include "engine/bundle/asset_bundle.h"
 #include "script_host/binding/ref.h"
 
 namespace Korvane {

@@ -13,9 +13,9 @@
 #include "assets/bundle_packer.h"
 #include "assets/game_scene_manager.h"
 #include "assets/shader_helper.h"
-#include "engine/application.h"
-#include "engine/asset_bundle_objects.h"
-#include "engine/test_temp_dir.h"
+#include "engine/runtime/application.h"
+#include "engine/graphics/assets.h"
+#include "testing/temp_dir.h"
 #include "script_host/lua_delegate_test_support.h"
 #include "update/path_helper.h"
 

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "engine/ui_layout.h"
-#include "engine/ui_rect_transform.h"
+#include "engine/ui/layout.h"
+#include "engine/ui/rect_transform.h"
 #include "script_host/binding/stack.h"
 
 namespace Korvane {

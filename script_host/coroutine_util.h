@@ -17,8 +17,8 @@
 
 #include <functional>
 
-#include "engine/game_object.h"
-#include "engine/routine.h"
+#include "engine/object/game_object.h"
+#include "engine/runtime/routine.h"
 #include "script_host/binding/ref.h"
 #include "script_host/core_coroutines.h"
 

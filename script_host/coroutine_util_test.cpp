@@ -7,11 +7,11 @@
 
 #include <string>
 
-#include "engine/scene.h"
-#include "engine/time.h"
-#include "engine/ui_layout.h"
-#include "engine/ui_rect_transform.h"
-#include "engine/ui_test_support.h"
+#include "engine/object/scene.h"
+#include "engine/runtime/time.h"
+#include "engine/ui/layout.h"
+#include "engine/ui/rect_transform.h"
+#include "testing/ui_elements.h"
 #include "script_host/lua_delegate_test_support.h"
 
 namespace Korvane {

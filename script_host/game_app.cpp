@@ -2,12 +2,12 @@
 
 #include <utility>
 
-#include "engine/log.h"
-#include "engine/physics.h"
-#include "engine/transform.h"
-#include "engine/ui_canvas.h"
-#include "engine/ui_event_system.h"
-#include "engine/ui_rect_transform.h"
+#include "engine/runtime/log.h"
+#include "engine/physics/physics.h"
+#include "engine/object/transform.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/rect_transform.h"
 #include "script_host/lua_bindings.h"
 #include "script_host/lua_main.h"
 #include "script_host/lua_util_capture.h"

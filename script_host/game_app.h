@@ -22,7 +22,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/game_object.h"
+#include "engine/object/game_object.h"
 #include "script_host/binding/registry.h"
 #include "script_host/lua_helper.h"
 #include "script_host/lua_main.h"

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "engine/log.h"
+#include "engine/runtime/log.h"
 #include "script_host/game_app_test_support.h"
 
 namespace Korvane {

@@ -9,7 +9,7 @@
 //   c:luaCancelInvoke()     -- before it ran: nothing is called
 //   c:Release()             -- the component goes at the end of the frame
 
-#include "engine/game_object.h"
+#include "engine/object/game_object.h"
 #include "script_host/binding/ref.h"
 
 namespace Korvane {

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "engine/time.h"
+#include "engine/runtime/time.h"
 #include "script_host/lua_delegate_test_support.h"
 #include "script_host/vexo_delegate_util.h"
 

@@ -11,7 +11,7 @@
 #include <tuple>
 #include <vector>
 
-#include "engine/math.h"
+#include "engine/math/math.h"
 #include "script_host/lua_test_support.h"
 
 namespace Korvane::Lua {

@@ -3,8 +3,8 @@
 
 #include "script_host/lua_delegate_bindings.h"
 
-#include "engine/game_object.h"
-#include "engine/routine.h"
+#include "engine/object/game_object.h"
+#include "engine/runtime/routine.h"
 #include "script_host/lua_bind.h"
 
 namespace Korvane {

@@ -11,7 +11,7 @@
 
 #include "core/cache_pool.h"
 #include "core/delegate_handler.h"
-#include "engine/game_object.h"
+#include "engine/object/game_object.h"
 #include "script_host/lua_callbacker.h"
 #include "script_host/lua_delegate_test_support.h"
 #include "script_host/lua_object_tool.h"

@@ -10,10 +10,10 @@
 #include <string>
 #include <string_view>
 
-#include "engine/engine_loop.h"
-#include "engine/game_object.h"
-#include "engine/log.h"
-#include "engine/time.h"
+#include "engine/runtime/engine_loop.h"
+#include "engine/object/game_object.h"
+#include "engine/runtime/log.h"
+#include "engine/runtime/time.h"
 #include "script_host/lua_bind.h"
 #include "script_host/lua_delegate_bindings.h"
 #include "script_host/lua_test_support.h"

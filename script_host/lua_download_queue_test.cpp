@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/application.h"
-#include "engine/test_temp_dir.h"
+#include "engine/runtime/application.h"
+#include "testing/temp_dir.h"
 #include "script_host/lua_delegate_test_support.h"
 #include "update/download_queue_callbacks.h"
 #include "update/download_queue_manager.h"

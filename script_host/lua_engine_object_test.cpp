@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "engine/engine_loop.h"
-#include "engine/game_object.h"
+#include "engine/runtime/engine_loop.h"
+#include "engine/object/game_object.h"
 #include "script_host/lua_test_support.h"
 
 namespace Korvane::Lua {

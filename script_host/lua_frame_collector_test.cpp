@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "core/frame_collector.h"
-#include "engine/engine_loop.h"
-#include "engine/log.h"
+#include "engine/runtime/engine_loop.h"
+#include "engine/runtime/log.h"
 #include "script_host/lua_test_support.h"
 
 namespace Korvane {

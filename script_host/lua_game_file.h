@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/routine.h"
+#include "engine/runtime/routine.h"
 #include "script_host/binding/ref.h"
 #include "update/version_infos.h"
 

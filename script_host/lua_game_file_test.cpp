@@ -12,8 +12,8 @@
 #include <string>
 #include <thread>
 
-#include "engine/application.h"
-#include "engine/test_temp_dir.h"
+#include "engine/runtime/application.h"
+#include "testing/temp_dir.h"
 #include "script_host/lua_delegate_test_support.h"
 #include "update/comm_tools.h"
 #include "update/path_helper.h"

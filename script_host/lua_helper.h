@@ -35,16 +35,16 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/camera.h"
-#include "engine/game_object.h"
-#include "engine/math.h"
-#include "engine/render_texture.h"
-#include "engine/scene.h"
-#include "engine/ui_event_system.h"
-#include "engine/transform.h"
-#include "engine/ui_canvas.h"
-#include "engine/ui_graphic.h"
-#include "engine/ui_rect_transform.h"
+#include "engine/graphics/camera.h"
+#include "engine/object/game_object.h"
+#include "engine/math/math.h"
+#include "engine/graphics/render_texture.h"
+#include "engine/object/scene.h"
+#include "engine/ui/event_system.h"
+#include "engine/object/transform.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/rect_transform.h"
 #include "script_host/binding/ref.h"
 
 namespace Korvane {

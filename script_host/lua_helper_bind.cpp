@@ -17,10 +17,10 @@
 #include <utility>
 #include <vector>
 
-#include "engine/camera.h"
-#include "engine/game_object.h"
-#include "engine/scene.h"
-#include "engine/ui_rect_transform.h"
+#include "engine/graphics/camera.h"
+#include "engine/object/game_object.h"
+#include "engine/object/scene.h"
+#include "engine/ui/rect_transform.h"
 #include "script_host/lua_bind.h"
 #include "script_host/lua_delegate_bindings.h"
 #include "script_host/lua_helper.h"

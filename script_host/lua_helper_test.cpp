@@ -7,14 +7,14 @@
 #include <utility>
 #include <vector>
 
-#include "engine/engine_loop.h"
-#include "engine/log.h"
-#include "engine/particles.h"
-#include "engine/transform.h"
-#include "engine/ui_canvas.h"
-#include "engine/ui_event_system.h"
-#include "engine/ui_graphic.h"
-#include "engine/ui_rect_transform.h"
+#include "engine/runtime/engine_loop.h"
+#include "engine/runtime/log.h"
+#include "engine/graphics/particles.h"
+#include "engine/object/transform.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/rect_transform.h"
 #include "script_host/lua_bind.h"
 #include "script_host/lua_helper.h"
 #include "script_host/lua_main.h"

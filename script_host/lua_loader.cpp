@@ -7,9 +7,9 @@
 #include "assets/asset_bundle_manager.h"
 #include "core/logman.h"
 #include "core/string_expansion.h"
-#include "engine/application.h"
-#include "engine/log.h"
-#include "engine/resources.h"
+#include "engine/runtime/application.h"
+#include "engine/runtime/log.h"
+#include "engine/runtime/resources.h"
 #include "update/path_helper.h"
 
 namespace Korvane {

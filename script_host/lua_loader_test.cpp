@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "engine/log.h"
+#include "engine/runtime/log.h"
 #include "script_host/game_app_test_support.h"
 #include "script_host/lua_loader.h"
 

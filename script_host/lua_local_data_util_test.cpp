@@ -6,9 +6,9 @@
 #include <string>
 
 #include "core/local_data_util.h"
-#include "engine/application.h"
-#include "engine/engine_loop.h"
-#include "engine/test_temp_dir.h"
+#include "engine/runtime/application.h"
+#include "engine/runtime/engine_loop.h"
+#include "testing/temp_dir.h"
 #include "script_host/lua_main.h"
 #include "script_host/lua_test_support.h"
 

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "core/logman.h"
-#include "engine/dispatcher.h"
-#include "engine/log.h"
+#include "engine/runtime/dispatcher.h"
+#include "engine/runtime/log.h"
 #include "script_host/lua_bind.h"
 #include "script_host/lua_bindings.h"
 

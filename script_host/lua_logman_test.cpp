@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "core/logman.h"
-#include "engine/dispatcher.h"
-#include "engine/log.h"
+#include "engine/runtime/dispatcher.h"
+#include "engine/runtime/log.h"
 #include "script_host/lua_bindings.h"
 #include "script_host/lua_test_support.h"
 

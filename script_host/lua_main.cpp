@@ -7,8 +7,8 @@
 #include <string>
 
 #include "core/logman.h"
-#include "engine/application.h"
-#include "engine/log.h"
+#include "engine/runtime/application.h"
+#include "engine/runtime/log.h"
 #include "update/path_helper.h"
 
 namespace Korvane {

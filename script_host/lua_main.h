@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/game_object.h"
+#include "engine/object/game_object.h"
 #include "script_host/binding/registry.h"
 #include "script_host/lua_loader.h"
 #include "script_host/script_state.h"

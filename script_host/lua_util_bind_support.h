@@ -4,12 +4,12 @@
 // type name) only when no earlier binder has bound it: the engine's binder,
 // which runs first, keeps its names and members.
 
-#include "engine/game_object.h"
-#include "engine/ui_canvas.h"
-#include "engine/ui_graphic.h"
-#include "engine/ui_layout.h"
-#include "engine/ui_rect_transform.h"
-#include "engine/ui_widgets.h"
+#include "engine/object/game_object.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/layout.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/widgets.h"
 #include "script_host/lua_bind.h"
 #include "script_host/lua_delegate_bindings.h"
 #include "script_host/lua_util.h"

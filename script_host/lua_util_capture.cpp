@@ -12,11 +12,11 @@
 #include <system_error>
 #include <vector>
 
-#include "engine/application.h"
-#include "engine/graphics_image.h"
-#include "engine/input.h"
-#include "engine/log.h"
-#include "engine/render_texture.h"
+#include "engine/runtime/application.h"
+#include "engine/graphics/image.h"
+#include "engine/runtime/input.h"
+#include "engine/runtime/log.h"
+#include "engine/graphics/render_texture.h"
 #include "platform/standby_protection.h"
 #include "script_host/binding/stack.h"
 #include "script_host/lua_helper.h"

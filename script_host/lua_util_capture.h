@@ -17,7 +17,7 @@
 
 #include <string>
 
-#include "engine/camera.h"
+#include "engine/graphics/camera.h"
 #include "script_host/binding/ref.h"
 #include "script_host/binding/value_traits.h"
 

@@ -8,12 +8,12 @@
 #include <memory>
 #include <string>
 
-#include "engine/application.h"
-#include "engine/camera.h"
-#include "engine/engine_loop.h"
-#include "engine/graphics_image.h"
-#include "engine/log.h"
-#include "engine/test_temp_dir.h"
+#include "engine/runtime/application.h"
+#include "engine/graphics/camera.h"
+#include "engine/runtime/engine_loop.h"
+#include "engine/graphics/image.h"
+#include "engine/runtime/log.h"
+#include "testing/temp_dir.h"
 #include "script_host/lua_test_support.h"
 #include "platform/standby_protection.h"
 #include "script_host/lua_util_capture.h"

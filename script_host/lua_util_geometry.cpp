@@ -7,9 +7,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/application.h"
-#include "engine/physics.h"
-#include "engine/time.h"
+#include "engine/runtime/application.h"
+#include "engine/physics/physics.h"
+#include "engine/runtime/time.h"
 #include "worldmap/camera_manager.h"
 #include "worldmap/camera_unit.h"
 

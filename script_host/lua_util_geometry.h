@@ -15,10 +15,10 @@
 #include <memory>
 #include <vector>
 
-#include "engine/camera.h"
-#include "engine/game_object.h"
-#include "engine/math.h"
-#include "engine/navigation.h"
+#include "engine/graphics/camera.h"
+#include "engine/object/game_object.h"
+#include "engine/math/math.h"
+#include "engine/physics/navigation.h"
 #include "script_host/binding/out.h"
 #include "worldmap/u_rect.h"
 

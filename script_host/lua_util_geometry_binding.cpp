@@ -5,8 +5,8 @@
 //   local t, point = U.GetCrossPoint(plane, Vector3(1, 5, 1), Vector3(0, -2, 0), 0, nil)
 //   local n = U.GetDeltaArea({Korvane.URect.New(Vector2(0, 0), Vector2(10, 10))}, others)
 
-#include "engine/camera.h"
-#include "engine/navigation.h"
+#include "engine/graphics/camera.h"
+#include "engine/physics/navigation.h"
 #include "script_host/lua_util_bind_support.h"
 #include "script_host/lua_util_geometry.h"
 #include "worldmap/u_rect.h"

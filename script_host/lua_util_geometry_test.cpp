@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "engine/camera.h"
-#include "engine/engine_loop.h"
-#include "engine/log.h"
-#include "engine/physics.h"
-#include "engine/transform.h"
+#include "engine/graphics/camera.h"
+#include "engine/runtime/engine_loop.h"
+#include "engine/runtime/log.h"
+#include "engine/physics/physics.h"
+#include "engine/object/transform.h"
 #include "script_host/lua_test_support.h"
 #include "script_host/lua_util_geometry.h"
 #include "worldmap/camera_unit.h"

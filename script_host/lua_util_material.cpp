@@ -8,10 +8,10 @@
 #include "core/log.h"
 #include "core/logman.h"
 #include "core/string_expansion.h"
-#include "engine/graphics.h"
-#include "engine/graphics_image.h"
-#include "engine/physics.h"
-#include "engine/renderer.h"
+#include "engine/graphics/graphics.h"
+#include "engine/graphics/image.h"
+#include "engine/physics/physics.h"
+#include "engine/graphics/renderer.h"
 #include "worldmap/map_mesh_helpler.h"
 
 namespace Korvane {

@@ -13,11 +13,11 @@
 
 #include <string>
 
-#include "engine/asset_bundle_objects.h"
-#include "engine/game_object.h"
-#include "engine/light.h"
-#include "engine/math.h"
-#include "engine/render_texture.h"
+#include "engine/graphics/assets.h"
+#include "engine/object/game_object.h"
+#include "engine/graphics/light.h"
+#include "engine/math/math.h"
+#include "engine/graphics/render_texture.h"
 
 namespace Korvane {
 

@@ -4,9 +4,9 @@
 //   U.SetShaderColor(mat, colorId, 1, 0, 0)      -- by property id
 //   local rt = U.CreateRenderTexture(256, 256, 24, 1)
 
-#include "engine/light.h"
-#include "engine/render_texture.h"
-#include "engine/renderer.h"
+#include "engine/graphics/light.h"
+#include "engine/graphics/render_texture.h"
+#include "engine/graphics/renderer.h"
 #include "script_host/lua_util_bind_support.h"
 #include "script_host/lua_util_material.h"
 

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "assets/shader_helper.h"
-#include "engine/engine_loop.h"
-#include "engine/graphics.h"
-#include "engine/light.h"
-#include "engine/log.h"
-#include "engine/render_texture.h"
-#include "engine/renderer.h"
-#include "engine/transform.h"
+#include "engine/runtime/engine_loop.h"
+#include "engine/graphics/graphics.h"
+#include "engine/graphics/light.h"
+#include "engine/runtime/log.h"
+#include "engine/graphics/render_texture.h"
+#include "engine/graphics/renderer.h"
+#include "engine/object/transform.h"
 #include "script_host/lua_test_support.h"
 #include "script_host/lua_util_material.h"
 

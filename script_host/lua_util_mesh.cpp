@@ -4,8 +4,8 @@
 #include <string>
 
 #include "core/runtime_util.h"
-#include "engine/renderer.h"
-#include "engine/renderer_mesh.h"
+#include "engine/graphics/renderer.h"
+#include "engine/graphics/mesh_util.h"
 
 namespace Korvane {
 

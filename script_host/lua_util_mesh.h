@@ -16,9 +16,9 @@
 #include <optional>
 #include <vector>
 
-#include "engine/asset_bundle_objects.h"
-#include "engine/game_object.h"
-#include "engine/math.h"
+#include "engine/graphics/assets.h"
+#include "engine/object/game_object.h"
+#include "engine/math/math.h"
 #include "script_host/binding/out.h"
 
 namespace Korvane {

@@ -3,7 +3,7 @@
 //   U.SetVerticesBegin(4); U.SetVerticesXYZ(0, 0, 0, 0) ... U.SetMeshVerticesEnd(mesh)
 //   local cube = U.NewCube(nil)
 
-#include "engine/renderer.h"
+#include "engine/graphics/renderer.h"
 #include "script_host/lua_util_bind_support.h"
 #include "script_host/lua_util_mesh.h"
 

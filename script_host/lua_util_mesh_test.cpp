@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "engine/engine_loop.h"
-#include "engine/log.h"
-#include "engine/renderer.h"
-#include "engine/transform.h"
+#include "engine/runtime/engine_loop.h"
+#include "engine/runtime/log.h"
+#include "engine/graphics/renderer.h"
+#include "engine/object/transform.h"
 #include "script_host/lua_test_support.h"
 #include "script_host/lua_util_mesh.h"
 

@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/particles.h"
-#include "engine/transform.h"
+#include "engine/graphics/particles.h"
+#include "engine/object/transform.h"
 #include "render/effects/particle_mask.h"
 #include "render/effects/particle_scaler.h"
 #include "script_host/user_data.h"

@@ -17,9 +17,9 @@
 // the UI layers can offset the effects under a panel they re-order with it;
 // from framework code a null object does nothing. Main thread only.
 
-#include "engine/game_object.h"
-#include "engine/renderer.h"
-#include "engine/ui_canvas.h"
+#include "engine/object/game_object.h"
+#include "engine/graphics/renderer.h"
+#include "engine/ui/canvas.h"
 
 namespace Korvane {
 

@@ -5,14 +5,14 @@
 
 #include <string>
 
-#include "engine/asset_bundle_objects.h"
-#include "engine/engine_loop.h"
-#include "engine/particles.h"
-#include "engine/renderer.h"
-#include "engine/transform.h"
-#include "engine/ui_canvas.h"
-#include "engine/ui_graphic.h"
-#include "engine/ui_widgets.h"
+#include "engine/graphics/assets.h"
+#include "engine/runtime/engine_loop.h"
+#include "engine/graphics/particles.h"
+#include "engine/graphics/renderer.h"
+#include "engine/object/transform.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/widgets.h"
 #include "render/effects/particle_mask.h"
 #include "render/effects/particle_scaler.h"
 #include "script_host/lua_test_support.h"

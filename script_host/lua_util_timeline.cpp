@@ -3,9 +3,9 @@
 #include <stdexcept>
 
 #include "core/logman.h"
-#include "engine/camera.h"
-#include "engine/renderer.h"
-#include "engine/timeline.h"
+#include "engine/graphics/camera.h"
+#include "engine/graphics/renderer.h"
+#include "engine/animation/timeline.h"
 #include "render/effects/delay_fx.h"
 #include "render/effects/depth_renderer.h"
 

@@ -12,9 +12,9 @@
 
 #include <string>
 
-#include "engine/animation.h"
-#include "engine/game_object.h"
-#include "engine/post_processing.h"
+#include "engine/animation/animation.h"
+#include "engine/object/game_object.h"
+#include "engine/graphics/post_processing.h"
 
 namespace Korvane {
 

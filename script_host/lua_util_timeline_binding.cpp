@@ -3,7 +3,7 @@
 //   local len = U.GetAnimationClipLength(animator, 1)        -- by controller index
 //   local len = U.GetAnimationClipLength(animation, "Run")   -- by legacy clip name
 
-#include "engine/animation.h"
+#include "engine/animation/animation.h"
 #include "script_host/lua_util_bind_support.h"
 #include "script_host/lua_util_timeline.h"
 

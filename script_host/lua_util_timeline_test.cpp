@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "engine/animation.h"
-#include "engine/camera.h"
-#include "engine/engine_loop.h"
-#include "engine/log.h"
-#include "engine/post_processing.h"
-#include "engine/transform.h"
+#include "engine/animation/animation.h"
+#include "engine/graphics/camera.h"
+#include "engine/runtime/engine_loop.h"
+#include "engine/runtime/log.h"
+#include "engine/graphics/post_processing.h"
+#include "engine/object/transform.h"
 #include "render/effects/delay_fx.h"
 #include "render/effects/depth_renderer.h"
 #include "script_host/lua_test_support.h"

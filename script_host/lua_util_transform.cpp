@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "core/log.h"
-#include "engine/renderer.h"
-#include "engine/transform.h"
+#include "engine/graphics/renderer.h"
+#include "engine/object/transform.h"
 #include "render/animation/animation_player.h"
 
 namespace Korvane {

@@ -15,8 +15,8 @@
 
 #include <string_view>
 
-#include "engine/game_object.h"
-#include "engine/math.h"
+#include "engine/object/game_object.h"
+#include "engine/math/math.h"
 #include "script_host/binding/out.h"
 
 namespace Korvane {

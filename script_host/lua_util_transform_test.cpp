@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_loop.h"
-#include "engine/log.h"
-#include "engine/renderer.h"
-#include "engine/transform.h"
-#include "engine/ui_graphic.h"
+#include "engine/runtime/engine_loop.h"
+#include "engine/runtime/log.h"
+#include "engine/graphics/renderer.h"
+#include "engine/object/transform.h"
+#include "engine/ui/graphic.h"
 #include "render/animation/animation_player.h"
 #include "script_host/lua_test_support.h"
 #include "script_host/lua_util_transform.h"

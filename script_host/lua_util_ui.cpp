@@ -4,9 +4,9 @@
 #include <string>
 
 #include "core/logman.h"
-#include "engine/transform.h"
-#include "engine/ui_canvas.h"
-#include "engine/ui_rect_transform.h"
+#include "engine/object/transform.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/rect_transform.h"
 #include "script_host/game_app.h"
 #include "ui/l_input_field.h"
 #include "ui/lua_drag_component.h"

@@ -14,10 +14,10 @@
 // 0, 0 instead). Operations taking a handle do nothing (or answer nothing)
 // without an object. Main thread only.
 
-#include "engine/game_object.h"
-#include "engine/math.h"
-#include "engine/ui_graphic.h"
-#include "engine/ui_layout.h"
+#include "engine/object/game_object.h"
+#include "engine/math/math.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/layout.h"
 #include "script_host/binding/out.h"
 
 namespace Korvane {

@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "engine/engine_loop.h"
-#include "engine/log.h"
-#include "engine/transform.h"
-#include "engine/ui_test_support.h"
-#include "engine/ui_toolkit.h"
+#include "engine/runtime/engine_loop.h"
+#include "engine/runtime/log.h"
+#include "engine/object/transform.h"
+#include "testing/ui_elements.h"
+#include "engine/ui/toolkit.h"
 #include "script_host/game_app.h"
 #include "script_host/lua_test_support.h"
 #include "script_host/lua_util_ui.h"

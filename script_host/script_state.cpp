@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/log.h"
+#include "engine/runtime/log.h"
 #include "script_host/binding/prelude.h"
 
 extern "C" {

@@ -6,8 +6,8 @@
 #include <string>
 #include <utility>
 
-#include "engine/transform.h"
-#include "engine/ui_graphic.h"
+#include "engine/object/transform.h"
+#include "engine/ui/graphic.h"
 
 namespace Korvane {
 namespace {

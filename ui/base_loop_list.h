@@ -22,10 +22,10 @@
 #include <functional>
 #include <vector>
 
-#include "engine/game_object.h"
-#include "engine/math.h"
-#include "engine/ui_rect_transform.h"
-#include "engine/ui_widgets.h"
+#include "engine/object/game_object.h"
+#include "engine/math/math.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/widgets.h"
 
 namespace Korvane {
 

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "engine/engine_loop.h"
-#include "engine/transform.h"
-#include "engine/ui_toolkit.h"
+#include "engine/runtime/engine_loop.h"
+#include "engine/object/transform.h"
+#include "engine/ui/toolkit.h"
 
 namespace Korvane {
 namespace {

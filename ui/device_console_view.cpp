@@ -9,9 +9,9 @@
 #include <nlohmann/json.hpp>
 
 #include "core/log_file.h"
-#include "engine/log.h"
-#include "engine/template.h"
-#include "engine/transform.h"
+#include "engine/runtime/log.h"
+#include "engine/object/template.h"
+#include "engine/object/transform.h"
 
 namespace Korvane {
 namespace {

@@ -28,10 +28,10 @@
 #include <vector>
 
 #include "core/device_console.h"
-#include "engine/game_object.h"
-#include "engine/ui_graphic.h"
-#include "engine/ui_rect_transform.h"
-#include "engine/ui_widgets.h"
+#include "engine/object/game_object.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/widgets.h"
 #include "ui/base_loop_list.h"
 
 namespace Korvane {

@@ -9,13 +9,13 @@
 
 #include "core/log_file.h"
 #include "core/socket_log.h"
-#include "engine/application.h"
-#include "engine/engine_loop.h"
-#include "engine/log.h"
-#include "engine/test_temp_dir.h"
-#include "engine/template.h"
-#include "engine/transform.h"
-#include "engine/ui_toolkit.h"
+#include "engine/runtime/application.h"
+#include "engine/runtime/engine_loop.h"
+#include "engine/runtime/log.h"
+#include "testing/temp_dir.h"
+#include "engine/object/template.h"
+#include "engine/object/transform.h"
+#include "engine/ui/toolkit.h"
 
 namespace Korvane {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/ui_widgets.h"
+#include "engine/ui/widgets.h"
 
 namespace Korvane {
 

@@ -3,7 +3,7 @@
 // the persistent data folder. The launch sequence adds the one component to
 // the launcher's object; scripts reach it through Instance().
 
-#include "engine/game_object.h"
+#include "engine/object/game_object.h"
 
 namespace Korvane {
 

@@ -21,10 +21,10 @@
 #include <utility>
 #include <vector>
 
-#include "engine/game_object.h"
-#include "engine/log.h"
-#include "engine/transform.h"
-#include "engine/ui_rect_transform.h"
+#include "engine/object/game_object.h"
+#include "engine/runtime/log.h"
+#include "engine/object/transform.h"
+#include "engine/ui/rect_transform.h"
 #include "script_host/lua_delegate.h"
 #include "ui/ui_safe_screen.h"
 

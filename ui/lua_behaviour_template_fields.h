@@ -15,9 +15,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/game_object.h"
-#include "engine/log.h"
-#include "engine/template.h"
+#include "engine/object/game_object.h"
+#include "engine/runtime/log.h"
+#include "engine/object/template.h"
 #include "ui/lua_behaviour.h"
 
 namespace Korvane {

@@ -7,10 +7,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/engine_loop.h"
-#include "engine/log.h"
-#include "engine/template.h"
-#include "engine/ui_toolkit.h"
+#include "engine/runtime/engine_loop.h"
+#include "engine/runtime/log.h"
+#include "engine/object/template.h"
+#include "engine/ui/toolkit.h"
 #include "ui/lua_behaviour_template_fields.h"
 
 namespace Korvane {

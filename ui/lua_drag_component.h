@@ -3,7 +3,7 @@
 // scripts drag the panel sideways; the script helper library builds the bar
 // and adds it. Main thread only.
 
-#include "engine/game_object.h"
+#include "engine/object/game_object.h"
 
 namespace Korvane {
 

@@ -3,7 +3,7 @@
 // rectangle hit test, so an otherwise empty element (a drag bar) catches
 // pointer ray casts. Main thread only.
 
-#include "engine/ui_graphic.h"
+#include "engine/ui/graphic.h"
 
 namespace Korvane {
 

@@ -24,12 +24,12 @@
 
 #include "assets/game_loader.h"
 #include "core/logman.h"
-#include "engine/application.h"
-#include "engine/asset_bundle_objects.h"
-#include "engine/game_object.h"
-#include "engine/math.h"
-#include "engine/transform.h"
-#include "engine/ui_rect_transform.h"
+#include "engine/runtime/application.h"
+#include "engine/graphics/assets.h"
+#include "engine/object/game_object.h"
+#include "engine/math/math.h"
+#include "engine/object/transform.h"
+#include "engine/ui/rect_transform.h"
 
 namespace Korvane {
 

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <set>
 
-#include "engine/dispatcher.h"
-#include "engine/log.h"
+#include "engine/runtime/dispatcher.h"
+#include "engine/runtime/log.h"
 #include "update/download_queue_test_support.h"
 #include "update/zip_helper.h"
 #include "update/zip_utils.h"

@@ -10,9 +10,9 @@
 #include <system_error>
 
 #include "core/text_format.h"
-#include "engine/application.h"
-#include "engine/log.h"
-#include "engine/player_prefs.h"
+#include "engine/runtime/application.h"
+#include "engine/runtime/log.h"
+#include "engine/runtime/player_prefs.h"
 #include "update/path_helper.h"
 #include "update/version_infos.h"
 

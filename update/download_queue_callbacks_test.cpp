@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/application.h"
-#include "engine/engine_loop.h"
+#include "engine/runtime/application.h"
+#include "engine/runtime/engine_loop.h"
 #include "update/download_queue_manager.h"
 #include "update/download_queue_test_support.h"
 #include "update/encrypt_util.h"

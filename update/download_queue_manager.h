@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/game_object.h"
+#include "engine/object/game_object.h"
 #include "update/download_queue.h"
 
 namespace Korvane {

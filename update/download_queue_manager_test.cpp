@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/application.h"
-#include "engine/engine_loop.h"
-#include "engine/log.h"
-#include "engine/scene.h"
+#include "engine/runtime/application.h"
+#include "engine/runtime/engine_loop.h"
+#include "engine/runtime/log.h"
+#include "engine/object/scene.h"
 #include "update/download_queue_test_support.h"
 #include "update/path_helper.h"
 

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "core/logman.h"
-#include "engine/log.h"
+#include "engine/runtime/log.h"
 #include "update/download_queue_test_support.h"
 #include "update/encrypt_util.h"
 

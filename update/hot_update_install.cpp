@@ -16,7 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/text_format.h"
-#include "engine/log.h"
+#include "engine/runtime/log.h"
 #include "update/encrypt_util.h"
 #include "update/path_helper.h"
 #include "update/version_infos.h"

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <set>
 
-#include "engine/application.h"
+#include "engine/runtime/application.h"
 #include "update/hot_update_install.h"
 #include "update/hot_update_test_support.h"
 

@@ -32,9 +32,9 @@
 
 #include "core/assembly_linker.h"
 #include "core/config.h"
-#include "engine/application.h"
-#include "engine/engine_loop.h"
-#include "engine/log.h"
+#include "engine/runtime/application.h"
+#include "engine/runtime/engine_loop.h"
+#include "engine/runtime/log.h"
 #include "update/comm_tools.h"
 #include "update/encrypt_util.h"
 #include "update/hot_update_services.h"

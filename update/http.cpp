@@ -15,9 +15,9 @@
 
 #include "core/string_expansion.h"
 #include "core/text_format.h"
-#include "engine/application.h"
-#include "engine/dispatcher.h"
-#include "engine/log.h"
+#include "engine/runtime/application.h"
+#include "engine/runtime/dispatcher.h"
+#include "engine/runtime/log.h"
 #include "update/path_helper.h"
 #include "update/thread_pool.h"
 

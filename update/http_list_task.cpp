@@ -4,7 +4,7 @@
 #include <exception>
 
 #include "core/text_format.h"
-#include "engine/log.h"
+#include "engine/runtime/log.h"
 #include "update/encrypt_util.h"
 #include "update/http_task.h"
 #include "update/thread_pool.h"

@@ -16,7 +16,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/game_object.h"
+#include "engine/object/game_object.h"
 #include "update/http.h"
 
 namespace Korvane {

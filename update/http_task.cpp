@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "engine/dispatcher.h"
-#include "engine/log.h"
+#include "engine/runtime/dispatcher.h"
+#include "engine/runtime/log.h"
 
 namespace Korvane::Core::Runtime::Http {
 

@@ -30,10 +30,10 @@
 #include <thread>
 #include <vector>
 
-#include "engine/application.h"
-#include "engine/dispatcher.h"
-#include "engine/engine_loop.h"
-#include "engine/log.h"
+#include "engine/runtime/application.h"
+#include "engine/runtime/dispatcher.h"
+#include "engine/runtime/engine_loop.h"
+#include "engine/runtime/log.h"
 #include "update/comm_tools.h"
 #include "update/http.h"
 #include "update/path_helper.h"

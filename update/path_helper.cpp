@@ -8,8 +8,8 @@
 #include <system_error>
 
 #include "core/text_format.h"
-#include "engine/application.h"
-#include "engine/log.h"
+#include "engine/runtime/application.h"
+#include "engine/runtime/log.h"
 #include "update/app_const.h"
 #include "update/comm_tools.h"
 #include "update/version_infos.h"

@@ -4,7 +4,7 @@
 
 #include <regex>
 
-#include "engine/player_prefs.h"
+#include "engine/runtime/player_prefs.h"
 #include "update/comm_tools.h"
 #include "update/http_test_support.h"
 #include "update/version_infos.h"

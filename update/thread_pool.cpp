@@ -5,8 +5,8 @@
 #include <string>
 
 #include "core/logman.h"
-#include "engine/dispatcher.h"
-#include "engine/log.h"
+#include "engine/runtime/dispatcher.h"
+#include "engine/runtime/log.h"
 
 namespace Korvane {
 namespace {

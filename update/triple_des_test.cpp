@@ -6,8 +6,8 @@
 #include <string>
 
 #include "core/config.h"
-#include "engine/application.h"
-#include "engine/engine_loop.h"
+#include "engine/runtime/application.h"
+#include "engine/runtime/engine_loop.h"
 #include "update/download_queue_test_support.h"
 
 namespace Korvane {

@@ -9,8 +9,8 @@
 
 #include "core/logman.h"
 #include "core/text_format.h"
-#include "engine/application.h"
-#include "engine/log.h"
+#include "engine/runtime/application.h"
+#include "engine/runtime/log.h"
 #include "update/comm_tools.h"
 #include "update/encrypt_util.h"
 #include "update/hot_update_install.h"

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/player_prefs.h"
+#include "engine/runtime/player_prefs.h"
 #include "update/hot_update_test_support.h"
 
 namespace Korvane::hot_update_test {

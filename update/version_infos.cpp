@@ -10,7 +10,7 @@
 #include <system_error>
 
 #include "core/text_format.h"
-#include "engine/log.h"
+#include "engine/runtime/log.h"
 #include "update/encrypt_util.h"
 #include "update/path_helper.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // A marker component: it only tags the objects it is attached to.
 
-#include "engine/game_object.h"
+#include "engine/object/game_object.h"
 
 namespace Korvane {
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "core/logman.h"
-#include "engine/dispatcher.h"
-#include "engine/log.h"
+#include "engine/runtime/dispatcher.h"
+#include "engine/runtime/log.h"
 
 namespace Korvane {
 namespace {

@@ -1,8 +1,8 @@
 #include "worldmap/camera_manager.h"
 
 #include "core/logman.h"
-#include "engine/application.h"
-#include "engine/time.h"
+#include "engine/runtime/application.h"
+#include "engine/runtime/time.h"
 
 namespace Korvane {
 

@@ -10,8 +10,8 @@
 #include <map>
 
 #include "core/singleton.h"
-#include "engine/camera.h"
-#include "engine/math.h"
+#include "engine/graphics/camera.h"
+#include "engine/math/math.h"
 
 namespace Korvane {
 

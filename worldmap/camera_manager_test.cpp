@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/engine_loop.h"
-#include "engine/log.h"
+#include "engine/runtime/engine_loop.h"
+#include "engine/runtime/log.h"
 #include "worldmap/camera_manager.h"
 #include "worldmap/camera_unit.h"
 #include "worldmap/map_mesh_helpler.h"

@@ -2,8 +2,8 @@
 // CameraUnit: the component on every camera that registers it with the camera
 // registry under its role while it exists.
 
-#include "engine/camera.h"
-#include "engine/game_object.h"
+#include "engine/graphics/camera.h"
+#include "engine/object/game_object.h"
 #include "worldmap/camera_manager.h"
 
 namespace Korvane {

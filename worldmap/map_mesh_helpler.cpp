@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "engine/graphics.h"
+#include "engine/graphics/graphics.h"
 
 namespace Korvane {
 

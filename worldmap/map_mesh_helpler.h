@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "engine/asset_bundle_objects.h"
+#include "engine/graphics/assets.h"
 
 namespace Korvane {
 

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "core/singleton.h"
-#include "engine/camera.h"
-#include "engine/math.h"
+#include "engine/graphics/camera.h"
+#include "engine/math/math.h"
 #include "worldmap/quad_tree.h"
 
 namespace Korvane {

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/engine_loop.h"
-#include "engine/log.h"
+#include "engine/runtime/engine_loop.h"
+#include "engine/runtime/log.h"
 #include "worldmap/camera_manager.h"
 #include "worldmap/quad_tree_manager.h"
 

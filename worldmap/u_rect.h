@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "engine/math.h"
+#include "engine/math/math.h"
 
 namespace Korvane {
 

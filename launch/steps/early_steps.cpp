@@ -5,9 +5,9 @@
 
 #include "assets/game_loader.h"
 #include "core/logman.h"
-#include "engine/application.h"
-#include "engine/log.h"
-#include "engine/time.h"
+#include "engine/runtime/application.h"
+#include "engine/runtime/log.h"
+#include "engine/runtime/time.h"
 #include "launch/launcher.h"
 #include "launch/launcher_multi_language.h"
 #include "launch/ui_manager.h"

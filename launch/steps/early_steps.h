@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/game_object.h"
+#include "engine/object/game_object.h"
 #include "launch/launcher_step.h"
 #include "launch/ui_component.h"
 #include "update/version_infos.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/game_object.h"
-#include "engine/log.h"
+#include "engine/object/game_object.h"
+#include "engine/runtime/log.h"
 #include "launch/launcher_step.h"
 
 namespace Korvane::Core::Launch::Runtime {

@@ -5,7 +5,7 @@
 #include "assets/shader_helper.h"
 #include "core/config.h"
 #include "core/logman.h"
-#include "engine/log.h"
+#include "engine/runtime/log.h"
 #include "launch/launcher.h"
 #include "launch/launcher_multi_language.h"
 #include "launch/ui_manager.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/assembly_linker.h"
-#include "engine/asset_bundle_objects.h"
+#include "engine/graphics/assets.h"
 #include "launch/launcher_step.h"
 
 namespace Korvane::Asset::AssetBundle {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/game_object.h"
-#include "engine/math.h"
+#include "engine/object/game_object.h"
+#include "engine/math/math.h"
 
 namespace Korvane::Animation::Runtime {
 

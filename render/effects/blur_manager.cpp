@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "engine/graphics.h"
-#include "engine/log.h"
+#include "engine/graphics/graphics.h"
+#include "engine/runtime/log.h"
 #include "worldmap/camera_manager.h"
 
 namespace Korvane::Core::Runtime {

@@ -15,8 +15,8 @@
 #include <string>
 
 #include "core/game_object_singleton.h"
-#include "engine/camera.h"
-#include "engine/render_texture.h"
+#include "engine/graphics/camera.h"
+#include "engine/graphics/render_texture.h"
 
 namespace Korvane::Core::Runtime {
 

@@ -2,7 +2,7 @@
 // DelayFx: an effect that shows itself only after a delay and, with a
 // duration, removes itself that long after showing.
 
-#include "engine/game_object.h"
+#include "engine/object/game_object.h"
 
 namespace Korvane {
 

@@ -1,6 +1,6 @@
 #include "render/effects/depth_renderer.h"
 
-#include "engine/graphics.h"
+#include "engine/graphics/graphics.h"
 
 namespace Korvane {
 

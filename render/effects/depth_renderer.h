@@ -2,9 +2,9 @@
 // DepthRenderer: while enabled, the camera's depth of its depth layer goes into
 // a temporary texture that shaders read as "_CustomDepthMap".
 
-#include "engine/camera.h"
-#include "engine/game_object.h"
-#include "engine/render_texture.h"
+#include "engine/graphics/camera.h"
+#include "engine/object/game_object.h"
+#include "engine/graphics/render_texture.h"
 
 namespace Korvane {
 

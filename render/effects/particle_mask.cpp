@@ -3,10 +3,10 @@
 #include <string>
 
 #include "assets/shader_helper.h"
-#include "engine/particles.h"
-#include "engine/renderer.h"
-#include "engine/ui_graphic.h"
-#include "engine/ui_widgets.h"
+#include "engine/graphics/particles.h"
+#include "engine/graphics/renderer.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/widgets.h"
 
 namespace Korvane {
 

@@ -13,8 +13,8 @@
 
 #include <string_view>
 
-#include "engine/asset_bundle_objects.h"
-#include "engine/game_object.h"
+#include "engine/graphics/assets.h"
+#include "engine/object/game_object.h"
 
 namespace Korvane {
 

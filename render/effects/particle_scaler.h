@@ -3,7 +3,7 @@
 // settings are the fields below, set in the effect's template.
 // Main thread only.
 
-#include "engine/game_object.h"
+#include "engine/object/game_object.h"
 
 namespace Korvane {
 

@@ -1,7 +1,7 @@
 #include "render/quality/quality_manager.h"
 
 #include "assets/game_loader.h"
-#include "engine/player_prefs.h"
+#include "engine/runtime/player_prefs.h"
 
 namespace Korvane::Quality::Runtime {
 

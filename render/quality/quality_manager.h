@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "core/singleton.h"
-#include "engine/object.h"
+#include "engine/object/object.h"
 
 namespace Korvane::Quality::Runtime {
 

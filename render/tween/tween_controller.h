@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/game_object.h"
+#include "engine/object/game_object.h"
 
 namespace Korvane::Tween {
 

@@ -20,7 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/object.h"
+#include "engine/object/object.h"
 
 namespace Korvane::Lua {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <tuple>
 
-#include "engine/math.h"
+#include "engine/math/math.h"
 #include "script_host/binding/value_traits.h"
 
 namespace Korvane::Lua {

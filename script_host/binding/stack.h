@@ -44,7 +44,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/object.h"
+#include "engine/object/object.h"
 #include "script_host/binding/core.h"
 #include "script_host/binding/out.h"
 #include "script_host/binding/ref.h"

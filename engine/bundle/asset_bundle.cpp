@@ -1,0 +1,479 @@
+#include "engine/bundle/asset_bundle.h"
+
+#include <zip.h>
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "engine/graphics/assets.h"
+#include "engine/runtime/dispatcher.h"
+#include "engine/object/game_object.h"
+#include "engine/runtime/log.h"
+#include "engine/object/scene.h"
+#include "engine/object/template.h"
+
+namespace engine {
+
+namespace {
+
+struct ZipDiscard {
+  void operator()(zip_t* z) const { zip_discard(z); }
+};
+struct ZipFileClose {
+  void operator()(zip_file_t* f) const { zip_fclose(f); }
+};
+
+std::string ZipErrorText(int code) {
+  zip_error_t err;
+  zip_error_init_with_code(&err, code);
+  std::string text = zip_error_strerror(&err);
+  zip_error_fini(&err);
+  return text;
+}
+
+void Fail(std::string* error, const std::string& text) {
+  if (error != nullptr) *error = text;
+}
+
+}  // namespace
+
+struct AssetBundle::State {
+  struct Entry {
+    std::string name;
+    AssetKind kind = AssetKind::Text;
+    zip_uint64_t index = 0;
+    Handle<Object> loaded;
+    Handle<Sprite> sprite;  // the sprite over a whole texture, when asked for one
+  };
+
+  std::string path;
+  std::unique_ptr<zip_t, ZipDiscard> archive;
+  std::vector<Entry> entries;                           // in name order
+  std::unordered_map<std::string, size_t> by_folded;    // lower-cased name → entry
+  Handle<AssetBundle> self;
+  int scene_resolver = 0;
+
+  bool open() const { return archive != nullptr; }
+
+  // By name, ignoring case; a name that lacks the ".json" its asset's file
+  // name ends with finds it too ("x.prefab" finds "x.prefab.json").
+  Entry* Find(std::string_view name) {
+    std::string folded = AsciiLower(name);
+    auto it = by_folded.find(folded);
+    if (it == by_folded.end()) it = by_folded.find(folded + ".json");
+    return it == by_folded.end() ? nullptr : &entries[it->second];
+  }
+
+  // The entry's bytes, read by index; sizes are checked before anything is
+  // allocated, and the read must reach the end so that the CRC is verified.
+  std::optional<std::string> Read(zip_uint64_t index, std::uint64_t limit, std::string* error) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(archive.get(), index, 0, &st) != 0 || (st.valid & ZIP_STAT_SIZE) == 0) {
+      Fail(error, "cannot read the size of entry " + std::to_string(index));
+      return std::nullopt;
+    }
+    if (st.size > limit) {
+      Fail(error, "entry " + std::string(st.name ? st.name : "?") + " claims " + std::to_string(st.size) +
+                      " bytes, over the limit of " + std::to_string(limit));
+      return std::nullopt;
+    }
+    std::unique_ptr<zip_file_t, ZipFileClose> file(zip_fopen_index(archive.get(), index, 0));
+    if (!file) {
+      Fail(error, std::string("cannot open entry: ") + zip_strerror(archive.get()));
+      return std::nullopt;
+    }
+    std::string data(static_cast<size_t>(st.size), '\0');
+    zip_uint64_t got = 0;
+    while (got < st.size) {
+      zip_int64_t n = zip_fread(file.get(), data.data() + got, st.size - got);
+      if (n <= 0) {
+        Fail(error, std::string("entry is truncated or corrupt: ") + zip_file_strerror(file.get()));
+        return std::nullopt;
+      }
+      got += static_cast<zip_uint64_t>(n);
+    }
+    char extra = 0;
+    if (zip_fread(file.get(), &extra, 1) != 0) {
+      Fail(error, std::string("entry is longer than it claims or corrupt: ") + zip_file_strerror(file.get()));
+      return std::nullopt;
+    }
+    return data;
+  }
+};
+
+namespace {
+
+// The open bundles, in the order they were opened.
+std::vector<std::weak_ptr<AssetBundle::State>>& OpenBundles() {
+  static std::vector<std::weak_ptr<AssetBundle::State>> list;
+  return list;
+}
+
+void Forget(const AssetBundle::State* state) {
+  auto& list = OpenBundles();
+  std::erase_if(list, [state](const std::weak_ptr<AssetBundle::State>& w) {
+    auto s = w.lock();
+    return !s || s.get() == state;
+  });
+}
+
+std::string Describe(const Object& o) {
+  return std::string(o.TypeName());
+}
+
+Handle<Object> LoadFromState(AssetBundle::State& state, std::string_view name, const ObjectType& type) {
+  if (!state.open()) {
+    Debug::LogError("AssetBundle " + state.path + " is closed; cannot load " + std::string(name));
+    return {};
+  }
+  if (!IsSafeRelativePath(name)) {
+    Debug::LogError("AssetBundle " + state.path + ": refused the unsafe asset name \"" + std::string(name) + "\"");
+    return {};
+  }
+  AssetBundle::State::Entry* entry = state.Find(name);
+  if (entry == nullptr) {
+    Debug::LogError("AssetBundle " + state.path + " has no asset named " + std::string(name));
+    return {};
+  }
+  if (!entry->loaded) {
+    std::string error;
+    auto bytes = state.Read(entry->index, kMaxAssetBytes, &error);
+    if (!bytes) {
+      Debug::LogError("AssetBundle " + state.path + ": " + entry->name + ": " + error);
+      return {};
+    }
+    Handle<Object> object = DecodeAsset(entry->kind, entry->name, std::move(*bytes), &error);
+    if (!object) {
+      Debug::LogError("AssetBundle " + state.path + ": " + entry->name + " is not a valid " +
+                      std::string(AssetKindName(entry->kind)) + " asset: " + error);
+      return {};
+    }
+    entry->loaded = object;
+  }
+  Object* object = entry->loaded.Get();
+  // A texture asked for as a sprite gives a sprite over the whole texture.
+  if (entry->kind == AssetKind::Texture && type == ObjectType::Of<Sprite>()) {
+    if (!entry->sprite) {
+      auto* texture = static_cast<Texture2D*>(object);
+      auto sprite = Object::Create<Sprite>(texture->name());
+      sprite->texturePath = entry->name;
+      sprite->rect = Rect(0, 0, static_cast<float>(texture->width()), static_cast<float>(texture->height()));
+      entry->sprite = sprite;
+    }
+    return entry->sprite;
+  }
+  if (!type.Accepts(*object)) {
+    Debug::LogError("AssetBundle " + state.path + ": " + entry->name + " is a " + Describe(*object) +
+                    ", not a " + std::string(type.name()));
+    return {};
+  }
+  return entry->loaded;
+}
+
+// Scene assets of an open bundle are offered to the scene manager by scene
+// path, or by their bare scene name.
+SceneManager::SceneBuilder ResolveScene(const std::weak_ptr<AssetBundle::State>& weak,
+                                        std::string_view name_or_path) {
+  auto state = weak.lock();
+  if (!state || !state->open()) return {};
+  for (auto& entry : state->entries) {
+    if (entry.kind != AssetKind::Scene) continue;
+    std::string path = ScenePathOfAssetName(entry.name);
+    std::string_view stem(path);
+    stem.remove_suffix(kSceneFileExtension.size());
+    if (auto slash = stem.rfind('/'); slash != std::string_view::npos) stem.remove_prefix(slash + 1);
+    std::string bare(stem);
+    if (!EqualsIgnoreAsciiCase(path, name_or_path) && !EqualsIgnoreAsciiCase(bare, name_or_path)) continue;
+    auto asset = LoadFromState(*state, entry.name, ObjectType::Of<SceneAsset>()).As<SceneAsset>();
+    if (!asset) return {};
+    auto roots = std::make_shared<const nlohmann::json>(asset->roots());
+    std::string asset_name = entry.name;
+    return [roots, asset_name](Scene) { BuildSceneObjects(*roots, asset_name); };
+  }
+  return {};
+}
+
+}  // namespace
+
+// ---- ObjectType ----
+
+namespace {
+std::vector<ObjectType>& KnownTypes() {
+  static std::vector<ObjectType> types = {
+      ObjectType::Any(),
+      ObjectType::Of<GameObject>(),
+      ObjectType::Of<TextAsset>(),
+      ObjectType::Of<JsonAsset>(),
+      ObjectType::Of<Template>(),
+      ObjectType::Of<SceneAsset>(),
+      ObjectType::Of<Material>(),
+      ObjectType::Of<Shader>(),
+      ObjectType::Of<Texture2D>(),
+      ObjectType::Of<Sprite>(),
+      ObjectType::Of<Mesh>(),
+      ObjectType::Of<AssetBundleManifest>(),
+  };
+  return types;
+}
+}  // namespace
+
+std::optional<ObjectType> ObjectType::FromName(std::string_view full_name) {
+  for (const ObjectType& t : KnownTypes())
+    if (t.name() == full_name) return t;
+  return std::nullopt;
+}
+
+void ObjectType::Register(ObjectType type) {
+  auto& types = KnownTypes();
+  for (ObjectType& t : types)
+    if (t.name() == type.name()) {
+      t = type;
+      return;
+    }
+  types.push_back(type);
+}
+
+bool ObjectType::Accepts(const Object& object) const {
+  if (is_ == nullptr || is_(object)) return true;
+  return name_ == GameObject::StaticTypeName() && dynamic_cast<const Template*>(&object) != nullptr;
+}
+
+// ---- requests ----
+
+void AssetBundleRequest::OnCompleted(std::function<void(AssetBundleRequest&)> callback) {
+  if (!callback) return;
+  if (done_) {
+    callback(*this);
+    return;
+  }
+  callbacks_.push_back(std::move(callback));
+}
+
+void AssetBundleRequest::Complete(Handle<Object> asset) {
+  if (done_) return;
+  done_ = true;
+  asset_ = std::move(asset);
+  auto callbacks = std::move(callbacks_);
+  callbacks_.clear();
+  for (auto& cb : callbacks) cb(*this);
+}
+
+void AssetBundleCreateRequest::OnCompleted(std::function<void(AssetBundleCreateRequest&)> callback) {
+  if (!callback) return;
+  if (done_) {
+    callback(*this);
+    return;
+  }
+  callbacks_.push_back(std::move(callback));
+}
+
+void AssetBundleCreateRequest::Complete(Handle<AssetBundle> bundle) {
+  if (done_) return;
+  done_ = true;
+  bundle_ = std::move(bundle);
+  auto callbacks = std::move(callbacks_);
+  callbacks_.clear();
+  for (auto& cb : callbacks) cb(*this);
+}
+
+// ---- manifest ----
+
+AssetBundleManifest::AssetBundleManifest(ManifestData data)
+    : Object(std::string(kManifestAssetName)), data_(std::move(data)) {}
+
+std::vector<std::string> AssetBundleManifest::GetAllAssetBundles() const {
+  std::vector<std::string> out;
+  out.reserve(data_.size());
+  for (const auto& [name, record] : data_) out.push_back(name);
+  return out;
+}
+
+std::vector<std::string> AssetBundleManifest::GetAllDependencies(std::string_view bundle_name) const {
+  auto it = data_.find(std::string(bundle_name));
+  return it == data_.end() ? std::vector<std::string>{} : it->second.dependencies;
+}
+
+std::string AssetBundleManifest::GetAssetBundleHash(std::string_view bundle_name) const {
+  auto it = data_.find(std::string(bundle_name));
+  return it == data_.end() ? std::string() : it->second.hash;
+}
+
+bool AssetBundleManifest::Contains(std::string_view bundle_name) const {
+  return data_.contains(std::string(bundle_name));
+}
+
+// ---- bundle ----
+
+AssetBundle::AssetBundle(std::shared_ptr<State> state) : Object(state->path), state_(std::move(state)) {}
+
+AssetBundle::~AssetBundle() {
+  // The world may be going away: only local bookkeeping here.
+  if (state_) {
+    Forget(state_.get());
+    state_->archive.reset();
+  }
+}
+
+Handle<AssetBundle> AssetBundle::LoadFromFile(const std::string& path, std::string* error) {
+  auto refuse = [&](const std::string& why) {
+    Debug::LogError("AssetBundle: cannot open " + path + ": " + why);
+    Fail(error, why);
+    return Handle<AssetBundle>();
+  };
+  if (path.empty()) return refuse("empty path");
+  if (path.find('\0') != std::string::npos) return refuse("the path holds a NUL");
+
+  auto state = std::make_shared<State>();
+  state->path = path;
+  int code = 0;
+  state->archive.reset(zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code));
+  if (!state->archive) return refuse(ZipErrorText(code));
+
+  zip_int64_t count = zip_get_num_entries(state->archive.get(), 0);
+  if (count < 0 || static_cast<std::uint64_t>(count) > kMaxBundleEntries + 1)
+    return refuse("the archive has " + std::to_string(count) + " entries, over the limit");
+
+  std::unordered_map<std::string, zip_uint64_t> by_name;
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const char* raw = zip_get_name(state->archive.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
+    if (raw == nullptr) return refuse("an entry has no readable name");
+    std::string name(raw);
+    if (!IsSafeRelativePath(name)) return refuse("unsafe entry name \"" + name + "\"");
+    by_name.emplace(std::move(name), static_cast<zip_uint64_t>(i));
+  }
+  auto index_it = by_name.find(std::string(kBundleIndexEntryName));
+  if (index_it == by_name.end()) return refuse("no bundle.json");
+
+  std::string why;
+  auto index_text = state->Read(index_it->second, kMaxBundleIndexBytes, &why);
+  if (!index_text) return refuse("bundle.json: " + why);
+  auto index = ReadBundleIndex(*index_text, &why);
+  if (!index) return refuse(why);
+
+  state->entries.reserve(index->size());
+  for (auto& e : *index) {
+    auto it = by_name.find(e.name);
+    if (it == by_name.end()) return refuse("bundle.json lists " + e.name + ", which the archive lacks");
+    state->entries.push_back({std::move(e.name), e.kind, it->second, {}, {}});
+  }
+  for (size_t i = 0; i < state->entries.size(); ++i)
+    state->by_folded.emplace(AsciiLower(state->entries[i].name), i);
+
+  auto bundle = Object::Create<AssetBundle>(state);
+  state->self = bundle;
+  OpenBundles().push_back(state);
+
+  bool has_scene = std::any_of(state->entries.begin(), state->entries.end(),
+                               [](const State::Entry& e) { return e.kind == AssetKind::Scene; });
+  if (has_scene) {
+    std::weak_ptr<State> weak = state;
+    state->scene_resolver =
+        SceneManager::AddSceneResolver([weak](std::string_view n) { return ResolveScene(weak, n); });
+  }
+  return bundle;
+}
+
+std::shared_ptr<AssetBundleCreateRequest> AssetBundle::LoadFromFileAsync(const std::string& path) {
+  auto request = std::make_shared<AssetBundleCreateRequest>();
+  MainThreadDispatcher::Post([request, path] { request->Complete(LoadFromFile(path)); });
+  return request;
+}
+
+std::vector<Handle<AssetBundle>> AssetBundle::GetAllLoadedAssetBundles() {
+  std::vector<Handle<AssetBundle>> out;
+  for (const auto& w : OpenBundles())
+    if (auto s = w.lock(); s && s->open() && s->self) out.push_back(s->self);
+  return out;
+}
+
+const std::string& AssetBundle::path() const { return state_->path; }
+
+bool AssetBundle::Contains(std::string_view asset_name) const {
+  return state_->open() && IsSafeRelativePath(asset_name) && state_->Find(asset_name) != nullptr;
+}
+
+std::optional<AssetKind> AssetBundle::KindOf(std::string_view asset_name) const {
+  if (!IsSafeRelativePath(asset_name)) return std::nullopt;
+  const State::Entry* e = state_->Find(asset_name);
+  return e == nullptr ? std::nullopt : std::optional<AssetKind>(e->kind);
+}
+
+std::vector<std::string> AssetBundle::GetAllAssetNames() const {
+  std::vector<std::string> out;
+  out.reserve(state_->entries.size());
+  for (const auto& e : state_->entries) out.push_back(e.name);
+  return out;
+}
+
+Handle<Object> AssetBundle::LoadAsset(std::string_view asset_name, ObjectType type) {
+  return LoadFromState(*state_, asset_name, type);
+}
+
+std::shared_ptr<AssetBundleRequest> AssetBundle::LoadAssetAsync(std::string_view asset_name, ObjectType type) {
+  if (!state_->open()) {
+    Debug::LogError("AssetBundle " + state_->path + " is closed; cannot load " + std::string(asset_name));
+    return nullptr;
+  }
+  if (!IsSafeRelativePath(asset_name)) {
+    Debug::LogError("AssetBundle " + state_->path + ": refused the unsafe asset name \"" +
+                    std::string(asset_name) + "\"");
+    return nullptr;
+  }
+  auto request = std::make_shared<AssetBundleRequest>();
+  std::weak_ptr<State> weak = state_;
+  MainThreadDispatcher::Post([request, weak, name = std::string(asset_name), type] {
+    auto state = weak.lock();
+    if (!state) {
+      Debug::LogError("AssetBundle: the bundle was unloaded before " + name + " could load");
+      request->Complete({});
+      return;
+    }
+    request->Complete(LoadFromState(*state, name, type));
+  });
+  return request;
+}
+
+std::vector<Handle<Object>> AssetBundle::LoadAllAssets(ObjectType type) {
+  std::vector<Handle<Object>> out;
+  if (!state_->open()) return out;
+  for (auto& entry : state_->entries) {
+    Handle<Object> object = LoadFromState(*state_, entry.name, ObjectType::Any());
+    if (object && type.Accepts(*object.Get())) out.push_back(object);
+  }
+  return out;
+}
+
+void AssetBundle::Unload(bool unloadAllLoadedObjects) {
+  std::shared_ptr<AssetBundle> keep = Handle<AssetBundle>(this).Lock();
+  std::shared_ptr<State> state = state_;
+  if (state->scene_resolver != 0) {
+    SceneManager::RemoveSceneResolver(state->scene_resolver);
+    state->scene_resolver = 0;
+  }
+  if (unloadAllLoadedObjects)
+    for (auto& entry : state->entries) {
+      if (entry.sprite) Object::DestroyImmediate(entry.sprite);
+      if (entry.loaded) Object::DestroyImmediate(entry.loaded);
+    }
+  for (auto& entry : state->entries) {
+    entry.loaded.Reset();
+    entry.sprite.Reset();
+  }
+  state->archive.reset();
+  Forget(state.get());
+  if (keep) Object::DestroyImmediate(Handle<Object>(keep));
+}
+
+Handle<Object> AssetBundle::FindAsset(std::string_view asset_name, ObjectType type) {
+  if (!IsSafeRelativePath(asset_name)) return {};
+  auto list = OpenBundles();  // a load may open nothing, but keep the walk stable
+  for (const auto& w : list) {
+    auto s = w.lock();
+    if (!s || !s->open() || s->Find(asset_name) == nullptr) continue;
+    return LoadFromState(*s, asset_name, type);
+  }
+  return {};
+}
+
+}  // namespace engine

@@ -1,0 +1,150 @@
+#pragma once
+// The asset objects that bundles hold, as plain data. Text assets are
+// engine::TextAsset (engine/runtime/resources.h); templates and scenes are in engine/object/template.h.
+//
+// Content forms (what the packer stores and DecodeAsset reads):
+//   material  {"shader":"Korvane/UI/Default","renderQueue":3000,
+//              "keywords":["CLIP"],"properties":{"_Color":[1,1,1,1],
+//              "_Cutoff":0.5,"_MainTex":"Assets/UI/atlas.png"}}
+//             (a number is a float, an array of 1 to 4 numbers a vector, a
+//              text a texture's asset name)
+//   shader    source text; its name is the first `Shader "Name"` it declares,
+//             else the asset's file name without ".shader"
+//   texture   PNG bytes; width and height come from the PNG header
+//   sprite    {"texture":"Assets/UI/atlas.png","rect":[x,y,w,h],
+//              "pivot":[0.5,0.5],"pixelsPerUnit":100,"border":[l,b,r,t]}
+//   mesh      {"vertices":[[x,y,z],...],"triangles":[0,1,2,...],
+//              "uv":[[u,v],...],"normals":[[x,y,z],...],"colors":[[r,g,b,a],...]}
+//   data      any JSON (a JsonAsset is also a TextAsset of the same text)
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/bundle/format.h"
+#include "engine/math/math.h"
+#include "engine/object/object.h"
+#include "engine/runtime/resources.h"
+
+namespace engine {
+
+class Shader final : public Object {
+  ENGINE_TYPE(Shader, "engine.Shader")
+
+  Shader(std::string name, std::string source);
+  const std::string& source() const { return source_; }
+  int maximumLOD = -1;
+
+ private:
+  std::string source_;
+};
+
+class Material final : public Object {
+  ENGINE_TYPE(Material, "engine.Material")
+
+  // A float, a vector (1 to 4 components, the rest 0) or a texture's asset name.
+  using Value = std::variant<float, Vector4, std::string>;
+
+  explicit Material(std::string name);
+  Material(const Material& other);  // a copy of the values (the name included)
+
+  const std::string& shaderName() const { return shader_name_; }
+  void set_shaderName(std::string name) { shader_name_ = std::move(name); }
+  int renderQueue() const { return render_queue_; }
+  void set_renderQueue(int queue) { render_queue_ = queue; }
+  const std::vector<std::string>& shaderKeywords() const { return keywords_; }
+  void EnableKeyword(std::string_view keyword);
+  void DisableKeyword(std::string_view keyword);
+  bool IsKeywordEnabled(std::string_view keyword) const;
+
+  bool HasProperty(std::string_view name) const;
+  // The fallback when the property is missing or of another kind.
+  float GetFloat(std::string_view name, float fallback = 0.0f) const;
+  Vector4 GetVector(std::string_view name, Vector4 fallback = {}) const;
+  Color GetColor(std::string_view name, Color fallback = {}) const;
+  std::string GetTexturePath(std::string_view name) const;
+  void SetFloat(std::string name, float value) { properties_[std::move(name)] = value; }
+  void SetVector(std::string name, Vector4 value) { properties_[std::move(name)] = value; }
+  void SetColor(std::string name, Color c) { properties_[std::move(name)] = Vector4(c.r, c.g, c.b, c.a); }
+  void SetTexturePath(std::string name, std::string path) { properties_[std::move(name)] = std::move(path); }
+  const std::map<std::string, Value, std::less<>>& properties() const { return properties_; }
+
+ private:
+  std::string shader_name_;
+  int render_queue_ = -1;
+  std::vector<std::string> keywords_;
+  std::map<std::string, Value, std::less<>> properties_;
+};
+
+class Texture2D final : public Object {
+  ENGINE_TYPE(Texture2D, "engine.Texture2D")
+
+  Texture2D(std::string name, int width, int height, std::string png);
+  int width() const { return width_; }
+  int height() const { return height_; }
+  // The encoded PNG, as stored.
+  const std::string& encoded() const { return png_; }
+
+ private:
+  int width_;
+  int height_;
+  std::string png_;
+};
+
+class Sprite final : public Object {
+  ENGINE_TYPE(Sprite, "engine.Sprite")
+
+  explicit Sprite(std::string name);
+  // The asset name of the texture the sprite cuts from.
+  std::string texturePath;
+  Rect rect;
+  Vector2 pivot{0.5f, 0.5f};
+  float pixelsPerUnit = 100.0f;
+  Vector4 border;  // left, bottom, right, top
+  // The texture, looked up by texturePath among the open bundles; null when
+  // none holds it.
+  Handle<Texture2D> texture() const;
+};
+
+class Mesh final : public Object {
+  ENGINE_TYPE(Mesh, "engine.Mesh")
+
+  explicit Mesh(std::string name);
+  std::vector<Vector3> vertices;
+  std::vector<int> triangles;
+  std::vector<Vector2> uv;
+  std::vector<Vector3> normals;
+  std::vector<Color> colors;
+};
+
+// A data asset: JSON text, parsed once.
+class JsonAsset final : public TextAsset {
+  ENGINE_TYPE(JsonAsset, "engine.JsonAsset")
+
+  JsonAsset(std::string name, std::string text, nlohmann::json data);
+  const nlohmann::json& data() const { return data_; }
+
+ private:
+  nlohmann::json data_;
+};
+
+// Makes the object of an asset from its stored bytes. A null handle, and the
+// reason in *error, when the bytes are not a valid asset of that kind.
+// Templates, scenes and manifests are made here too.
+Handle<Object> DecodeAsset(AssetKind kind, std::string_view asset_name, std::string bytes,
+                           std::string* error);
+
+// Reads width and height from a PNG header; false when it is not a PNG.
+bool ReadPngSize(std::string_view png, int* width, int* height);
+
+// The copy the asset loader hands out when a caller asks for a copy: a
+// template becomes a new scene object tree (its root), every other asset a new
+// object of the same values. Null for objects that cannot be copied.
+Handle<Object> InstantiateAsset(const Handle<Object>& original);
+
+}  // namespace engine

@@ -1,0 +1,319 @@
+#include "engine/ui/graphic.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace engine {
+
+namespace detail {
+
+std::u32string DecodeUtf8(std::string_view text) {
+  std::u32string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto b0 = static_cast<unsigned char>(text[i]);
+    int extra = 0;
+    char32_t cp = 0;
+    if (b0 < 0x80) {
+      cp = b0;
+    } else if ((b0 & 0xE0) == 0xC0) {
+      extra = 1;
+      cp = b0 & 0x1F;
+    } else if ((b0 & 0xF0) == 0xE0) {
+      extra = 2;
+      cp = b0 & 0x0F;
+    } else if ((b0 & 0xF8) == 0xF0) {
+      extra = 3;
+      cp = b0 & 0x07;
+    } else {
+      out.push_back(U'\uFFFD');
+      ++i;
+      continue;
+    }
+    bool ok = true;
+    for (int k = 1; k <= extra; ++k) {
+      if (i + static_cast<size_t>(k) >= text.size()) {
+        ok = false;
+        break;
+      }
+      const auto b = static_cast<unsigned char>(text[i + static_cast<size_t>(k)]);
+      if ((b & 0xC0) != 0x80) {
+        ok = false;
+        break;
+      }
+      cp = (cp << 6) | (b & 0x3F);
+    }
+    if (!ok) {
+      out.push_back(U'\uFFFD');
+      ++i;
+      continue;
+    }
+    out.push_back(cp);
+    i += static_cast<size_t>(extra) + 1;
+  }
+  return out;
+}
+
+std::string EncodeUtf8(std::u32string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char32_t cp : text) {
+    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = U'\uFFFD';
+    if (cp < 0x80) {
+      out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+  }
+  return out;
+}
+
+}  // namespace detail
+
+namespace {
+
+GameObject* ParentObject(const GameObject& go) {
+  Transform* parent = go.transform().parent();
+  return parent == nullptr ? nullptr : parent->gameObject().Get();
+}
+
+// The length of a rich-text tag starting at text[i] ('<'), or 0 when the
+// text there is not one of the tags the toolkit understands.
+size_t RichTagLength(std::string_view text, size_t i) {
+  static constexpr std::array<std::string_view, 6> kTags{"b", "i", "size", "color", "material", "quad"};
+  const size_t close = text.find('>', i);
+  if (close == std::string_view::npos) return 0;
+  std::string_view inner = text.substr(i + 1, close - i - 1);
+  if (!inner.empty() && inner.front() == '/') inner.remove_prefix(1);
+  const size_t end = inner.find_first_of("= ");
+  const std::string_view name = inner.substr(0, end);
+  for (std::string_view tag : kTags)
+    if (name == tag) return close - i + 1;
+  return 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Graphic
+
+Graphic::Graphic() = default;
+Graphic::~Graphic() = default;
+
+Canvas* Graphic::canvas() const {
+  auto go = gameObject();
+  for (GameObject* g = go.Get(); g != nullptr; g = ParentObject(*g))
+    if (Canvas* c = g->GetComponent<Canvas>().Get()) return c;
+  return nullptr;
+}
+
+bool Graphic::Raycast(Vector2 screen_point, const Camera* event_camera) const {
+  if (!isActiveAndEnabled()) return false;
+  auto go = gameObject();
+  bool groups_ignored = false;
+  for (GameObject* g = go.Get(); g != nullptr; g = ParentObject(*g)) {
+    bool ignore_above = false;
+    for (const auto& c : g->GetAllComponents()) {
+      auto* filter = dynamic_cast<ICanvasRaycastFilter*>(c.Get());
+      if (filter == nullptr) continue;
+      if (auto* b = dynamic_cast<Behaviour*>(c.Get()); b != nullptr && !b->enabled()) continue;
+      if (auto* group = dynamic_cast<CanvasGroup*>(c.Get())) {
+        if (groups_ignored) continue;
+        if (group->ignoreParentGroups) ignore_above = true;
+      }
+      if (!filter->IsRaycastLocationValid(screen_point, event_camera)) return false;
+    }
+    if (ignore_above) groups_ignored = true;
+  }
+  return true;
+}
+
+MaskableGraphic::MaskableGraphic() = default;
+MaskableGraphic::~MaskableGraphic() = default;
+
+// ---------------------------------------------------------------------------
+// Text
+
+// The original toolkit's labels start dark grey rather than white.
+Text::Text() { color = Color(50.0f / 255.0f, 50.0f / 255.0f, 50.0f / 255.0f, 1.0f); }
+Text::~Text() = default;
+
+std::string Text::displayedText() const {
+  if (!supportRichText) return text;
+  std::string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == '<') {
+      if (const size_t n = RichTagLength(text, i); n > 0) {
+        i += n;
+        continue;
+      }
+    }
+    out.push_back(text[i]);
+    ++i;
+  }
+  return out;
+}
+
+float Text::CharacterAdvance(char32_t c) const {
+  const float size = static_cast<float>(std::max(0, fontSize));
+  return c < 0x80 ? size * 0.5f : size;
+}
+
+float Text::preferredWidth() const {
+  const std::u32string shown = detail::DecodeUtf8(displayedText());
+  float widest = 0.0f;
+  float line = 0.0f;
+  for (char32_t c : shown) {
+    if (c == U'\n') {
+      widest = std::max(widest, line);
+      line = 0.0f;
+      continue;
+    }
+    line += CharacterAdvance(c);
+  }
+  return std::max(widest, line);
+}
+
+float Text::preferredHeight() const {
+  const std::u32string shown = detail::DecodeUtf8(displayedText());
+  if (shown.empty()) return 0.0f;
+  const float width = horizontalOverflow == HorizontalWrapMode::Wrap ? rectTransform().rect().width : 0.0f;
+  int lines = 1;
+  float x = 0.0f;
+  for (char32_t c : shown) {
+    if (c == U'\n') {
+      ++lines;
+      x = 0.0f;
+      continue;
+    }
+    const float advance = CharacterAdvance(c);
+    if (width > 0.0f && x > 0.0f && x + advance > width) {
+      ++lines;
+      x = advance;
+    } else {
+      x += advance;
+    }
+  }
+  return static_cast<float>(lines) * static_cast<float>(std::max(0, fontSize)) * lineSpacing;
+}
+
+// ---------------------------------------------------------------------------
+// Image
+
+Image::Image() = default;
+Image::~Image() = default;
+
+void Image::set_sprite(Handle<Sprite> sprite) {
+  sprite_ = std::move(sprite);
+  sprite_name_ = sprite_ ? sprite_->name() : std::string();
+}
+
+void Image::set_spriteName(std::string name) {
+  if (sprite_ && sprite_->name() != name) sprite_.Reset();
+  sprite_name_ = std::move(name);
+}
+
+void Image::set_fillAmount(float amount) { fill_amount_ = Mathf::Clamp01(amount); }
+
+bool Image::hasBorder() const {
+  auto s = activeSprite();
+  return s && (s->border.x != 0.0f || s->border.y != 0.0f || s->border.z != 0.0f || s->border.w != 0.0f);
+}
+
+float Image::pixelsPerUnit() const {
+  float sprite_ppu = 100.0f;
+  if (auto s = activeSprite()) sprite_ppu = s->pixelsPerUnit;
+  float reference_ppu = 100.0f;
+  if (Canvas* c = canvas()) reference_ppu = c->referencePixelsPerUnit;
+  if (!(reference_ppu > 0.0f) || !(sprite_ppu > 0.0f)) return 1.0f;
+  return sprite_ppu / reference_ppu;
+}
+
+float Image::PreferredSize(int axis) const {
+  auto s = activeSprite();
+  if (!s) return 0.0f;
+  if (type == Type::Sliced || type == Type::Tiled) {
+    const float border = axis == 0 ? s->border.x + s->border.z : s->border.y + s->border.w;
+    return border / pixelsPerUnit();
+  }
+  return s->rect.size()[axis] / pixelsPerUnit();
+}
+
+float Image::preferredWidth() const { return PreferredSize(0); }
+float Image::preferredHeight() const { return PreferredSize(1); }
+
+void Image::SetNativeSize() {
+  auto s = activeSprite();
+  if (!s) return;
+  RectTransform& rt = rectTransform();
+  const float ppu = pixelsPerUnit();
+  rt.set_anchorMax(rt.anchorMin());
+  rt.set_sizeDelta(s->rect.size() / ppu);
+}
+
+// ---------------------------------------------------------------------------
+// RawImage
+
+RawImage::RawImage() = default;
+RawImage::~RawImage() = default;
+
+void RawImage::set_texture(Handle<Object> texture) {
+  texture_ = std::move(texture);
+  texture_name_ = texture_ ? texture_->name() : std::string();
+}
+
+void RawImage::set_textureName(std::string name) {
+  if (texture_ && texture_->name() != name) texture_.Reset();
+  texture_name_ = std::move(name);
+}
+
+void RawImage::SetNativeSize() {
+  auto tex = texture_.As<Texture2D>();
+  if (!tex) return;
+  RectTransform& rt = rectTransform();
+  rt.set_anchorMax(rt.anchorMin());
+  rt.set_sizeDelta({static_cast<float>(tex->width()) * uvRect.width, static_cast<float>(tex->height()) * uvRect.height});
+}
+
+// ---------------------------------------------------------------------------
+// Masks
+
+Mask::Mask() = default;
+Mask::~Mask() = default;
+
+bool Mask::IsRaycastLocationValid(Vector2 screen_point, const Camera* event_camera) {
+  if (!isActiveAndEnabled()) return true;
+  return RectTransformUtility::RectangleContainsScreenPoint(rectTransform(), screen_point, event_camera);
+}
+
+RectMask2D::RectMask2D() = default;
+RectMask2D::~RectMask2D() = default;
+
+bool RectMask2D::IsRaycastLocationValid(Vector2 screen_point, const Camera* event_camera) {
+  if (!isActiveAndEnabled()) return true;
+  return RectTransformUtility::RectangleContainsScreenPoint(rectTransform(), screen_point, event_camera);
+}
+
+ENGINE_REGISTER_COMPONENT(Graphic);
+ENGINE_REGISTER_COMPONENT(MaskableGraphic);
+ENGINE_REGISTER_COMPONENT(Text);
+ENGINE_REGISTER_COMPONENT(Image);
+ENGINE_REGISTER_COMPONENT(RawImage);
+ENGINE_REGISTER_COMPONENT(Mask);
+ENGINE_REGISTER_COMPONENT(RectMask2D);
+
+}  // namespace engine

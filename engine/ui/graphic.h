@@ -1,0 +1,219 @@
+#pragma once
+// Graphics: what a canvas would draw, as plain data. Nothing is drawn; the
+// values are what the widgets, the ray cast and the layout read.
+//
+//   auto label = go->AddComponent<engine::Text>();
+//   label->text = "OK";
+//   label->fontSize = 22;
+//   label->alignment = engine::TextAnchor::MiddleCenter;
+//
+// Plain values are public fields; values with rules have accessors.
+
+#include <string>
+#include <string_view>
+
+#include "engine/graphics/assets.h"
+#include "engine/math/math.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/layout.h"
+
+namespace engine {
+
+class Graphic : public UIBehaviour {
+  ENGINE_TYPE(Graphic, "engine.UI.Graphic")
+
+  ~Graphic() override;
+
+  Color color = Color::white;
+  // Whether pointers can hit the graphic at all.
+  bool raycastTarget = true;
+  // Null draws with the default UI material.
+  Handle<Material> material;
+
+  // The canvas the graphic belongs to: the nearest one on its object or
+  // above it; null outside canvases.
+  Canvas* canvas() const;
+
+  // Whether a pointer at the screen point (inside the graphic's rectangle)
+  // reaches it: every enabled ICanvasRaycastFilter on its object and above
+  // it lets the point through, where canvas groups above one that ignores
+  // its parents no longer count. Derived graphics with a hit shape of their
+  // own implement ICanvasRaycastFilter themselves.
+  virtual bool Raycast(Vector2 screen_point, const Camera* event_camera) const;
+
+  // Sizes the element to the graphic's own content, where it has one.
+  virtual void SetNativeSize() {}
+
+ protected:
+  Graphic();
+};
+
+// A graphic that masks below it can clip.
+class MaskableGraphic : public Graphic {
+  ENGINE_TYPE(MaskableGraphic, "engine.UI.MaskableGraphic")
+
+  ~MaskableGraphic() override;
+
+  bool maskable = true;
+
+ protected:
+  MaskableGraphic();
+};
+
+enum class HorizontalWrapMode : int { Wrap = 0, Overflow = 1 };
+enum class VerticalWrapMode : int { Truncate = 0, Overflow = 1 };
+enum class FontStyle : int { Normal = 0, Bold = 1, Italic = 2, BoldAndItalic = 3 };
+
+// A text label. Its wanted size is a deterministic estimate, not a font
+// measurement: each character advances half the font size when it is ASCII
+// and the full font size otherwise (wide scripts), a line is fontSize x
+// lineSpacing high, rich-text tags take no room when supportRichText is on,
+// and with Wrap a line breaks before the character that would pass the
+// element's width.
+class Text : public MaskableGraphic, public ILayoutElement {
+  ENGINE_TYPE(Text, "engine.UI.Text")
+
+  Text();
+  ~Text() override;
+
+  std::string text;
+  // The font's asset name.
+  std::string font = "Arial";
+  int fontSize = 14;
+  FontStyle fontStyle = FontStyle::Normal;
+  float lineSpacing = 1.0f;
+  bool supportRichText = true;
+  TextAnchor alignment = TextAnchor::UpperLeft;
+  bool alignByGeometry = false;
+  HorizontalWrapMode horizontalOverflow = HorizontalWrapMode::Wrap;
+  VerticalWrapMode verticalOverflow = VerticalWrapMode::Truncate;
+  bool resizeTextForBestFit = false;
+  int resizeTextMinSize = 10;
+  int resizeTextMaxSize = 40;
+
+  // The text as shown: without the rich-text tags b, i, size, color,
+  // material and quad when supportRichText is on.
+  std::string displayedText() const;
+  // The estimated advance of one character (a Unicode code point).
+  float CharacterAdvance(char32_t c) const;
+
+  float minWidth() const override { return 0.0f; }
+  float preferredWidth() const override;
+  float flexibleWidth() const override { return -1.0f; }
+  float minHeight() const override { return 0.0f; }
+  float preferredHeight() const override;
+  float flexibleHeight() const override { return -1.0f; }
+  int layoutPriority() const override { return 0; }
+};
+
+// A sprite, by handle or by asset name (templates name it; the loader that
+// resolves names to sprites lives above the engine).
+class Image : public MaskableGraphic, public ILayoutElement {
+  ENGINE_TYPE(Image, "engine.UI.Image")
+
+  // Numbered as the original toolkit numbers them.
+  enum class Type : int { Simple = 0, Sliced = 1, Tiled = 2, Filled = 3 };
+  enum class FillMethod : int { Horizontal = 0, Vertical = 1, Radial90 = 2, Radial180 = 3, Radial360 = 4 };
+
+  Image();
+  ~Image() override;
+
+  Handle<Sprite> sprite() const { return sprite_; }
+  // Also sets spriteName to the sprite's name (empty for none).
+  void set_sprite(Handle<Sprite> sprite);
+  const std::string& spriteName() const { return sprite_name_; }
+  // Drops a sprite handle of another name.
+  void set_spriteName(std::string name);
+  // Shown instead of the sprite while set.
+  Handle<Sprite> overrideSprite;
+  // The sprite shown: the override when set, otherwise the sprite.
+  Handle<Sprite> activeSprite() const { return overrideSprite ? overrideSprite : sprite_; }
+
+  Type type = Type::Simple;
+  FillMethod fillMethod = FillMethod::Radial360;
+  bool fillCenter = true;
+  bool fillClockwise = true;
+  int fillOrigin = 0;
+  bool preserveAspect = false;
+  float pixelsPerUnitMultiplier = 1.0f;
+  // 0 to 1; values outside are clamped.
+  float fillAmount() const { return fill_amount_; }
+  void set_fillAmount(float amount);
+
+  bool hasBorder() const;
+  // Sprite pixels per canvas unit: the sprite's pixels per unit over the
+  // canvas's reference pixels per unit (1 without a sprite or canvas).
+  float pixelsPerUnit() const;
+  // Makes the element the sprite's size in canvas units (anchors brought
+  // together); nothing without a sprite.
+  void SetNativeSize() override;
+
+  float minWidth() const override { return 0.0f; }
+  float preferredWidth() const override;
+  float flexibleWidth() const override { return -1.0f; }
+  float minHeight() const override { return 0.0f; }
+  float preferredHeight() const override;
+  float flexibleHeight() const override { return -1.0f; }
+  int layoutPriority() const override { return 0; }
+
+ private:
+  float PreferredSize(int axis) const;
+
+  Handle<Sprite> sprite_;
+  std::string sprite_name_;
+  float fill_amount_ = 1.0f;
+};
+
+// A texture shown as it is (a render texture, a downloaded picture).
+class RawImage : public MaskableGraphic {
+  ENGINE_TYPE(RawImage, "engine.UI.RawImage")
+
+  RawImage();
+  ~RawImage() override;
+
+  // Any texture object; the engine has no common texture base yet.
+  Handle<Object> texture() const { return texture_; }
+  // Also sets textureName to the object's name (empty for none).
+  void set_texture(Handle<Object> texture);
+  const std::string& textureName() const { return texture_name_; }
+  void set_textureName(std::string name);
+  Rect uvRect{0.0f, 0.0f, 1.0f, 1.0f};
+
+  // The texture's pixel size times the UV rectangle's size, for a Texture2D.
+  void SetNativeSize() override;
+
+ private:
+  Handle<Object> texture_;
+  std::string texture_name_;
+};
+
+// Clips what lies below its object to its rectangle: below an enabled mask,
+// pointers outside the mask's rectangle hit nothing.
+class Mask : public UIBehaviour, public ICanvasRaycastFilter {
+  ENGINE_TYPE(Mask, "engine.UI.Mask")
+
+  Mask();
+  ~Mask() override;
+
+  bool showMaskGraphic = true;
+
+  bool IsRaycastLocationValid(Vector2 screen_point, const Camera* event_camera) override;
+};
+
+// A rectangular clip without a graphic; the same rule for pointers as Mask.
+class RectMask2D : public UIBehaviour, public ICanvasRaycastFilter {
+  ENGINE_TYPE(RectMask2D, "engine.UI.RectMask2D")
+
+  RectMask2D();
+  ~RectMask2D() override;
+
+  bool IsRaycastLocationValid(Vector2 screen_point, const Camera* event_camera) override;
+};
+
+namespace detail {
+// UTF-8 to code points and back; a malformed sequence reads as U+FFFD.
+std::u32string DecodeUtf8(std::string_view text);
+std::string EncodeUtf8(std::u32string_view text);
+}  // namespace detail
+
+}  // namespace engine
