@@ -18,8 +18,8 @@
 
 #include "engine/runtime/engine_loop.h"
 #include "engine/object/game_object.h"
-#include "script_host/lua_bind.h"
-#include "script_host/script_state.h"
+#include "binding/binding.h"
+#include "binding/state.h"
 
 namespace {
 

@@ -18,10 +18,10 @@
 #include "core/logman.h"
 #include "engine/runtime/application.h"
 #include "engine/runtime/dispatcher.h"
-#include "update/download_queue.h"
-#include "update/http_task.h"
+#include "update/download/download_queue.h"
+#include "update/http/http_task.h"
 #include "update/path_helper.h"
-#include "update/thread_pool.h"
+#include "update/http/thread_pool.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "update/comm_tools.h"
 #include "update/encrypt_util.h"
 #include "update/path_helper.h"
-#include "update/version_control.h"
+#include "update/hot_update/version_control.h"
 #include "update/version_infos.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "core/logman.h"
 #include "engine/runtime/application.h"
 #include "engine/runtime/dispatcher.h"
-#include "update/http.h"
+#include "update/http/http.h"
 #include "update/path_helper.h"
 
 extern char** environ;

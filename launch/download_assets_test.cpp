@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "launch/launcher_test_support.h"
-#include "update/version_control.h"
+#include "update/hot_update/version_control.h"
 
 namespace Korvane::testing {
 namespace {

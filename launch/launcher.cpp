@@ -12,7 +12,7 @@
 #include "launch/steps/init_environment.h"
 #include "launch/steps/late_steps.h"
 #include "launch/ui_manager.h"
-#include "script_host/lua_helper.h"
+#include "script_api/lua_helper.h"
 
 namespace Korvane::Core::Launch::Runtime {
 

@@ -31,10 +31,10 @@
 #include "platform/record_point_manager.h"
 #include "platform/sdk_helper.h"
 #include "script_host/game_app.h"
-#include "script_host/lua_helper.h"
+#include "script_api/lua_helper.h"
 #include "ui/ui_safe_screen.h"
 #include "update/comm_tools.h"
-#include "update/hot_update_services.h"
+#include "update/hot_update/hot_update_services.h"
 #include "update/path_helper.h"
 
 namespace Korvane::testing {

@@ -13,7 +13,7 @@
 #include "launch/launch_panel.h"
 #include "launch/launcher_multi_language.h"
 #include "script_host/game_app.h"
-#include "script_host/lua_helper.h"
+#include "script_api/lua_helper.h"
 #include "ui/lua_behaviour_template_fields.h"
 
 namespace Korvane::Core::Launch::Runtime {

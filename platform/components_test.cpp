@@ -15,7 +15,7 @@
 #include "platform/sdk_helper.h"
 #include "platform/standby_protection.h"
 #include "platform/telmark_manager.h"
-#include "update/http_manager.h"
+#include "update/http/http_manager.h"
 
 namespace Korvane::platform_test {
 namespace {

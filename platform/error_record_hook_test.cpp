@@ -12,7 +12,7 @@
 #include "engine/runtime/dispatcher.h"
 #include "engine/object/game_object.h"
 #include "platform/platform_test_support.h"
-#include "update/http_manager.h"
+#include "update/http/http_manager.h"
 
 namespace Korvane::platform_test {
 namespace {

@@ -14,10 +14,10 @@
 #include "net/main_thread_post.h"
 #include "platform/sdk_helper.h"
 #include "update/comm_tools.h"
-#include "update/http.h"
-#include "update/http_manager.h"
-#include "update/http_task.h"
-#include "update/thread_pool.h"
+#include "update/http/http.h"
+#include "update/http/http_manager.h"
+#include "update/http/http_task.h"
+#include "update/http/thread_pool.h"
 
 namespace Korvane {
 namespace {

@@ -13,7 +13,7 @@
 #include "platform/android_sdk.h"
 #include "platform/platform_test_support.h"
 #include "platform/sdk_helper.h"
-#include "update/http_manager.h"
+#include "update/http/http_manager.h"
 
 namespace Korvane::platform_test {
 namespace {

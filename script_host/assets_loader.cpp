@@ -6,7 +6,7 @@
 #include "core/logman.h"
 #include "engine/runtime/application.h"
 #include "engine/graphics/assets.h"
-#include "script_host/binding/stack.h"
+#include "binding/stack.h"
 
 namespace Korvane {
 

@@ -31,7 +31,7 @@
 #include "core/cache_pool.h"
 #include "core/singleton.h"
 #include "engine/bundle/asset_bundle.h"
-#include "script_host/binding/ref.h"
+#include "binding/ref.h"
 
 namespace Korvane {
 

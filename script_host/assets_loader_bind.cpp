@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "script_host/assets_loader.h"
-#include "script_host/lua_bind.h"
-#include "script_host/lua_delegate_bindings.h"
+#include "binding/binding.h"
+#include "script_host/bind.h"
 
 namespace Korvane {
 namespace {

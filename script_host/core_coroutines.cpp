@@ -4,7 +4,7 @@
 
 #include "engine/ui/layout.h"
 #include "engine/ui/rect_transform.h"
-#include "script_host/binding/stack.h"
+#include "binding/stack.h"
 
 namespace Korvane {
 

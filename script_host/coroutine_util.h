@@ -19,7 +19,7 @@
 
 #include "engine/object/game_object.h"
 #include "engine/runtime/routine.h"
-#include "script_host/binding/ref.h"
+#include "binding/ref.h"
 #include "script_host/core_coroutines.h"
 
 namespace Korvane {

@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "engine/object/game_object.h"
-#include "script_host/binding/registry.h"
-#include "script_host/lua_helper.h"
+#include "binding/registry.h"
+#include "script_api/lua_helper.h"
 #include "script_host/lua_main.h"
 
 namespace Korvane {

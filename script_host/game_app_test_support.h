@@ -18,7 +18,7 @@
 #include "engine/runtime/log.h"
 #include "testing/temp_dir.h"
 #include "script_host/game_app.h"
-#include "script_host/lua_helper.h"
+#include "script_api/lua_helper.h"
 #include "update/path_helper.h"
 
 namespace Korvane::testing {

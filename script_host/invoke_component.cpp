@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "core/logman.h"
-#include "script_host/binding/stack.h"
+#include "binding/stack.h"
 
 namespace Korvane {
 

@@ -10,7 +10,7 @@
 //   c:Release()             -- the component goes at the end of the frame
 
 #include "engine/object/game_object.h"
-#include "script_host/binding/ref.h"
+#include "binding/ref.h"
 
 namespace Korvane {
 

@@ -3,7 +3,7 @@
 // The application layer lists them, with every other folder's, in the one
 // list it hands to Lua::State::Bind.
 
-#include "script_host/binding/registry.h"
+#include "binding/registry.h"
 
 namespace Korvane {
 

@@ -15,7 +15,7 @@
 #include <memory>
 
 #include "core/cache_pool.h"
-#include "script_host/binding/ref.h"
+#include "binding/ref.h"
 
 namespace Korvane {
 

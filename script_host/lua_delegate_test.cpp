@@ -2,7 +2,7 @@
 // LuaObjectTool and the pooled LuaCallbacker, driven with real script
 // functions. Every reference they take is released exactly once.
 
-#include "script_host/lua_delegate.h"
+#include "binding/lua_delegate.h"
 
 #include <gtest/gtest.h>
 

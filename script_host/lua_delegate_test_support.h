@@ -14,9 +14,9 @@
 #include "engine/object/game_object.h"
 #include "engine/runtime/log.h"
 #include "engine/runtime/time.h"
-#include "script_host/lua_bind.h"
-#include "script_host/lua_delegate_bindings.h"
-#include "script_host/lua_test_support.h"
+#include "binding/binding.h"
+#include "script_host/bind.h"
+#include "testing/lua_state.h"
 
 namespace Korvane::testing {
 

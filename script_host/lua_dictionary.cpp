@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <unordered_set>
 
-#include "script_host/binding/stack.h"
+#include "binding/stack.h"
 
 namespace Korvane {
 namespace {

@@ -21,7 +21,7 @@
 #include <variant>
 #include <vector>
 
-#include "script_host/binding/ref.h"
+#include "binding/ref.h"
 
 namespace Korvane {
 

@@ -23,7 +23,7 @@
 #include <string>
 #include <string_view>
 
-#include "script_host/script_state.h"
+#include "binding/state.h"
 
 namespace Korvane {
 

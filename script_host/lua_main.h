@@ -22,9 +22,9 @@
 #include <vector>
 
 #include "engine/object/game_object.h"
-#include "script_host/binding/registry.h"
+#include "binding/registry.h"
 #include "script_host/lua_loader.h"
-#include "script_host/script_state.h"
+#include "binding/state.h"
 
 namespace Korvane {
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "script_host/binding/stack.h"
+#include "binding/stack.h"
 
 namespace Korvane {
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "script_host/binding/ref.h"
+#include "binding/ref.h"
 
 namespace Korvane {
 

@@ -10,9 +10,9 @@
 #include "engine/ui/layout.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/widgets.h"
-#include "script_host/lua_bind.h"
-#include "script_host/lua_delegate_bindings.h"
-#include "script_host/lua_util.h"
+#include "binding/binding.h"
+#include "script_host/bind.h"
+#include "script_api/lua_util.h"
 #include "ui/l_input_field.h"
 #include "ui/lua_drag_component.h"
 

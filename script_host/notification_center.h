@@ -21,8 +21,8 @@
 #include <utility>
 #include <vector>
 
-#include "script_host/binding/ref.h"
-#include "script_host/binding/stack.h"
+#include "binding/ref.h"
+#include "binding/stack.h"
 
 namespace Korvane {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <utility>
 
-#include "script_host/lua_bind.h"
-#include "script_host/lua_delegate_bindings.h"
+#include "binding/binding.h"
+#include "script_host/bind.h"
 #include "script_host/notification_center.h"
 
 namespace Korvane {

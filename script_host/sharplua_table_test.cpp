@@ -10,7 +10,7 @@
 #include <string>
 
 #include "script_host/lua_dictionary.h"
-#include "script_host/lua_test_support.h"
+#include "testing/lua_state.h"
 
 namespace Korvane {
 namespace {

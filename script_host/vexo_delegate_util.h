@@ -14,7 +14,7 @@
 #include <string>
 #include <utility>
 
-#include "script_host/binding/ref.h"
+#include "binding/ref.h"
 
 namespace Korvane {
 

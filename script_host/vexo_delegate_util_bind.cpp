@@ -5,8 +5,8 @@
 #include <string>
 #include <utility>
 
-#include "script_host/lua_bind.h"
-#include "script_host/lua_delegate_bindings.h"
+#include "binding/binding.h"
+#include "script_host/bind.h"
 #include "script_host/vexo_delegate_util.h"
 
 namespace Korvane {

@@ -25,7 +25,7 @@
 #include "engine/runtime/log.h"
 #include "engine/object/transform.h"
 #include "engine/ui/rect_transform.h"
-#include "script_host/lua_delegate.h"
+#include "binding/lua_delegate.h"
 #include "ui/ui_safe_screen.h"
 
 namespace Korvane {

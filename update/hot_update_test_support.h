@@ -37,11 +37,11 @@
 #include "engine/runtime/log.h"
 #include "update/comm_tools.h"
 #include "update/encrypt_util.h"
-#include "update/hot_update_services.h"
-#include "update/http.h"
+#include "update/hot_update/hot_update_services.h"
+#include "update/http/http.h"
 #include "update/http_test_support.h"
 #include "update/path_helper.h"
-#include "update/version_control.h"
+#include "update/hot_update/version_control.h"
 #include "update/version_infos.h"
 
 extern char** environ;

@@ -35,7 +35,7 @@
 #include "engine/runtime/engine_loop.h"
 #include "engine/runtime/log.h"
 #include "update/comm_tools.h"
-#include "update/http.h"
+#include "update/http/http.h"
 #include "update/path_helper.h"
 
 namespace Korvane::update_test {

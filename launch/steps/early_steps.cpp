@@ -16,7 +16,7 @@
 #include "platform/sdk_helper.h"
 #include "update/comm_tools.h"
 #include "update/path_helper.h"
-#include "update/version_control.h"
+#include "update/hot_update/version_control.h"
 
 namespace Korvane::Core::Launch::Runtime {
 

@@ -21,10 +21,10 @@
 #include "ui/load_icon.h"
 #include "ui/ui_safe_screen.h"
 #include "update/comm_tools.h"
-#include "update/hot_update_services.h"
-#include "update/http_manager.h"
+#include "update/hot_update/hot_update_services.h"
+#include "update/http/http_manager.h"
 #include "update/path_helper.h"
-#include "update/version_control.h"
+#include "update/hot_update/version_control.h"
 
 namespace Korvane::Core::Launch::Runtime {
 

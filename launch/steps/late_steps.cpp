@@ -14,7 +14,7 @@
 #include "script_host/game_app.h"
 #include "update/app_const.h"
 #include "update/comm_tools.h"
-#include "update/version_control.h"
+#include "update/hot_update/version_control.h"
 
 namespace Korvane::Core::Launch::Runtime {
 

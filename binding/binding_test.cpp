@@ -1,0 +1,394 @@
+// The class binding from the script's side: calls, conversions, overloads,
+// errors, properties, enumerations, constructors, inheritance and typeof.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "engine/math/math.h"
+#include "testing/lua_state.h"
+
+namespace Korvane::Lua {
+namespace {
+
+using testing::LuaTest;
+
+// Counts constructions and destructions of every instance, copies included.
+struct Tracked {
+  static inline int alive = 0;
+  static inline int destroyed = 0;
+  int value = 0;
+  Tracked() { ++alive; }
+  explicit Tracked(int v) : value(v) { ++alive; }
+  Tracked(const Tracked& o) : value(o.value) { ++alive; }
+  ~Tracked() {
+    --alive;
+    ++destroyed;
+  }
+  int Value() const { return value; }
+};
+
+class Shape {
+ public:
+  virtual ~Shape() = default;
+  virtual std::string Kind() const { return "shape"; }
+  std::string label = "unnamed";
+  double Scaled(double f) const { return Area() * f; }
+  virtual double Area() const { return 0; }
+};
+
+class Circle : public Shape {
+ public:
+  explicit Circle(double r) : radius(r) {}
+  std::string Kind() const override { return "circle"; }
+  double Area() const override { return 3.0 * radius * radius; }
+  double radius;
+};
+
+enum class Corner { TopLeft = 0, TopRight = 1, BottomRight = 3 };
+
+struct Geometry {
+  static inline double last_line = 0;
+  static inline std::string last_color;
+  static inline int counter = 0;
+
+  static void GetPosition(const engine::Vector3& p, Out<float>& x, Out<float>& y, Out<float>& z) {
+    x = p.x;
+    y = p.y;
+    z = p.z;
+  }
+  // A result, an out parameter in the middle, then more inputs.
+  static bool Raycast(double origin, Out<engine::Vector3>& hit, double maxDistance, int mask) {
+    if (origin > maxDistance) return false;
+    hit = engine::Vector3(static_cast<float>(origin), static_cast<float>(maxDistance), static_cast<float>(mask));
+    return true;
+  }
+  static std::string Describe(int a, Out<int>& doubled, Out<std::string>& text) {
+    doubled = a * 2;
+    text = "n" + std::to_string(a);
+    return "ok";
+  }
+};
+
+class BindingTest : public LuaTest {
+ protected:
+  void SetUp() override {
+    Tracked::alive = 0;
+    Tracked::destroyed = 0;
+    Registry& r = state.registry();
+    r.Class<Tracked>("Test.Tracked").Constructor<>().Constructor<int>().Method("Value", &Tracked::Value).Field(
+        "value", &Tracked::value);
+    r.Class<Shape>("Test.Shape")
+        .Method("Kind", &Shape::Kind)
+        .Method("Scaled", &Shape::Scaled)
+        .Field("label", &Shape::label)
+        .Property("area", &Shape::Area)
+        .Static("Make", [](double r) -> std::shared_ptr<Shape> {
+          if (r > 0) return std::make_shared<Circle>(r);
+          return std::make_shared<Shape>();
+        });
+    r.Class<Circle, Shape>("Test.Circle").Constructor<double>().Field("radius", &Circle::radius);
+    r.Class<Geometry>("Test.Geometry")
+        .Static("GetPosition", &Geometry::GetPosition)
+        .Static("Raycast", &Geometry::Raycast)
+        .Static("Describe", &Geometry::Describe)
+        .Static("DrawLine", [](double, double, double, double, double) { Geometry::last_line = 5; })
+        .Static("DrawLine", [](double, double, double, double, double, double) { Geometry::last_line = 6; })
+        .Static("SetColor", [](std::string name, double, double, double) { Geometry::last_color = "name " + name; })
+        .Static("SetColor", [](int id, double, double, double) { Geometry::last_color = "id " + std::to_string(id); })
+        .Static("Area", [](const Shape& s) { return s.Area(); })
+        .Static("Label", [](const Shape* s) { return s != nullptr ? s->label : std::string("none"); })
+        .Static("Grow", [](Circle& c, double by) { c.radius += by; })
+        .Static("Explode", [](Tracked copy) -> int {
+          Tracked local(copy.value);
+          throw std::runtime_error("boom " + std::to_string(local.value));
+        })
+        .StaticProperty(
+            "Counter", [] { return Geometry::counter; }, [](int v) { Geometry::counter = v; })
+        .StaticProperty("Version", [] { return std::string("1.2"); })
+        .Constant("Answer", 42)
+        .Enum<Corner>("Corner", {{"TopLeft", Corner::TopLeft}, {"TopRight", Corner::TopRight},
+                                 {"BottomRight", Corner::BottomRight}})
+        .Static("CornerIndex", [](Corner c) { return static_cast<int>(c); })
+        .Static("Sum", [](const std::vector<int>& v) {
+          int s = 0;
+          for (int i : v) s += i;
+          return s;
+        })
+        .Static("Split", [](std::string_view s) {
+          std::vector<std::string> out;
+          for (char ch : s) out.emplace_back(1, ch);
+          return out;
+        })
+        .Static("Keys", [](const std::map<std::string, int>& m) {
+          std::string keys;
+          for (const auto& [k, v] : m) keys += k + "=" + std::to_string(v) + ";";
+          return keys;
+        })
+        .Static("Maybe", [](std::optional<int> v) { return v ? *v * 10 : -1; })
+        .Static("Pair", [](int a) { return std::make_tuple(a, a + 1, std::string("x")); })
+        .Static("Move", [](engine::Vector3 v, engine::Vector3 by) { return v + by; })
+        .Static("Tint", [](engine::Color c) { return c; })
+        .Static("Args", [](lua_State* L) {
+          lua_pushinteger(L, lua_gettop(L));
+          return Pushed{1};
+        });
+  }
+};
+
+TEST_F(BindingTest, StaticAndInstanceCallsConvertArgumentsAndResults) {
+  Run(R"lua(
+    local t = Test.Tracked.New(7)
+    assert(t:Value() == 7 and t.value == 7)
+    local a, b, c = Test.Geometry.Pair(4)
+    assert(a == 4 and b == 5 and c == "x")
+    assert(Test.Geometry.Sum({1, 2, 3}) == 6)
+    local parts = Test.Geometry.Split("ab")
+    assert(#parts == 2 and parts[1] == "a" and parts[2] == "b")
+    assert(Test.Geometry.Keys({b = 2, a = 1}) == "a=1;b=2;")
+    assert(Test.Geometry.Maybe(3) == 30 and Test.Geometry.Maybe(nil) == -1 and Test.Geometry.Maybe() == -1)
+    assert(Test.Geometry.Pair("4") == 4 and Test.Geometry.Split(12)[2] == "2", "Lua's coercions")
+    assert(Test.Geometry.Args(1, 2, 3) == 3)
+    -- Bound calls work from inside a coroutine, on its own thread.
+    local co = coroutine.wrap(function() return Test.Geometry.Pair(1) end)
+    assert(co() == 1)
+  )lua");
+}
+
+TEST_F(BindingTest, OutParametersComeBackAfterTheResultInDeclarationOrder) {
+  Run(R"lua(
+    local x, y, z = Test.Geometry.GetPosition(Vector3.New(1, 2, 3), 0, 0, 0)
+    assert(x == 1 and y == 2 and z == 3, "void with three outs")
+    x, y, z = Test.Geometry.GetPosition({x = 4, y = 5, z = 6})
+    assert(x == 4 and y == 5 and z == 6, "trailing placeholders may be left out")
+
+    local ok, hit = Test.Geometry.Raycast(2, nil, 10, 5)
+    assert(ok == true and hit.x == 2 and hit.y == 10 and hit.z == 5, "result first, then the out")
+    ok, hit = Test.Geometry.Raycast(20, Vector3.zero, 10, 5)
+    assert(ok == false and hit.x == 0, "an out left unset comes back as its default")
+
+    local s, doubled, text = Test.Geometry.Describe(21, 0, "")
+    assert(s == "ok" and doubled == 42 and text == "n21")
+  )lua");
+}
+
+TEST_F(BindingTest, OverloadsAreChosenByCountAndType) {
+  struct Case {
+    const char* call;
+    const char* check;
+  };
+  const Case cases[] = {
+      {"Test.Geometry.DrawLine(1, 2, 3, 4, 5)", "return Geometry_last == 5"},
+      {"Test.Geometry.DrawLine(1, 2, 3, 4, 5, 6)", "return Geometry_last == 6"},
+      {"Test.Geometry.SetColor('red', 1, 0, 0)", "return Geometry_color == 'name red'"},
+      {"Test.Geometry.SetColor(7, 1, 0, 0)", "return Geometry_color == 'id 7'"},
+      {"t = Test.Tracked.New()", "return t.value == 0"},
+      {"t = Test.Tracked.New(9)", "return t.value == 9"},
+      // Exact types win; Lua's own coercions apply only when nothing fits exactly.
+      {"Test.Geometry.SetColor('7', 1, 0, 0)", "return Geometry_color == 'name 7'"},
+      {"Test.Geometry.DrawLine('1', 2, 3, 4, 5)", "return Geometry_last == 5"},
+      {"t = Test.Tracked.New('12')", "return t.value == 12"},
+  };
+  for (const Case& c : cases) {
+    Run(c.call);
+    state.Set("Geometry_last", Geometry::last_line);
+    state.Set("Geometry_color", Geometry::last_color);
+    EXPECT_TRUE(state.Load(c.check).Call<bool>()) << c.call;
+  }
+}
+
+TEST_F(BindingTest, ACallThatFitsNoOverloadIsAScriptErrorSayingWhy) {
+  struct Case {
+    const char* code;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"Test.Geometry.DrawLine(1, 'x')",
+       "test:1: Test.Geometry.DrawLine: no overload takes (number, string); it takes (number, number, number, "
+       "number, number) or (number, number, number, number, number, number)"},
+      {"Test.Geometry.SetColor(true, 1, 0, 0)", "Test.Geometry.SetColor: no overload takes (boolean, number, number, number)"},
+      {"Test.Geometry.Sum(5)", "Test.Geometry.Sum: bad argument #1 (number[] expected, got number)"},
+      {"Test.Geometry.Sum({1, 'two'})", "Test.Geometry.Sum: bad argument #1 (number[] expected, got table)"},
+      {"Test.Geometry.Move({x = 1}, Vector3.one)", "Test.Geometry.Move: bad argument #1 (Vector3 expected, got table)"},
+      {"Test.Geometry.Pair()", "Test.Geometry.Pair: expects (number), got ()"},
+      {"Test.Geometry.Pair(1, 2)", "Test.Geometry.Pair: expects (number), got (number, number)"},
+      {"Test.Geometry.CornerIndex(1e20)", "Test.Geometry.CornerIndex: bad argument #1 (number expected, got number)"},
+      {"Test.Geometry.Area(Test.Tracked.New())", "Test.Geometry.Area: bad argument #1 (Shape expected, got Tracked)"},
+      {"Test.Geometry.Grow(Test.Shape.Make(0), 1)", "Test.Geometry.Grow: bad argument #1 (Circle expected, got Shape)"},
+      {"local t = Test.Tracked.New(); t.Value()", "Test.Tracked.Value: self is no value, not a Tracked (call the method with ':')"},
+      {"local t = Test.Tracked.New(); t.Value(5)", "Test.Tracked.Value: self is number, not a Tracked (call the method with ':')"},
+      {"Test.Geometry.Area(io.stdout)", "bad argument #1 (Shape expected, got userdata)"},
+      {"Test.Geometry.Area(newproxy())", "bad argument #1 (Shape expected, got userdata)"},
+      {"Test.Geometry.Area(require('cjson').null)", "bad argument #1 (Shape expected, got userdata)"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_NE(ErrorOf(c.code).find(c.message), std::string::npos) << c.code << "\n got: " << ErrorOf(c.code);
+  }
+}
+
+TEST_F(BindingTest, AnExceptionBecomesAScriptErrorAfterTheCallsObjectsAreDestroyed) {
+  Run(R"lua(
+    local t = Test.Tracked.New(5)
+    local ok, err = pcall(function() local r = Test.Geometry.Explode(t); return r end)
+    assert(not ok)
+    message = err
+    t = nil
+  )lua");
+  EXPECT_NE(state.Get<std::string>("message").find("test:3: Test.Geometry.Explode: boom 5"), std::string::npos)
+      << state.Get<std::string>("message");
+  // The argument's copies and the local were destroyed before the error was
+  // raised; only the script's own object is left until it is collected.
+  EXPECT_GE(Tracked::destroyed, 2);
+  EXPECT_EQ(Tracked::alive, 1);
+  Run("collectgarbage() collectgarbage()");
+  EXPECT_EQ(Tracked::alive, 0);
+}
+
+TEST_F(BindingTest, PropertiesFieldsAndStaticMembersReadAndWriteAsFields) {
+  Run(R"lua(
+    local c = Test.Circle.New(2)
+    assert(c.radius == 2 and c.area == 12)
+    c.radius = 3
+    assert(c.area == 27)
+    c.label = "big"
+    assert(Test.Geometry.Label(c) == "big" and Test.Geometry.Label(nil) == "none")
+    Test.Geometry.Counter = 5
+    assert(Test.Geometry.Counter == 5)
+    assert(Test.Geometry.Version == "1.2" and Test.Geometry.Answer == 42)
+    assert(Test.Geometry.NoSuchStatic == nil)
+  )lua");
+  EXPECT_EQ(Geometry::counter, 5);
+  const struct {
+    const char* code;
+    const char* message;
+  } errors[] = {
+      {"Test.Circle.New(1).area = 3", "test:1: Circle.area is read-only"},
+      {"Test.Geometry.Version = 'x'", "Test.Geometry.Version is read-only"},
+      {"return Test.Circle.New(1).nothing", "test:1: Circle has no member 'nothing'"},
+      {"Test.Circle.New(1).nothing = 1", "Circle has no property 'nothing'"},
+      {"Test.Circle.New(1).Kind = 1", "Circle.Kind is a method and cannot be assigned"},
+      {"Test.Circle.New(1).radius = 'wide'", "Test.Circle.radius: bad argument #1 (number expected, got string)"},
+  };
+  for (const auto& e : errors) {
+    EXPECT_NE(ErrorOf(e.code).find(e.message), std::string::npos) << e.code << "\n got: " << ErrorOf(e.code);
+  }
+}
+
+TEST_F(BindingTest, EnumerationsAreReadOnlyTablesOfNamedValues) {
+  Run(R"lua(
+    local C = Test.Geometry.Corner
+    assert(C.TopLeft == 0 and C.TopRight == 1 and C.BottomRight == 3)
+    assert(Test.Geometry.CornerIndex(C.BottomRight) == 3)
+    local n = 0
+    for _ in pairs(C) do n = n + 1 end
+    assert(n == 3)
+  )lua");
+  EXPECT_NE(ErrorOf("return Test.Geometry.Corner.Middle").find("Test.Geometry.Corner has no value 'Middle'"),
+            std::string::npos);
+  EXPECT_NE(ErrorOf("Test.Geometry.Corner.Middle = 2").find("Test.Geometry.Corner is read-only"), std::string::npos);
+}
+
+TEST_F(BindingTest, PlainObjectsAreOwnedByTheScriptAndCollected) {
+  Run(R"lua(
+    local a = Test.Tracked.New(1)
+    local b = Test.Tracked.New(2)
+    held = a
+  )lua");
+  EXPECT_EQ(Tracked::alive, 2);
+  Run("collectgarbage() collectgarbage()");
+  EXPECT_EQ(Tracked::alive, 1);
+  Run("held = nil collectgarbage() collectgarbage()");
+  EXPECT_EQ(Tracked::alive, 0);
+
+  // One object pushed twice gives two userdata that still compare equal.
+  auto shared = std::make_shared<Tracked>(3);
+  state.registry().Function("Test.Same", [shared] { return shared; });
+  Run("assert(Test.Same() == Test.Same() and Test.Same() ~= Test.Tracked.New(3))");
+
+  // An object that outlives the state crosses without being owned.
+  static Tracked forever(8);
+  state.registry().Function("Test.Forever", [] { return Unowned(forever); });
+  Run("assert(Test.Forever().value == 8) collectgarbage() collectgarbage()");
+  EXPECT_EQ(forever.value, 8);
+}
+
+TEST_F(BindingTest, DerivedClassesSeeBaseMembersAndPassWhereTheBaseIsExpected) {
+  Run(R"lua(
+    local c = Test.Circle.New(1)
+    assert(c:Kind() == "circle" and c:Scaled(2) == 6 and c.label == "unnamed")
+    assert(Test.Geometry.Area(c) == 3)
+    Test.Geometry.Grow(c, 1)
+    assert(c.radius == 2)
+    -- A base pointer to a bound derived object arrives as the derived class.
+    local made = Test.Shape.Make(1)
+    assert(made.radius == 1 and made:Kind() == "circle")
+    assert(Test.Shape.Make(0):Kind() == "shape")
+    -- Statics of the base read through the derived class table.
+    assert(Test.Circle.Make(2).radius == 2)
+  )lua");
+  EXPECT_THROW((state.registry().Class<Circle, Shape>("Test.Again")), std::logic_error);
+  struct Unbound {};
+  struct Child : Unbound {};
+  EXPECT_THROW((state.registry().Class<Child, Unbound>("Test.Child")), std::logic_error);
+}
+
+TEST_F(BindingTest, TypeofGivesTypeObjectsThatCrossToCpp) {
+  state.registry().Function("Test.IsCircle", [](const TypeObject& t) { return t.Is<Circle>(); });
+  state.registry().Function("Test.Derives",
+                            [](const TypeObject& t, const TypeObject& base) { return t.IsSubclassOf(base); });
+  Run(R"lua(
+    local t = typeof(Test.Circle)
+    assert(t.Name == "Circle" and t.FullName == "Test.Circle" and tostring(t) == "Test.Circle")
+    assert(t == typeof(Test.Circle) and t == typeof(Test.Circle.New(1)))
+    assert(Test.IsCircle(t) and not Test.IsCircle(typeof(Test.Shape)))
+    assert(Test.Derives(t, typeof(Test.Shape)) and not Test.Derives(typeof(Test.Shape), t))
+    assert(t:IsSubclassOf(typeof(Test.Shape)))
+  )lua");
+  EXPECT_NE(ErrorOf("typeof({})").find("typeof: a bound class expected, got table"), std::string::npos);
+  EXPECT_NE(ErrorOf("typeof(Test)").find("typeof: a bound class expected"), std::string::npos);
+}
+
+TEST_F(BindingTest, VectorsAndColoursCrossAsTablesWithArithmetic) {
+  Run(R"lua(
+    local v = Test.Geometry.Move(Vector3.New(1, 2, 3), {x = 1, y = 1, z = 1})
+    assert(getmetatable(v) == Vector3 and v.x == 2 and v.y == 3 and v.z == 4)
+    local w = v + Vector3.one * 2 - Vector3.New(0, 0, 4)
+    assert(w == Vector3.New(4, 5, 2) and tostring(w) == "(4.0, 5.0, 2.0)")
+    assert(Vector3.Cross(Vector3.right, Vector3.up) == Vector3.forward)
+    local moved2 = Test.Geometry.Move({x = 1, y = 2}, Vector3.zero)
+    assert(moved2.z == 0, "a 2D vector passes as a 3D one")
+    local c = Test.Geometry.Tint({r = 1, g = 0.5, b = 0})
+    assert(getmetatable(c) == Color and c.a == 1 and c.g == 0.5)
+    assert((Quaternion.Euler(0, 90, 0) * Vector3.forward) == Vector3.right)
+    Vector3.zero.x = 5
+    assert(Vector3.zero.x == 0, "shared constants cannot be changed")
+  )lua");
+}
+
+TEST_F(BindingTest, ScriptsCannotBreakObjectsThroughTheirMetatables) {
+  // A metamethod called by hand on a foreign value or twice on the same
+  // object is refused or harmless, never a crash.
+  Run(R"lua(
+    local t = Test.Tracked.New(1)
+    local mt = getmetatable(t)
+    assert(not pcall(mt.__index(io.stdout, "Value"), io.stdout))
+    assert(not pcall(mt.__index, io.stdout, "value"))
+    assert(not pcall(mt.__index, io.stdout, "nothing"))
+    assert(not pcall(mt.__newindex, newproxy(), "value", 1))
+    mt.__gc(t)
+    mt.__gc(t)
+    local ok, err = pcall(function() return t:Value() end)
+    assert(not ok and err:find("self is userdata, not a Tracked"), err)
+    assert(not pcall(Test.Geometry.Area, t))
+  )lua");
+  EXPECT_EQ(Tracked::alive, 0);
+}
+
+}  // namespace
+}  // namespace Korvane::Lua

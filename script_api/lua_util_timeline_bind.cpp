@@ -1,0 +1,36 @@
+// Korvane.LuaUtil: timelines, animation, effects and post-processing.
+//
+//   local len = U.GetAnimationClipLength(animator, 1)        -- by controller index
+//   local len = U.GetAnimationClipLength(animation, "Run")   -- by legacy clip name
+
+#include "engine/animation/animation.h"
+#include "script_host/lua_util_bind_support.h"
+#include "script_api/lua_util_timeline.h"
+
+namespace Korvane {
+
+void BindLuaUtilTimeline(Lua::Registry& r) {
+  LuaUtilBinding::BindEngineTypes(r);
+  LuaUtilBinding::EnsureEngineClass<engine::Animator, engine::Behaviour>(r);
+  LuaUtilBinding::EnsureEngineClass<engine::Animation, engine::Behaviour>(r);
+  using U = LuaUtilTimeline;
+  r.Class<LuaUtil>(LuaUtilBinding::kClassName)
+      .Static("GetTimelineDuration", &U::GetTimelineDuration)
+      .Static("PlayTimeline", &U::PlayTimeline)
+      .Static("StopTimeline", &U::StopTimeline)
+      .Static("SetTimelineInitialTime", &U::SetTimelineInitialTime)
+      .Static("GetAnimName", &U::GetAnimName)
+      .Static("GetAnimationClipLength",
+              static_cast<float (*)(const engine::Handle<engine::Animator>&, int)>(&U::GetAnimationClipLength))
+      .Static("GetAnimationClipLength",
+              static_cast<float (*)(const engine::Handle<engine::Animation>&, const std::string&)>(
+                  &U::GetAnimationClipLength))
+      .Static("TrailRendererClear", &U::TrailRendererClear)
+      .Static("ResetDelay", &U::ResetDelay)
+      .Static("SetDepthRendererEnable", &U::SetDepthRendererEnable)
+      .Static("SetTBSCameraPostProcessLayerEnable", &U::SetTBSCameraPostProcessLayerEnable)
+      .Static("GetTBSPostProcessVolumeObj", &U::GetTBSPostProcessVolumeObj)
+      .Static("SetTBSPostProcessingParam", &U::SetTBSPostProcessingParam);
+}
+
+}  // namespace Korvane

@@ -1,0 +1,60 @@
+// Korvane.LuaUtil: UI rectangles and layout.
+//
+//   Korvane.LuaUtil.SetSizeDeltaX(item, 100)
+//   local minX, minY, maxX, maxY = Korvane.LuaUtil.GetUIPosition(item, 0, 0, 0, 0)
+//   Korvane.LuaUtil.ShowReqCost(button, true)
+
+#include "script_host/lua_util_bind_support.h"
+#include "script_api/lua_util_ui.h"
+
+namespace Korvane {
+
+void BindLuaUtilUI(Lua::Registry& r) {
+  LuaUtilBinding::BindEngineTypes(r);
+  using U = LuaUtilUI;
+  r.Class<LuaUtil>(LuaUtilBinding::kClassName)
+      .Static("GetRectTransformRect", &U::GetRectTransformRect)
+      .Static("GetSizeDelta", &U::GetSizeDelta)
+      .Static("GetSizeDeltaX", &U::GetSizeDeltaX)
+      .Static("GetSizeDeltaY", &U::GetSizeDeltaY)
+      .Static("SetSizeDelta", &U::SetSizeDelta)
+      .Static("SetSizeDeltaX", &U::SetSizeDeltaX)
+      .Static("SetSizeDeltaY", &U::SetSizeDeltaY)
+      .Static("AddSizeDeltaX", &U::AddSizeDeltaX)
+      .Static("AddSizeDeltaY", &U::AddSizeDeltaY)
+      .Static("GetAnchoredPosition", &U::GetAnchoredPosition)
+      .Static("GetAnchoredPositionX", &U::GetAnchoredPositionX)
+      .Static("GetAnchoredPositionY", &U::GetAnchoredPositionY)
+      .Static("SetAnchoredPosition", &U::SetAnchoredPosition)
+      .Static("SetAnchoredPositionX", &U::SetAnchoredPositionX)
+      .Static("SetAnchoredPositionY", &U::SetAnchoredPositionY)
+      .Static("AddAnchoredPositionX", &U::AddAnchoredPositionX)
+      .Static("AddAnchoredPositionY", &U::AddAnchoredPositionY)
+      .Static("SetOffsetMin", &U::SetOffsetMin)
+      .Static("SetOffsetMax", &U::SetOffsetMax)
+      .Static("SetBottom", &U::SetBottom)
+      .Static("GetBottom", &U::GetBottom)
+      .Static("GetUIPosition", &U::GetUIPosition)
+      .Static("SetPivotMiddle", &U::SetPivotMiddle)
+      .Static("InitRectTransform", &U::InitRectTransform)
+      .Static("SetLayoutElementPHeight", &U::SetLayoutElementPHeight)
+      .Static("GetLayoutElementPHeight", &U::GetLayoutElementPHeight)
+      .Static("SetLayoutElementMinWidth", &U::SetLayoutElementMinWidth)
+      .Static("SetLayoutElementMinHeight", &U::SetLayoutElementMinHeight)
+      .Static("GetVerticalLayoutGroup", &U::GetVerticalLayoutGroup)
+      .Static("GetHorizontalLayoutGroup", &U::GetHorizontalLayoutGroup)
+      .Static("AddContentSizeFitter", &U::AddContentSizeFitter)
+      .Static("SetContentSizeFitterHorizontal", &U::SetContentSizeFitterHorizontal)
+      .Static("SetContentSizeFitterVertical", &U::SetContentSizeFitterVertical)
+      .Static("SetImageType", &U::SetImageType)
+      .Static("SetTextLowerCenter", &U::SetTextLowerCenter)
+      .Static("SetTextMiddleCenter", &U::SetTextMiddleCenter)
+      .Static("SetUIActive", &U::SetUIActive)
+      .Static("SetAllCanvasActive", &U::SetAllCanvasActive)
+      .Static("UpdateCanvasEnabled", &U::UpdateCanvasEnabled)
+      .Static("SetKvInputFieldCharLimit", &U::SetKvInputFieldCharLimit)
+      .Static("ShowReqCost", &U::ShowReqCost)
+      .Static("AddDragComponent", &U::AddDragComponent);
+}
+
+}  // namespace Korvane

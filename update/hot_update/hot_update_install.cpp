@@ -1,0 +1,274 @@
+#include "update/hot_update/hot_update_install.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <system_error>
+
+#include <nlohmann/json.hpp>
+
+#include "core/text_format.h"
+#include "engine/runtime/log.h"
+#include "update/encrypt_util.h"
+#include "update/path_helper.h"
+#include "update/version_infos.h"
+
+namespace Korvane::Package::Runtime {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  // Closes now and reports whether the close succeeded.
+  bool Close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd < 0 || ::close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+std::string ErrnoText() { return std::strerror(errno); }
+
+// The rename of a file is durable only once its folder is flushed.
+void SyncFolder(const fs::path& folder) {
+  Fd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() >= 0) ::fsync(dir.get());
+}
+
+std::string ManifestPath() {
+  return PathHelper::Combine(PathHelper::DataPath(), VersionInfos::VersionInfosFileName);
+}
+
+// Puts a staged file at dest: a rename when the staged file is not needed
+// again, else a copy; both end in a rename over dest, so dest is never half
+// written.
+bool PlaceFile(const fs::path& staged, const fs::path& dest, bool keepStaged, std::string* why) {
+  std::error_code ec;
+  if (dest.has_parent_path()) fs::create_directories(dest.parent_path(), ec);
+  if (ec) {
+    *why = ec.message();
+    return false;
+  }
+  if (!keepStaged) {
+    fs::rename(staged, dest, ec);
+    if (!ec) return true;
+    // Only a rename across file systems falls through to the copy.
+    if (ec != std::errc::cross_device_link) {
+      *why = ec.message();
+      return false;
+    }
+    ec.clear();
+  }
+  const fs::path partial = dest.string() + ".installing";
+  fs::copy_file(staged, partial, fs::copy_options::overwrite_existing, ec);
+  if (!ec) {
+    Fd file(::open(partial.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() >= 0) ::fsync(file.get());
+    fs::rename(partial, dest, ec);
+  }
+  if (ec) {
+    *why = ec.message();
+    std::error_code ignored;
+    fs::remove(partial, ignored);
+    return false;
+  }
+  if (!keepStaged) fs::remove(staged, ec);
+  return true;
+}
+
+std::optional<HotUpdateInstall::Plan> ReadJournal(const std::string& path, std::string* why) {
+  std::error_code ec;
+  const auto size = fs::file_size(path, ec);
+  if (ec) {
+    *why = ec.message();
+    return std::nullopt;
+  }
+  if (size > 2 * VersionInfos::MaxFileSize) {
+    *why = "the journal is too large";
+    return std::nullopt;
+  }
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (!in && !in.eof()) {
+    *why = "the journal cannot be read";
+    return std::nullopt;
+  }
+  try {
+    const json doc = json::parse(text.str());
+    HotUpdateInstall::Plan plan;
+    plan.manifestText = doc.at("manifest").get<std::string>();
+    for (const json& f : doc.at("files")) {
+      HotUpdateInstall::File file;
+      file.path = f.at("path").get<std::string>();
+      file.remove = f.at("remove").get<bool>();
+      file.md5 = f.at("md5").get<std::string>();
+      if (!PathHelper::IsSafeRelativePath(file.path)) {
+        *why = "the journal names the unsafe path \"" + file.path + "\"";
+        return std::nullopt;
+      }
+      if (!file.remove && !EncryptUtil::IsMD5Text(file.md5)) {
+        *why = "the journal names a file without a valid MD5";
+        return std::nullopt;
+      }
+      plan.files.push_back(std::move(file));
+    }
+    if (!VersionInfos::AnalysisVersionInfos(plan.manifestText, false)) {
+      *why = "the journal's manifest is not a valid manifest";
+      return std::nullopt;
+    }
+    return plan;
+  } catch (const std::exception& e) {
+    *why = e.what();
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+std::string HotUpdateInstall::StagingDir() {
+  return PathHelper::DataPath() + "/" + std::string(StagingFolderName) + "/";
+}
+
+std::string HotUpdateInstall::JournalPath() {
+  return PathHelper::Combine(PathHelper::DataPath(), JournalFileName);
+}
+
+bool HotUpdateInstall::WriteFileAtomically(const std::string& path, std::string_view text,
+                                           std::string* why) {
+  const std::string temp = path + ".writing";
+  const auto fail = [&](std::string reason) {
+    if (why) *why = std::move(reason);
+    std::error_code ignored;
+    fs::remove(temp, ignored);
+    return false;
+  };
+  {
+    Fd out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (out.get() < 0) return fail("cannot open " + temp + ": " + ErrnoText());
+    std::size_t done = 0;
+    while (done < text.size()) {
+      const ssize_t n = ::write(out.get(), text.data() + done, text.size() - done);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return fail("cannot write " + temp + ": " + ErrnoText());
+      }
+      done += static_cast<std::size_t>(n);
+    }
+    if (::fsync(out.get()) != 0) return fail("cannot flush " + temp + ": " + ErrnoText());
+    if (!out.Close()) return fail("cannot close " + temp + ": " + ErrnoText());
+  }
+  std::error_code ec;
+  fs::rename(temp, path, ec);
+  if (ec) return fail("cannot rename " + temp + " to " + path + ": " + ec.message());
+  SyncFolder(fs::path(path).parent_path());
+  return true;
+}
+
+bool HotUpdateInstall::Commit(const Plan& plan, std::string* why) {
+  json files = json::array();
+  for (const File& f : plan.files)
+    files.push_back({{"path", f.path}, {"md5", f.md5}, {"remove", f.remove}});
+  const json doc = {{"manifest", plan.manifestText}, {"files", std::move(files)}};
+  return WriteFileAtomically(JournalPath(),
+                             doc.dump(-1, ' ', false, json::error_handler_t::replace), why);
+}
+
+bool HotUpdateInstall::Apply(const Plan& plan, const Observer& observer) {
+  const auto tell = [&observer](const std::string& point) {
+    if (observer) observer(point);
+  };
+  const fs::path staging = StagingDir();
+  const fs::path bundles = PathHelper::P_AssetBundlePath();
+
+  // How often each staged file is still needed: all but its last use copy.
+  std::map<std::string, int> uses;
+  for (const File& f : plan.files)
+    if (!f.remove) ++uses[f.md5];
+
+  for (std::size_t i = 0; i < plan.files.size(); ++i) {
+    const File& f = plan.files[i];
+    const fs::path dest = PathHelper::Combine(bundles.string(), f.path);
+    std::error_code ec;
+    fs::remove(dest.string() + ".installing", ec);
+    if (f.remove) {
+      fs::remove(dest, ec);
+    } else {
+      const fs::path staged = staging / f.md5;
+      const bool keep = --uses[f.md5] > 0;
+      std::string why;
+      if (fs::exists(staged, ec)) {
+        if (!PlaceFile(staged, dest, keep, &why))
+          engine::Debug::LogError("Hot update: cannot install " + f.path + ": " + why);
+      } else {
+        // Already put in place by an installation that was cut off, or never
+        // downloaded: only a file with the record's MD5 may stay.
+        std::optional<std::string> md5;
+        try {
+          md5 = EncryptUtil::CalculateMD5(dest.string());
+        } catch (const std::exception&) {
+          md5.reset();
+        }
+        if (!md5 || *md5 != f.md5) {
+          engine::Debug::LogError(FormatComposite("下载的文件不存在,文件名:{0}", {f.path}));
+          fs::remove(dest, ec);
+        }
+      }
+    }
+    tell("install:file:" + std::to_string(i));
+  }
+
+  std::string why;
+  if (!WriteFileAtomically(ManifestPath(), plan.manifestText, &why)) {
+    engine::Debug::LogError(FormatComposite("输出版本信息文件{0}失败，{1}!", {ManifestPath(), why}));
+    return false;
+  }
+  tell("install:manifest");
+  std::error_code ec;
+  fs::remove_all(staging, ec);
+  fs::remove(JournalPath(), ec);
+  SyncFolder(fs::path(JournalPath()).parent_path());
+  tell("install:done");
+  return true;
+}
+
+bool HotUpdateInstall::Recover(const Observer& observer) {
+  const std::string journal = JournalPath();
+  std::error_code ec;
+  fs::remove(journal + ".writing", ec);
+  if (!fs::exists(journal, ec)) return false;
+  std::string why;
+  auto plan = ReadJournal(journal, &why);
+  if (!plan) {
+    engine::Debug::LogError("Hot update: the unfinished installation " + journal +
+                            " cannot be completed and is dropped: " + why);
+    fs::remove(journal, ec);
+    return false;
+  }
+  engine::Debug::Log("Hot update: completing the installation an earlier run left unfinished (" +
+                     std::to_string(plan->files.size()) + " files)");
+  Apply(*plan, observer);
+  return true;
+}
+
+}  // namespace Korvane::Package::Runtime

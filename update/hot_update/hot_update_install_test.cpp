@@ -1,0 +1,136 @@
+#include "update/hot_update/hot_update_install.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "update/hot_update_test_support.h"
+#include "update/http_test_support.h"
+
+namespace Korvane::hot_update_test {
+namespace {
+
+using Package::Runtime::HotUpdateInstall;
+
+// Thrown by the observer where a real process would have been killed: the
+// installation code has no handler that could tidy up after it.
+struct Killed : std::runtime_error {
+  Killed() : std::runtime_error("killed") {}
+};
+
+class HotUpdateInstallTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    bundles = fs::path(world.Data()) / "AssetBundles";
+    staging = fs::path(HotUpdateInstall::StagingDir());
+    // Old content in place; the new files staged under their MD5.
+    WriteFile(bundles / "a.pavrel.bytes", "old a");
+    WriteFile(bundles / "dir/b.pavrel.bytes", "old b");
+    WriteFile(bundles / "gone.pavrel.bytes", "old gone");
+    for (const std::string content : {"new a", "new b", "twin"}) WriteFile(staging / Md5(content), content);
+    plan.manifestText = MakeManifest("1.0.1", {{"a.pavrel.bytes", "new a"}}, "main", false)->ToJson();
+    plan.files = {{"a.pavrel.bytes", Md5("new a"), false},
+                  {"dir/b.pavrel.bytes", Md5("new b"), false},
+                  {"gone.pavrel.bytes", "", true},
+                  {"t1.pavrel.bytes", Md5("twin"), false},
+                  {"deep/t2.pavrel.bytes", Md5("twin"), false}};
+  }
+
+  void ExpectInstalled() const {
+    EXPECT_EQ(ReadFile(bundles / "a.pavrel.bytes"), "new a");
+    EXPECT_EQ(ReadFile(bundles / "dir/b.pavrel.bytes"), "new b");
+    EXPECT_FALSE(fs::exists(bundles / "gone.pavrel.bytes"));
+    EXPECT_EQ(ReadFile(bundles / "t1.pavrel.bytes"), "twin");
+    EXPECT_EQ(ReadFile(bundles / "deep/t2.pavrel.bytes"), "twin");
+    EXPECT_EQ(ReadFile(fs::path(world.Data()) / "VersionInfos.vis"), plan.manifestText);
+    EXPECT_FALSE(fs::exists(staging));
+    EXPECT_FALSE(fs::exists(HotUpdateInstall::JournalPath()));
+    for (const auto& entry : fs::recursive_directory_iterator(bundles))
+      EXPECT_FALSE(entry.path().string().ends_with(".installing")) << entry.path();
+  }
+
+  update_test::EngineWorld world;
+  fs::path bundles;
+  fs::path staging;
+  HotUpdateInstall::Plan plan;
+};
+
+TEST_F(HotUpdateInstallTest, AnInstallationCutOffAnywhereIsCompletedByRecover) {
+  std::vector<std::string> points = {"install:committed"};
+  for (std::size_t i = 0; i < plan.files.size(); ++i) points.push_back("install:file:" + std::to_string(i));
+  points.push_back("install:manifest");
+
+  for (const std::string& stop : points) {
+    SCOPED_TRACE(stop);
+    SetUp();
+    fs::remove(fs::path(world.Data()) / "VersionInfos.vis");
+    const auto killAt = [&](std::string_view point) {
+      if (point == stop) throw Killed();
+    };
+    ASSERT_TRUE(HotUpdateInstall::Commit(plan, nullptr));
+    try {
+      killAt("install:committed");
+      HotUpdateInstall::Apply(plan, killAt);
+      FAIL() << "not interrupted";
+    } catch (const Killed&) {
+    }
+    EXPECT_TRUE(fs::exists(HotUpdateInstall::JournalPath()));
+
+    // The next launch; a second one then finds nothing to do.
+    EXPECT_TRUE(HotUpdateInstall::Recover(nullptr));
+    ExpectInstalled();
+    EXPECT_FALSE(HotUpdateInstall::Recover(nullptr));
+    ExpectInstalled();
+  }
+}
+
+TEST_F(HotUpdateInstallTest, RecoveryThatIsItselfCutOffIsCompletedByTheNextOne) {
+  ASSERT_TRUE(HotUpdateInstall::Commit(plan, nullptr));
+  EXPECT_THROW(HotUpdateInstall::Apply(plan,
+                                       [](std::string_view p) {
+                                         if (p == "install:file:1") throw Killed();
+                                       }),
+               Killed);
+  EXPECT_THROW(HotUpdateInstall::Recover([](std::string_view p) {
+                 if (p == "install:file:3") throw Killed();
+               }),
+               Killed);
+  EXPECT_TRUE(HotUpdateInstall::Recover(nullptr));
+  ExpectInstalled();
+}
+
+TEST_F(HotUpdateInstallTest, ANeverDownloadedFileLeavesNoOldContentUnderTheNewManifest) {
+  fs::remove(staging / Md5("new b"));
+  ASSERT_TRUE(HotUpdateInstall::Commit(plan, nullptr));
+  EXPECT_TRUE(HotUpdateInstall::Apply(plan, nullptr));
+  EXPECT_EQ(ReadFile(bundles / "a.pavrel.bytes"), "new a");
+  // Old b would pass for new b in the next asset check: it goes, and the
+  // check finds the bundle missing.
+  EXPECT_FALSE(fs::exists(bundles / "dir/b.pavrel.bytes"));
+}
+
+TEST_F(HotUpdateInstallTest, AJournalThatCannotBeTrustedIsDroppedWithoutTouchingAnything) {
+  const std::vector<std::string> journals = {
+      "{not json",
+      R"({"manifest":"{}","files":[{"path":"../../etc/x","md5":"0123456789abcdef0123456789abcdef","remove":false}]})",
+      R"({"manifest":"not a manifest","files":[]})",
+      R"({"manifest":"{}","files":[{"path":"a.pavrel.bytes","md5":"../x","remove":false}]})",
+  };
+  for (const auto& text : journals) {
+    SCOPED_TRACE(text);
+    WriteFile(HotUpdateInstall::JournalPath(), text);
+    EXPECT_FALSE(HotUpdateInstall::Recover(nullptr));
+    EXPECT_FALSE(fs::exists(HotUpdateInstall::JournalPath()));
+    EXPECT_EQ(ReadFile(bundles / "a.pavrel.bytes"), "old a");
+    EXPECT_TRUE(fs::exists(staging / Md5("new a")));
+    EXPECT_FALSE(fs::exists(fs::path(world.Data()) / "VersionInfos.vis"));
+  }
+  // A journal write that never finished is not a commit.
+  WriteFile(HotUpdateInstall::JournalPath() + ".writing", "{\"manifest\":");
+  EXPECT_FALSE(HotUpdateInstall::Recover(nullptr));
+  EXPECT_FALSE(fs::exists(HotUpdateInstall::JournalPath() + ".writing"));
+  EXPECT_EQ(ReadFile(bundles / "a.pavrel.bytes"), "old a");
+}
+
+}  // namespace
+}  // namespace Korvane::hot_update_test
