@@ -1,6 +1,6 @@
 #pragma once
 // For the tests of this folder: a fresh engine world with its own temporary
-// folders, content packed by the real vantor-pack into the persistent data
+// folders, content packed by the real packer into the persistent data
 // folder (where the bundle layer finds downloaded bundles first), and the
 // bundle layer's singletons emptied before and after each test.
 
@@ -14,6 +14,7 @@
 #include <string>
 
 #include "assets/asset_bundle_manager.h"
+#include "assets/bundle_packer.h"
 #include "assets/game_loader.h"
 #include "assets/game_scene_manager.h"
 #include "assets/shader_helper.h"
@@ -83,16 +84,16 @@ class AssetsTest : public ::testing::Test {
     for (const auto& [path, bytes] : files) dir.Write("content/" + path, bytes);
   }
 
-  CommandResult RunPack(const std::string& arguments) {
-    return RunCommand(Quote(VANTOR_PACK_EXE) + " " + arguments);
-  }
-
-  // Packs the content folder into the persistent data folder; fails the test
-  // when the packer does.
+  // Packs the content folder into the persistent data folder with the
+  // packer's library; fails the test when the packer does.
   void PackContent(const std::map<std::string, std::string>& files) {
     WriteContent(files);
-    CommandResult r = RunPack("--src " + Quote(ContentDir()) + " --out " + Quote(DataDir()) + " --version 1.0.0");
-    ASSERT_EQ(r.status, 0) << r.output;
+    BundlePacker::Options options;
+    options.src = ContentDir();
+    options.out = DataDir();
+    options.version = "1.0.0";
+    const BundlePacker::Result r = BundlePacker::Pack(options);
+    ASSERT_TRUE(r.ok) << r.error;
   }
 
   std::string ContentDir() const { return (dir.path() / "content").string(); }

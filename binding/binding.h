@@ -1,10 +1,11 @@
 #pragma once
-// The one header a binding file includes. A module's script-facing surface
-// is a `lua_<name>.cpp` beside its logic, with one registration function:
+// The one header a binding file includes. A class's script-facing surface
+// is a `<stem>_bind.cpp` beside its logic, with one registration function:
 //
-//   // net/lua_socket_connection.cpp
+//   // net/socket_connection_bind.cpp
 //   #include "net/socket_connection.h"
 //   #include "binding/binding.h"
+//   #include "net/bind.h"
 //
 //   namespace Korvane::Net {
 //   void BindSocketConnection(Lua::Registry& r) {
@@ -25,13 +26,15 @@
 //   }  // namespace Korvane::Net
 //
 // Engine classes are bound the same way, base first, and cross by weak
-// handle:  r.Class<engine::Component, engine::Object>("UnityEngine.Component")
+// handle:  r.Class<engine::Component, engine::Object>("engine.Component")
 //              .Property("gameObject", &engine::Component::gameObject);
 //
-// The folder's `lua_bindings.h` declares its registration functions. They are
-// collected explicitly: the application layer keeps the one list of all
-// framework binders (in layer order, base classes first) and hands it to
-// State::Bind. Nothing registers itself from a static initialiser, so no
+// The folder's `bind.h` declares its registration functions and the one
+// function that runs them in order. They are collected explicitly: the
+// helper library's layer keeps the one list of all framework binders (in
+// layer order, the engine's classes first) and GameApp hands it to
+// State::Bind. Each class is bound once: binding a bound class again is an
+// error. Nothing registers itself from a static initialiser, so no
 // linker can drop a binding and the order is the order of the list.
 //
 // Parameters: bool, integers, float/double, std::string, std::string_view,
@@ -60,4 +63,3 @@
 #include "binding/ref.h"
 #include "binding/registry.h"
 #include "binding/stack.h"
-#include "core/text_format_stack.h"

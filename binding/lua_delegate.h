@@ -15,19 +15,10 @@
 // only.
 //
 // In a handler list (DelegateHandler), a delegate takes part through
-// AsHandler: the handler calls func(self, args...) while the delegate lives,
-// and every handler made from one delegate is equal to the others, so the
-// list can take it out again:
-//
-//   auto d = std::make_shared<LuaDelegate>(std::move(func), std::move(self));
-//   onClick.AddHandle(LuaDelegate::AsHandler<engine::Handle<engine::GameObject>, const PointerEventData&>(d));
-//   onClick.RemoveHandle(LuaDelegate::AsHandler<...>(d));
+// LuaDelegateSink (core/lua_delegate_sink.h).
 
-#include <cstdint>
-#include <memory>
 #include <utility>
 
-#include "core/multicast.h"
 #include "binding/ref.h"
 #include "binding/stack.h"
 
@@ -56,15 +47,6 @@ class LuaDelegate {
   virtual void Dispose() {
     func.Dispose();
     self.Dispose();
-  }
-
-  template <class... Args>
-  static Sink<Args...> AsHandler(const std::shared_ptr<LuaDelegate>& delegate) {
-    static const char tag = 0;
-    const SinkKey key{reinterpret_cast<std::uintptr_t>(&tag), reinterpret_cast<std::uintptr_t>(delegate.get())};
-    return Sink<Args...>(key, [weak = std::weak_ptr<LuaDelegate>(delegate)](Args... args) {
-      if (const auto d = weak.lock()) d->func.Call(d->self, args...);
-    });
   }
 
   bool HasFunction() const { return func.IsLive(); }

@@ -1,9 +1,10 @@
 # vantor_module(<folder> [DEPS targets...] [TEST_DEPS targets...])
 #
 # One static library `vantor_<folder>` from every .cpp below the folder except
-# `*_test.cpp`, and one test executable `vantor_<folder>_tests` from the tests,
-# registered with ctest under the label <folder>. Sources are globbed so that
-# adding a file needs no edit here.
+# `*_test.cpp`, and one test executable `vantor_<folder>_tests` from the tests
+# (with the shared test support of testing/), registered with ctest under the
+# label <folder>. Sources are globbed so that adding a file needs no edit here.
+# DEPS name only folders of lower layers (the order of VANTOR_MODULES).
 function(vantor_module name)
   cmake_parse_arguments(VM "" "" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS
@@ -30,7 +31,7 @@ function(vantor_module name)
   endif()
   if(VANTOR_BUILD_TESTS AND test_sources)
     add_executable(${target}_tests ${test_sources})
-    target_link_libraries(${target}_tests PRIVATE ${target} ${VM_TEST_DEPS}
+    target_link_libraries(${target}_tests PRIVATE ${target} ${VM_TEST_DEPS} vantor_testing
                           PkgConfig::GMOCK PkgConfig::GTEST_MAIN PkgConfig::GTEST)
     target_compile_definitions(${target}_tests PRIVATE
                                VANTOR_SOURCE_DIR="${PROJECT_SOURCE_DIR}"

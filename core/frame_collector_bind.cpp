@@ -20,7 +20,7 @@
 #include "core/frame_collector.h"
 #include "binding/binding.h"
 #include "binding/lua_delegate.h"
-#include "script_host/bind.h"
+#include "core/bind.h"
 
 namespace Korvane {
 
@@ -28,7 +28,6 @@ using Core::Runtime::EFrameState;
 using Core::Runtime::FrameCollector;
 
 void BindFrameCollector(Lua::Registry& r) {
-  BindEngineBases(r);
   r.Enum<EFrameState>("Korvane.Core.Runtime.EFrameState", {
                                                               {"None", EFrameState::None},
                                                               {"ChangeScene", EFrameState::ChangeScene},

@@ -7,15 +7,16 @@
 #include "engine/runtime/log.h"
 #include "testing/lua_state.h"
 
+#include "core/bind.h"
+
 namespace Korvane {
-void BindFrameCollector(Lua::Registry& r);
 
 namespace {
 
 class LuaFrameCollectorTest : public Lua::testing::LuaTest {
  protected:
   void SetUp() override {
-    state.Bind({&BindFrameCollector});
+    state.Bind({&Lua::testing::BindEngineBases, &BindFrameCollector});
     Run(R"lua(
       S = Korvane.Core.Runtime.EFrameState
       FC = Korvane.Core.Runtime.FrameCollector

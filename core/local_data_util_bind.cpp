@@ -13,7 +13,7 @@
 
 #include "core/local_data_util.h"
 #include "binding/binding.h"
-#include "script_host/lua_main.h"
+#include "core/bind.h"
 
 namespace Korvane {
 

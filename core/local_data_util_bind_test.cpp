@@ -9,7 +9,7 @@
 #include "engine/runtime/application.h"
 #include "engine/runtime/engine_loop.h"
 #include "testing/temp_dir.h"
-#include "script_host/lua_main.h"
+#include "core/bind.h"
 #include "testing/lua_state.h"
 
 namespace Korvane {

@@ -19,10 +19,11 @@
 #include <vector>
 
 #include "core/logman.h"
+#include "core/text_format_stack.h"
 #include "engine/runtime/dispatcher.h"
 #include "engine/runtime/log.h"
 #include "binding/binding.h"
-#include "script_host/lua_bindings.h"
+#include "core/bind.h"
 
 namespace Korvane {
 namespace {
@@ -212,7 +213,5 @@ void BindLogman(Lua::Registry& r) {
                                  self.Invoke(e);
                                });
 }
-
-void BindScriptHost(Lua::Registry& r) { BindLogman(r); }
 
 }  // namespace Korvane

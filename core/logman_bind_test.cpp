@@ -9,7 +9,7 @@
 #include "core/logman.h"
 #include "engine/runtime/dispatcher.h"
 #include "engine/runtime/log.h"
-#include "script_host/lua_bindings.h"
+#include "core/bind.h"
 #include "testing/lua_state.h"
 
 namespace Korvane {
@@ -19,7 +19,7 @@ class LogmanScriptTest : public Lua::testing::LuaTest {
  protected:
   void SetUp() override {
     ResetLogman();
-    state.Bind({&BindScriptHost});
+    state.Bind({&BindLogman});
     Run("seen = {} function record(...) seen[#seen + 1] = table.concat({...}, '|') end");
   }
   void TearDown() override {

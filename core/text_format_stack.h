@@ -2,8 +2,8 @@
 // Format arguments ("{0}"-style) as script values: strings, numbers,
 // booleans and nil keep their kind (a whole number becomes an integer, so
 // numeric formats such as "D3" apply); any other value gives its text.
-// Included by lua_bind.h, so that every binding file sees the same
-// conversion.
+// A binding file that takes or passes format arguments includes it, so that
+// every such binding sees the same conversion.
 
 #include <cmath>
 #include <string>

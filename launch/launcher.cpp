@@ -12,7 +12,6 @@
 #include "launch/steps/init_environment.h"
 #include "launch/steps/late_steps.h"
 #include "launch/ui_manager.h"
-#include "script_api/lua_helper.h"
 
 namespace Korvane::Core::Launch::Runtime {
 
@@ -49,11 +48,6 @@ std::unique_ptr<LauncherStep> Launcher::ReplaceStep(std::size_t index, std::uniq
   if (mHasCurrent && it == mCurrentStep) return nullptr;
   std::swap(*it, step);
   return step;
-}
-
-void Launcher::Awake() {
-  LuaHelper::LauncherRestartAction = [] { Launcher::Instance()->Init(); };
-  LuaHelper::GameLogoutStateAction = [](bool logout) { Launcher::Instance()->set_GameLogoutState(logout); };
 }
 
 void Launcher::Fail(std::string reason) {

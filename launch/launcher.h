@@ -56,8 +56,6 @@ class Launcher : public Core::Runtime::GameObjectSingleton<Launcher> {
   void Fail(std::string reason);
   const std::optional<std::string>& FailureReason() const { return mFailure; }
 
-  // Connects the scripts' launcher restart and logout flag to this launcher.
-  void Awake() override;
   void Update() override;
 
  private:

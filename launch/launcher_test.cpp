@@ -237,28 +237,6 @@ TEST_F(LaunchTest, AChannelBuildWaitsForTheSdkAndAsksAgainAfterMoreThanFiveSecon
   EXPECT_EQ(Lines(kStartScriptLine), 1);
 }
 
-TEST_F(LaunchTest, RunningTheLauncherAgainRestartsTheScriptsWithoutRunningTheStartScript) {
-  ASSERT_NO_FATAL_FAILURE(MakePackage());
-  auto launcher = Launcher::Instance();
-  launcher->Init();
-  Frames(2);
-  ASSERT_EQ(Lines(kStartScriptLine), 1);
-
-  // What the scripts call after a logout.
-  LuaHelper::SetGameLogoutState(true);
-  EXPECT_TRUE(launcher->GameLogoutState());
-  LuaHelper::RunLauncher();
-  Frames(2);
-  LuaHelper::SetGameLogoutState(false);
-  EXPECT_FALSE(launcher->GameLogoutState());
-  EXPECT_FALSE(launcher->First());
-  EXPECT_EQ(Lines("VantorStart: ReStart"), 1);
-  EXPECT_EQ(Lines(kStartScriptLine), 1);
-  EXPECT_EQ(engine::FindObjectsOfType<GameApp>().size(), 1u);
-  EXPECT_EQ(EnteredSteps().size(), 16u);
-  EXPECT_EQ(launcher->CurrentStep(), nullptr);
-}
-
 TEST_F(LaunchTest, AnEngineExceptionGivesOneRecordPointAndTheHookIsInstalledOnce) {
   ASSERT_NO_FATAL_FAILURE(MakePackage());
   auto launcher = Launcher::Instance();

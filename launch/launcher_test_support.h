@@ -17,6 +17,7 @@
 #include "assets/game_scene_manager.h"
 #include "assets/shader_helper.h"
 #include "core/assembly_linker.h"
+#include "core/bind.h"
 #include "core/config.h"
 #include "engine/runtime/application.h"
 #include "engine/runtime/engine_loop.h"
@@ -26,13 +27,16 @@
 #include "launch/launcher_multi_language.h"
 #include "launch/steps/early_steps.h"
 #include "launch/ui_manager.h"
+#include "net/bind.h"
 #include "platform/error_record_hook.h"
 #include "platform/platform_activity.h"
 #include "platform/record_point_manager.h"
 #include "platform/sdk_helper.h"
+#include "script_host/bind.h"
 #include "script_host/game_app.h"
-#include "script_api/lua_helper.h"
+#include "ui/ui_layers.h"
 #include "ui/ui_safe_screen.h"
+#include "update/bind.h"
 #include "update/comm_tools.h"
 #include "update/hot_update/hot_update_services.h"
 #include "update/path_helper.h"
@@ -54,6 +58,9 @@ class LaunchTest : public ::testing::Test {
     std::filesystem::create_directories(dir.path() / "data");
     Clean();
     GameLanguage::SystemLanguageSource = [] { return SystemLanguage::English; };
+    // The start scripts of these tests log and connect; the helper library
+    // above the launcher is bound by the client's start-up only.
+    GameApp::SetBinders({&BindEngine, &BindCore, &BindUpdate, &BindNet, &BindScriptHost});
   }
   ~LaunchTest() override { Clean(); }
 
@@ -68,7 +75,7 @@ class LaunchTest : public ::testing::Test {
     GameLanguage::SystemLanguageSource = nullptr;
     UISafeScreen::Reset();
     AssemblyLinker::RemoveAllListeners();
-    LuaHelper::ResetStatics();
+    UILayers::Reset();
     GameApp::ResetConnections();
     Asset::AssetBundle::AssetBundleManager::Instance().Reset();
     Asset::Runtime::GameLoader::SetInstance({});

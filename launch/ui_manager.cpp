@@ -13,7 +13,7 @@
 #include "launch/launch_panel.h"
 #include "launch/launcher_multi_language.h"
 #include "script_host/game_app.h"
-#include "script_api/lua_helper.h"
+#include "ui/ui_layers.h"
 #include "ui/lua_behaviour_template_fields.h"
 
 namespace Korvane::Core::Launch::Runtime {
@@ -94,7 +94,7 @@ engine::Handle<UIComponent> UiManager::OpenUI(UIDefine panelId, const UIParams* 
     return {};
   }
   mPanels[panelId] = component;
-  LuaHelper::AddChild2(UIRoot, instance);
+  UILayers::AddChild2(UIRoot, instance);
   component->panelId = panelId;
   component->uObj = instance;
   component->SetObj();
@@ -134,7 +134,7 @@ void UiManager::OpenLaunchPanelOnLayer(UIDefine panelId, int layer) {
   }
   if (!panel || !panel->uObj) return;
   engine::Handle<engine::GameObject> instance = panel->uObj;
-  LuaHelper::AddChildByIndex(layer, instance, 0);
+  UILayers::AddChildByIndex(layer, instance, 0);
   instance->SetActive(true);
   auto launch = panel.As<LaunchPanel>();
   auto canvas = instance->GetComponent<engine::Canvas>();

@@ -178,10 +178,10 @@ TEST_F(UiManagerTest, ShowAndHideMoveThePanelOnly) {
 
 TEST_F(UiManagerTest, LaunchPanelGoesFirstOntoAScriptLayerOnce) {
   ASSERT_NO_FATAL_FAILURE(StartLauncher());
-  LuaHelper::AddAllLayer(root, 8);
+  UILayers::AddLayers(root, 8, "AddAllLayer");
   ui().OpenUI(UIDefine::eBlackPanel);
   auto black = ui().GetUI(UIDefine::eBlackPanel)->uObj;
-  LuaHelper::AddChildByIndex(7, black, -1);
+  UILayers::AddChildByIndex(7, black, -1);
 
   ui().OpenLaunchPanelOnLayer(UIDefine::eLaunchPanel, 7);
   auto panel = ui().GetUI(UIDefine::eLaunchPanel).As<LaunchPanel>();

@@ -23,7 +23,7 @@
 #include "launch/launcher_multi_language.h"
 #include "launch/ui_manager.h"
 #include "script_host/game_app.h"
-#include "script_api/lua_helper.h"
+#include "ui/ui_layers.h"
 #include "ui/ui_safe_screen.h"
 #include "update/path_helper.h"
 
@@ -54,7 +54,7 @@ class PanelsTest : public ::testing::Test {
     GameLanguage::SystemLanguageSource = nullptr;
     UISafeScreen::Reset();
     AssemblyLinker::RemoveAllListeners();
-    LuaHelper::ResetStatics();
+    UILayers::Reset();
     GameApp::ResetConnections();
     Asset::AssetBundle::AssetBundleManager::Instance().Reset();
     Asset::Runtime::GameLoader::SetInstance({});

@@ -20,6 +20,7 @@
 
 #include "net/socket_connection.h"
 #include "binding/binding.h"
+#include "net/bind.h"
 
 namespace Korvane {
 

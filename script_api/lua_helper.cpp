@@ -13,7 +13,6 @@
 #include "core/cache_pool.h"
 #include "core/logman.h"
 #include "engine/runtime/log.h"
-#include "engine/graphics/particles.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/rect_transform.h"
 #include "render/effects/blur_manager.h"
@@ -44,12 +43,6 @@ template <class T>
 engine::Handle<T> GetOrAdd(engine::GameObject& go) {
   if (auto existing = go.GetComponent<T>()) return existing;
   return go.AddComponent<T>();
-}
-
-void ResetLocalPlacement(engine::Transform& t) {
-  t.set_localPosition(engine::Vector3::zero);
-  t.set_localRotation(engine::Quaternion::identity);
-  t.set_localScale(engine::Vector3::one);
 }
 
 engine::GameObject& Required(const engine::Handle<engine::GameObject>& obj, const char* operation) {
@@ -121,15 +114,7 @@ void LuaHelper::Awake() { _instance = engine::Handle<LuaHelper>(this); }
 engine::Handle<engine::GameObject> LuaHelper::UIRoot() { return GameApp::UIRoot(); }
 
 void LuaHelper::AddAllLayer(const engine::Handle<engine::GameObject>& root, int layerCount) {
-  engine::GameObject& rootObj = Required(root, "AddAllLayer");
-  for (int i = 0; i < layerCount; ++i) {
-    auto layer = engine::GameObject::Create("Layer" + std::to_string(i));
-    engine::RectTransform& rect = *layer->AddComponent<engine::RectTransform>();
-    layer->set_layer(rootObj.layer());
-    layer->transform().SetParent(&rootObj.transform(), false);
-    FillParent(rect);
-    _uiLayers.push_back(layer);
-  }
+  UILayers::AddLayers(root, layerCount, "AddAllLayer");
 
   // Scenes without the blur objects (tools, tests, a client started without
   // the launcher's content) still get their layers; the blur then has nothing
@@ -166,72 +151,19 @@ void LuaHelper::AddChild(int layer, const engine::Handle<engine::GameObject>& pa
 }
 
 void LuaHelper::AddChildByIndex(int layer, const engine::Handle<engine::GameObject>& panel, int index) {
-  engine::GameObject* go = panel.Get();
-  if (go == nullptr) return;
-  // Checked before the panel is touched, so a bad layer leaves it as it was.
-  engine::GameObject& layerObj = LayerObject(layer);
-
-  if (!go->GetComponent<engine::GraphicRaycaster>()) {
-    GetOrAdd<engine::Canvas>(*go);
-    go->AddComponent<engine::GraphicRaycaster>();
-  }
-  engine::Transform& t = go->transform();
-  ResetLocalPlacement(t);
-  go->set_layer(layerObj.layer());
-  t.SetParent(&layerObj.transform(), false);
-  if (index == -1) {
-    t.SetAsLastSibling();
-  } else {
-    t.SetSiblingIndex(index);
-  }
-
-  engine::Transform& layerTf = layerObj.transform();
-  const int count = layerTf.childCount();
-  for (int i = 0; i < count; ++i) {
-    engine::Transform& child = layerTf.GetChild(i);
-    auto canvas = child.GetComponent<engine::Canvas>();
-    engine::GameObject* childObj = child.gameObject().Get();
-    if (!canvas || childObj == nullptr || !childObj->activeSelf()) continue;
-    canvas->overrideSorting = true;
-    ResetCanvasOrder(child, PanelSortOrder(layer, i));
-  }
+  UILayers::AddChildByIndex(layer, panel, index);
 }
 
 void LuaHelper::AddChild2(const engine::Handle<engine::GameObject>& parent,
                           const engine::Handle<engine::GameObject>& panel) {
-  engine::GameObject* go = panel.Get();
-  if (go == nullptr) return;
-  engine::GameObject& parentObj = Required(parent, "AddChild2");
-  go->set_layer(parentObj.layer());
-  engine::Transform& t = go->transform();
-  t.SetParent(&parentObj.transform(), false);
-  ResetLocalPlacement(t);
-  if (auto rect = go->GetComponent<engine::RectTransform>()) rect->set_anchoredPosition(engine::Vector2::zero);
+  UILayers::AddChild2(parent, panel);
 }
 
 void LuaHelper::ResetCanvasOrder(engine::Transform& trans, int parentSortOrder) {
-  auto canvas = trans.GetComponent<engine::Canvas>();
-  if (!canvas || canvas->sortingOrder == parentSortOrder) return;
-  const int delta = parentSortOrder - canvas->sortingOrder;
-  canvas->sortingOrder = parentSortOrder;
-
-  const int count = trans.childCount();
-  for (int i = 0; i < count; ++i) {
-    engine::Transform& child = trans.GetChild(i);
-    if (child.name() == "FX_login") continue;
-    int effectOffset = delta;
-    if (auto childCanvas = child.GetComponent<engine::Canvas>()) {
-      childCanvas->sortingOrder += delta;
-      effectOffset = childCanvas->sortingOrder;
-    }
-    if (!EffectSortOrderAction) continue;
-    if (auto particles = child.GetComponentInChildren<engine::ParticleSystem>(false)) {
-      EffectSortOrderAction(particles->gameObject(), effectOffset);
-    }
-  }
+  UILayers::ResetCanvasOrder(trans, parentSortOrder);
 }
 
-void LuaHelper::SetLayerActive(int layer, bool active) { LayerObject(layer).SetActive(active); }
+void LuaHelper::SetLayerActive(int layer, bool active) { UILayers::SetLayerActive(layer, active); }
 
 int LuaHelper::GetSortOrderByObj(const engine::Handle<engine::GameObject>& obj) {
   engine::GameObject& go = Required(obj, "GetSortOrderByObj");
@@ -339,9 +271,10 @@ void LuaHelper::ShowEntry(blurLayerInfo& entry, const std::function<void()>& fun
     // been added above it since): give it its order at its position now, so
     // that it draws between the panels it was put between.
     engine::Transform& tf = go->transform();
-    const bool onLayer = entry.layer >= 0 && static_cast<std::size_t>(entry.layer) < _uiLayers.size() &&
-                         _uiLayers[static_cast<std::size_t>(entry.layer)] &&
-                         tf.parent() == &_uiLayers[static_cast<std::size_t>(entry.layer)]->transform();
+    const auto& layers = UILayers::layers;
+    const bool onLayer = entry.layer >= 0 && static_cast<std::size_t>(entry.layer) < layers.size() &&
+                         layers[static_cast<std::size_t>(entry.layer)] &&
+                         tf.parent() == &layers[static_cast<std::size_t>(entry.layer)]->transform();
     if (auto canvas = go->GetComponent<engine::Canvas>(); canvas && onLayer) {
       canvas->overrideSorting = true;
       ResetCanvasOrder(tf, PanelSortOrder(entry.layer, tf.GetSiblingIndex()));
@@ -379,7 +312,7 @@ void LuaHelper::CaptureFor(std::size_t entryIndex, bool includeUI, std::function
 
 void LuaHelper::ShowBlur(int layer, const engine::Handle<engine::GameObject>& panel, bool includeUI,
                          std::function<void()> func, bool isGuideUI) {
-  LayerObject(layer);
+  UILayers::Layer(layer);
   SelectBlurObject(isGuideUI);
   if (!blurGo) {
     throw std::runtime_error(std::string("ShowBlur: there is no scene object \"") +
@@ -433,7 +366,7 @@ void LuaHelper::HideBlur(const engine::Handle<engine::GameObject>& panel, bool i
     if (!isGuideUI && blurGo) {
       const std::size_t prevIndex = blurInfoList.size() - 1;
       blurLayerInfo& prev = blurInfoList[prevIndex];
-      engine::GameObject& layerObj = LayerObject(prev.layer);
+      engine::GameObject& layerObj = UILayers::Layer(prev.layer);
       int position = -1;
       if (engine::GameObject* prevPanel = prev.prefab.Get()) {
         position = prevPanel->transform().GetSiblingIndex();
@@ -599,7 +532,7 @@ void LuaHelper::ResetStatics() {
   _instance = nullptr;
   mUI3DRoot = nullptr;
   PackerType = 0;
-  _uiLayers.clear();
+  UILayers::Reset();
   _postBlur = nullptr;
   blurTf = nullptr;
   blurCanvas = nullptr;
@@ -607,21 +540,9 @@ void LuaHelper::ResetStatics() {
   blurGoNormal = nullptr;
   blurGoGuide = nullptr;
   cachePanel = nullptr;
-  uiLayercSortOrderInterval = 3000;
-  canvasSortOrderInterval = 50;
   debugFunc.Dispose();
   uiRaycastResults.clear();
   blurInfoList.clear();
-}
-
-engine::GameObject& LuaHelper::LayerObject(int layer) {
-  if (layer < 0 || static_cast<std::size_t>(layer) >= _uiLayers.size()) {
-    throw std::out_of_range("UI layer " + std::to_string(layer) + " does not exist (layers 0 to " +
-                            std::to_string(static_cast<int>(_uiLayers.size()) - 1) + " are built)");
-  }
-  engine::GameObject* go = _uiLayers[static_cast<std::size_t>(layer)].Get();
-  if (go == nullptr) throw std::out_of_range("UI layer " + std::to_string(layer) + " has been destroyed");
-  return *go;
 }
 
 ENGINE_REGISTER_COMPONENT(LuaHelper);

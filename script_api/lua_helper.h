@@ -1,15 +1,8 @@
 #pragma once
-// LuaHelper: the script-facing environment component. This part keeps the
-// eight full-screen UI layers under the UI root ("Layer0" to "Layer7") and
-// the sort orders of the panels placed on them: every panel on layer L gets a
-// canvas of its own that sorts independently, with the order
-//
-//   3000 * L + 1 + 50 * (its position among the layer's children)
-//
-// so that a higher layer always draws above a lower one and, within a layer,
-// a later panel above an earlier one. When a panel's order changes, its
-// directly nested canvases and the particle effects below it move by the same
-// amount; a child named "FX_login" keeps its own orders.
+// LuaHelper: the script-facing environment component. This part offers
+// scripts the eight full-screen UI layers under the UI root ("Layer0" to
+// "Layer7") and the sort orders of the panels placed on them (UILayers,
+// ui/ui_layers.h, keeps them):
 //
 //   LuaHelper::AddAllLayer(uiRoot, 8);
 //   LuaHelper::AddChild(2, panel);            // last on layer 2: 6001, 6051, ...
@@ -25,8 +18,9 @@
 //   LuaHelper::HideBlur(panel, false);
 //   bool overUI = LuaHelper::IsPointerOverUIObject(640, 360);
 //
-// One instance, attached by GameApp::Init; the state is static, as scripts
-// reach it through the class. Main thread only.
+// One instance, attached on GameApp's first Init by the script environment
+// that ConnectScriptApi installs; the state is static, as scripts reach it
+// through the class. Main thread only.
 
 #include <cstdint>
 #include <functional>
@@ -46,6 +40,7 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
 #include "binding/ref.h"
+#include "ui/ui_layers.h"
 
 namespace Korvane {
 
@@ -75,8 +70,6 @@ class LuaHelper : public engine::Behaviour {
   static inline engine::Handle<engine::GameObject> mUI3DRoot;
   // Read and written by scripts; the framework never reads it.
   static inline int PackerType = 0;
-  // The layer objects; index = layer number.
-  static inline std::vector<engine::Handle<engine::GameObject>> _uiLayers;
   static inline engine::Handle<engine::RawImage> _postBlur;
   static inline engine::Handle<engine::Transform> blurTf;
   static inline engine::Handle<engine::Canvas> blurCanvas;
@@ -84,21 +77,19 @@ class LuaHelper : public engine::Behaviour {
   static inline engine::Handle<engine::GameObject> blurGoNormal;
   static inline engine::Handle<engine::GameObject> blurGoGuide;
   static inline engine::Handle<engine::GameObject> cachePanel;
-  static inline int uiLayercSortOrderInterval = 3000;
-  static inline int canvasSortOrderInterval = 50;
   // Read and written by scripts; the framework never calls it.
   static inline Lua::LuaFunction debugFunc;
   // Scratch list of the pointer tests.
   static inline std::vector<engine::RaycastResult> uiRaycastResults;
   // The open blurs, in the order they were shown.
   static inline std::vector<blurLayerInfo> blurInfoList;
-  // The frame-rate panel (instance field), set by GameApp::Init.
+  // The frame-rate panel (instance field), set when the helper is attached.
   engine::Handle<engine::GameObject> fps;
 
   // --- Seams set by the layers above this one ---
 
   // The launcher (launch/) restarts its steps (Launcher::Init) and keeps the
-  // logout flag (Launcher::GameLogoutState); it sets these when it starts.
+  // logout flag (Launcher::GameLogoutState); ConnectScriptApi sets these.
   static inline std::function<void()> LauncherRestartAction;
   static inline std::function<void(bool)> GameLogoutStateAction;
   // The launcher's panel manager: open the launch panel on layer 7, close it,
@@ -116,21 +107,15 @@ class LuaHelper : public engine::Behaviour {
   static inline std::function<void(engine::GameObject&)> LuaPointerButtonDisposeAction;
   static inline std::function<void(engine::GameObject&)> ChatListDisposeAction;
 
-  // Sets the orders of the particle effect at an object and below it to
-  // their recorded base orders plus an offset (object, offset). The helper
-  // library's SetEffectSortOrder is put here once it exists; while it is
-  // empty, effects below a re-ordered panel keep their orders.
-  static inline std::function<void(const engine::Handle<engine::GameObject>&, int)> EffectSortOrderAction;
-
   static engine::Handle<LuaHelper> Instance() { return _instance; }
   // The panel manager's UI root (GameApp::UIRoot).
   static engine::Handle<engine::GameObject> UIRoot();
 
   // --- UI layers ---
 
-  // Builds layerCount layers under root and finds the blur objects
-  // "BlurImage" and "BlurImageGuide". Calling it again appends further
-  // layers. Throws std::invalid_argument without a root.
+  // Builds layerCount layers under root (UILayers::AddLayers) and finds the
+  // blur objects "BlurImage" and "BlurImageGuide". Calling it again appends
+  // further layers. Throws std::invalid_argument without a root.
   static void AddAllLayer(const engine::Handle<engine::GameObject>& root, int layerCount);
   // AddChildByIndex(layer, panel, -1).
   static void AddChild(int layer, const engine::Handle<engine::GameObject>& panel);
@@ -220,18 +205,15 @@ class LuaHelper : public engine::Behaviour {
   static void GC() {}
 
   // The sort order of a panel at a position on a layer.
-  static int PanelSortOrder(int layer, int position) {
-    return uiLayercSortOrderInterval * layer + 1 + canvasSortOrderInterval * position;
-  }
+  static int PanelSortOrder(int layer, int position) { return UILayers::PanelSortOrder(layer, position); }
 
-  // Forgets the static state (a new engine world).
+  // Forgets the static state, the UI layers' included (a new engine world).
   static void ResetStatics();
 
  protected:
   void Awake() override;
 
  private:
-  static engine::GameObject& LayerObject(int layer);
   static void SelectBlurObject(bool isGuideUI);
   static void SetBlurImageShown(bool shown);
   static void ShowEntry(blurLayerInfo& entry, const std::function<void()>& func);

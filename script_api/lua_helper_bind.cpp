@@ -22,9 +22,8 @@
 #include "engine/object/scene.h"
 #include "engine/ui/rect_transform.h"
 #include "binding/binding.h"
-#include "script_host/bind.h"
+#include "script_api/bind.h"
 #include "script_api/lua_helper.h"
-#include "script_host/lua_main.h"
 
 namespace Korvane {
 
@@ -44,23 +43,10 @@ std::function<void()> OnceWithoutArguments(std::optional<Lua::LuaFunction> func)
   };
 }
 
-void BindEngineTypes(Lua::Registry& r) {
-  BindEngineBases(r);
-  if (r.Find<engine::Transform>() == nullptr) r.Class<engine::Transform, engine::Component>();
-  if (r.Find<engine::RectTransform>() == nullptr) r.Class<engine::RectTransform, engine::Component>();
-  if (r.Find<engine::Camera>() == nullptr) r.Class<engine::Camera, engine::Behaviour>();
-  if (r.Find<engine::AsyncOperation>() == nullptr) {
-    r.Class<engine::AsyncOperation>("engine.AsyncOperation")
-        .Property("isDone", &engine::AsyncOperation::isDone)
-        .Property("progress", &engine::AsyncOperation::progress);
-  }
-}
-
 }  // namespace
 
 void BindLuaHelper(Lua::Registry& r) {
   using GameObjectHandle = engine::Handle<engine::GameObject>;
-  BindEngineTypes(r);
   r.Class<LuaHelper>()
       .Static("AddAllLayer", [](GameObjectHandle root, int layerCount) { LuaHelper::AddAllLayer(root, layerCount); })
       .Static("AddChild", [](int layer, GameObjectHandle panel) { LuaHelper::AddChild(layer, panel); })

@@ -17,10 +17,12 @@
 #include "engine/ui/rect_transform.h"
 #include "binding/binding.h"
 #include "script_api/lua_helper.h"
-#include "script_host/lua_main.h"
+#include "script_api/bind.h"
+#include "script_host/bind.h"
 #include "script_host/game_app.h"
 #include "testing/lua_state.h"
 #include "script_host/user_data.h"
+#include "ui/ui_layers.h"
 
 namespace Korvane {
 namespace {
@@ -46,7 +48,7 @@ class LuaHelperTest : public ::testing::Test {
   }
   ~LuaHelperTest() override {
     LuaHelper::ResetStatics();
-    LuaHelper::EffectSortOrderAction = nullptr;
+    UILayers::EffectSortOrderAction = nullptr;
     GameApp::ResetConnections();
   }
 
@@ -67,7 +69,7 @@ class LuaHelperTest : public ::testing::Test {
     for (int i = 0; i < parent->transform().childCount(); ++i) names.push_back(parent->transform().GetChild(i).name());
     return names;
   }
-  static Handle<GameObject> Layer(int i) { return LuaHelper::_uiLayers.at(static_cast<std::size_t>(i)); }
+  static Handle<GameObject> Layer(int i) { return UILayers::layers.at(static_cast<std::size_t>(i)); }
 
   engine::EngineLoop loop;
   engine::LogCapture log;
@@ -75,7 +77,7 @@ class LuaHelperTest : public ::testing::Test {
 };
 
 TEST_F(LuaHelperTest, AddAllLayerBuildsEightFullScreenLayersAndFindsTheBlurObjects) {
-  ASSERT_EQ(LuaHelper::_uiLayers.size(), 8u);
+  ASSERT_EQ(UILayers::layers.size(), 8u);
   EXPECT_EQ(Names(root), (std::vector<std::string>{"Layer0", "Layer1", "Layer2", "Layer3", "Layer4", "Layer5",
                                                    "Layer6", "Layer7"}));
   for (int i = 0; i < 8; ++i) {
@@ -104,7 +106,7 @@ TEST_F(LuaHelperTest, WithoutBlurObjectsTheLayersAreStillBuilt) {
   engine::Object::DestroyImmediate(blur);
   engine::Object::DestroyImmediate(guide);
   LuaHelper::AddAllLayer(root, 2);
-  EXPECT_EQ(LuaHelper::_uiLayers.size(), 10u) << "a second call appends";
+  EXPECT_EQ(UILayers::layers.size(), 10u) << "a second call appends";
   EXPECT_EQ(root->transform().GetChild(9).name(), "Layer1");
   EXPECT_FALSE(LuaHelper::blurGo);
   EXPECT_EQ(log.Count(engine::LogType::Warning, "BlurImage"), 2);
@@ -184,7 +186,7 @@ TEST_F(LuaHelperTest, InactivePanelsKeepTheirOrderButTakeAPosition) {
 
 TEST_F(LuaHelperTest, EffectsBelowAMovedPanelGetTheirOffset) {
   std::vector<std::pair<std::string, int>> seen;
-  LuaHelper::EffectSortOrderAction = [&seen](const Handle<GameObject>& go, int offset) {
+  UILayers::EffectSortOrderAction = [&seen](const Handle<GameObject>& go, int offset) {
     seen.emplace_back(go->name(), offset);
   };
   auto panel = Panel("panel");
@@ -258,12 +260,9 @@ TEST_F(LuaHelperTest, UserDataKeepsTextValues) {
 TEST_F(LuaHelperTest, ScriptsPlacePanelsAndSeeLayerErrors) {
   Lua::State state;
   Lua::Registry& r = state.registry();
-  r.Class<engine::Object>("Test.Object").Property("name", [](const engine::Object& o) -> const std::string& {
-    return o.name();
-  });
-  r.Class<GameObject, engine::Object>("Test.GameObject");
+  state.Bind({&BindEngine, &BindLuaHelper});
+  r.Function("Test.Name", [](Handle<engine::Object> o) { return o ? o->name() : std::string(); });
   r.Function("Test.Panel", [](std::string name) { return Panel(name); });
-  state.Bind({&BindLuaHelper});
   state.DoString(R"lua(
     local H = Korvane.LuaHelper
     local a, b = Test.Panel("a"), Test.Panel("b")
@@ -271,7 +270,7 @@ TEST_F(LuaHelperTest, ScriptsPlacePanelsAndSeeLayerErrors) {
     H.AddChildByIndex(2, b, 0)
     orders = H.GetSortOrderByObj(a) .. "," .. H.GetSortOrderByObj(b)
     badOk, badErr = pcall(H.AddChild, 8, a)
-    cacheName = H.CachePanel.name
+    cacheName = Test.Name(H.CachePanel)
   )lua");
   EXPECT_EQ(state.Get<std::string>("orders"), "6051,6001");
   EXPECT_FALSE(state.Get<bool>("badOk"));

@@ -23,10 +23,6 @@
 
 namespace Korvane {
 
-namespace Lua {
-class Registry;
-}
-
 struct LuaUtilCapture {
   // The capture rectangle: only its width and height are used.
   struct ScreenRect {
@@ -54,9 +50,6 @@ struct LuaUtilCapture {
   // is refused. forReading also admits the streaming folder.
   static std::string ResolveScriptPath(const std::string& path, bool forReading);
 };
-
-// Adds these operations to `Korvane.LuaUtil`.
-void BindLuaUtilCapture(Lua::Registry& r);
 
 }  // namespace Korvane
 

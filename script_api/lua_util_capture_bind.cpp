@@ -3,17 +3,15 @@
 //   local path = U.CaptureScreenshot("", {x = 0, y = 0, width = 300, height = 200}, nil, 1, 1)
 //   local t = U.FileGetCreateTime(path)
 
-#include "script_host/lua_util_bind_support.h"
+#include "binding/binding.h"
+#include "script_api/bind.h"
 #include "script_api/lua_util_capture.h"
 
 namespace Korvane {
 
-void BindLuaUtilCapture(Lua::Registry& r) {
-  LuaUtilBinding::BindEngineTypes(r);
-  LuaUtilBinding::EnsureEngineClass<engine::Camera, engine::Behaviour>(r);
+void BindLuaUtilCapture(Lua::ClassBuilder<LuaUtil>& c) {
   using U = LuaUtilCapture;
-  r.Class<LuaUtil>(LuaUtilBinding::kClassName)
-      .Static("CaptureScreenshot", &U::CaptureScreenshot)
+  c.Static("CaptureScreenshot", &U::CaptureScreenshot)
       .Static("ConvertByteToBase64", &U::ConvertByteToBase64)
       .Static("DirectoryGetFiles", &U::DirectoryGetFiles)
       .Static("FileGetCreateTime", &U::FileGetCreateTime)

@@ -14,7 +14,11 @@
 #include "engine/graphics/image.h"
 #include "engine/runtime/log.h"
 #include "testing/temp_dir.h"
+#include "script_api/bind.h"
+#include "script_host/bind.h"
 #include "testing/lua_state.h"
+#include "ui/bind.h"
+#include "worldmap/bind.h"
 #include "platform/standby_protection.h"
 #include "script_api/lua_util_capture.h"
 
@@ -33,7 +37,7 @@ class LuaUtilCaptureTest : public Lua::testing::LuaTest {
     fs::create_directories(cache);
     engine::Application::SetPersistentDataPath(persistent);
     engine::Application::SetTemporaryCachePath(cache);
-    state.Bind({&BindLuaUtilCapture});
+    state.Bind({&BindEngine, &BindUi, &BindWorldmap, &BindLuaUtil});
     Run("U = Korvane.LuaUtil");
     state.Set("persistent", persistent);
     state.Set("cache", cache);

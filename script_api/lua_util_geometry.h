@@ -24,10 +24,6 @@
 
 namespace Korvane {
 
-namespace Lua {
-class Registry;
-}
-
 struct LuaUtilGeometry {
   using Camera = engine::Camera;
   using GameObject = engine::GameObject;
@@ -62,8 +58,5 @@ struct LuaUtilGeometry {
   // the plane y = planeHeight; throws when it has no finite crossing.
   static Vector3 CalcPlanePosition(Camera& camera, Vector3 screenPos, float planeHeight);
 };
-
-// Adds these operations to `Korvane.LuaUtil`.
-void BindLuaUtilGeometry(Lua::Registry& r);
 
 }  // namespace Korvane

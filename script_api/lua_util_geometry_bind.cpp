@@ -7,35 +7,16 @@
 
 #include "engine/graphics/camera.h"
 #include "engine/physics/navigation.h"
-#include "script_host/lua_util_bind_support.h"
+#include "binding/binding.h"
+#include "script_api/bind.h"
 #include "script_api/lua_util_geometry.h"
 #include "worldmap/u_rect.h"
 
 namespace Korvane {
 
-void BindLuaUtilGeometry(Lua::Registry& r) {
-  LuaUtilBinding::BindEngineTypes(r);
-  LuaUtilBinding::EnsureEngineClass<engine::Camera, engine::Behaviour>(r);
-  LuaUtilBinding::EnsureEngineClass<engine::NavMeshAgent, engine::Behaviour>(r);
-  // The world map's binder, when it runs first, keeps its own members.
-  if (r.Find<URect>() == nullptr) {
-    r.Class<URect>("Korvane.URect")
-        .Constructor<>()
-        .Constructor<engine::Vector2, engine::Vector2>()
-        .Property("TopLeft", &URect::TopLeft)
-        .Property("TopRight", &URect::TopRight)
-        .Property("BottomRight", &URect::BottomRight)
-        .Property("BottomLeft", &URect::BottomLeft)
-        .Method("ToString", &URect::ToString);
-  }
-  if (r.Find<engine::NavMeshPath>() == nullptr) {
-    r.Class<engine::NavMeshPath>("engine.AI.NavMeshPath")
-        .Property("corners", &engine::NavMeshPath::corners)
-        .Property("status", [](const engine::NavMeshPath& p) { return static_cast<int>(p.status()); });
-  }
+void BindLuaUtilGeometry(Lua::ClassBuilder<LuaUtil>& c) {
   using U = LuaUtilGeometry;
-  r.Class<LuaUtil>(LuaUtilBinding::kClassName)
-      .Static("CalcScreenPositionToPlanePosition", &U::CalcScreenPositionToPlanePosition)
+  c.Static("CalcScreenPositionToPlanePosition", &U::CalcScreenPositionToPlanePosition)
       .Static("CalcScreenToPlanePosition", &U::CalcScreenToPlanePosition)
       .Static("Raycast", &U::Raycast)
       .Static("GetHeight", &U::GetHeight)

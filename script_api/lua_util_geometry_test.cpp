@@ -9,7 +9,11 @@
 #include "engine/runtime/log.h"
 #include "engine/physics/physics.h"
 #include "engine/object/transform.h"
+#include "script_api/bind.h"
+#include "script_host/bind.h"
 #include "testing/lua_state.h"
+#include "ui/bind.h"
+#include "worldmap/bind.h"
 #include "script_api/lua_util_geometry.h"
 #include "worldmap/camera_unit.h"
 
@@ -24,7 +28,7 @@ using engine::Vector3;
 class LuaUtilGeometryTest : public Lua::testing::LuaTest {
  protected:
   void SetUp() override {
-    state.Bind({&BindLuaUtilGeometry});
+    state.Bind({&BindEngine, &BindUi, &BindWorldmap, &BindLuaUtil});
     Run(R"lua(
       U = Korvane.LuaUtil
       function near(a, b, what) assert(math.abs(a - b) < 1e-3, (what or "") .. ": " .. a .. " ~= " .. b) end

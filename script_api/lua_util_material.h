@@ -21,10 +21,6 @@
 
 namespace Korvane {
 
-namespace Lua {
-class Registry;
-}
-
 struct LuaUtilMaterial {
   using GameObject = engine::GameObject;
   using Material = engine::Material;
@@ -52,8 +48,5 @@ struct LuaUtilMaterial {
   static engine::Handle<engine::Transform> GetLight();
   static void SetLightColor(const GameObjectHandle& go, engine::Color color);
 };
-
-// Adds these operations to `Korvane.LuaUtil`.
-void BindLuaUtilMaterial(Lua::Registry& r);
 
 }  // namespace Korvane

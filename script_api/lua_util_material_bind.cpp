@@ -7,22 +7,16 @@
 #include "engine/graphics/light.h"
 #include "engine/graphics/render_texture.h"
 #include "engine/graphics/renderer.h"
-#include "script_host/lua_util_bind_support.h"
+#include "binding/binding.h"
+#include "script_api/bind.h"
 #include "script_api/lua_util_material.h"
 
 namespace Korvane {
 
-void BindLuaUtilMaterial(Lua::Registry& r) {
-  LuaUtilBinding::BindEngineTypes(r);
-  LuaUtilBinding::EnsureEngineClass<engine::Material, engine::Object>(r);
-  LuaUtilBinding::EnsureEngineClass<engine::Shader, engine::Object>(r);
-  LuaUtilBinding::EnsureEngineClass<engine::Texture2D, engine::Object>(r);
-  LuaUtilBinding::EnsureEngineClass<engine::Sprite, engine::Object>(r);
-  LuaUtilBinding::EnsureEngineClass<engine::RenderTexture, engine::Object>(r);
+void BindLuaUtilMaterial(Lua::ClassBuilder<LuaUtil>& c) {
   using U = LuaUtilMaterial;
   using MaterialHandle = U::MaterialHandle;
-  r.Class<LuaUtil>(LuaUtilBinding::kClassName)
-      .Static("GetMaterial", &U::GetMaterial)
+  c.Static("GetMaterial", &U::GetMaterial)
       .Static("CreatMaterial", &U::CreatMaterial)
       .Static("ChangeMaterial", &U::ChangeMaterial)
       .Static("AddMaterial", &U::AddMaterial)

@@ -13,7 +13,11 @@
 #include "engine/graphics/render_texture.h"
 #include "engine/graphics/renderer.h"
 #include "engine/object/transform.h"
+#include "script_api/bind.h"
+#include "script_host/bind.h"
 #include "testing/lua_state.h"
+#include "ui/bind.h"
+#include "worldmap/bind.h"
 #include "script_api/lua_util_material.h"
 
 namespace Korvane {
@@ -26,7 +30,7 @@ using engine::Material;
 class LuaUtilMaterialTest : public Lua::testing::LuaTest {
  protected:
   void SetUp() override {
-    state.Bind({&BindLuaUtilMaterial});
+    state.Bind({&BindEngine, &BindUi, &BindWorldmap, &BindLuaUtil});
     Run("U = Korvane.LuaUtil");
   }
   void TearDown() override {

@@ -23,10 +23,6 @@
 
 namespace Korvane {
 
-namespace Lua {
-class Registry;
-}
-
 struct LuaUtilMesh {
   using GameObject = engine::GameObject;
   using Mesh = engine::Mesh;
@@ -58,8 +54,5 @@ struct LuaUtilMesh {
   static inline std::array<engine::Vector2, 4> uvs4{};
   static inline std::array<int, 6> triangles{};
 };
-
-// Adds these operations to `Korvane.LuaUtil`.
-void BindLuaUtilMesh(Lua::Registry& r);
 
 }  // namespace Korvane

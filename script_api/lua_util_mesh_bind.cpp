@@ -4,17 +4,15 @@
 //   local cube = U.NewCube(nil)
 
 #include "engine/graphics/renderer.h"
-#include "script_host/lua_util_bind_support.h"
+#include "binding/binding.h"
+#include "script_api/bind.h"
 #include "script_api/lua_util_mesh.h"
 
 namespace Korvane {
 
-void BindLuaUtilMesh(Lua::Registry& r) {
-  LuaUtilBinding::BindEngineTypes(r);
-  LuaUtilBinding::EnsureEngineClass<engine::Mesh, engine::Object>(r);
+void BindLuaUtilMesh(Lua::ClassBuilder<LuaUtil>& c) {
   using U = LuaUtilMesh;
-  r.Class<LuaUtil>(LuaUtilBinding::kClassName)
-      .Static("GetMesh", &U::GetMesh)
+  c.Static("GetMesh", &U::GetMesh)
       .Static("SetVerticesBegin", &U::SetVerticesBegin)
       .Static("SetVerticesXYZ", &U::SetVerticesXYZ)
       .Static("SetVerticesEnd", &U::SetVerticesEnd)

@@ -8,7 +8,11 @@
 #include "engine/runtime/log.h"
 #include "engine/graphics/renderer.h"
 #include "engine/object/transform.h"
+#include "script_api/bind.h"
+#include "script_host/bind.h"
 #include "testing/lua_state.h"
+#include "ui/bind.h"
+#include "worldmap/bind.h"
 #include "script_api/lua_util_mesh.h"
 
 namespace Korvane {
@@ -28,7 +32,7 @@ class LuaUtilMeshTest : public Lua::testing::LuaTest {
     LuaUtilMesh::tempUvs.reset();
     LuaUtilMesh::uvs4 = {};
     LuaUtilMesh::vertices4 = {};
-    state.Bind({&BindLuaUtilMesh});
+    state.Bind({&BindEngine, &BindUi, &BindWorldmap, &BindLuaUtil});
     Run("U = Korvane.LuaUtil");
   }
 

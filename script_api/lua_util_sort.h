@@ -23,10 +23,6 @@
 
 namespace Korvane {
 
-namespace Lua {
-class Registry;
-}
-
 struct LuaUtilSort {
   using GameObjectHandle = engine::Handle<engine::GameObject>;
 
@@ -56,8 +52,5 @@ struct LuaUtilSort {
   // The order the rule gives an element of g whose current order is current.
   static int RecordedOrderPlus(engine::GameObject& g, int current, int offset);
 };
-
-// Binds the script-facing operations above as statics of Korvane.LuaUtil.
-void BindLuaUtilSort(Lua::Registry& r);
 
 }  // namespace Korvane

@@ -4,16 +4,16 @@
 //   Korvane.LuaUtil.SetParticleSystemRenderOrder(effect, 7)
 //   Korvane.LuaUtil.SetParticleMask(effect)
 
-#include "script_host/lua_util_bind_support.h"
+#include "binding/binding.h"
+#include "script_api/bind.h"
 #include "script_api/lua_util_sort.h"
 
 namespace Korvane {
 
-void BindLuaUtilSort(Lua::Registry& r) {
-  LuaUtilBinding::BindEngineTypes(r);
+void BindLuaUtilSort(Lua::ClassBuilder<LuaUtil>& c) {
   using U = LuaUtilSort;
-  r.Class<LuaUtil>(LuaUtilBinding::kClassName)
-      // A script must name the effect; framework callers may pass none.
+  // A script must name the effect; framework callers may pass none.
+  c
       .Static("SetEffectSortOrder",
               [](engine::GameObject& parent, int sortOrder) {
                 U::SetEffectSortOrder(engine::Handle<engine::GameObject>(&parent), sortOrder);

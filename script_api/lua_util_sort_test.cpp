@@ -15,7 +15,11 @@
 #include "engine/ui/widgets.h"
 #include "render/effects/particle_mask.h"
 #include "render/effects/particle_scaler.h"
+#include "script_api/bind.h"
+#include "script_host/bind.h"
 #include "testing/lua_state.h"
+#include "ui/bind.h"
+#include "worldmap/bind.h"
 #include "script_api/lua_util_sort.h"
 #include "script_host/user_data.h"
 
@@ -28,7 +32,7 @@ using engine::Handle;
 class LuaUtilSortTest : public Lua::testing::LuaTest {
  protected:
   void SetUp() override {
-    state.Bind({&BindLuaUtilSort});
+    state.Bind({&BindEngine, &BindUi, &BindWorldmap, &BindLuaUtil});
     Run("U = Korvane.LuaUtil");
   }
 

@@ -18,10 +18,6 @@
 
 namespace Korvane {
 
-namespace Lua {
-class Registry;
-}
-
 struct LuaUtilTimeline {
   using GameObject = engine::GameObject;
   using GameObjectHandle = engine::Handle<GameObject>;
@@ -47,8 +43,5 @@ struct LuaUtilTimeline {
   static inline engine::Handle<engine::PostProcessEffectSettings> tbsPostVignette;
   static inline engine::Handle<engine::PostProcessEffectSettings> tbsPostChromaticAberration;
 };
-
-// Adds these operations to `Korvane.LuaUtil`.
-void BindLuaUtilTimeline(Lua::Registry& r);
 
 }  // namespace Korvane

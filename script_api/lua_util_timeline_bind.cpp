@@ -4,18 +4,15 @@
 //   local len = U.GetAnimationClipLength(animation, "Run")   -- by legacy clip name
 
 #include "engine/animation/animation.h"
-#include "script_host/lua_util_bind_support.h"
+#include "binding/binding.h"
+#include "script_api/bind.h"
 #include "script_api/lua_util_timeline.h"
 
 namespace Korvane {
 
-void BindLuaUtilTimeline(Lua::Registry& r) {
-  LuaUtilBinding::BindEngineTypes(r);
-  LuaUtilBinding::EnsureEngineClass<engine::Animator, engine::Behaviour>(r);
-  LuaUtilBinding::EnsureEngineClass<engine::Animation, engine::Behaviour>(r);
+void BindLuaUtilTimeline(Lua::ClassBuilder<LuaUtil>& c) {
   using U = LuaUtilTimeline;
-  r.Class<LuaUtil>(LuaUtilBinding::kClassName)
-      .Static("GetTimelineDuration", &U::GetTimelineDuration)
+  c.Static("GetTimelineDuration", &U::GetTimelineDuration)
       .Static("PlayTimeline", &U::PlayTimeline)
       .Static("StopTimeline", &U::StopTimeline)
       .Static("SetTimelineInitialTime", &U::SetTimelineInitialTime)

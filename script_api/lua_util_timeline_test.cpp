@@ -12,7 +12,11 @@
 #include "engine/object/transform.h"
 #include "render/effects/delay_fx.h"
 #include "render/effects/depth_renderer.h"
+#include "script_api/bind.h"
+#include "script_host/bind.h"
 #include "testing/lua_state.h"
+#include "ui/bind.h"
+#include "worldmap/bind.h"
 #include "script_api/lua_util_timeline.h"
 
 namespace Korvane {
@@ -26,7 +30,7 @@ class LuaUtilTimelineTest : public Lua::testing::LuaTest {
   void SetUp() override {
     LuaUtilTimeline::tbsPostVignette = {};
     LuaUtilTimeline::tbsPostChromaticAberration = {};
-    state.Bind({&BindLuaUtilTimeline});
+    state.Bind({&BindEngine, &BindUi, &BindWorldmap, &BindLuaUtil});
     Run("U = Korvane.LuaUtil");
   }
 

@@ -21,10 +21,6 @@
 
 namespace Korvane {
 
-namespace Lua {
-class Registry;
-}
-
 struct LuaUtilTransform {
   using GameObject = engine::GameObject;
   using Transform = engine::Transform;
@@ -104,8 +100,5 @@ struct LuaUtilTransform {
   // scale; see the .cpp for where the size comes from.
   static void GetModelSize(GameObject& obj, OutFloat& L, OutFloat& W, OutFloat& H);
 };
-
-// Binds the operations above as statics of Korvane.LuaUtil.
-void BindLuaUtilTransform(Lua::Registry& r);
 
 }  // namespace Korvane

@@ -6,7 +6,8 @@
 
 #include <string_view>
 
-#include "script_host/lua_util_bind_support.h"
+#include "binding/binding.h"
+#include "script_api/bind.h"
 #include "script_api/lua_util_transform.h"
 
 namespace Korvane {
@@ -28,11 +29,9 @@ engine::Handle<engine::Component> GetComponentByChildName(engine::GameObject& ob
 
 }  // namespace
 
-void BindLuaUtilTransform(Lua::Registry& r) {
-  LuaUtilBinding::BindEngineTypes(r);
+void BindLuaUtilTransform(Lua::ClassBuilder<LuaUtil>& c) {
   using U = LuaUtilTransform;
-  r.Class<LuaUtil>(LuaUtilBinding::kClassName)
-      .Static("SetPosition", &U::SetPosition)
+  c.Static("SetPosition", &U::SetPosition)
       .Static("GetPosition", &U::GetPosition)
       .Static("GetPositionX", &U::GetPositionX)
       .Static("GetPositionY", &U::GetPositionY)

@@ -11,7 +11,11 @@
 #include "engine/object/transform.h"
 #include "engine/ui/graphic.h"
 #include "render/animation/animation_player.h"
+#include "script_api/bind.h"
+#include "script_host/bind.h"
 #include "testing/lua_state.h"
+#include "ui/bind.h"
+#include "worldmap/bind.h"
 #include "script_api/lua_util_transform.h"
 
 namespace Korvane {
@@ -24,7 +28,7 @@ using engine::Vector3;
 class LuaUtilTransformTest : public Lua::testing::LuaTest {
  protected:
   void SetUp() override {
-    state.Bind({&BindLuaUtilTransform});
+    state.Bind({&BindEngine, &BindUi, &BindWorldmap, &BindLuaUtil});
     Run("U = Korvane.LuaUtil");
   }
 

@@ -22,10 +22,6 @@
 
 namespace Korvane {
 
-namespace Lua {
-class Registry;
-}
-
 class LInputField;
 class LuaDragComponent;
 
@@ -94,8 +90,5 @@ struct LuaUtilUI {
   // nothing when there is no "UI" or it has its bar already.
   static engine::Handle<LuaDragComponent> AddDragComponent(GameObject& go);
 };
-
-// Binds the operations above as statics of Korvane.LuaUtil.
-void BindLuaUtilUI(Lua::Registry& r);
 
 }  // namespace Korvane

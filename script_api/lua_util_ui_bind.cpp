@@ -4,16 +4,17 @@
 //   local minX, minY, maxX, maxY = Korvane.LuaUtil.GetUIPosition(item, 0, 0, 0, 0)
 //   Korvane.LuaUtil.ShowReqCost(button, true)
 
-#include "script_host/lua_util_bind_support.h"
+#include "binding/binding.h"
+#include "script_api/bind.h"
 #include "script_api/lua_util_ui.h"
+#include "ui/l_input_field.h"
+#include "ui/lua_drag_component.h"
 
 namespace Korvane {
 
-void BindLuaUtilUI(Lua::Registry& r) {
-  LuaUtilBinding::BindEngineTypes(r);
+void BindLuaUtilUI(Lua::ClassBuilder<LuaUtil>& c) {
   using U = LuaUtilUI;
-  r.Class<LuaUtil>(LuaUtilBinding::kClassName)
-      .Static("GetRectTransformRect", &U::GetRectTransformRect)
+  c.Static("GetRectTransformRect", &U::GetRectTransformRect)
       .Static("GetSizeDelta", &U::GetSizeDelta)
       .Static("GetSizeDeltaX", &U::GetSizeDeltaX)
       .Static("GetSizeDeltaY", &U::GetSizeDeltaY)

@@ -10,7 +10,11 @@
 #include "testing/ui_elements.h"
 #include "engine/ui/toolkit.h"
 #include "script_host/game_app.h"
+#include "script_api/bind.h"
+#include "script_host/bind.h"
 #include "testing/lua_state.h"
+#include "ui/bind.h"
+#include "worldmap/bind.h"
 #include "script_api/lua_util_ui.h"
 #include "ui/l_input_field.h"
 #include "ui/lua_drag_component.h"
@@ -29,7 +33,7 @@ class LuaUtilUITest : public Lua::testing::LuaTest {
  protected:
   void SetUp() override {
     GameApp::ResetConnections();
-    state.Bind({&BindLuaUtilUI});
+    state.Bind({&BindEngine, &BindUi, &BindWorldmap, &BindLuaUtil});
     Run("U = Korvane.LuaUtil");
     canvas = engine::uitest::MakeCanvas();
     parent = Element("parent", canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {400, 300});

@@ -36,7 +36,6 @@ T Take(std::optional<T>& v) {
 }  // namespace
 
 void BindAssetsLoader(Lua::Registry& r) {
-  BindEngineBases(r);
   r.Class<AssetsLoader>("Korvane.AssetsLoader")
       .Constructor<>()
       .Method("Init", [](AssetsLoader& l, std::string name) { l.Init(std::move(name)); })

@@ -16,7 +16,8 @@
 #include "engine/runtime/application.h"
 #include "engine/graphics/assets.h"
 #include "testing/temp_dir.h"
-#include "script_host/lua_delegate_test_support.h"
+#include "script_host/bind.h"
+#include "testing/script_holders.h"
 #include "update/path_helper.h"
 
 namespace Korvane {
@@ -41,6 +42,7 @@ const std::map<std::string, std::string> kContent = {
 
 class AssetsLoaderTest : public testing::HolderTest {
  protected:
+  std::vector<Lua::BindFunction> Binders() const override { return {&BindEngine, &BindScriptHost}; }
   void SetUp() override {
     HolderTest::SetUp();
     engine::Application::SetPackageFolder((dir.path() / "package").string());

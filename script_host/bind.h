@@ -1,22 +1,23 @@
 #pragma once
-// Registration functions of the script-facing callback holders, the message
-// hub, the routine runner, the script asset loaders and the script side of
-// the HTTP manager, the download queues and the version and bundle records. Each takes the registry of one
-// script state; BindScriptCallbacks runs them all in order.
+// Registration functions of the script host's script-facing classes, and of
+// the engine's classes that scripts handle. Each takes the registry of one
+// script state.
 //
-// The classes that are engine components (InvokeComponent, CoreCoroutines,
-// HttpManager) are bound under their own type names below engine.Behaviour;
-// engine.Object, engine.GameObject, engine.Component and engine.Behaviour are
-// bound (without members) when no earlier binder has bound them, so these
-// binders run after the engine's own.
+// BindEngine runs first in every binder list: the classes of the other
+// folders that are engine components (InvokeComponent, CoreCoroutines,
+// HttpManager, FrameCollector, ...) are bound below engine.Behaviour, and
+// binding a class whose base is not bound yet is an error.
 
 #include "binding/registry.h"
 
 namespace Korvane {
 
-// engine.Object, engine.GameObject, engine.Component, engine.Behaviour and
-// engine.RoutineHandle, each only when it is not bound yet.
-void BindEngineBases(Lua::Registry& r);
+// The engine's classes, each once and after its base: engine.Object,
+// engine.GameObject, engine.Component, engine.Behaviour, engine.RoutineHandle,
+// engine.AsyncOperation, the transforms, the camera, the UI widgets that the
+// helper library takes, the graphics assets, the navigation agent and path,
+// and the animation components.
+void BindEngine(Lua::Registry& r);
 
 // Korvane.InvokeComponent: luaInvoke, luaCancelInvoke, Release.
 void BindInvokeComponent(Lua::Registry& r);
@@ -31,15 +32,11 @@ void BindNotificationCenter(Lua::Registry& r);
 void BindCoroutineUtil(Lua::Registry& r);
 // Korvane.AssetsLoaderManager and Korvane.AssetsLoader.
 void BindAssetsLoader(Lua::Registry& r);
-// Korvane.HttpManager: Instance, Request.
-void BindHttpManager(Lua::Registry& r);
-// Korvane.LuaDownloadQueue: the twenty members of the script download queues.
-void BindLuaDownloadQueue(Lua::Registry& r);
 // Korvane.LuaGameFile: the manifests' records, the content servers, the
 // bundle folder and the batch file move.
 void BindLuaGameFile(Lua::Registry& r);
 
-// Everything above, in order.
-void BindScriptCallbacks(Lua::Registry& r);
+// The script host's own classes above, in order (BindEngine not included).
+void BindScriptHost(Lua::Registry& r);
 
 }  // namespace Korvane

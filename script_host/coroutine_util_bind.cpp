@@ -21,7 +21,6 @@ std::optional<engine::RoutineHandle> Started(engine::RoutineHandle h) {
 }  // namespace
 
 void BindCoroutineUtil(Lua::Registry& r) {
-  BindEngineBases(r);
   r.Class<CoreCoroutines, engine::Behaviour>();
   r.Class<CoroutineUtil>("Korvane.CoroutineUtil")
       .Constructor<>()

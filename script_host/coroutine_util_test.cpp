@@ -12,13 +12,15 @@
 #include "engine/ui/layout.h"
 #include "engine/ui/rect_transform.h"
 #include "testing/ui_elements.h"
-#include "script_host/lua_delegate_test_support.h"
+#include "script_host/bind.h"
+#include "testing/script_holders.h"
 
 namespace Korvane {
 namespace {
 
 class CoroutineUtilTest : public testing::HolderTest {
  protected:
+  std::vector<Lua::BindFunction> Binders() const override { return {&BindEngine, &BindScriptHost}; }
   void SetUp() override {
     HolderTest::SetUp();
     Run(R"lua(

@@ -8,17 +8,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/rect_transform.h"
-#include "script_host/lua_bindings.h"
 #include "script_host/lua_main.h"
-#include "script_api/lua_util_capture.h"
-#include "script_api/lua_util_timeline.h"
-#include "script_api/lua_util_geometry.h"
-#include "script_api/lua_util_material.h"
-#include "script_api/lua_util_mesh.h"
-#include "script_api/lua_util_sort.h"
-#include "script_api/lua_util_ui.h"
-#include "script_api/lua_util_transform.h"
-#include "script_host/bind.h"
 
 namespace Korvane {
 
@@ -27,7 +17,8 @@ namespace {
 struct Connections {
   GameApp::ObjectProvider uiRoot;
   GameApp::ObjectProvider fpsPanel;
-  std::vector<Lua::BindFunction> binders = GameApp::DefaultBinders();
+  std::vector<Lua::BindFunction> binders;
+  GameApp::Environment environment;
   LuaMain::RoutineSupport routines;
 };
 
@@ -78,25 +69,21 @@ void GameApp::SetFpsPanelProvider(ObjectProvider provider) { Current().fpsPanel 
 void GameApp::SetBinders(std::vector<Lua::BindFunction> binders) { Current().binders = std::move(binders); }
 void GameApp::SetRoutineSupport(LuaMain::RoutineSupport routines) { Current().routines = std::move(routines); }
 
-// Engine base classes come first (through the callback holders' binder), so
-// that every later class finds its base already bound.
-std::vector<Lua::BindFunction> GameApp::DefaultBinders() {
-  return {&BindScriptHost,       &BindScriptCallbacks, &BindLocalDataUtil,    &BindLuaHelper,
-          &BindFrameCollector,   &BindSocketConnection, &BindLuaUtilTransform, &BindLuaUtilUI,
-          &BindLuaUtilSort,      &BindLuaUtilMesh,     &BindLuaUtilMaterial,  &BindLuaUtilGeometry,
-          &BindLuaUtilTimeline,  &BindLuaUtilCapture};
+engine::Handle<engine::GameObject> GameApp::FpsPanel() {
+  const Connections& c = Current();
+  return c.fpsPanel ? c.fpsPanel() : engine::Handle<engine::GameObject>();
 }
+
+void GameApp::SetEnvironment(Environment environment) { Current().environment = std::move(environment); }
 
 void GameApp::ResetConnections() { Current() = Connections{}; }
 
 void GameApp::Awake() { ms_instance = engine::Handle<GameApp>(this); }
 
 void GameApp::Init() {
-  if (!mLuaHelper) {
-    mLuaHelper = gameObject()->AddComponent<LuaHelper>();
-    const Connections& c = Current();
-    if (c.fpsPanel) mLuaHelper->fps = c.fpsPanel();
-    LuaHelper::AddAllLayer(UIRoot(), UI_LAYER_COUNT);
+  if (!mEnvironmentReady) {
+    mEnvironmentReady = true;
+    if (const Environment environment = Current().environment) environment(*this);
   }
   RunLuaScript();
 }

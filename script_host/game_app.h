@@ -5,7 +5,7 @@
 // the start script's global functions through LuaMain.
 //
 //   auto app = launcherObject->AddComponent<GameApp>();
-//   app->Init();        // LuaHelper, the eight UI layers, LuaMain, VantorStart.lua
+//   app->Init();        // the script environment (once), LuaMain, VantorStart.lua
 //   ...
 //   GameApp::Instance()->ReStart();   // the launcher ran again: the script's ReStart
 //
@@ -16,7 +16,9 @@
 //
 // What the host takes from the rest of the client is set through the static
 // Set* functions: the panel manager's UI root and frame-rate panel, the list
-// of binders and the routine support. Main thread only.
+// of binders, the script environment (the helper library's component and the
+// UI layers, attached by the first Init) and the routine support. The client's
+// start-up sets them (ConnectScriptApi). Main thread only.
 
 #include <functional>
 #include <memory>
@@ -24,7 +26,6 @@
 
 #include "engine/object/game_object.h"
 #include "binding/registry.h"
-#include "script_api/lua_helper.h"
 #include "script_host/lua_main.h"
 
 namespace Korvane {
@@ -35,6 +36,8 @@ class GameApp : public engine::Behaviour {
   static constexpr int UI_LAYER_COUNT = 8;
 
   using ObjectProvider = std::function<engine::Handle<engine::GameObject>()>;
+  // Attaches what scripts need around the host to the host's object.
+  using Environment = std::function<void(GameApp&)>;
 
   GameApp();
   ~GameApp() override;
@@ -46,8 +49,7 @@ class GameApp : public engine::Behaviour {
   // The panel manager's UI root, looked up on every read.
   static engine::Handle<engine::GameObject> UIRoot();
 
-  // The first start: LuaHelper, the frame-rate panel and the UI layers (only
-  // once), then RunLuaScript.
+  // The first start: the script environment (only once), then RunLuaScript.
   void Init();
   // Makes the host (or releases the cached globals of the existing one), runs
   // the start script and caches its globals.
@@ -56,7 +58,6 @@ class GameApp : public engine::Behaviour {
   void ReStart();
 
   LuaMain* LuaMgr() const { return m_LuaMgr.get(); }
-  engine::Handle<LuaHelper> LuaHelperComponent() const { return mLuaHelper; }
 
   // --- Connections ---
 
@@ -66,10 +67,13 @@ class GameApp : public engine::Behaviour {
   // The open frame-rate panel's object, or null (UiManager::GetUI(eFPSPanel)).
   // Until one is set there is none.
   static void SetFpsPanelProvider(ObjectProvider provider);
+  static engine::Handle<engine::GameObject> FpsPanel();
   // The registration functions of every script-facing framework class, in
-  // order; DefaultBinders until set.
+  // order; none until set.
   static void SetBinders(std::vector<Lua::BindFunction> binders);
-  static std::vector<Lua::BindFunction> DefaultBinders();
+  // What the first Init attaches before the start script runs; nothing until
+  // set.
+  static void SetEnvironment(Environment environment);
   static void SetRoutineSupport(LuaMain::RoutineSupport routines);
   // Back to the defaults (a new engine world).
   static void ResetConnections();
@@ -86,7 +90,7 @@ class GameApp : public engine::Behaviour {
  private:
   static inline engine::Handle<GameApp> ms_instance;
   std::unique_ptr<LuaMain> m_LuaMgr;
-  engine::Handle<LuaHelper> mLuaHelper;
+  bool mEnvironmentReady = false;
 };
 
 }  // namespace Korvane

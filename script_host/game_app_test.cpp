@@ -181,53 +181,6 @@ TEST_F(GameAppTest, SecondLaunchCallsReStartOnlyAndKeepsTheScriptsState) {
   EXPECT_EQ(log.Count(LogType::Error, "无法加载"), 0);
 }
 
-TEST_F(GameAppTest, InitAgainRunsTheStartScriptAgainOnTheSameStateWithoutNewLayers) {
-  auto app = StartHost("startRuns = (startRuns or 0) + 1 function Update() end");
-  ASSERT_TRUE(app);
-  Lua::State* state = app->LuaMgr()->LuaState();
-  auto helper = app->LuaHelperComponent();
-  ASSERT_EQ(LuaHelper::_uiLayers.size(), 8u);
-
-  app->Init();
-  EXPECT_EQ(app->LuaMgr()->LuaState(), state);
-  EXPECT_EQ(app->LuaHelperComponent(), helper);
-  EXPECT_EQ(LuaHelper::_uiLayers.size(), 8u);
-  EXPECT_EQ(GameApp::UIRoot()->transform().childCount(), 8);
-  EXPECT_EQ(Eval<int>(app, "startRuns"), 2);
-}
-
-TEST_F(GameAppTest, InitBuildsTheHelperAndEightLayersUnderTheUIRoot) {
-  auto root = engine::GameObject::Create("PanelRoot");
-  GameApp::SetUIRootProvider([root] { return root; });
-  auto fps = engine::GameObject::Create("FPS");
-  fps->transform().SetParent(&root->transform(), false);
-  GameApp::SetFpsPanelProvider([fps] { return fps; });
-
-  auto app = StartHost("function Update() end");
-  ASSERT_TRUE(app);
-  auto helper = app->LuaHelperComponent();
-  ASSERT_TRUE(helper);
-  EXPECT_EQ(LuaHelper::Instance(), helper);
-  EXPECT_EQ(helper->gameObject(), app->LoadObj());
-  EXPECT_EQ(helper->fps, fps);
-  ASSERT_EQ(root->transform().childCount(), 9);
-  EXPECT_EQ(root->transform().GetChild(0).name(), "Layer0");
-  EXPECT_EQ(root->transform().GetChild(7).name(), "Layer7");
-  EXPECT_EQ(root->transform().GetChild(8).name(), "FPS") << "the frame-rate panel stays above the layers";
-  EXPECT_EQ(LuaHelper::UIRoot(), root);
-}
-
-TEST_F(GameAppTest, WithoutAPanelManagerTheLayersGoUnderAKeptUIRoot) {
-  auto app = StartHost("function Update() end");
-  ASSERT_TRUE(app);
-  auto root = GameApp::UIRoot();
-  ASSERT_TRUE(root);
-  EXPECT_EQ(root->name(), "UIRoot");
-  EXPECT_EQ(GameApp::UIRoot(), root);
-  EXPECT_TRUE(root->GetComponent<engine::Canvas>());
-  EXPECT_EQ(root->transform().childCount(), 8);
-}
-
 TEST_F(GameAppTest, AMissingStartScriptLeavesInitWithTheReasonAndForwardsNothing) {
   Pack({{"Lua/Other.lua.bytes", "x = 1"}});
   engine::Handle<GameApp> app;

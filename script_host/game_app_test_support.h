@@ -11,14 +11,15 @@
 
 #include "assets/asset_bundle_manager.h"
 #include "assets/bundle_packer.h"
+#include "core/bind.h"
 #include "core/logman.h"
 #include "engine/runtime/application.h"
 #include "engine/runtime/engine_loop.h"
 #include "engine/object/game_object.h"
 #include "engine/runtime/log.h"
 #include "testing/temp_dir.h"
+#include "script_host/bind.h"
 #include "script_host/game_app.h"
-#include "script_api/lua_helper.h"
 #include "update/path_helper.h"
 
 namespace Korvane::testing {
@@ -29,6 +30,7 @@ class HostTest : public ::testing::Test {
     engine::Application::SetPackageFolder((dir.path() / "package").string());
     engine::Application::SetPersistentDataPath((dir.path() / "data").string());
     Clean();
+    GameApp::SetBinders({&BindEngine, &BindCore, &BindScriptHost});
   }
   ~HostTest() override { Clean(); }
 
@@ -39,8 +41,6 @@ class HostTest : public ::testing::Test {
     abm.Reset();
     abm.MissResAction = nullptr;
     GameApp::ResetConnections();
-    LuaHelper::ResetStatics();
-    LuaHelper::EffectSortOrderAction = nullptr;
     Logman::Init();
     Logman::LogEnable = Logman::WarningEnable = Logman::ErrorEnable = Logman::ExceptionEnable = true;
   }

@@ -10,7 +10,6 @@
 namespace Korvane {
 
 void BindInvokeComponent(Lua::Registry& r) {
-  BindEngineBases(r);
   r.Class<InvokeComponent, engine::Behaviour>()
       // luaInvoke(table or nil, function, seconds)
       .Method("luaInvoke",

@@ -8,7 +8,8 @@
 #include <string>
 
 #include "engine/runtime/time.h"
-#include "script_host/lua_delegate_test_support.h"
+#include "script_host/bind.h"
+#include "testing/script_holders.h"
 #include "script_host/vexo_delegate_util.h"
 
 namespace Korvane {
@@ -16,6 +17,7 @@ namespace {
 
 class InvokeComponentTest : public testing::HolderTest {
  protected:
+  std::vector<Lua::BindFunction> Binders() const override { return {&BindEngine, &BindScriptHost}; }
   void SetUp() override {
     HolderTest::SetUp();
     state.registry().Function("Test.AddInvoke", [](engine::Handle<engine::GameObject> go) {

@@ -11,9 +11,11 @@
 
 #include "core/cache_pool.h"
 #include "core/delegate_handler.h"
+#include "core/lua_delegate_sink.h"
 #include "engine/object/game_object.h"
 #include "script_host/lua_callbacker.h"
-#include "script_host/lua_delegate_test_support.h"
+#include "script_host/bind.h"
+#include "testing/script_holders.h"
 #include "script_host/lua_object_tool.h"
 
 namespace Korvane {
@@ -26,6 +28,7 @@ using Lua::ScriptError;
 
 class LuaHoldersTest : public testing::HolderTest {
  protected:
+  std::vector<Lua::BindFunction> Binders() const override { return {&BindEngine, &BindScriptHost}; }
   LuaFunction Fn(const std::string& body) {
     return state.Load("return watched(function(...) " + body + " end)").Call<LuaFunction>();
   }
@@ -162,13 +165,13 @@ TEST_F(LuaHoldersTest, DelegatesInAHandlerListPassTheirTableFirstAndAreRemovedBy
                                                  Table("panel"));
   auto alone = std::make_shared<LuaDelegate>(Fn("record('alone', select('#', ...), (...), select(3, ...))"));
   Listener onClick;
-  onClick.AddHandle(LuaDelegate::AsHandler<Sender, int>(withTable));
-  onClick.AddHandle(LuaDelegate::AsHandler<Sender, int>(alone));
+  onClick.AddHandle(LuaDelegateSink<Sender, int>(withTable));
+  onClick.AddHandle(LuaDelegateSink<Sender, int>(alone));
   onClick.Execute(button, 1);
   EXPECT_EQ(Log(), "3|panel|true;alone|3|nil|1") << "a delegate without a table passes nil in its place";
 
   ClearLog();
-  onClick.RemoveHandle(LuaDelegate::AsHandler<Sender, int>(withTable));
+  onClick.RemoveHandle(LuaDelegateSink<Sender, int>(withTable));
   onClick.Execute(button, 2);
   EXPECT_EQ(Log(), "alone|3|nil|2");
   alone.reset();

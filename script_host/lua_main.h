@@ -28,11 +28,6 @@
 
 namespace Korvane {
 
-// Registration functions of the host's own script-facing classes that the
-// folder's binding list does not carry yet.
-void BindLocalDataUtil(Lua::Registry& r);
-void BindLuaHelper(Lua::Registry& r);
-
 class LuaMain {
  public:
   // Registers the runtime's frame-resumed routine support, with the component

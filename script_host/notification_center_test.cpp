@@ -8,13 +8,15 @@
 
 #include <string>
 
-#include "script_host/lua_delegate_test_support.h"
+#include "script_host/bind.h"
+#include "testing/script_holders.h"
 
 namespace Korvane {
 namespace {
 
 class NotificationCenterTest : public testing::HolderTest {
  protected:
+  std::vector<Lua::BindFunction> Binders() const override { return {&BindEngine, &BindScriptHost}; }
   void SetUp() override {
     NotificationCenter::Instance().ClearObservers();
     HolderTest::SetUp();

@@ -9,8 +9,20 @@
 
 #include "binding/binding.h"
 #include "binding/state.h"
+#include "engine/object/game_object.h"
 
 namespace Korvane::Lua::testing {
+
+// The engine's base classes (engine.Object, engine.GameObject,
+// engine.Component, engine.Behaviour), without members, for the tests of
+// the folders below the script host whose components are bound below
+// engine.Behaviour. The client binds the whole engine surface once, first.
+inline void BindEngineBases(Registry& r) {
+  r.Class<engine::Object>();
+  r.Class<engine::GameObject, engine::Object>();
+  r.Class<engine::Component, engine::Object>();
+  r.Class<engine::Behaviour, engine::Component>();
+}
 
 class LuaTest : public ::testing::Test {
  protected:

@@ -28,21 +28,17 @@
 
 #include "assets/asset_bundle_manager.h"
 #include "core/config.h"
-#include "engine/runtime/application.h"
 #include "engine/graphics/graphics.h"
+#include "engine/object/game_object.h"
+#include "engine/runtime/application.h"
+#include "engine/runtime/engine_loop.h"
+#include "engine/runtime/log.h"
 #include "engine/ui/toolkit.h"
 #include "launch/auto_answer.h"
 #include "launch/launch_agent.h"
 #include "launch/launcher.h"
 #include "launch/ui_manager.h"
-#include "script_host/lua_bindings.h"
-#include "script_host/bind.h"
-#include "script_api/lua_util_sort.h"
-#include "script_api/lua_util_transform.h"
-#include "script_api/lua_util_ui.h"
-#include "engine/runtime/engine_loop.h"
-#include "engine/object/game_object.h"
-#include "engine/runtime/log.h"
+#include "script_api/script_api.h"
 #include "script_host/game_app.h"
 #include "update/path_helper.h"
 #include "update/version_infos.h"
@@ -199,9 +195,6 @@ bool StartScriptHost() {
   return true;
 }
 
-// Every script-facing framework class, in binding order.
-std::vector<Korvane::Lua::BindFunction> AllBinders() { return Korvane::GameApp::DefaultBinders(); }
-
 // The first scene: its launch agent starts the launcher on the first frame.
 void StartLauncher() {
   auto scene = engine::GameObject::Create("LaunchAgent");
@@ -259,7 +252,7 @@ int main(int argc, char** argv) {
       std::cerr << "vantor: the package's Resources/config is missing or is not a JSON object\n";
       return kBadConfig;
     }
-    Korvane::GameApp::SetBinders(AllBinders());
+    Korvane::ConnectScriptApi();
     if (auto answer = Korvane::Core::Launch::Runtime::ParseAutoAnswer(options.answer)) {
       Korvane::Core::Launch::Runtime::UiManager::Instance().SetAutoAnswer(*answer);
     }

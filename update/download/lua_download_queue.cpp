@@ -8,7 +8,6 @@
 
 #include "core/logman.h"
 #include "binding/binding.h"
-#include "script_host/bind.h"
 #include "update/download/download_queue.h"
 #include "update/download/download_queue_callbacks.h"
 #include "update/download/download_queue_manager.h"
@@ -83,32 +82,6 @@ std::vector<UrlInfo> ReadFileList(const Lua::LuaTable& list) {
     lua_settop(L, t);
   }
   return urls;
-}
-
-// The addresses of Create: texts only (a number is not an address).
-std::vector<std::string> ReadAddresses(const Lua::LuaTable& list) {
-  std::vector<std::string> hosts;
-  lua_State* L = list.Core()->L;
-  const int top = lua_gettop(L);
-  struct Restore {
-    lua_State* L;
-    int top;
-    ~Restore() { lua_settop(L, top); }
-  } restore{L, top};
-  list.Push(L);
-  const std::size_t n = lua_objlen(L, -1);
-  for (std::size_t i = 1; i <= n; ++i) {
-    lua_rawgeti(L, -1, static_cast<int>(i));
-    if (lua_type(L, -1) != LUA_TSTRING) {
-      throw std::invalid_argument("Create: address " + std::to_string(i) + " is a " + luaL_typename(L, -1) +
-                                  ", not a text");
-    }
-    std::size_t len = 0;
-    const char* s = lua_tolstring(L, -1, &len);
-    hosts.emplace_back(s, len);
-    lua_pop(L, 1);
-  }
-  return hosts;
 }
 
 }  // namespace
@@ -237,44 +210,6 @@ void LuaDownloadQueue::GetQueueSuccessFile(const std::string& key, const Lua::Lu
   table.Set("list", files.list);
   table.Set("hashList", files.hashList);
   table.Set("md5List", files.md5List);
-}
-
-void BindLuaDownloadQueue(Lua::Registry& r) {
-  using Q = LuaDownloadQueue;
-  auto optTable = [](std::optional<Lua::LuaTable>& t) { return t ? std::move(*t) : Lua::LuaTable(); };
-  r.Class<LuaDownloadQueue>("Korvane.LuaDownloadQueue")
-      .Static("Create",
-              [](const std::string& key, const std::string& tempFolder, int workerCount, const Lua::LuaTable& hosts) {
-                return Q::Create(key, tempFolder, workerCount, ReadAddresses(hosts));
-              })
-      .Static("InitQueue", &Q::InitQueue)
-      .Static("StartQueue", &Q::StartQueue)
-      .Static("RecoverQueue", &Q::RecoverQueue)
-      .Static("QueuePause", &Q::QueuePause)
-      .Static("ClearQueue", &Q::ClearQueue)
-      .Static("Remove", &Q::Remove)
-      .Static("RemoveAllQueue", &Q::RemoveAllQueue)
-      .Static("IsInCache", &Q::IsInCache)
-      .Static("SetQueueEndCallback",
-              [optTable](const std::string& key, std::optional<Lua::LuaTable> reg) {
-                return Q::SetQueueEndCallback(key, optTable(reg));
-              })
-      .Static("SetQueueUrlFuncCallBack",
-              [optTable](const std::string& key, std::optional<Lua::LuaTable> reg) {
-                return Q::SetQueueUrlFuncCallBack(key, optTable(reg));
-              })
-      .Static("SetQueueRecoverEndCallBack",
-              [optTable](const std::string& key, std::optional<Lua::LuaTable> reg) {
-                return Q::SetQueueRecoverEndCallBack(key, optTable(reg));
-              })
-      .Static("GetQueueDownloadSize", &Q::GetQueueDownloadSize)
-      .Static("GetQueueSpeed", &Q::GetQueueSpeed)
-      .Static("GetQueueIsPause", &Q::GetQueueIsPause)
-      .Static("GetQueueSuccCount", &Q::GetQueueSuccCount)
-      .Static("GetQueueMaxCount", &Q::GetQueueMaxCount)
-      .Static("GetQueueIsInDownload", &Q::GetQueueIsInDownload)
-      .Static("GetQueueIsInRecover", &Q::GetQueueIsInRecover)
-      .Static("GetQueueSuccessFile", &Q::GetQueueSuccessFile);
 }
 
 }  // namespace Korvane

@@ -15,8 +15,7 @@
 //
 // A registration is a table whose "func" is called with its "object" first;
 // it is read at each call, and one without "func" is skipped. The callbacks
-// run on the main thread, from the queues' per-frame update. The update
-// library stays free of the script host, so this class lives here.
+// run on the main thread, from the queues' per-frame update.
 
 #include <cstdint>
 #include <optional>

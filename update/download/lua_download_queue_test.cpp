@@ -11,7 +11,8 @@
 
 #include "engine/runtime/application.h"
 #include "testing/temp_dir.h"
-#include "script_host/lua_delegate_test_support.h"
+#include "testing/script_holders.h"
+#include "update/bind.h"
 #include "update/download/download_queue_callbacks.h"
 #include "update/download/download_queue_manager.h"
 #include "update/download_queue_test_support.h"
@@ -36,6 +37,7 @@ const testing::FileServer::Files kFiles = {
 
 class LuaDownloadQueueTest : public testing::HolderTest {
  protected:
+  std::vector<Lua::BindFunction> Binders() const override { return {&Lua::testing::BindEngineBases, &BindUpdate}; }
   void SetUp() override {
     HolderTest::SetUp();
     engine::Application::SetPersistentDataPath(dir.str());

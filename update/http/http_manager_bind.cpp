@@ -2,9 +2,6 @@
 // func(table, status, text, code), or func(status, text, code) without a
 // table, once on the main thread, and releases both references once the
 // answer was delivered (also when the function raises an error).
-//
-// The update library stays free of the script host, so the script side of
-// its HTTP manager is bound here.
 
 #include <memory>
 #include <optional>
@@ -12,7 +9,7 @@
 #include <utility>
 
 #include "binding/binding.h"
-#include "script_host/bind.h"
+#include "update/bind.h"
 #include "update/http/http_manager.h"
 
 namespace Korvane {
@@ -50,7 +47,6 @@ class ScriptHttpReply final : public HttpReply {
 }  // namespace
 
 void BindHttpManager(Lua::Registry& r) {
-  BindEngineBases(r);
   r.Class<HttpManager, engine::Behaviour>()
       .StaticProperty("Instance", [] { return HttpManager::Instance(); })
       .Method("Request", [](const HttpManager& m, const std::string& url, std::optional<std::string> param,

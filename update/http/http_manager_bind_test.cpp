@@ -9,7 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "script_host/lua_delegate_test_support.h"
+#include "testing/script_holders.h"
+#include "update/bind.h"
 #include "update/http_test_support.h"
 
 namespace Korvane {
@@ -19,6 +20,7 @@ using namespace std::chrono_literals;
 
 class LuaHttpManagerTest : public testing::HolderTest {
  protected:
+  std::vector<Lua::BindFunction> Binders() const override { return {&Lua::testing::BindEngineBases, &BindUpdate}; }
   void SetUp() override {
     own_loop = false;
     world = std::make_unique<update_test::EngineWorld>();

@@ -44,6 +44,10 @@ std::string ReadBytes(const fs::path& p) {
 
 class BundlePackerTest : public testing::AssetsTest {
  protected:
+  CommandResult RunPack(const std::string& arguments) {
+    return RunCommand(Quote(VANTOR_PACK_EXE) + " " + arguments);
+  }
+
   // Content whose bundles reference each other: login → materials → common,
   // and a ↔ b.
   void WriteLinkedContent() {

@@ -1,21 +1,21 @@
 #pragma once
 // For the tests of the callback holders, the hub, the routine runner and the
-// script side of the loaders and queues: a real script state with their
-// bindings, stepped by a real engine frame loop, and a few test-only script
-// functions to make scene objects and record calls.
+// script side of the loaders and queues: a real script state with the
+// bindings the fixture names, stepped by a real engine frame loop, and a few
+// test-only script functions to make scene objects and record calls.
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/runtime/engine_loop.h"
 #include "engine/object/game_object.h"
 #include "engine/runtime/log.h"
 #include "engine/runtime/time.h"
 #include "binding/binding.h"
-#include "script_host/bind.h"
 #include "testing/lua_state.h"
 
 namespace Korvane::testing {
@@ -26,7 +26,8 @@ class HolderTest : public Lua::testing::LuaTest {
  protected:
   void SetUp() override {
     if (own_loop) loop = std::make_unique<engine::EngineLoop>();
-    state.Bind({&BindScriptCallbacks});
+    const std::vector<Lua::BindFunction> binders = Binders();
+    state.Bind(binders);
     Lua::Registry& r = state.registry();
     r.Function("Test.NewObject", [](std::string name) { return engine::GameObject::Create(std::move(name)); });
     r.Function("Test.Destroy", [](engine::Handle<engine::Object> o) { engine::Object::DestroyImmediate(o); });
@@ -53,6 +54,9 @@ class HolderTest : public Lua::testing::LuaTest {
     )lua");
     base = state.LiveReferences();
   }
+
+  // The registration functions the state is bound with, in order.
+  virtual std::vector<Lua::BindFunction> Binders() const = 0;
 
   void TearDown() override {
     loop.reset();

@@ -1,4 +1,4 @@
-#include "update/lua_game_file.h"
+#include "script_host/lua_game_file.h"
 
 #include <lua.hpp>
 
@@ -15,7 +15,6 @@
 #include "core/logman.h"
 #include "script_host/coroutine_util.h"
 #include "binding/binding.h"
-#include "script_host/bind.h"
 #include "update/comm_tools.h"
 #include "update/download/download_worker.h"
 #include "update/path_helper.h"
@@ -352,30 +351,6 @@ engine::Routine LuaGameFile::WaitMoveSuccess(std::shared_ptr<MoveingClass> state
     func.Call(false, state->moveCount.load());
     co_await engine::WaitForSeconds{0.1f};
   }
-}
-
-void BindLuaGameFile(Lua::Registry& r) {
-  using F = LuaGameFile;
-  auto kindOf = [](const std::optional<std::string>& kind) { return kind.value_or(std::string()); };
-  r.Class<LuaGameFile>("Korvane.LuaGameFile")
-      .Static("GetDownloadCDNList", [](const Lua::LuaTable& table) { F::GetDownloadCDNList(table); })
-      .Static("EditorAssetBundleMode", &F::EditorAssetBundleMode)
-      .Static("GetLocalVersionInfo",
-              [kindOf](std::optional<std::string> kind, const Lua::LuaTable& table) {
-                F::GetLocalVersionInfo(kindOf(kind), table);
-              })
-      .Static("GetHotfixVersionInfo",
-              [kindOf](std::optional<std::string> kind, const Lua::LuaTable& table) {
-                return F::GetHotfixVersionInfo(kindOf(kind), table);
-              })
-      .Static("GetUpdateAbRecordList",
-              [kindOf](std::optional<std::string> kind, const Lua::LuaTable& table) {
-                F::GetUpdateAbRecordList(kindOf(kind), table);
-              })
-      .Static("PAssetBundlePath", &F::PAssetBundlePath)
-      .Static("FileBatchMove", [](const Lua::LuaTable& src, const Lua::LuaTable& dst, Lua::LuaFunction func) {
-        F::FileBatchMove(src, dst, std::move(func));
-      });
 }
 
 }  // namespace Korvane

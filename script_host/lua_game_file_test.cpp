@@ -1,7 +1,7 @@
 // The scripts' view of the manifests and the bundle folder: record tables,
 // the hot-fix merge, content servers, and the batch move on its own thread.
 
-#include "update/lua_game_file.h"
+#include "script_host/lua_game_file.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,8 @@
 
 #include "engine/runtime/application.h"
 #include "testing/temp_dir.h"
-#include "script_host/lua_delegate_test_support.h"
+#include "script_host/bind.h"
+#include "testing/script_holders.h"
 #include "update/comm_tools.h"
 #include "update/path_helper.h"
 #include "update/hot_update/version_control.h"
@@ -42,6 +43,7 @@ std::string Manifest(const std::string& version, const nlohmann::json& records) 
 
 class LuaGameFileTest : public testing::HolderTest {
  protected:
+  std::vector<Lua::BindFunction> Binders() const override { return {&BindEngine, &BindScriptHost}; }
   void SetUp() override {
     HolderTest::SetUp();
     engine::Application::SetPackageFolder((dir.path() / "package").string());

@@ -1,0 +1,7 @@
+#include "net/bind.h"
+
+namespace Korvane {
+
+void BindNet(Lua::Registry& r) { BindSocketConnection(r); }
+
+}  // namespace Korvane

@@ -1,0 +1,10 @@
+#include "ui/bind.h"
+
+namespace Korvane {
+
+void BindUi(Lua::Registry& r) {
+  BindLInputField(r);
+  BindLuaDragComponent(r);
+}
+
+}  // namespace Korvane

@@ -1,0 +1,18 @@
+#pragma once
+// Registration functions of the UI components' script-facing classes. Each
+// takes the registry of one script state; the engine's classes are bound
+// first.
+
+#include "binding/registry.h"
+
+namespace Korvane {
+
+// LInputField, below engine.InputField.
+void BindLInputField(Lua::Registry& r);
+// LuaDragComponent, below engine.Behaviour.
+void BindLuaDragComponent(Lua::Registry& r);
+
+// Everything above, in order.
+void BindUi(Lua::Registry& r);
+
+}  // namespace Korvane

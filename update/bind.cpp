@@ -1,0 +1,10 @@
+#include "update/bind.h"
+
+namespace Korvane {
+
+void BindUpdate(Lua::Registry& r) {
+  BindHttpManager(r);
+  BindLuaDownloadQueue(r);
+}
+
+}  // namespace Korvane
