@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "engine/math/math.h"
@@ -336,6 +338,31 @@ TEST_F(BindingTest, DerivedClassesSeeBaseMembersAndPassWhereTheBaseIsExpected) {
   struct Unbound {};
   struct Child : Unbound {};
   EXPECT_THROW((state.registry().Class<Child, Unbound>("Test.Child")), std::logic_error);
+}
+
+// One class has one binder: binding it again, under its own name or another,
+// is refused and leaves what scripts see as it was.
+TEST_F(BindingTest, BindingAClassAgainIsAnError) {
+  Registry& r = state.registry();
+  const std::vector<std::pair<std::string, std::function<void()>>> again = {
+      {"Test.Shape is bound twice", [&] { r.Class<Shape>("Test.Shape").Property("twice", [](const Shape&) { return 2; }); }},
+      {"Test.Shape cannot be bound again as Test.Other", [&] { r.Class<Shape>("Test.Other"); }},
+      {"Test.Circle is bound twice", [&] { r.Class<Circle, Shape>("Test.Circle"); }},
+  };
+  for (const auto& [message, bind] : again) {
+    try {
+      bind();
+      ADD_FAILURE() << "no error for: " << message;
+    } catch (const std::logic_error& e) {
+      EXPECT_EQ(std::string(e.what()), message);
+    }
+  }
+  Run(R"lua(
+    local c = Test.Circle.New(2)
+    assert(Test.Other == nil)
+    assert(not pcall(function() return c.twice end))
+    assert(c.area == 12 and c.label == "unnamed")
+  )lua");
 }
 
 TEST_F(BindingTest, TypeofGivesTypeObjectsThatCrossToCpp) {

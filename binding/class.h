@@ -146,30 +146,28 @@ class ClassBuilder {
 template <class T, class Base>
 ClassBuilder<T> Registry::Class(std::string_view full_name) {
   static_assert(std::is_class_v<T>, "only classes are bound");
-  if (ClassInfo* existing = FindMutable(TypeId<T>())) {
-    if (existing->full_name != full_name) {
-      throw std::logic_error(existing->full_name + " cannot be bound again as " + std::string(full_name));
-    }
-    return ClassBuilder<T>(*this, *existing);
+  // One class has one binder: a second one would silently change what the
+  // first gave scripts.
+  if (const ClassInfo* existing = Find(TypeId<T>())) {
+    throw std::logic_error(existing->full_name == full_name
+                               ? existing->full_name + " is bound twice"
+                               : existing->full_name + " cannot be bound again as " + std::string(full_name));
   }
-  const ClassInfo* base = nullptr;
-  void* (*to_base)(void*) = nullptr;
+  ClassOptions options{TypeId<T>(), typeid(T), full_name};
   if constexpr (!std::is_void_v<Base>) {
     static_assert(std::is_base_of_v<Base, T>, "Base must be a base class of T");
-    base = Find<Base>();
-    if (base == nullptr) {
+    options.base = Find<Base>();
+    if (options.base == nullptr) {
       throw std::logic_error("bind " + NameOf(TypeId<Base>(), typeid(Base)) + " before " + std::string(full_name));
     }
-    to_base = [](void* p) -> void* { return static_cast<Base*>(static_cast<T*>(p)); };
+    options.to_base = [](void* p) -> void* { return static_cast<Base*>(static_cast<T*>(p)); };
   }
-  void* (*from_engine)(engine::Object*) = nullptr;
-  bool (*engine_is)(const engine::Object*) = nullptr;
   if constexpr (detail::kIsEngine<T>) {
-    from_engine = [](engine::Object* o) -> void* { return static_cast<T*>(o); };
-    engine_is = [](const engine::Object* o) { return dynamic_cast<const T*>(o) != nullptr; };
+    options.engine = true;
+    options.from_engine = [](engine::Object* o) -> void* { return static_cast<T*>(o); };
+    options.engine_is = [](const engine::Object* o) { return dynamic_cast<const T*>(o) != nullptr; };
   }
-  ClassInfo& c = AddClass(TypeId<T>(), typeid(T), full_name, base, to_base, detail::kIsEngine<T>, from_engine,
-                          engine_is);
+  ClassInfo& c = AddClass(options);
   return ClassBuilder<T>(*this, c);
 }
 

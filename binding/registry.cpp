@@ -389,8 +389,9 @@ Registry::Registry(lua_State* L, std::shared_ptr<StateCore> core) : L_(L), core_
 Registry::~Registry() = default;
 
 void Registry::BindBuiltins() {
-  ClassInfo& type = AddClass(TypeId<TypeObject>(), typeid(TypeObject), "Type", nullptr, nullptr, false, nullptr,
-                             nullptr, false);
+  ClassOptions options{TypeId<TypeObject>(), typeid(TypeObject), "Type"};
+  options.exposed = false;
+  ClassInfo& type = AddClass(options);
   ClassBuilder<TypeObject>(*this, type)
       .Property("Name", [](const TypeObject& t) -> const std::string& { return t.Name(); })
       .Property("FullName", [](const TypeObject& t) -> const std::string& { return t.FullName(); })
@@ -456,10 +457,8 @@ std::string_view Registry::PushParent(std::string_view full_name) {
   return parts.back();
 }
 
-ClassInfo& Registry::AddClass(std::size_t type_id, std::type_index type, std::string_view full_name,
-                              const ClassInfo* base, void* (*to_base)(void*), bool engine,
-                              void* (*from_engine)(engine::Object*), bool (*engine_is)(const engine::Object*),
-                              bool exposed) {
+ClassInfo& Registry::AddClass(const ClassOptions& options) {
+  const auto& [type_id, type, full_name, base, to_base, engine, from_engine, engine_is, exposed] = options;
   TopGuard guard(L_);
   // The class table: a table already at the name (a namespace made by a
   // nested class) becomes it; another class's table is refused.

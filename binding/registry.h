@@ -58,8 +58,8 @@ class Registry {
 
   // Binds T under its dotted name ("Korvane.Net.SocketConnection"; a name
   // without dots is a global). Base, when given, must be bound already; T then
-  // sees Base's members and passes where a Base is expected. Calling Class
-  // again for a bound T extends it.
+  // sees Base's members and passes where a Base is expected. Each class is
+  // bound once: calling Class again for a bound T throws std::logic_error.
   template <class T, class Base = void>
   ClassBuilder<T> Class(std::string_view full_name);
   // Engine classes may take the name they give themselves.
@@ -120,13 +120,22 @@ class Registry {
 
   // --- Used by the builder ---
 
-  ClassInfo& AddClass(std::size_t type_id, std::type_index type, std::string_view full_name,
-                      const ClassInfo* base, void* (*to_base)(void*), bool engine,
-                      void* (*from_engine)(engine::Object*),
-                      bool (*engine_is)(const engine::Object*), bool exposed = true);
-  ClassInfo* FindMutable(std::size_t type_id) {
-    return type_id < by_type_.size() ? by_type_[type_id] : nullptr;
-  }
+  // What a new class is: its identity, its name, its base and how a pointer
+  // converts to it, and for engine classes how an engine object converts.
+  struct ClassOptions {
+    std::size_t type_id;
+    std::type_index type;
+    std::string_view full_name;
+    const ClassInfo* base = nullptr;
+    void* (*to_base)(void*) = nullptr;
+    bool engine = false;
+    void* (*from_engine)(engine::Object*) = nullptr;
+    bool (*engine_is)(const engine::Object*) = nullptr;
+    // False for classes that scripts reach only through values (no table at
+    // the name).
+    bool exposed = true;
+  };
+  ClassInfo& AddClass(const ClassOptions& options);
   // An instance method (into the members), a static one (into the class
   // table) or, without a class, a function at a dotted name.
   void AddFunction(ClassInfo* cls, std::string_view name, bool instance, Overload overload);

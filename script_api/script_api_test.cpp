@@ -23,21 +23,21 @@ void ForgetScriptApi() {
   LuaHelper::GameLogoutStateAction = nullptr;
 }
 
-class ConnectedHostTest : public testing::HostTest {
+class GameAppTest : public testing::HostTest {
  protected:
-  ConnectedHostTest() { ConnectScriptApi(); }
-  ~ConnectedHostTest() override { ForgetScriptApi(); }
+  GameAppTest() { ConnectScriptApi(); }
+  ~GameAppTest() override { ForgetScriptApi(); }
 };
 
-class ConnectedLaunchTest : public testing::LaunchTest {
+class LaunchTest : public testing::LaunchTest {
  protected:
-  ConnectedLaunchTest() { ConnectScriptApi(); }
-  ~ConnectedLaunchTest() override { ForgetScriptApi(); }
+  LaunchTest() { ConnectScriptApi(); }
+  ~LaunchTest() override { ForgetScriptApi(); }
 };
 
 constexpr std::string_view kStartScriptLine = "VantorStart: demo start script running";
 
-TEST_F(ConnectedHostTest, InitAgainRunsTheStartScriptAgainOnTheSameStateWithoutNewLayers) {
+TEST_F(GameAppTest, InitAgainRunsTheStartScriptAgainOnTheSameStateWithoutNewLayers) {
   auto app = StartHost("startRuns = (startRuns or 0) + 1 function Update() end");
   ASSERT_TRUE(app);
   Lua::State* state = app->LuaMgr()->LuaState();
@@ -52,7 +52,7 @@ TEST_F(ConnectedHostTest, InitAgainRunsTheStartScriptAgainOnTheSameStateWithoutN
   EXPECT_EQ(Eval<int>(app, "startRuns"), 2);
 }
 
-TEST_F(ConnectedHostTest, InitBuildsTheHelperAndEightLayersUnderTheUIRoot) {
+TEST_F(GameAppTest, InitBuildsTheHelperAndEightLayersUnderTheUIRoot) {
   auto root = engine::GameObject::Create("PanelRoot");
   GameApp::SetUIRootProvider([root] { return root; });
   auto fps = engine::GameObject::Create("FPS");
@@ -73,7 +73,7 @@ TEST_F(ConnectedHostTest, InitBuildsTheHelperAndEightLayersUnderTheUIRoot) {
   EXPECT_EQ(LuaHelper::UIRoot(), root);
 }
 
-TEST_F(ConnectedHostTest, WithoutAPanelManagerTheLayersGoUnderAKeptUIRoot) {
+TEST_F(GameAppTest, WithoutAPanelManagerTheLayersGoUnderAKeptUIRoot) {
   auto app = StartHost("function Update() end");
   ASSERT_TRUE(app);
   auto root = GameApp::UIRoot();
@@ -84,7 +84,7 @@ TEST_F(ConnectedHostTest, WithoutAPanelManagerTheLayersGoUnderAKeptUIRoot) {
   EXPECT_EQ(root->transform().childCount(), 8);
 }
 
-TEST_F(ConnectedLaunchTest, RunningTheLauncherAgainRestartsTheScriptsWithoutRunningTheStartScript) {
+TEST_F(LaunchTest, RunningTheLauncherAgainRestartsTheScriptsWithoutRunningTheStartScript) {
   ASSERT_NO_FATAL_FAILURE(MakePackage());
   auto launcher = Launcher::Instance();
   launcher->Init();

@@ -58,7 +58,6 @@ class AssetsLoaderTest : public testing::HolderTest {
     ASSERT_TRUE(packed.ok) << packed.error;
 
     state.registry().Function("Test.Name", [](const engine::Object* o) { return o ? o->name() : std::string("nil"); });
-    state.registry().Class<engine::Sprite, engine::Object>();
     state.registry().Function("Test.Parent", [](engine::GameObject& child, engine::GameObject& parent) {
       child.transform().SetParent(&parent.transform(), false);
     });
