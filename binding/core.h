@@ -3,7 +3,7 @@
 // that carries a bound object into scripts, bound functions and properties,
 // and the registry of one script state that owns them.
 //
-// Nothing here is called by registration code directly; lua_bind.h is the
+// Nothing here is called by registration code directly; binding.h is the
 // header binding files include.
 
 #include <lua.hpp>

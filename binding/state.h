@@ -52,7 +52,7 @@ class State {
   Registry& registry() { return *registry_; }
 
   // Runs every registration function in order: the binding of all framework
-  // classes is one list, kept by the application layer.
+  // classes is one list, kept by the helper library (AllBinders).
   void Bind(std::span<const BindFunction> binders);
   void Bind(std::initializer_list<BindFunction> binders) {
     Bind(std::span<const BindFunction>(binders.begin(), binders.size()));

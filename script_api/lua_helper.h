@@ -86,7 +86,7 @@ class LuaHelper : public engine::Behaviour {
   // The frame-rate panel (instance field), set when the helper is attached.
   engine::Handle<engine::GameObject> fps;
 
-  // --- Seams set by the layers above this one ---
+  // --- Seams set by the client's start-up ---
 
   // The launcher (launch/) restarts its steps (Launcher::Init) and keeps the
   // logout flag (Launcher::GameLogoutState); ConnectScriptApi sets these.
@@ -97,8 +97,8 @@ class LuaHelper : public engine::Behaviour {
   static inline std::function<void()> LaunchPanelOpenAction;
   static inline std::function<void()> LaunchPanelCloseAction;
   static inline std::function<void(bool)> LaunchPanelVisibleAction;
-  // The release of script references of UI components that live above this
-  // layer, run on each object below a reset panel after its panel binding:
+  // The release of script references of the UI components that are not
+  // built yet, run on each object below a reset panel after its panel binding:
   // the recycling list, the tab bar, the pointer button (in that order), then
   // after the tween controller the chat list. Each does nothing to an object
   // without its component.
