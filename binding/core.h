@@ -32,6 +32,20 @@ struct Method;
 // own thread inside a coroutine) and the registry of the state. `coerce`
 // lets numbers take numeric strings and strings take numbers, as Lua's own
 // library functions do; overloads are first tried without it.
+// Puts the value stack back to the height it had when the guard was made,
+// however the scope is left (a throw included).
+class TopGuard {
+ public:
+  explicit TopGuard(lua_State* L) : L_(L), top_(lua_gettop(L)) {}
+  ~TopGuard() { lua_settop(L_, top_); }
+  TopGuard(const TopGuard&) = delete;
+  TopGuard& operator=(const TopGuard&) = delete;
+
+ private:
+  lua_State* L_;
+  int top_;
+};
+
 struct Ctx {
   lua_State* L;
   Registry* reg;

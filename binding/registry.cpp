@@ -311,14 +311,6 @@ int IsNull(lua_State* L) {
   return 1;
 }
 
-// Restores the stack when registration throws half-way.
-struct TopGuard {
-  lua_State* L;
-  int top;
-  explicit TopGuard(lua_State* l) : L(l), top(lua_gettop(l)) {}
-  ~TopGuard() { lua_settop(L, top); }
-};
-
 std::vector<std::string_view> Split(std::string_view full_name) {
   std::vector<std::string_view> parts;
   std::size_t start = 0;

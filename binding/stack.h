@@ -999,13 +999,8 @@ template <class V, class K>
 V LuaTable::Get(const K& key) const {
   if (!IsLive()) return detail::Inert<V>();
   lua_State* L = core_->L;
-  const int top = lua_gettop(L);
+  TopGuard restore(L);
   const Ctx c{L, core_->reg};
-  struct Restore {
-    lua_State* L;
-    int top;
-    ~Restore() { lua_settop(L, top); }
-  } restore{L, top};
   Push(L);
   PushValue(c, key);
   lua_rawget(L, -2);
@@ -1016,13 +1011,8 @@ template <class K, class V>
 void LuaTable::Set(const K& key, V&& value) const {
   if (!IsLive()) return;
   lua_State* L = core_->L;
-  const int top = lua_gettop(L);
+  TopGuard restore(L);
   const Ctx c{L, core_->reg};
-  struct Restore {
-    lua_State* L;
-    int top;
-    ~Restore() { lua_settop(L, top); }
-  } restore{L, top};
   Push(L);
   PushValue(c, key);
   PushValue(c, std::forward<V>(value));

@@ -93,12 +93,7 @@ template <class V>
 V State::Get(std::string_view name) {
   CheckUsable();
   lua_State* L = core_->L;
-  const int top = lua_gettop(L);
-  struct Restore {
-    lua_State* L;
-    int top;
-    ~Restore() { lua_settop(L, top); }
-  } restore{L, top};
+  TopGuard restore(L);
   PushPath(name);
   return ReadResult<V>(Ctx{L, registry_.get()}, -1);
 }

@@ -26,14 +26,6 @@ namespace Korvane {
 
 namespace {
 
-// Anchors (0, 0) and (1, 1) with no offsets: the rectangle fills its parent.
-void FillParent(engine::RectTransform& rect) {
-  rect.set_anchorMin({0.0f, 0.0f});
-  rect.set_anchorMax({1.0f, 1.0f});
-  rect.set_offsetMin({0.0f, 0.0f});
-  rect.set_offsetMax({0.0f, 0.0f});
-}
-
 engine::RectTransform& RectOf(engine::GameObject& go) {
   if (auto rect = go.GetComponent<engine::RectTransform>()) return *rect;
   return *go.AddComponent<engine::RectTransform>();
@@ -191,7 +183,7 @@ engine::Handle<engine::GameObject> LuaHelper::CachePanel() {
   engine::RectTransform& rect = RectOf(*panel);
   panel->transform().SetParent(&root->transform(), true);
   panel->transform().SetAsFirstSibling();
-  FillParent(rect);
+  UILayers::FillParent(rect);
   cachePanel = panel;
   return cachePanel;
 }

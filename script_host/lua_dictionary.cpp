@@ -101,13 +101,8 @@ LuaDictionary::LuaDictionary(const Lua::LuaRef& table) : dict(LuaTable2Dict(tabl
 std::shared_ptr<LuaDictionary::Dict> LuaDictionary::LuaTable2Dict(const Lua::LuaRef& table) {
   if (!table || table.Type() != LUA_TTABLE) return nullptr;
   lua_State* L = table.Core()->L;
-  const int top = lua_gettop(L);
   // Leaves the stack as it was also when a repeated key throws.
-  struct Restore {
-    lua_State* L;
-    int top;
-    ~Restore() { lua_settop(L, top); }
-  } restore{L, top};
+  Lua::TopGuard restore(L);
   if (!lua_checkstack(L, 8)) throw std::runtime_error("script stack overflow");
   table.Push(L);
   Walker w{L, table.Core()->reg, {}};

@@ -292,11 +292,7 @@ void LuaGameFile::FileBatchMove(const Lua::LuaTable& srcList, const Lua::LuaTabl
   {
     lua_State* L = srcList.Core()->L;
     const int top = lua_gettop(L);
-    struct Restore {
-      lua_State* L;
-      int top;
-      ~Restore() { lua_settop(L, top); }
-    } restore{L, top};
+    Lua::TopGuard restore(L);
     srcList.Push(L);
     dstList.Push(L);
     const int src = top + 1;

@@ -12,14 +12,6 @@ namespace Korvane {
 
 namespace {
 
-// Anchors (0, 0) and (1, 1) with no offsets: the rectangle fills its parent.
-void FillParent(engine::RectTransform& rect) {
-  rect.set_anchorMin({0.0f, 0.0f});
-  rect.set_anchorMax({1.0f, 1.0f});
-  rect.set_offsetMin({0.0f, 0.0f});
-  rect.set_offsetMax({0.0f, 0.0f});
-}
-
 template <class T>
 engine::Handle<T> GetOrAdd(engine::GameObject& go) {
   if (auto existing = go.GetComponent<T>()) return existing;
@@ -39,6 +31,13 @@ engine::GameObject& Required(const engine::Handle<engine::GameObject>& obj, std:
 }
 
 }  // namespace
+
+void UILayers::FillParent(engine::RectTransform& rect) {
+  rect.set_anchorMin({0.0f, 0.0f});
+  rect.set_anchorMax({1.0f, 1.0f});
+  rect.set_offsetMin({0.0f, 0.0f});
+  rect.set_offsetMax({0.0f, 0.0f});
+}
 
 void UILayers::AddLayers(const engine::Handle<engine::GameObject>& root, int layerCount,
                          std::string_view operation) {

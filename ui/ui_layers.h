@@ -25,6 +25,7 @@
 
 #include "engine/object/game_object.h"
 #include "engine/object/transform.h"
+#include "engine/ui/rect_transform.h"
 
 namespace Korvane {
 
@@ -57,6 +58,10 @@ class UILayers {
   // The layer object; std::out_of_range for a layer that was not built or
   // has been destroyed.
   static engine::GameObject& Layer(int layer);
+
+  // Anchors (0, 0) and (1, 1) with no offsets: the rectangle fills its
+  // parent, as layers and other full-screen holders do.
+  static void FillParent(engine::RectTransform& rect);
 
   // The sort order of a panel at a position on a layer.
   static int PanelSortOrder(int layer, int position) {

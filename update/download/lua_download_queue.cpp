@@ -57,12 +57,7 @@ std::vector<UrlInfo> ReadFileList(const Lua::LuaTable& list) {
   std::vector<UrlInfo> urls;
   if (!list) return urls;
   lua_State* L = list.Core()->L;
-  const int top = lua_gettop(L);
-  struct Restore {
-    lua_State* L;
-    int top;
-    ~Restore() { lua_settop(L, top); }
-  } restore{L, top};
+  Lua::TopGuard restore(L);
   list.Push(L);
   const int t = lua_gettop(L);
   const std::size_t n = lua_objlen(L, t);

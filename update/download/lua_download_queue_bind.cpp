@@ -20,12 +20,7 @@ namespace {
 std::vector<std::string> ReadAddresses(const Lua::LuaTable& list) {
   std::vector<std::string> hosts;
   lua_State* L = list.Core()->L;
-  const int top = lua_gettop(L);
-  struct Restore {
-    lua_State* L;
-    int top;
-    ~Restore() { lua_settop(L, top); }
-  } restore{L, top};
+  Lua::TopGuard restore(L);
   list.Push(L);
   const std::size_t n = lua_objlen(L, -1);
   for (std::size_t i = 1; i <= n; ++i) {
