@@ -386,7 +386,10 @@ bool World::ResolveScene(std::string_view key, std::string& path,
       return true;
     }
   }
-  for (const auto& [id, resolver] : resolvers) {
+  // A plain element rather than a structured binding: clang before 16 cannot
+  // capture a structured binding in a lambda.
+  for (const auto& entry : resolvers) {
+    const auto& resolver = entry.second;
     SceneManager::SceneBuilder b;
     Guarded([&] { b = resolver(key); });
     if (b) {

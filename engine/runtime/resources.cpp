@@ -99,7 +99,10 @@ std::optional<std::string> Resources::LoadText(std::string_view name) {
 Handle<Object> Resources::Load(std::string_view name, std::string_view type_name) {
   auto& s = state();
   const auto loaders = s.loaders;
-  for (const auto& [id, loader] : loaders) {
+  // A plain element rather than a structured binding: clang before 16 cannot
+  // capture a structured binding in a lambda.
+  for (const auto& entry : loaders) {
+    const auto& loader = entry.second;
     Handle<Object> found;
     detail::Guarded([&] { found = loader(name, type_name); });
     if (found) return found;
