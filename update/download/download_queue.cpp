@@ -241,7 +241,7 @@ StartResult DownloadQueue::Start() {
   expectedEnds_ = static_cast<int>(allWorkers_.size());
   isInDownload_ = true;
   return static_cast<int>(allWorkers_.size()) < maxWorker_ ? StartResult::PartialStart
-                                                         : StartResult::Success;
+                                                           : StartResult::Success;
 }
 
 bool DownloadQueue::StartRecover() {

@@ -190,7 +190,8 @@ class VersionControl : public Core::Runtime::GameObjectSingleton<VersionControl>
   void getSignatureError(HTTPStates state, const std::string& message, int statusCode);
   void updateInfosVerified();
   void skipUpdate();
-  void DeleteOldHotAssetCompare(VersionInfos* workVersionInfos, const VersionInfos* newVersionInfos);
+  void DeleteOldHotAssetCompare(VersionInfos* workVersionInfos,
+                                const VersionInfos* newVersionInfos);
   void checkAssets();
 
   // Download, install and reboot.
