@@ -87,14 +87,14 @@ SystemLanguage GameLanguage::DeviceSystemLanguage() {
 }
 
 GameLanguage& GameLanguage::Instance() {
-  if (!_instance) {
-    _instance = std::make_unique<GameLanguage>();
-    _instance->Init();
+  if (!instance) {
+    instance = std::make_unique<GameLanguage>();
+    instance->Init();
   }
-  return *_instance;
+  return *instance;
 }
 
-void GameLanguage::DestroyInstance() { _instance.reset(); }
+void GameLanguage::DestroyInstance() { instance.reset(); }
 
 void GameLanguage::SetCurrentLanguage(std::string language) {
   currentLanguage = std::move(language);

@@ -63,7 +63,7 @@ class GameLanguage {
  private:
   void Init();
 
-  static inline std::unique_ptr<GameLanguage> _instance;
+  static inline std::unique_ptr<GameLanguage> instance;
   std::string currentLanguage;
   std::string defaultLanguage;
 };

@@ -157,7 +157,7 @@ void GameSceneManager::Clear() {
   GameSceneMaps.clear();
   GameSceneList.clear();
   AsyncSceneMap.clear();
-  m_HierarchySB.clear();
+  mHierarchySB.clear();
   mInit = false;
 }
 
@@ -317,12 +317,12 @@ void GameSceneManager::unloadFinish(engine::AsyncOperation& operation) {
 }
 
 const std::string& GameSceneManager::Hierarchy() {
-  m_HierarchySB.clear();
+  mHierarchySB.clear();
   for (auto it = GameSceneList.rbegin(); it != GameSceneList.rend(); ++it) {
-    if (!m_HierarchySB.empty()) m_HierarchySB += "->";
-    m_HierarchySB += (*it)->SceneName;
+    if (!mHierarchySB.empty()) mHierarchySB += "->";
+    mHierarchySB += (*it)->SceneName;
   }
-  return m_HierarchySB;
+  return mHierarchySB;
 }
 
 }  // namespace Korvane::Asset::Scenes::Runtime

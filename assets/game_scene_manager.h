@@ -135,7 +135,7 @@ class GameSceneManager : public Core::Runtime::Singleton<GameSceneManager> {
   std::list<SceneRecord> GameSceneList;
   std::vector<std::pair<std::shared_ptr<engine::AsyncOperation>, SceneRecord>> AsyncSceneMap;
   bool mInit = false;
-  std::string m_HierarchySB;
+  std::string mHierarchySB;
 };
 
 }  // namespace Korvane::Asset::Scenes::Runtime

@@ -36,12 +36,12 @@ void DeviceConsole::Start() {
   const LogTime now = LogClock::Now();
   std::string error;
   try {
-    streamWrite = LogFileWriter::CreateNew(EditorLogsFolder(now) + "/" + LogFileStampText(now) + ".txt", &error);
+    streamWrite_ = LogFileWriter::CreateNew(EditorLogsFolder(now) + "/" + LogFileStampText(now) + ".txt", &error);
   } catch (const std::exception& e) {
     error = e.what();
   }
-  if (streamWrite) {
-    path_ = streamWrite->path();
+  if (streamWrite_) {
+    path_ = streamWrite_->path();
   } else {
     engine::Debug::LogError("DeviceConsole: no session log file: " + error);
   }
@@ -54,17 +54,17 @@ void DeviceConsole::Start() {
 }
 
 void DeviceConsole::handleLog(const std::string& message, const std::string& stack, engine::LogType type) {
-  if (!streamWrite) return;
+  if (!streamWrite_) return;
   std::string error;
-  if (!streamWrite->Write(SessionLogEntry(static_cast<int>(type), LogClock::Now(), message, stack), &error))
+  if (!streamWrite_->Write(SessionLogEntry(static_cast<int>(type), LogClock::Now(), message, stack), &error))
     ReportWriteFailure(error);
 }
 
 void DeviceConsole::ReportWriteFailure(const std::string& error) {
-  if (write_failure_reported_) return;
+  if (writeFailureReported_) return;
   // Set before logging: should the report come back to handleLog, it is not
   // reported again.
-  write_failure_reported_ = true;
+  writeFailureReported_ = true;
   engine::Debug::LogError("DeviceConsole: writing the session log failed: " + error);
 }
 
@@ -88,9 +88,9 @@ void DeviceConsole::OnClickExit() {
 void DeviceConsole::OnClickClear() {
   allLogs.clear();
   showLogs.clear();
-  if (!streamWrite) return;
+  if (!streamWrite_) return;
   std::string error;
-  if (!streamWrite->Truncate(&error)) ReportWriteFailure(error);
+  if (!streamWrite_->Truncate(&error)) ReportWriteFailure(error);
 }
 
 bool DeviceConsole::OnClickFunction() {
@@ -112,7 +112,7 @@ void DeviceConsole::OnDestroy() {
   Unsubscribe();
   if (auto go = gameObject())
     if (auto socket = go->GetComponent<SocketLog>()) engine::Object::Destroy(socket);
-  streamWrite.reset();
+  streamWrite_.reset();
 }
 
 void DeviceConsole::Unsubscribe() {

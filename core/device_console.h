@@ -79,11 +79,11 @@ class DeviceConsole : public engine::Behaviour {
   void Unsubscribe();
   void ReportWriteFailure(const std::string& error);
 
-  std::unique_ptr<LogFileWriter> streamWrite;
+  std::unique_ptr<LogFileWriter> streamWrite_;
   std::string path_;
   int listener_ = 0;
   bool loaded_ = false;
-  bool write_failure_reported_ = false;
+  bool writeFailureReported_ = false;
 };
 
 }  // namespace Korvane

@@ -17,13 +17,13 @@ void SocketLog::Start() {
   const LogTime now = LogClock::Now();
   std::string error;
   try {
-    streamWrite = LogFileWriter::CreateNew(EditorLogsFolder(now) + "/Socket_" + LogFileStampText(now) + ".txt",
+    streamWrite_ = LogFileWriter::CreateNew(EditorLogsFolder(now) + "/Socket_" + LogFileStampText(now) + ".txt",
                                            &error);
   } catch (const std::exception& e) {
     error = e.what();
   }
-  if (streamWrite) {
-    path_ = streamWrite->path();
+  if (streamWrite_) {
+    path_ = streamWrite_->path();
   } else {
     engine::Debug::LogError("SocketLog: no socket log file: " + error);
   }
@@ -37,12 +37,12 @@ void SocketLog::Start() {
 }
 
 void SocketLog::HandleLog(const std::string& message, const std::string& /*stack*/, engine::LogType /*type*/) {
-  if (!streamWrite || message.find(headStr) == std::string::npos) return;
-  streamWrite->Write(SocketLogEntry(LogClock::Now(), message));
+  if (!streamWrite_ || message.find(headStr) == std::string::npos) return;
+  streamWrite_->Write(SocketLogEntry(LogClock::Now(), message));
 }
 
 void SocketLog::OnDestroy() {
-  streamWrite.reset();
+  streamWrite_.reset();
   Unsubscribe();
 }
 

@@ -38,7 +38,7 @@ class SocketLog : public engine::Behaviour {
  private:
   void Unsubscribe();
 
-  std::unique_ptr<LogFileWriter> streamWrite;
+  std::unique_ptr<LogFileWriter> streamWrite_;
   std::string path_;
   int listener_ = 0;
 };

@@ -19,7 +19,7 @@ void LaunchPanel::OnInit(const UIParams* param) {
   if (auto text = ParamText(param, "copyright_korvane"))
     if (auto label = MemberComponent<engine::Text>("txtDescChinese")) label->text = *text;
 
-  mVersionText = MemberComponent<engine::Text>("Version");
+  m_VersionText = MemberComponent<engine::Text>("Version");
   SetVersion(CommTools::Version());
 
   if (auto chinese = MemberObject("txtDescChinese")) {
@@ -69,7 +69,7 @@ void LaunchPanel::ShowTexture() {
 }
 
 void LaunchPanel::SetVersion(const std::string& version) {
-  if (mVersionText) mVersionText->text = FormatComposite("ver:{0}", {version});
+  if (m_VersionText) m_VersionText->text = FormatComposite("ver:{0}", {version});
 }
 
 void LaunchPanel::SetupSortOrder(int order) {

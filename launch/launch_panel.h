@@ -17,7 +17,7 @@ class LaunchPanel : public UIComponent {
 
   LaunchPanel() = default;
 
-  engine::Handle<engine::Text> mVersionText;
+  engine::Handle<engine::Text> m_VersionText;
   engine::Handle<engine::Camera> m_Camera;
   engine::Handle<engine::RenderTexture> m_RT;
 

@@ -59,10 +59,10 @@ void Launcher::Fail(std::string reason) {
 
 void Launcher::Init() {
   Logman::LogFormat("------------启动器开始启动 {0}------------", {LauncherNow()});
-  if (m_First) {
-    m_First = false;
+  if (mFirst) {
+    mFirst = false;
   } else if (!engine::PlayerPrefs::HasKey(FIRST_LAUNCH_KEY)) {
-    m_First = true;
+    mFirst = true;
     engine::PlayerPrefs::SetString(FIRST_LAUNCH_KEY, "NO");
     engine::PlayerPrefs::Save();
   }
@@ -110,7 +110,7 @@ void Launcher::nextStep() {
     }
 
     Logman::LogFormat("------------开始启动步骤 : {0}, {1} ------------", {step.StepName(), LauncherNow()});
-    const LauncherOperation op = step.Init(m_First);
+    const LauncherOperation op = step.Init(mFirst);
     // A step may have stopped the sequence from inside its Init.
     if (mFailure) return;
     if (op == LauncherOperation::Reboot) {

@@ -42,7 +42,7 @@ class Launcher : public Core::Runtime::GameObjectSingleton<Launcher> {
   // The step list and the current step, for inspection; steps stay owned here.
   const StepList& Steps() const { return mSteps; }
   LauncherStep* CurrentStep() const;
-  bool First() const { return m_First; }
+  bool First() const { return mFirst; }
   const engine::Handle<ProgressPanel>& ProgressUI() const { return mProgressUI; }
 
   // Replaces the step at a position of the list (0 = the first), handing back
@@ -64,7 +64,7 @@ class Launcher : public Core::Runtime::GameObjectSingleton<Launcher> {
   engine::Routine beginLauncher();
   void refreshProgress();
 
-  bool m_First = false;
+  bool mFirst = false;
   StepList mSteps;
   StepList::iterator mCurrentStep;
   bool mHasCurrent = false;

@@ -78,11 +78,11 @@ void GameApp::SetEnvironment(Environment environment) { Current().environment = 
 
 void GameApp::ResetConnections() { Current() = Connections{}; }
 
-void GameApp::Awake() { ms_instance = engine::Handle<GameApp>(this); }
+void GameApp::Awake() { m_Instance = engine::Handle<GameApp>(this); }
 
 void GameApp::Init() {
-  if (!mEnvironmentReady) {
-    mEnvironmentReady = true;
+  if (!m_EnvironmentReady) {
+    m_EnvironmentReady = true;
     if (const Environment environment = Current().environment) environment(*this);
   }
   RunLuaScript();

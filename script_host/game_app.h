@@ -43,7 +43,7 @@ class GameApp : public engine::Behaviour {
   ~GameApp() override;
 
   // The component, once it has been attached to an active object.
-  static engine::Handle<GameApp> Instance() { return ms_instance; }
+  static engine::Handle<GameApp> Instance() { return m_Instance; }
   // The object that carries the component (the launcher's persistent object).
   engine::Handle<engine::GameObject> LoadObj() const { return gameObject(); }
   // The panel manager's UI root, looked up on every read.
@@ -88,9 +88,9 @@ class GameApp : public engine::Behaviour {
   void OnApplicationQuit() override;
 
  private:
-  static inline engine::Handle<GameApp> ms_instance;
+  static inline engine::Handle<GameApp> m_Instance;
   std::unique_ptr<LuaMain> m_LuaMgr;
-  bool mEnvironmentReady = false;
+  bool m_EnvironmentReady = false;
 };
 
 }  // namespace Korvane

@@ -141,10 +141,10 @@ int LoadFileFunction(lua_State* L) {
 
 // --- LuaFileReader ---------------------------------------------------------
 
-LuaFileReader::LuaFileReader() { sInstance = this; }
+LuaFileReader::LuaFileReader() { instance_ = this; }
 
 LuaFileReader::~LuaFileReader() {
-  if (sInstance == this) sInstance = nullptr;
+  if (instance_ == this) instance_ = nullptr;
 }
 
 std::optional<std::string> LuaFileReader::ReadFile(std::string_view fileName) {

@@ -34,7 +34,7 @@ class LuaFileReader {
   LuaFileReader& operator=(const LuaFileReader&) = delete;
 
   // The reader the runtime asks, or null.
-  static LuaFileReader* Instance() { return sInstance; }
+  static LuaFileReader* Instance() { return instance_; }
 
   // The bytes of a script file, or nothing when it cannot be supplied.
   virtual std::optional<std::string> ReadFile(std::string_view fileName);
@@ -51,7 +51,7 @@ class LuaFileReader {
   bool beZip_ = false;
 
  private:
-  static inline LuaFileReader* sInstance = nullptr;
+  static inline LuaFileReader* instance_ = nullptr;
 };
 
 class LuaLoader final : public LuaFileReader {

@@ -108,7 +108,7 @@ class UISafeScreen {
   static inline bool haveSet = false;
   static inline float resolutionX = 1280.0f;
   static inline float resolutionY = 720.0f;
-  static inline std::optional<SafeAreaConfig> m_SafeAreaConfig;
+  static inline std::optional<SafeAreaConfig> safeAreaConfig;
   static inline engine::Rect safeAreaRect;
 
   // Loads the device table; an asset of another kind is given back at once
@@ -120,25 +120,25 @@ class UISafeScreen {
       return;
     }
     // A second Init without Reset would otherwise keep two references.
-    if (mConfigAsset) {
-      loader->UnLoadGameObject(mConfigAsset);
-      mConfigAsset.Reset();
+    if (configAsset) {
+      loader->UnLoadGameObject(configAsset);
+      configAsset.Reset();
     }
-    m_SafeAreaConfig.reset();
+    safeAreaConfig.reset();
     engine::Handle<engine::Object> asset = loader->LoadAssetSync(ConfigFilePath, {}, false, false);
     if (!asset) return;
-    m_SafeAreaConfig = SafeAreaConfig::FromAsset(asset);
-    if (m_SafeAreaConfig) {
-      mConfigAsset = asset;
+    safeAreaConfig = SafeAreaConfig::FromAsset(asset);
+    if (safeAreaConfig) {
+      configAsset = asset;
     } else {
       loader->UnLoadGameObject(asset);
     }
   }
 
   static void Reset() {
-    if (auto loader = Asset::Runtime::GameLoader::Instance()) loader->UnLoadGameObject(mConfigAsset);
-    mConfigAsset.Reset();
-    m_SafeAreaConfig.reset();
+    if (auto loader = Asset::Runtime::GameLoader::Instance()) loader->UnLoadGameObject(configAsset);
+    configAsset.Reset();
+    safeAreaConfig.reset();
     haveSet = false;
     runtimeSafeScreen.width = 1280;
     runtimeSafeScreen.height = 720;
@@ -146,9 +146,9 @@ class UISafeScreen {
 
   static void SetSafeAreaRect() {
     safeAreaRect = engine::Screen::safeArea();
-    if (!m_SafeAreaConfig) return;
+    if (!safeAreaConfig) return;
     const std::string model = Lower(engine::SystemInfo::deviceModel());
-    for (const auto& row : m_SafeAreaConfig->Configs) {
+    for (const auto& row : safeAreaConfig->Configs) {
       if (Lower(row.deviceModel) != model) continue;
       safeAreaRect = engine::Rect(static_cast<float>(row.offestX), static_cast<float>(row.offestY),
                                   static_cast<float>(engine::Screen::width() - 2 * row.offestX),
@@ -222,7 +222,7 @@ class UISafeScreen {
   }
 
   // The loaded table asset, given back on Reset.
-  static inline engine::Handle<engine::Object> mConfigAsset;
+  static inline engine::Handle<engine::Object> configAsset;
 };
 
 }  // namespace Korvane

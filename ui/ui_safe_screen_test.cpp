@@ -90,10 +90,10 @@ TEST_F(UISafeScreenTest, InitKeepsTheDeviceTableAndResetGivesItBack) {
   ASSERT_NO_FATAL_FAILURE(StartLoader(
       R"({"Configs":[{"deviceModel":"Notch Phone","offestX":100,"offestY":10},{"deviceModel":"Notch Phone"}]})"));
   UISafeScreen::Init();
-  ASSERT_TRUE(UISafeScreen::m_SafeAreaConfig);
-  ASSERT_EQ(UISafeScreen::m_SafeAreaConfig->Configs.size(), 2u);
-  EXPECT_EQ(UISafeScreen::m_SafeAreaConfig->Configs[0].offestX, 100);
-  EXPECT_EQ(UISafeScreen::m_SafeAreaConfig->Configs[1].offestX, 80) << "the default";
+  ASSERT_TRUE(UISafeScreen::safeAreaConfig);
+  ASSERT_EQ(UISafeScreen::safeAreaConfig->Configs.size(), 2u);
+  EXPECT_EQ(UISafeScreen::safeAreaConfig->Configs[0].offestX, 100);
+  EXPECT_EQ(UISafeScreen::safeAreaConfig->Configs[1].offestX, 80) << "the default";
   EXPECT_EQ(loader->RefMap().size(), 1u);
 
   // Two rows for the model, letter case aside: only the first counts.
@@ -106,7 +106,7 @@ TEST_F(UISafeScreenTest, InitKeepsTheDeviceTableAndResetGivesItBack) {
 
   UISafeScreen::haveSet = true;
   UISafeScreen::Reset();
-  EXPECT_FALSE(UISafeScreen::m_SafeAreaConfig);
+  EXPECT_FALSE(UISafeScreen::safeAreaConfig);
   EXPECT_FALSE(UISafeScreen::haveSet);
   EXPECT_EQ(UISafeScreen::runtimeSafeScreen.width, 1280);
   EXPECT_EQ(UISafeScreen::runtimeSafeScreen.height, 720);
@@ -119,13 +119,13 @@ TEST_F(UISafeScreenTest, AnAssetThatIsNoDeviceTableIsGivenBackAndLeavesNone) {
     std::filesystem::remove_all(dir.path() / "content");
     ASSERT_NO_FATAL_FAILURE(StartLoader(table));
     UISafeScreen::Init();
-    EXPECT_FALSE(UISafeScreen::m_SafeAreaConfig);
+    EXPECT_FALSE(UISafeScreen::safeAreaConfig);
     EXPECT_TRUE(loader->RefMap().empty());
     Clean();
   }
   ASSERT_NO_FATAL_FAILURE(StartLoader(""));
   UISafeScreen::Init();
-  EXPECT_FALSE(UISafeScreen::m_SafeAreaConfig);
+  EXPECT_FALSE(UISafeScreen::safeAreaConfig);
 }
 
 TEST_F(UISafeScreenTest, TheSafeAreaFillsTheBandOfANotchedScreenOnce) {

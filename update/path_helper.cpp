@@ -20,8 +20,8 @@ namespace {
 struct Folders {
   std::string data;
   std::string streaming;
-  std::string s_bundles;
-  std::string p_bundles;
+  std::string streamingBundles;
+  std::string persistentBundles;
   std::string lua;
 };
 
@@ -44,8 +44,8 @@ Folders Current() {
     f.data = engine::Application::persistentDataPath();
     if (f.data.empty()) f.data = "/data/data/" + engine::Application::identifier() + "/files";
     f.streaming = engine::Application::streamingAssetsPath();
-    f.s_bundles = f.streaming + "/AssetBundles";
-    f.p_bundles = f.data + "/AssetBundles";
+    f.streamingBundles = f.streaming + "/AssetBundles";
+    f.persistentBundles = f.data + "/AssetBundles";
     f.lua = engine::Application::dataPath() + "/../LuaProj/LuaScripts";
     s.folders = std::move(f);
   }
@@ -73,8 +73,8 @@ std::string ReplaceAll(std::string text, std::string_view what, std::string_view
 
 std::string PathHelper::DataPath() { return Current().data; }
 std::string PathHelper::StreamingPath() { return Current().streaming; }
-std::string PathHelper::S_AssetBundlePath() { return Current().s_bundles; }
-std::string PathHelper::P_AssetBundlePath() { return Current().p_bundles; }
+std::string PathHelper::S_AssetBundlePath() { return Current().streamingBundles; }
+std::string PathHelper::P_AssetBundlePath() { return Current().persistentBundles; }
 std::string PathHelper::LuaDirPath() { return Current().lua; }
 
 void PathHelper::Reset() {

@@ -148,8 +148,8 @@ class VersionInfos {
   // The newer manifest's records whose path this one lacks.
   std::optional<ABRecordList> GetAddAssets(const VersionInfos* versionInfos) const;
   // The local records (p) that the current manifest (s) makes obsolete.
-  static std::optional<ABRecordList> ObsoleteAssetCompare(const VersionInfos* p_versionInfos,
-                                                          const VersionInfos* s_versionInfos);
+  static std::optional<ABRecordList> ObsoleteAssetCompare(const VersionInfos* p,
+                                                          const VersionInfos* s);
   // Records of the kinds without a local copy; nothing when none is missing.
   std::optional<ABRecordList> GetMissingAssetsByKinds(const std::vector<std::string>* kinds) const;
   std::optional<ABRecordList> GetMissingAssetsByKind(std::string_view kind) const;

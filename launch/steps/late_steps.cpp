@@ -49,13 +49,13 @@ std::string DownloadAssets::Tips() {
     case EStep::CheckAssets:
       return texts.GetText("CHECK_ASSETS");
     case EStep::Download: {
-      if (m_DownloadTip.empty()) m_DownloadTip = texts.GetText("DOWNLOADING");
+      if (mDownloadTip.empty()) mDownloadTip = texts.GetText("DOWNLOADING");
       auto vc = VersionControl::Instance();
-      return FormatComposite(m_DownloadTip, {CommTools::CountSize(vc->CurrentProgress()), CommTools::CountSize(vc->Total())});
+      return FormatComposite(mDownloadTip, {CommTools::CountSize(vc->CurrentProgress()), CommTools::CountSize(vc->Total())});
     }
     case EStep::MoveFile:
-      if (m_MoveFileTip.empty()) m_MoveFileTip = texts.GetText("MOVE_FILE");
-      return m_MoveFileTip;
+      if (mMoveFileTip.empty()) mMoveFileTip = texts.GetText("MOVE_FILE");
+      return mMoveFileTip;
     default:
       return {};
   }
@@ -88,11 +88,11 @@ LauncherOperation DownloadAssets::Update(int /*frameCount*/, float unscaledDelta
     case 0:
       UiManager::Instance().OpenUI(UIDefine::eBlackPanel, nullptr);
       mFadeState = 1;
-      fFadeTime = 0.0f;
+      mFadeTime = 0.0f;
       return LauncherOperation::UpdateProgressUI;
     case 1:
-      fFadeTime += unscaledDeltaTime;
-      if (fFadeTime >= FadeSeconds) mFadeState = 2;
+      mFadeTime += unscaledDeltaTime;
+      if (mFadeTime >= FadeSeconds) mFadeState = 2;
       return LauncherOperation::UpdateProgressUI;
     default:
       return LauncherOperation::Reboot;
@@ -127,13 +127,13 @@ void DownloadAssets::message(AssemblyLinker::MessageDefine messageId, AssemblyLi
 
 // ---------------------------------------------------------- WarmupShaders
 
-WarmupShaders::WarmupShaders() : m_SW(std::chrono::steady_clock::now()) {}
+WarmupShaders::WarmupShaders() : mSW(std::chrono::steady_clock::now()) {}
 WarmupShaders::~WarmupShaders() = default;
 
 LauncherOperation WarmupShaders::Init(bool first) {
   if (mInit) return LauncherOperation::NextStep;
   mInit = true;
-  m_First = first;
+  mFirst = first;
   engine::Debug::Log("WarmupShaders");
   auto& bundles = Asset::AssetBundle::AssetBundleManager::Instance();
   mShaderBundleUnit = bundles.GetABUnitByBundleName("shader" + std::string(AppConst::AssetBundleExtName), true);
@@ -149,7 +149,7 @@ LauncherOperation WarmupShaders::Init(bool first) {
 
 void WarmupShaders::FinishStep() {
   mCurrentIndex = -4;
-  m_First = false;
+  mFirst = false;
 }
 
 // -------------------------------------------------------------- GameStart

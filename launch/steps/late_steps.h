@@ -44,10 +44,10 @@ class DownloadAssets : public LauncherStep {
  private:
   void stop();
 
-  std::string m_DownloadTip;
-  std::string m_MoveFileTip;
+  std::string mDownloadTip;
+  std::string mMoveFileTip;
   int mFadeState = 0;
-  float fFadeTime = 0.0f;
+  float mFadeTime = 0.0f;
   bool mRunning = false;
   bool mSubscribed = false;
   AssemblyLinker::AssemblyMessage mListener;
@@ -66,10 +66,10 @@ class WarmupShaders : public LauncherStep {
   std::string mTip;
   int mCurrentIndex = -4;
   std::vector<engine::Handle<engine::Object>> mAllShaders;
-  bool m_First = false;
+  bool mFirst = false;
   std::shared_ptr<Asset::AssetBundle::AssetBundleUnit> mShaderBundleUnit;
   std::shared_ptr<Asset::AssetBundle::AssetBundleUnit> mPosyProcessresourcesUnit;
-  std::chrono::steady_clock::time_point m_SW;
+  std::chrono::steady_clock::time_point mSW;
   bool mInit = false;
 };
 

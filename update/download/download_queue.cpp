@@ -127,60 +127,60 @@ const char* WorkerMsg::TypeName(Type type) {
 
 DownloadQueue::DownloadQueue(std::string name, std::vector<std::string> hosts, int maxWorkerCount,
                              std::string tempPath)
-    : Name_(std::move(name)),
-      maxWorker(maxWorkerCount),
-      _tempPath(std::move(tempPath)),
-      _hosts(std::move(hosts)),
-      mailMsgs(std::make_shared<Mailbox>()) {
-  if (_hosts.empty()) Logman::LogError("[DynDownload] Hosts Is Empty");
-  if (maxWorker > kMaxWorkers) {
-    Logman::LogWarning("[DynDownload] " + Name_ + " worker count " + std::to_string(maxWorker) +
+    : name_(std::move(name)),
+      maxWorker_(maxWorkerCount),
+      tempPath_(std::move(tempPath)),
+      hosts_(std::move(hosts)),
+      mailMsgs_(std::make_shared<Mailbox>()) {
+  if (hosts_.empty()) Logman::LogError("[DynDownload] Hosts Is Empty");
+  if (maxWorker_ > kMaxWorkers) {
+    Logman::LogWarning("[DynDownload] " + name_ + " worker count " + std::to_string(maxWorker_) +
                        " limited to " + std::to_string(kMaxWorkers));
-    maxWorker = kMaxWorkers;
+    maxWorker_ = kMaxWorkers;
   }
-  Logman::Log("[DynDownload] NewQueue " + Name_ + " " + _tempPath);
-  for (std::string& host : _hosts) {
+  Logman::Log("[DynDownload] NewQueue " + name_ + " " + tempPath_);
+  for (std::string& host : hosts_) {
     if (host.empty() || host.back() != '/') host.push_back('/');
   }
 }
 
 DownloadQueue::~DownloadQueue() {
-  for (auto& w : allWorkers) w->Stop();
+  for (auto& w : allWorkers_) w->Stop();
   for (auto& w : retiredWorkers_) w->Stop();
-  if (recoverWorker) recoverWorker->Stop();
+  if (recoverWorker_) recoverWorker_->Stop();
   for (auto& r : retiredRecover_) r->Stop();
   // Each destructor joins its thread; all were told to stop first so they end together.
-  allWorkers.clear();
+  allWorkers_.clear();
   retiredWorkers_.clear();
-  recoverWorker.reset();
+  recoverWorker_.reset();
   retiredRecover_.clear();
 }
 
 void DownloadQueue::SetSuccessList(std::vector<UrlInfo> list) {
-  SuccessList_ = std::move(list);
+  successList_ = std::move(list);
   successSet_.clear();
-  successSet_.insert(SuccessList_.begin(), SuccessList_.end());
+  successSet_.insert(successList_.begin(), successList_.end());
 }
 
 float DownloadQueue::Progress() const {
-  if (MaxNumber_ == 0) return std::numeric_limits<float>::quiet_NaN();
-  return static_cast<float>(SuccNumber_) / static_cast<float>(MaxNumber_);
+  if (maxNumber_ == 0) return std::numeric_limits<float>::quiet_NaN();
+  return static_cast<float>(succNumber_) / static_cast<float>(maxNumber_);
 }
 
 void DownloadQueue::Init(std::vector<UrlInfo> urlList) {
-  Logman::Log("[DynDownload] Init " + Name_);
-  initUrlList = std::move(urlList);
+  Logman::Log("[DynDownload] Init " + name_);
+  initUrlList_ = std::move(urlList);
   hasUrlList_ = true;
 
   // Two different paths with one text hash would share a temporary file. The
   // first of them in ordinal order keeps the plain name, so the names do not
   // depend on the order of the list.
   std::map<std::int32_t, std::vector<std::string>> byHash;
-  for (const UrlInfo& u : initUrlList) {
+  for (const UrlInfo& u : initUrlList_) {
     auto& paths = byHash[TextHash(u.Path)];
     if (std::find(paths.begin(), paths.end(), u.Path) == paths.end()) paths.push_back(u.Path);
   }
-  for (UrlInfo& u : initUrlList) {
+  for (UrlInfo& u : initUrlList_) {
     u.tempName_.clear();
     auto& paths = byHash[TextHash(u.Path)];
     if (paths.size() < 2) continue;
@@ -189,29 +189,29 @@ void DownloadQueue::Init(std::vector<UrlInfo> urlList) {
     if (rank > 0) u.tempName_ = UrlInfo::HashName(u.Path) + "_" + std::to_string(rank);
   }
 
-  SuccNumber_ = 0;
-  MaxNumber_ = static_cast<int>(initUrlList.size());
-  SuccessList_.clear();
+  succNumber_ = 0;
+  maxNumber_ = static_cast<int>(initUrlList_.size());
+  successList_.clear();
   successSet_.clear();
 }
 
 StartResult DownloadQueue::Start() {
-  if (IsInRecover_ || !hasUrlList_) return StartResult::Error;
+  if (isInRecover_ || !hasUrlList_) return StartResult::Error;
   // Workers of a running pass would take files from the new URL queue.
-  if (IsInDownload_) return StartResult::Error;
-  Logman::Log("[DynDownload] Start " + Name_);
+  if (isInDownload_) return StartResult::Error;
+  Logman::Log("[DynDownload] Start " + name_);
 
-  allDownSize = 0;
-  SuccNumber_ = 0;
-  MaxNumber_ = static_cast<int>(initUrlList.size());
-  if (RecoverSet_) SuccNumber_ = static_cast<int>(RecoverSet_->size());
-  failList.clear();
+  allDownSize_ = 0;
+  succNumber_ = 0;
+  maxNumber_ = static_cast<int>(initUrlList_.size());
+  if (recoverSet_) succNumber_ = static_cast<int>(recoverSet_->size());
+  failList_.clear();
 
   std::error_code ec;
-  if (!std::filesystem::exists(_tempPath, ec)) {
-    std::filesystem::create_directories(_tempPath, ec);
+  if (!std::filesystem::exists(tempPath_, ec)) {
+    std::filesystem::create_directories(tempPath_, ec);
     if (ec) {
-      Logman::LogError("[DynDownload] Start " + Name_ + " cannot create " + _tempPath + ": " +
+      Logman::LogError("[DynDownload] Start " + name_ + " cannot create " + tempPath_ + ": " +
                        ec.message());
       return StartResult::Error;
     }
@@ -219,58 +219,58 @@ StartResult DownloadQueue::Start() {
 
   auto queue = std::make_shared<UrlQueue>();
   int queued = 0;
-  for (const UrlInfo& u : initUrlList) {
-    if (RecoverSet_ && RecoverSet_->contains(u)) continue;
+  for (const UrlInfo& u : initUrlList_) {
+    if (recoverSet_ && recoverSet_->contains(u)) continue;
     queue->enqueue(u);
     ++queued;
   }
-  _urlQueue = std::move(queue);
+  urlQueue_ = std::move(queue);
   Logman::Log("[DynDownload] Start :" + std::to_string(queued));
 
   // Workers of an earlier, finished run are joined as they end.
-  for (auto& w : allWorkers) retiredWorkers_.push_back(std::move(w));
-  allWorkers.clear();
-  workerEndCount = 0;
-  isFirstStart = true;
+  for (auto& w : allWorkers_) retiredWorkers_.push_back(std::move(w));
+  allWorkers_.clear();
+  workerEndCount_ = 0;
+  isFirstStart_ = true;
 
-  for (int i = 0; i < maxWorker; ++i) {
+  for (int i = 0; i < maxWorker_; ++i) {
     auto worker = std::make_unique<DownloadWorker>(*this);
-    if (worker->Start()) allWorkers.push_back(std::move(worker));
+    if (worker->Start()) allWorkers_.push_back(std::move(worker));
   }
-  if (allWorkers.empty()) return StartResult::Error;
-  expectedEnds_ = static_cast<int>(allWorkers.size());
-  IsInDownload_ = true;
-  return static_cast<int>(allWorkers.size()) < maxWorker ? StartResult::PartialStart
-                                                         : StartResult::Success;
+  if (allWorkers_.empty()) return StartResult::Error;
+  expectedEnds_ = static_cast<int>(allWorkers_.size());
+  isInDownload_ = true;
+  return static_cast<int>(allWorkers_.size()) < maxWorker_ ? StartResult::PartialStart
+                                                           : StartResult::Success;
 }
 
 bool DownloadQueue::StartRecover() {
-  if (IsInRecover_ || IsInDownload_) return false;
-  SuccNumber_ = 0;
-  MaxNumber_ = static_cast<int>(initUrlList.size());
-  RecoverSet_.emplace();
-  if (recoverWorker) retiredRecover_.push_back(std::move(recoverWorker));
-  recoverWorker = std::make_unique<RecoverWorker>(*this);
-  if (recoverWorker->Start(initUrlList)) {
-    IsInRecover_ = true;
+  if (isInRecover_ || isInDownload_) return false;
+  succNumber_ = 0;
+  maxNumber_ = static_cast<int>(initUrlList_.size());
+  recoverSet_.emplace();
+  if (recoverWorker_) retiredRecover_.push_back(std::move(recoverWorker_));
+  recoverWorker_ = std::make_unique<RecoverWorker>(*this);
+  if (recoverWorker_->Start(initUrlList_)) {
+    isInRecover_ = true;
   } else {
-    recoverWorker.reset();
+    recoverWorker_.reset();
   }
   return false;
 }
 
-void DownloadQueue::PushMessage(WorkerMsg msg) { mailMsgs.load()->enqueue(std::move(msg)); }
+void DownloadQueue::PushMessage(WorkerMsg msg) { mailMsgs_.load()->enqueue(std::move(msg)); }
 
 void DownloadQueue::Update() {
   const std::int64_t now = NowTicks();
-  if (now - lastCheckTime > kSpeedPeriodTicks) {
-    Speed_ = static_cast<float>(speedDownSize - lastSecondDownSize) / 1024.0f;
-    lastSecondDownSize = speedDownSize;
-    lastCheckTime = now;
+  if (now - lastCheckTime_ > kSpeedPeriodTicks) {
+    speed_ = static_cast<float>(speedDownSize_ - lastSecondDownSize_) / 1024.0f;
+    lastSecondDownSize_ = speedDownSize_;
+    lastCheckTime_ = now;
   }
   ReapRetired();
 
-  const std::shared_ptr<Mailbox> box = mailMsgs.load();
+  const std::shared_ptr<Mailbox> box = mailMsgs_.load();
   int tries = 0;
   while (box->size_approx() > 0 && tries < MaxMailTriesPerFrame) {
     ++tries;
@@ -281,35 +281,35 @@ void DownloadQueue::Update() {
     }
     HandleMessage(msg);
     // A callback cleared the queue: what is left belongs to the dropped run.
-    if (mailMsgs.load() != box) break;
+    if (mailMsgs_.load() != box) break;
   }
 }
 
 void DownloadQueue::HandleMessage(const WorkerMsg& msg) {
-  if (!IsInDownload_ && !IsInRecover_) Logman::LogError("[DynDownload] ErrorMessage!!!!!!!!!!");
+  if (!isInDownload_ && !isInRecover_) Logman::LogError("[DynDownload] ErrorMessage!!!!!!!!!!");
   Logman::Log(std::string("[DynDownload] ") + WorkerMsg::TypeName(msg.typ));
   if (!msg.url.Path.empty()) Logman::Log(msg.url.Path);
   if (!msg.errorString.empty()) Logman::Log("[DynDownload] " + msg.errorString);
 
   switch (msg.typ) {
     case WorkerMsg::Type::FileSuccess:
-      allDownSize += msg.fileSize;
-      if (!(RecoverSet_ && RecoverSet_->contains(msg.url))) ++SuccNumber_;
+      allDownSize_ += msg.fileSize;
+      if (!(recoverSet_ && recoverSet_->contains(msg.url))) ++succNumber_;
       AddSuccess(msg.url);
-      if (msg.isUpdateSize) speedDownSize += msg.fileSize;
+      if (msg.isUpdateSize) speedDownSize_ += msg.fileSize;
       Notify(OnUrlFunc, *this, true, msg.url, std::optional<std::string>());
       break;
     case WorkerMsg::Type::FileError:
-      failList.push_back(FailUrlInfo{msg.url, msg.errorString});
+      failList_.push_back(FailUrlInfo{msg.url, msg.errorString});
       Notify(OnUrlFunc, *this, false, msg.url, std::optional<std::string>(msg.errorString));
       break;
     case WorkerMsg::Type::UpdateSize:
-      speedDownSize += msg.fileSize;
+      speedDownSize_ += msg.fileSize;
       break;
     case WorkerMsg::Type::End:
-      ++workerEndCount;
-      if (IsInDownload_ && workerEndCount == expectedEnds_) {
-        if (isFirstStart && !failList.empty()) {
+      ++workerEndCount_;
+      if (isInDownload_ && workerEndCount_ == expectedEnds_) {
+        if (isFirstStart_ && !failList_.empty()) {
           RetryPass();
         } else {
           EndRun();
@@ -317,15 +317,15 @@ void DownloadQueue::HandleMessage(const WorkerMsg& msg) {
       }
       break;
     case WorkerMsg::Type::RecoverStep:
-      if (!RecoverSet_) RecoverSet_.emplace();
-      RecoverSet_->insert(msg.url);
+      if (!recoverSet_) recoverSet_.emplace();
+      recoverSet_->insert(msg.url);
       AddSuccess(msg.url);
-      SuccNumber_ = static_cast<int>(RecoverSet_->size());
+      succNumber_ = static_cast<int>(recoverSet_->size());
       break;
     case WorkerMsg::Type::RecoverEnd:
-      SuccNumber_ = RecoverSet_ ? static_cast<int>(RecoverSet_->size()) : 0;
-      IsInRecover_ = false;
-      if (recoverWorker) retiredRecover_.push_back(std::move(recoverWorker));
+      succNumber_ = recoverSet_ ? static_cast<int>(recoverSet_->size()) : 0;
+      isInRecover_ = false;
+      if (recoverWorker_) retiredRecover_.push_back(std::move(recoverWorker_));
       Notify(OnRecoverEnd, *this);
       break;
     case WorkerMsg::Type::OnlyLog:
@@ -337,54 +337,54 @@ void DownloadQueue::HandleMessage(const WorkerMsg& msg) {
 // A file finished more than once (a new start, or a recovery after a run) is
 // listed once: a list with repeats would make callers move one file twice.
 void DownloadQueue::AddSuccess(const UrlInfo& url) {
-  if (successSet_.insert(url).second) SuccessList_.push_back(url);
+  if (successSet_.insert(url).second) successList_.push_back(url);
 }
 
 void DownloadQueue::RetryPass() {
-  isFirstStart = false;
-  if (failList.empty()) return;
-  workerEndCount = 0;
+  isFirstStart_ = false;
+  if (failList_.empty()) return;
+  workerEndCount_ = 0;
   auto queue = std::make_shared<UrlQueue>();
-  for (const FailUrlInfo& f : failList) queue->enqueue(f.urlInfo);
-  _urlQueue = std::move(queue);
+  for (const FailUrlInfo& f : failList_) queue->enqueue(f.urlInfo);
+  urlQueue_ = std::move(queue);
   int started = 0;
-  for (auto& w : allWorkers) {
+  for (auto& w : allWorkers_) {
     if (w->Start()) ++started;
   }
   expectedEnds_ = started;
   // Without a thread no End would ever come: the run ends here, failed.
   if (started == 0) {
-    Logman::LogError("[DynDownload] " + Name_ + " retry pass could not start");
+    Logman::LogError("[DynDownload] " + name_ + " retry pass could not start");
     EndRun();
   }
 }
 
 void DownloadQueue::EndRun() {
-  IsInDownload_ = false;
-  Notify(OnQueueEnd, Name_, failList.empty());
+  isInDownload_ = false;
+  Notify(OnQueueEnd, name_, failList_.empty());
 }
 
 void DownloadQueue::Pause() {
-  if (!IsInDownload_) return;
+  if (!isInDownload_) return;
   int expected = 0;
-  _isPause.compare_exchange_strong(expected, 1);
+  isPause_.compare_exchange_strong(expected, 1);
 }
 
 void DownloadQueue::CancelPause() {
-  if (!IsInDownload_) return;
+  if (!isInDownload_) return;
   int expected = 1;
-  _isPause.compare_exchange_strong(expected, 0);
+  isPause_.compare_exchange_strong(expected, 0);
 }
 
 void DownloadQueue::RetireWorkers() {
-  for (auto& w : allWorkers) {
+  for (auto& w : allWorkers_) {
     w->Stop();
     retiredWorkers_.push_back(std::move(w));
   }
-  allWorkers.clear();
-  if (recoverWorker) {
-    recoverWorker->Stop();
-    retiredRecover_.push_back(std::move(recoverWorker));
+  allWorkers_.clear();
+  if (recoverWorker_) {
+    recoverWorker_->Stop();
+    retiredRecover_.push_back(std::move(recoverWorker_));
   }
 }
 
@@ -394,26 +394,26 @@ void DownloadQueue::ReapRetired() {
 }
 
 void DownloadQueue::Clear() {
-  Logman::Log("[DynDownload] Queue Clear " + Name_);
+  Logman::Log("[DynDownload] Queue Clear " + name_);
   RetireWorkers();
-  _urlQueue.reset();
-  failList.clear();
-  SuccessList_.clear();
+  urlQueue_.reset();
+  failList_.clear();
+  successList_.clear();
   successSet_.clear();
-  mailMsgs.store(std::make_shared<Mailbox>());
-  IsInDownload_ = false;
-  IsInRecover_ = false;
-  isFirstStart = true;
-  workerEndCount = 0;
+  mailMsgs_.store(std::make_shared<Mailbox>());
+  isInDownload_ = false;
+  isInRecover_ = false;
+  isFirstStart_ = true;
+  workerEndCount_ = 0;
   expectedEnds_ = 0;
   OnQueueEnd = nullptr;
   OnUrlFunc = nullptr;
-  SuccNumber_ = 0;
-  initUrlList.clear();
+  succNumber_ = 0;
+  initUrlList_.clear();
   hasUrlList_ = false;
-  MaxNumber_ = 0;
-  if (RecoverSet_) RecoverSet_->clear();
-  _isPause.store(0);
+  maxNumber_ = 0;
+  if (recoverSet_) recoverSet_->clear();
+  isPause_.store(0);
 }
 
 }  // namespace Korvane

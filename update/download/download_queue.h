@@ -129,31 +129,31 @@ class DownloadQueue {
   DownloadQueue(const DownloadQueue&) = delete;
   DownloadQueue& operator=(const DownloadQueue&) = delete;
 
-  const std::string& Name() const { return Name_; }
-  const std::string& TempPath() const { return _tempPath; }
-  const std::vector<std::string>& Hosts() const { return _hosts; }
-  int MaxWorker() const { return maxWorker; }
-  const std::vector<UrlInfo>& SuccessList() const { return SuccessList_; }
+  const std::string& Name() const { return name_; }
+  const std::string& TempPath() const { return tempPath_; }
+  const std::vector<std::string>& Hosts() const { return hosts_; }
+  int MaxWorker() const { return maxWorker_; }
+  const std::vector<UrlInfo>& SuccessList() const { return successList_; }
   void SetSuccessList(std::vector<UrlInfo> list);
-  const std::vector<FailUrlInfo>& FailList() const { return failList; }
-  const std::vector<UrlInfo>& InitUrlList() const { return initUrlList; }
-  int SuccNumber() const { return SuccNumber_; }
-  int MaxNumber() const { return MaxNumber_; }
+  const std::vector<FailUrlInfo>& FailList() const { return failList_; }
+  const std::vector<UrlInfo>& InitUrlList() const { return initUrlList_; }
+  int SuccNumber() const { return succNumber_; }
+  int MaxNumber() const { return maxNumber_; }
   const std::optional<std::unordered_set<UrlInfo, UrlInfoHash>>& RecoverSet() const {
-    return RecoverSet_;
+    return recoverSet_;
   }
   void SetRecoverSet(std::optional<std::unordered_set<UrlInfo, UrlInfoHash>> set) {
-    RecoverSet_ = std::move(set);
+    recoverSet_ = std::move(set);
   }
-  float Speed() const { return Speed_; }
-  std::int64_t AllDownSize() const { return allDownSize; }
+  float Speed() const { return speed_; }
+  std::int64_t AllDownSize() const { return allDownSize_; }
   // Bytes counted for the speed since the queue was created.
-  std::int64_t SpeedDownSize() const { return speedDownSize; }
+  std::int64_t SpeedDownSize() const { return speedDownSize_; }
   // SuccNumber / MaxNumber (not a number for an empty list).
   float Progress() const;
-  bool IsPause() const { return _isPause.load() != 0; }
-  bool IsInDownload() const { return IsInDownload_; }
-  bool IsInRecover() const { return IsInRecover_; }
+  bool IsPause() const { return isPause_.load() != 0; }
+  bool IsInDownload() const { return isInDownload_; }
+  bool IsInRecover() const { return isInRecover_; }
 
   // Takes the file list and resets the counters. Paths whose text hashes
   // collide get told-apart temporary names.
@@ -176,9 +176,9 @@ class DownloadQueue {
   RecoverEndFunc OnRecoverEnd;
 
   // What the download threads of a run share with the queue.
-  std::shared_ptr<UrlQueue> CurrentUrlQueue() const { return _urlQueue; }
-  std::shared_ptr<Mailbox> CurrentMailbox() const { return mailMsgs.load(); }
-  const std::atomic<int>& PauseFlag() const { return _isPause; }
+  std::shared_ptr<UrlQueue> CurrentUrlQueue() const { return urlQueue_; }
+  std::shared_ptr<Mailbox> CurrentMailbox() const { return mailMsgs_.load(); }
+  const std::atomic<int>& PauseFlag() const { return isPause_; }
 
  private:
   void HandleMessage(const WorkerMsg& msg);
@@ -188,35 +188,35 @@ class DownloadQueue {
   void RetireWorkers();
   void ReapRetired();
 
-  std::string Name_;
-  int maxWorker = 0;
-  std::string _tempPath;
-  std::vector<std::string> _hosts;
-  int workerEndCount = 0;
+  std::string name_;
+  int maxWorker_ = 0;
+  std::string tempPath_;
+  std::vector<std::string> hosts_;
+  int workerEndCount_ = 0;
   int expectedEnds_ = 0;  // workers whose thread runs in the current pass
-  bool isFirstStart = true;
+  bool isFirstStart_ = true;
   bool hasUrlList_ = false;
-  std::vector<UrlInfo> initUrlList;
-  std::shared_ptr<UrlQueue> _urlQueue;
-  std::atomic<std::shared_ptr<Mailbox>> mailMsgs;
-  std::vector<FailUrlInfo> failList;
-  std::vector<UrlInfo> SuccessList_;
+  std::vector<UrlInfo> initUrlList_;
+  std::shared_ptr<UrlQueue> urlQueue_;
+  std::atomic<std::shared_ptr<Mailbox>> mailMsgs_;
+  std::vector<FailUrlInfo> failList_;
+  std::vector<UrlInfo> successList_;
   std::unordered_set<UrlInfo, UrlInfoHash> successSet_;
-  int SuccNumber_ = 0;
-  int MaxNumber_ = 0;
-  std::int64_t allDownSize = 0;
-  std::int64_t speedDownSize = 0;
-  std::int64_t lastSecondDownSize = 0;
-  std::int64_t lastCheckTime = 0;
-  std::optional<std::unordered_set<UrlInfo, UrlInfoHash>> RecoverSet_;
-  bool IsInRecover_ = false;
-  bool IsInDownload_ = false;
-  float Speed_ = 0.0f;
-  std::atomic<int> _isPause{0};
+  int succNumber_ = 0;
+  int maxNumber_ = 0;
+  std::int64_t allDownSize_ = 0;
+  std::int64_t speedDownSize_ = 0;
+  std::int64_t lastSecondDownSize_ = 0;
+  std::int64_t lastCheckTime_ = 0;
+  std::optional<std::unordered_set<UrlInfo, UrlInfoHash>> recoverSet_;
+  bool isInRecover_ = false;
+  bool isInDownload_ = false;
+  float speed_ = 0.0f;
+  std::atomic<int> isPause_{0};
 
   // Threads last: they read the fields above until they are joined.
-  std::vector<std::unique_ptr<DownloadWorker>> allWorkers;
-  std::unique_ptr<RecoverWorker> recoverWorker;
+  std::vector<std::unique_ptr<DownloadWorker>> allWorkers_;
+  std::unique_ptr<RecoverWorker> recoverWorker_;
   // Told to stop by Clear; joined once they have ended (or at destruction).
   std::vector<std::unique_ptr<DownloadWorker>> retiredWorkers_;
   std::vector<std::unique_ptr<RecoverWorker>> retiredRecover_;

@@ -19,18 +19,18 @@ DownloadQueueManager::~DownloadQueueManager() {
 std::string DownloadQueueManager::DownloadTempPath() { return PathHelper::DataPath() + "/HttpDownTmp/"; }
 
 engine::Handle<DownloadQueueManager> DownloadQueueManager::Inst() {
-  if (!_Inst) Init();
-  return _Inst;
+  if (!_inst) Init();
+  return _inst;
 }
 
 void DownloadQueueManager::Init() {
-  if (_Inst) return;
+  if (_inst) return;
   std::error_code ec;
   const std::string root = DownloadTempPath();
   if (!std::filesystem::exists(root, ec)) std::filesystem::create_directories(root, ec);
   auto go = engine::GameObject::Create("DownloadQueueManager");
   engine::Object::DontDestroyOnLoad(go);
-  _Inst = go->AddComponent<DownloadQueueManager>();
+  _inst = go->AddComponent<DownloadQueueManager>();
 }
 
 DownloadQueue* DownloadQueueManager::CreateQueue(const std::string& strKey,
@@ -63,14 +63,14 @@ bool DownloadQueueManager::RemoveQueue(std::string_view strKey) {
   DownloadQueue* queue = GetQueue(strKey);
   if (queue == nullptr) return false;
   queue->Clear();
-  rmSets.emplace(strKey);
+  _rmSets.emplace(strKey);
   return true;
 }
 
 void DownloadQueueManager::RemoveAllQueue() {
   for (auto& [name, queue] : _queueList) {
     queue->Clear();
-    rmSets.insert(name);
+    _rmSets.insert(name);
   }
 }
 
@@ -85,15 +85,15 @@ void DownloadQueueManager::Update() {
   // Queues created by callbacks during this pass wait for the next frame;
   // removals only mark names, so these pointers stay valid for the pass.
   for (DownloadQueue* queue : AllQueues()) queue->Update();
-  if (rmSets.empty()) return;
-  std::erase_if(_queueList, [this](const auto& entry) { return rmSets.contains(entry.first); });
-  rmSets.clear();
+  if (_rmSets.empty()) return;
+  std::erase_if(_queueList, [this](const auto& entry) { return _rmSets.contains(entry.first); });
+  _rmSets.clear();
 }
 
 void DownloadQueueManager::OnDestroy() {
   for (auto& entry : _queueList) entry.second->Clear();
   _queueList.clear();
-  rmSets.clear();
+  _rmSets.clear();
 }
 
 }  // namespace Korvane

@@ -53,10 +53,10 @@ class DownloadQueueManager : public engine::Behaviour {
   void OnDestroy() override;
 
  private:
-  static inline engine::Handle<DownloadQueueManager> _Inst;
+  static inline engine::Handle<DownloadQueueManager> _inst;
   // In order of creation: the order of the update pass.
   std::vector<std::pair<std::string, std::unique_ptr<DownloadQueue>>> _queueList;
-  std::set<std::string, std::less<>> rmSets;
+  std::set<std::string, std::less<>> _rmSets;
 };
 
 }  // namespace Korvane

@@ -296,36 +296,36 @@ bool DownloadWorker::Start() {
   // joined before the flag goes back to 1, so it cannot resume.
   if (thread.joinable()) thread.join();
   state = WorkerState::None;
-  urlQueue_ = downloadQueue.CurrentUrlQueue();
-  if (!urlQueue_) urlQueue_ = std::make_shared<DownloadQueue::UrlQueue>();
-  mailbox_ = downloadQueue.CurrentMailbox();
-  _isRun.store(1);
-  finished_.store(false);
+  urlQueue = downloadQueue.CurrentUrlQueue();
+  if (!urlQueue) urlQueue = std::make_shared<DownloadQueue::UrlQueue>();
+  mailbox = downloadQueue.CurrentMailbox();
+  isRun.store(1);
+  finished.store(false);
   try {
     thread = std::thread([this] { Run(); });
   } catch (const std::system_error& e) {
-    _isRun.store(0);
-    finished_.store(true);
+    isRun.store(0);
+    finished.store(true);
     Logman::LogError(std::string("[DynDownload] worker thread failed: ") + e.what());
     return false;
   }
   return true;
 }
 
-void DownloadWorker::Stop() { _isRun.store(0); }
+void DownloadWorker::Stop() { isRun.store(0); }
 
 void DownloadWorker::ReSetReTryCount() {
   curTryCount = 0;
   hostIndex = 0;
 }
 
-void DownloadWorker::Post(WorkerMsg msg) { mailbox_->enqueue(std::move(msg)); }
+void DownloadWorker::Post(WorkerMsg msg) { mailbox->enqueue(std::move(msg)); }
 
 bool DownloadWorker::Paused() const { return downloadQueue.PauseFlag().load() != 0; }
 
 void DownloadWorker::Nap(int ms) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (_isRun.load() == 1) {
+  while (isRun.load() == 1) {
     const auto now = std::chrono::steady_clock::now();
     if (now >= until) return;
     std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
@@ -335,30 +335,30 @@ void DownloadWorker::Nap(int ms) {
 
 void DownloadWorker::Run() {
   detail::LowerCurrentThreadPriority();
-  session_ = std::make_unique<detail::HttpSession>();
+  session = std::make_unique<detail::HttpSession>();
   ReSetReTryCount();
   try {
-    while (_isRun.load() == 1 && state != WorkerState::End) Step();
+    while (isRun.load() == 1 && state != WorkerState::End) Step();
   } catch (const std::exception& e) {
     // Nothing may end the thread silently: the queue waits for its End.
     Logman::LogException(e);
-    if (_isRun.load() == 1) {
+    if (isRun.load() == 1) {
       if (!curUrlInfo.Path.empty() && state != WorkerState::TakePath) {
         Post(WorkerMsg::Error(curUrlInfo, e.what()));
       }
-      _isRun.store(0);
+      isRun.store(0);
       Post(WorkerMsg::End());
     }
   }
   httpReq.reset();
-  session_.reset();
-  finished_.store(true);
+  session.reset();
+  finished.store(true);
 }
 
 void DownloadWorker::Step() {
   switch (state) {
     case WorkerState::None:
-      state = urlQueue_->size_approx() == 0 ? WorkerState::End : WorkerState::TakePath;
+      state = urlQueue->size_approx() == 0 ? WorkerState::End : WorkerState::TakePath;
       break;
     case WorkerState::TakePath:
       TakePath();
@@ -377,7 +377,7 @@ void DownloadWorker::Step() {
   }
   if (state == WorkerState::End) {
     // Down to 0 before End goes out, so a restart that End triggers is never undone.
-    _isRun.store(0);
+    isRun.store(0);
     Post(WorkerMsg::End());
   }
 }
@@ -386,14 +386,14 @@ bool DownloadWorker::LocalCheck(std::int64_t& length, std::string& error) const 
   length = 0;
   error.clear();
   std::error_code ec;
-  if (!fs::exists(tempFile_, ec)) return false;
+  if (!fs::exists(tempFile, ec)) return false;
   try {
-    std::optional<std::string> md5 = EncryptUtil::CalculateMD5(tempFile_);
+    std::optional<std::string> md5 = EncryptUtil::CalculateMD5(tempFile);
     if (!md5) return false;
-    const auto size = fs::file_size(tempFile_, ec);
+    const auto size = fs::file_size(tempFile, ec);
     if (*md5 != curUrlInfo.Md5) {
       error = "fileMd5:" + *md5 + " UrlInfo Md5:" + curUrlInfo.Md5 + " Path:" + curUrlInfo.Path +
-              " hashCode:" + tempFile_;
+              " hashCode:" + tempFile;
       return false;
     }
     length = ec ? 0 : static_cast<std::int64_t>(size);
@@ -411,9 +411,9 @@ void DownloadWorker::TakePath() {
     return;
   }
   UrlInfo next;
-  if (urlQueue_->try_dequeue(next)) {
+  if (urlQueue->try_dequeue(next)) {
     curUrlInfo = std::move(next);
-    tempFile_ = curUrlInfo.JoinPath(downloadQueue.TempPath());
+    tempFile = curUrlInfo.JoinPath(downloadQueue.TempPath());
     if (!curUrlInfo.Md5.empty()) {
       std::int64_t length = 0;
       std::string error;
@@ -424,15 +424,15 @@ void DownloadWorker::TakePath() {
     }
     state = WorkerState::CreateRequest;
     std::error_code ec;
-    if (fs::exists(tempFile_, ec)) {
-      fs::remove(tempFile_, ec);
+    if (fs::exists(tempFile, ec)) {
+      fs::remove(tempFile, ec);
       if (ec) {
         Post(WorkerMsg::Error(curUrlInfo, ec.message()));
         state = WorkerState::TakePath;
         Nap(1);
       }
     }
-  } else if (urlQueue_->size_approx() == 0) {
+  } else if (urlQueue->size_approx() == 0) {
     state = WorkerState::End;
   } else {
     Nap(1);
@@ -452,7 +452,7 @@ void DownloadWorker::CreateRequest() {
   }
   const std::string url =
       PathHelper::Combine(hosts[static_cast<std::size_t>(hostIndex)], EncodeUrlPath(curUrlInfo.Path));
-  httpReq = std::make_unique<detail::HttpGet>(*session_, url, DownloadQueue::TimeOut,
+  httpReq = std::make_unique<detail::HttpGet>(*session, url, DownloadQueue::TimeOut,
                                               DownloadQueue::ReadWriteTimeout);
   std::string error;
   if (!httpReq->Started(error)) {
@@ -489,7 +489,7 @@ void DownloadWorker::ReadStream() {
     state = WorkerState::CreateRequest;
     return;
   }
-  File file(std::fopen(tempFile_.c_str(), "ab"));
+  File file(std::fopen(tempFile.c_str(), "ab"));
   if (!file) {
     ErrorStep(ErrnoText());
     return;
@@ -499,14 +499,14 @@ void DownloadWorker::ReadStream() {
   std::int64_t lastReport = NowTicks();
   bool complete = false;
   std::string failure;
-  while (_isRun.load() == 1) {
+  while (isRun.load() == 1) {
     if (Paused()) {
       // The partial file is dropped; after the pause the file starts again
       // from its first byte.
       file.reset();
       Release();
       std::error_code ec;
-      fs::remove(tempFile_, ec);
+      fs::remove(tempFile, ec);
       if (ec) {
         Post(WorkerMsg::Error(curUrlInfo, ec.message()));
         state = WorkerState::TakePath;
@@ -564,14 +564,14 @@ void DownloadWorker::ReadStream() {
     } else {
       Post(WorkerMsg::Success(curUrlInfo, length, false));
     }
-    state = urlQueue_->size_approx() == 0 ? WorkerState::End : WorkerState::TakePath;
+    state = urlQueue->size_approx() == 0 ? WorkerState::End : WorkerState::TakePath;
     return;
   }
 
   if (failure.empty()) failure = "download stopped";
   std::error_code ec;
-  if (fs::exists(tempFile_, ec)) {
-    fs::remove(tempFile_, ec);
+  if (fs::exists(tempFile, ec)) {
+    fs::remove(tempFile, ec);
     if (ec) {
       Post(WorkerMsg::Error(curUrlInfo, ec.message()));
       state = WorkerState::TakePath;

@@ -52,9 +52,9 @@ class DownloadWorker {
   bool Start();
   // Any thread: the loop ends at its next check.
   void Stop();
-  bool IsRun() const { return _isRun.load() == 1; }
+  bool IsRun() const { return isRun.load() == 1; }
   // True once the thread of the last start has left its loop (or none ran).
-  bool Finished() const { return finished_.load(); }
+  bool Finished() const { return finished.load(); }
   void ReSetReTryCount();
 
  private:
@@ -75,18 +75,18 @@ class DownloadWorker {
 
   DownloadQueue& downloadQueue;
   std::thread thread;
-  std::atomic<int> _isRun{1};
-  std::atomic<bool> finished_{true};
+  std::atomic<int> isRun{1};
+  std::atomic<bool> finished{true};
   WorkerState state = WorkerState::None;
   int curTryCount = 0;
   int hostIndex = 0;
   std::vector<char> readBuffer;
   UrlInfo curUrlInfo;
-  std::string tempFile_;
+  std::string tempFile;
   // The run's shares of the queue, taken on the main thread at Start.
-  std::shared_ptr<DownloadQueue::UrlQueue> urlQueue_;
-  std::shared_ptr<DownloadQueue::Mailbox> mailbox_;
-  std::unique_ptr<detail::HttpSession> session_;  // connection cache of one thread
+  std::shared_ptr<DownloadQueue::UrlQueue> urlQueue;
+  std::shared_ptr<DownloadQueue::Mailbox> mailbox;
+  std::unique_ptr<detail::HttpSession> session;  // connection cache of one thread
   std::unique_ptr<detail::HttpGet> httpReq;
 };
 

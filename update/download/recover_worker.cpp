@@ -21,15 +21,15 @@ bool RecoverWorker::Start(std::vector<UrlInfo> urlList) {
   if (thread.joinable()) thread.join();
   checkUrlList = std::move(urlList);
   processIndex = 0;
-  tempPath_ = queue.TempPath();
-  mailbox_ = queue.CurrentMailbox();
-  _isRun.store(1);
-  finished_.store(false);
+  tempPath = queue.TempPath();
+  mailbox = queue.CurrentMailbox();
+  isRun.store(1);
+  finished.store(false);
   try {
     thread = std::thread([this] { Run(); });
   } catch (const std::system_error& e) {
-    _isRun.store(0);
-    finished_.store(true);
+    isRun.store(0);
+    finished.store(true);
     Logman::LogError(std::string("[DynDownload] RecoverError ") + e.what() + " (" +
                      e.code().message() + ")");
     return false;
@@ -37,18 +37,18 @@ bool RecoverWorker::Start(std::vector<UrlInfo> urlList) {
   return true;
 }
 
-void RecoverWorker::Stop() { _isRun.store(0); }
+void RecoverWorker::Stop() { isRun.store(0); }
 
 void RecoverWorker::Run() {
   detail::LowerCurrentThreadPriority();
   try {
-    while (_isRun.load() == 1) {
+    while (isRun.load() == 1) {
       if (processIndex >= checkUrlList.size()) {
-        mailbox_->enqueue(WorkerMsg::RecoverEnd());
+        mailbox->enqueue(WorkerMsg::RecoverEnd());
         break;
       }
       const UrlInfo& url = checkUrlList[processIndex];
-      const std::string file = url.JoinPath(tempPath_);
+      const std::string file = url.JoinPath(tempPath);
       bool complete = false;
       if (url.Md5.empty()) {
         std::error_code ec;
@@ -61,10 +61,10 @@ void RecoverWorker::Run() {
           complete = false;  // unreadable counts as not complete; the download fetches it again
         }
       }
-      if (complete && _isRun.load() == 1) mailbox_->enqueue(WorkerMsg::RecoverStep(url));
+      if (complete && isRun.load() == 1) mailbox->enqueue(WorkerMsg::RecoverStep(url));
       ++processIndex;
       if (processIndex >= checkUrlList.size()) {
-        if (_isRun.load() == 1) mailbox_->enqueue(WorkerMsg::RecoverEnd());
+        if (isRun.load() == 1) mailbox->enqueue(WorkerMsg::RecoverEnd());
         break;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -72,10 +72,10 @@ void RecoverWorker::Run() {
   } catch (const std::exception& e) {
     // The queue stays in recovery until RecoverEnd: never end without it.
     Logman::LogException(e);
-    if (_isRun.load() == 1) mailbox_->enqueue(WorkerMsg::RecoverEnd());
+    if (isRun.load() == 1) mailbox->enqueue(WorkerMsg::RecoverEnd());
   }
-  _isRun.store(0);
-  finished_.store(true);
+  isRun.store(0);
+  finished.store(true);
 }
 
 }  // namespace Korvane

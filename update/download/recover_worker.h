@@ -24,20 +24,20 @@ class RecoverWorker {
   // Main thread. False (after an error line) when the thread cannot start.
   bool Start(std::vector<UrlInfo> urlList);
   void Stop();
-  bool IsRun() const { return _isRun.load() == 1; }
-  bool Finished() const { return finished_.load(); }
+  bool IsRun() const { return isRun.load() == 1; }
+  bool Finished() const { return finished.load(); }
 
  private:
   void Run();
 
   DownloadQueue& queue;
   std::thread thread;
-  std::atomic<int> _isRun{1};
-  std::atomic<bool> finished_{true};
+  std::atomic<int> isRun{1};
+  std::atomic<bool> finished{true};
   std::vector<UrlInfo> checkUrlList;
   std::size_t processIndex = 0;
-  std::string tempPath_;
-  std::shared_ptr<DownloadQueue::Mailbox> mailbox_;
+  std::string tempPath;
+  std::shared_ptr<DownloadQueue::Mailbox> mailbox;
 };
 
 }  // namespace Korvane

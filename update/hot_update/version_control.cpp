@@ -89,11 +89,11 @@ std::string LocalTimeText() {
 }  // namespace
 
 VersionControl* VersionControl::RunGuard::get() const {
-  if (life.expired() || self == nullptr || self->mRunSerial != serial) return nullptr;
+  if (life.expired() || self == nullptr || self->m_RunSerial != serial) return nullptr;
   return self;
 }
 
-VersionControl::RunGuard VersionControl::Guard() { return RunGuard{mLife, mRunSerial, this}; }
+VersionControl::RunGuard VersionControl::Guard() { return RunGuard{m_Life, m_RunSerial, this}; }
 
 VersionControl::Callback VersionControl::Guarded(void (VersionControl::*method)()) {
   return [g = Guard(), method] {
@@ -113,10 +113,10 @@ VersionControl::~VersionControl() {
   }
 }
 
-std::string VersionControl::m_TempDir() { return HotUpdateInstall::StagingDir(); }
+std::string VersionControl::TempDir() { return HotUpdateInstall::StagingDir(); }
 
 void VersionControl::SetCurrentVersionInfos(std::shared_ptr<VersionInfos> infos) {
-  mCurrentVersionInfos = infos;
+  m_CurrentVersionInfos = infos;
   {
     std::lock_guard<std::mutex> lock(g_current.mutex);
     g_current.infos = std::move(infos);
@@ -136,7 +136,7 @@ const ABRecordList& VersionControl::IncreasedAssets() const {
 }
 
 std::int64_t VersionControl::CurrentProgress() const {
-  switch (mCurrentStep) {
+  switch (m_CurrentStep) {
     case EStep::CheckAssets:
       return m_CurrentProgress;
     case EStep::Download:
@@ -147,7 +147,7 @@ std::int64_t VersionControl::CurrentProgress() const {
 }
 
 std::int64_t VersionControl::Total() const {
-  switch (mCurrentStep) {
+  switch (m_CurrentStep) {
     case EStep::CheckAssets:
       return m_WorkVersionInfos ? static_cast<std::int64_t>(m_WorkVersionInfos->ABRecords().size())
                                 : 0;
@@ -172,21 +172,21 @@ void VersionControl::Initialize(bool forcePackage) {
 
 void VersionControl::Run(ERunType type) {
   if (type == ERunType::None) return;
-  if (mCurrentRunType != ERunType::None) {
+  if (m_CurrentRunType != ERunType::None) {
     engine::Debug::LogError("版本控制当前正在工作，请等待工作结束！");
     return;
   }
-  ++mRunSerial;
+  ++m_RunSerial;
   if (type == ERunType::LauncherWithLogout) {
-    mLogoutState = true;
-    mCurrentRunType = ERunType::Launcher;
-    m_WorkVersionInfos = mCurrentVersionInfos;
+    m_LogoutState = true;
+    m_CurrentRunType = ERunType::Launcher;
+    m_WorkVersionInfos = m_CurrentVersionInfos;
   } else {
-    mLogoutState = false;
-    mCurrentRunType = type;
+    m_LogoutState = false;
+    m_CurrentRunType = type;
     m_WorkVersionInfos = type == ERunType::Repair
                              ? VersionInfos::GetVersionInfosFromStreamingAssets(true)
-                             : mCurrentVersionInfos;
+                             : m_CurrentVersionInfos;
   }
 
   m_NecessaryKinds.clear();
@@ -216,9 +216,9 @@ void VersionControl::Run(ERunType type) {
 }
 
 void VersionControl::Reset() {
-  ++mRunSerial;
-  mCurrentRunType = ERunType::None;
-  mCurrentStep = EStep::None;
+  ++m_RunSerial;
+  m_CurrentRunType = ERunType::None;
+  m_CurrentStep = EStep::None;
   m_AssetsTotalSize = 0;
   m_AssetsTotalSizeString.clear();
   // Dropped tasks must not keep a worker waiting for a handler that will
@@ -236,9 +236,9 @@ void VersionControl::Reset() {
   m_AlreadyAssets.clear();
   m_TaskCellDic.reset();
   m_IncreasedAssets.reset();
-  mStartedCells.clear();
-  mManifestText.clear();
-  mManifestUrl.clear();
+  m_StartedCells.clear();
+  m_ManifestText.clear();
+  m_ManifestUrl.clear();
   m_CurrentProgress = 0;
 }
 
@@ -273,8 +273,8 @@ void VersionControl::quit() {
 // ---- version query ----
 
 void VersionControl::getVersion() {
-  m_isNeedHotfix = false;
-  mCurrentStep = EStep::GetVersion;
+  m_IsNeedHotfix = false;
+  m_CurrentStep = EStep::GetVersion;
   RecordPoinWithLocal(kCheckUpdate, "GetVersion");
   engine::Debug::Log("当前版本号为 : " + CommTools::Version());
   if (!m_GetVersionTask) {
@@ -347,7 +347,7 @@ void VersionControl::getVersionFinish(HTTPStates /*state*/, const std::string& c
     if (n0 > *c0 || (n0 == *c0 && n1 > *c1)) {
       openConfirmPanel_APPVersionError();
     } else {
-      mCurrentStep = EStep::Finish;
+      m_CurrentStep = EStep::Finish;
     }
     return;
   }
@@ -355,7 +355,7 @@ void VersionControl::getVersionFinish(HTTPStates /*state*/, const std::string& c
   const auto c2 = ParsePart(current[2]);
   if (!c2) return bad();
   const long long n2 = *ParsePart(fresh[2]);
-  if (mCurrentRunType == ERunType::Launcher && Config::HotUpdate() && *c2 < n2) m_isNeedHotfix = true;
+  if (m_CurrentRunType == ERunType::Launcher && Config::HotUpdate() && *c2 < n2) m_IsNeedHotfix = true;
 
   const std::vector<std::string> base = SplitVersion(CommTools::AppBaseVersion());
   if (base.size() > 2) {
@@ -422,15 +422,15 @@ void VersionControl::openConfirmPanel_SignatureError(int code) {
 void VersionControl::skipUpdate() {
   engine::Debug::Log("Hot update skipped: no content update was installed; the content already "
                      "installed runs");
-  mCurrentStep = EStep::Finish;
+  m_CurrentStep = EStep::Finish;
 }
 
 // ---- manifest fetch ----
 
 void VersionControl::getUpdateInfos() {
-  mCurrentStep = EStep::GetUpdateInfos;
+  m_CurrentStep = EStep::GetUpdateInfos;
   RecordPoinWithLocal(kCheckUpdate, "GetVersionInfos");
-  if (mCurrentRunType == ERunType::Repair) {
+  if (m_CurrentRunType == ERunType::Repair) {
     engine::Debug::Log(FormatComposite("当前版本为 {0}！", {m_NewVersion}));
   } else {
     engine::Debug::Log(FormatComposite("当前版本为 {0}，最新版本为 {1}，需要执行热更新！",
@@ -474,16 +474,16 @@ void VersionControl::getUpdateInfosFinish(const HttpTask& task, const std::strin
     openConfirmPanel_UpdateInfosError(static_cast<int>(EErrorCode::GetVersionInfoEmpty));
     return;
   }
-  mManifestText = content;
+  m_ManifestText = content;
   const auto index = static_cast<std::size_t>(task.mCurUrlIndex);
-  mManifestUrl = index < task.UrlList.size() ? task.UrlList[index] : std::string();
+  m_ManifestUrl = index < task.UrlList.size() ? task.UrlList[index] : std::string();
 
   // The signature comes from the host that served the manifest first; the
   // other hosts carry the same signed files.
   auto sig = std::make_shared<HttpTask>();
-  if (!mManifestUrl.empty()) sig->UrlList.push_back(mManifestUrl + std::string(ManifestSignature::SignatureSuffix));
+  if (!m_ManifestUrl.empty()) sig->UrlList.push_back(m_ManifestUrl + std::string(ManifestSignature::SignatureSuffix));
   for (const std::string& url : task.UrlList)
-    if (url != mManifestUrl) sig->UrlList.push_back(url + std::string(ManifestSignature::SignatureSuffix));
+    if (url != m_ManifestUrl) sig->UrlList.push_back(url + std::string(ManifestSignature::SignatureSuffix));
   sig->FinishedHandler = [g = Guard()](HttpTask&, HTTPStates, const std::string& body, int) {
     if (auto* self = g.get()) self->getSignatureFinish(body);
     return true;
@@ -515,13 +515,13 @@ void VersionControl::getSignatureFinish(const std::string& content) {
     openConfirmPanel_SignatureError(static_cast<int>(EErrorCode::GetVersionInfoPublicKeyError));
     return;
   }
-  if (!key->Verify(mManifestText, content, &why)) {
-    engine::Debug::LogError("Hot update refused: " + mManifestUrl + " failed its signature check (" +
+  if (!key->Verify(m_ManifestText, content, &why)) {
+    engine::Debug::LogError("Hot update refused: " + m_ManifestUrl + " failed its signature check (" +
                             why + "); no content update is installed");
     openConfirmPanel_SignatureError(static_cast<int>(EErrorCode::GetVersionInfoSignatureError));
     return;
   }
-  engine::Debug::Log("VersionInfos.vis signature verified: " + mManifestUrl);
+  engine::Debug::Log("VersionInfos.vis signature verified: " + m_ManifestUrl);
   updateInfosVerified();
 }
 
@@ -530,25 +530,25 @@ void VersionControl::getSignatureError(HTTPStates state, const std::string& mess
   engine::Debug::LogError(FormatComposite(
       "Hot update refused: no signature for {0} ({1}{2}, {3}, {4}, {5}); no content update is "
       "installed",
-      {mManifestUrl, mManifestUrl, ManifestSignature::SignatureSuffix, static_cast<int>(state),
+      {m_ManifestUrl, m_ManifestUrl, ManifestSignature::SignatureSuffix, static_cast<int>(state),
        message, statusCode}));
   openConfirmPanel_SignatureError(static_cast<int>(EErrorCode::GetVersionInfoSignatureError));
 }
 
 void VersionControl::updateInfosVerified() {
-  m_NewVersionInfos = VersionInfos::AnalysisVersionInfos(mManifestText, true);
+  m_NewVersionInfos = VersionInfos::AnalysisVersionInfos(m_ManifestText, true);
   if (!m_NewVersionInfos) {
     RecordPoinWithLocal(kCheckUpdate, "AnalysisVersionInfosFailed");
-    engine::Debug::LogError("解析版本信息失败！" + mManifestText);
+    engine::Debug::LogError("解析版本信息失败！" + m_ManifestText);
     openConfirmPanel_UpdateInfosError(static_cast<int>(EErrorCode::GetVersionInfoAnalysisError));
     return;
   }
   const std::string hotfixPath =
       PathHelper::Combine(PathHelper::DataPath(), VersionInfos::HotfixVersionInfosFileName);
   std::error_code ec;
-  if (m_isNeedHotfix || !fs::exists(hotfixPath, ec)) m_NewVersionInfos->OutputVersionInfos(hotfixPath);
+  if (m_IsNeedHotfix || !fs::exists(hotfixPath, ec)) m_NewVersionInfos->OutputVersionInfos(hotfixPath);
 
-  if (m_isNeedHotfix && !mLogoutState) {
+  if (m_IsNeedHotfix && !m_LogoutState) {
     if (!m_WorkVersionInfos) {
       engine::Debug::LogError("当前版本信息为空！");
       return;
@@ -567,18 +567,18 @@ void VersionControl::updateInfosVerified() {
   checkAssets();
 }
 
-void VersionControl::DeleteOldHotAssetCompare(VersionInfos* p_versionInfos,
-                                              const VersionInfos* u_versionInfos) {
-  if (!p_versionInfos) {
+void VersionControl::DeleteOldHotAssetCompare(VersionInfos* workVersionInfos,
+                                              const VersionInfos* newVersionInfos) {
+  if (!workVersionInfos) {
     engine::Debug::Log("服务器版本信息为空！");
     return;
   }
   bool handled = false;
   // A copy: deleting records edits the manifest being walked.
-  const ABRecordList records = p_versionInfos->ABRecords();
+  const ABRecordList records = workVersionInfos->ABRecords();
   for (const ABRecordPtr& record : records) {
     if (!record || static_cast<int>(record->m_InPackage) < 4) continue;
-    if (u_versionInfos && u_versionInfos->PathMap().Contains(record->m_ABPath)) continue;
+    if (newVersionInfos && newVersionInfos->PathMap().Contains(record->m_ABPath)) continue;
     std::error_code ec;
     fs::remove(PathHelper::Combine(PathHelper::P_AssetBundlePath(), record->m_ABPath), ec);
     if (!m_StreamingVersionInfos)
@@ -588,19 +588,19 @@ void VersionControl::DeleteOldHotAssetCompare(VersionInfos* p_versionInfos,
     if (packaged) {
       record->SetRecord(*packaged);
     } else {
-      p_versionInfos->DeleteABRecord(record->m_ABPath);
+      workVersionInfos->DeleteABRecord(record->m_ABPath);
     }
     handled = true;
   }
   if (handled)
-    p_versionInfos->OutputVersionInfos(
+    workVersionInfos->OutputVersionInfos(
         PathHelper::Combine(PathHelper::DataPath(), VersionInfos::VersionInfosFileName));
 }
 
 // ---- asset check ----
 
 void VersionControl::checkAssets() {
-  mCurrentStep = EStep::CheckAssets;
+  m_CurrentStep = EStep::CheckAssets;
   m_CurrentProgress = 0;
   RecordPoinWithLocal(kCheckUpdate, "CheckAssets");
   engine::Debug::Log("检查资源");
@@ -640,7 +640,7 @@ bool VersionControl::IsMissingAsset(const ABRecord& record, bool repair,
 }
 
 void VersionControl::Update() {
-  if (mCurrentStep != EStep::CheckAssets) return;
+  if (m_CurrentStep != EStep::CheckAssets) return;
   if (!m_WorkVersionInfos) {
     // Neither a local nor a package manifest: nothing can be checked.
     engine::Debug::LogError("当前版本信息为空！");
@@ -648,7 +648,7 @@ void VersionControl::Update() {
     return;
   }
   const ABRecordList& records = m_WorkVersionInfos->ABRecords();
-  const bool repair = mCurrentRunType == ERunType::Repair;
+  const bool repair = m_CurrentRunType == ERunType::Repair;
   int checked = 0;
   while (m_CurrentProgress < static_cast<std::int64_t>(records.size())) {
     const ABRecordPtr& record = records[static_cast<std::size_t>(m_CurrentProgress)];

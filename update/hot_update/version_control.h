@@ -105,7 +105,7 @@ class VersionControl : public Core::Runtime::GameObjectSingleton<VersionControl>
   static constexpr int m_RepairAssetCountPreFrame = 20;
 
   // The download folder: DataPath + "/DownloadAssetTemp/".
-  static std::string m_TempDir();
+  static std::string TempDir();
   // Kinds wanted by the current run.
   static inline std::vector<std::string> m_NecessaryKinds;
 
@@ -124,10 +124,10 @@ class VersionControl : public Core::Runtime::GameObjectSingleton<VersionControl>
 
   // The current manifest: the local one if present, else the package's. It
   // also locates bundles for the whole application (PathHelper).
-  const std::shared_ptr<VersionInfos>& CurrentVersionInfos() const { return mCurrentVersionInfos; }
+  const std::shared_ptr<VersionInfos>& CurrentVersionInfos() const { return m_CurrentVersionInfos; }
   void SetCurrentVersionInfos(std::shared_ptr<VersionInfos> infos);
-  ERunType CurrentRunType() const { return mCurrentRunType; }
-  EStep CurrentStep() const { return mCurrentStep; }
+  ERunType CurrentRunType() const { return m_CurrentRunType; }
+  EStep CurrentStep() const { return m_CurrentStep; }
   std::int64_t CurrentProgress() const;
   std::int64_t Total() const;
   const std::string& NewVersion() const { return m_NewVersion; }
@@ -190,7 +190,8 @@ class VersionControl : public Core::Runtime::GameObjectSingleton<VersionControl>
   void getSignatureError(HTTPStates state, const std::string& message, int statusCode);
   void updateInfosVerified();
   void skipUpdate();
-  void DeleteOldHotAssetCompare(VersionInfos* p_versionInfos, const VersionInfos* u_versionInfos);
+  void DeleteOldHotAssetCompare(VersionInfos* workVersionInfos,
+                                const VersionInfos* newVersionInfos);
   void checkAssets();
 
   // Download, install and reboot.
@@ -208,10 +209,10 @@ class VersionControl : public Core::Runtime::GameObjectSingleton<VersionControl>
   void moveAssets();
   void VerifyStagedFiles();
 
-  std::shared_ptr<VersionInfos> mCurrentVersionInfos;
-  ERunType mCurrentRunType = ERunType::None;
-  EStep mCurrentStep = EStep::None;
-  bool mLogoutState = false;
+  std::shared_ptr<VersionInfos> m_CurrentVersionInfos;
+  ERunType m_CurrentRunType = ERunType::None;
+  EStep m_CurrentStep = EStep::None;
+  bool m_LogoutState = false;
   std::int64_t m_CurrentProgress = 0;
   std::string m_NewVersion;
   std::shared_ptr<HttpTask> m_GetVersionTask;
@@ -229,17 +230,17 @@ class VersionControl : public Core::Runtime::GameObjectSingleton<VersionControl>
   // Expected MD5 to the cells not yet confirmed (two bundles may share one
   // MD5, so one key may hold several cells).
   std::optional<std::multimap<std::string, std::shared_ptr<HttpTaskCell>>> m_TaskCellDic;
-  bool m_isNeedHotfix = false;
+  bool m_IsNeedHotfix = false;
   std::optional<ABRecordList> m_IncreasedAssets;
 
   // The manifest fetch's verified bytes and the address they came from.
-  std::string mManifestText;
-  std::string mManifestUrl;
+  std::string m_ManifestText;
+  std::string m_ManifestUrl;
   // The cells of the running downloads, in start order.
-  std::vector<std::shared_ptr<HttpTaskCell>> mStartedCells;
+  std::vector<std::shared_ptr<HttpTaskCell>> m_StartedCells;
   // Ends every handler of an earlier run.
-  std::uint64_t mRunSerial = 0;
-  std::shared_ptr<char> mLife = std::make_shared<char>(0);
+  std::uint64_t m_RunSerial = 0;
+  std::shared_ptr<char> m_Life = std::make_shared<char>(0);
 };
 
 }  // namespace Korvane::Package::Runtime

@@ -47,7 +47,7 @@ void VersionControl::download() {
   const bool noIncreased = !m_IncreasedAssets || m_IncreasedAssets->empty();
   if (noMissing && noIncreased) {
     engine::Debug::Log("没有资源需要下载！");
-    mCurrentStep = EStep::Finish;
+    m_CurrentStep = EStep::Finish;
     return;
   }
   if (Logman::LogEnable) {
@@ -56,13 +56,13 @@ void VersionControl::download() {
     if (m_IncreasedAssets)
       for (const auto& r : *m_IncreasedAssets) Logman::Log("[DynHotUpdate] Incr " + r->m_ABPath);
   }
-  mCurrentStep = EStep::Download;
+  m_CurrentStep = EStep::Download;
   RecordPoinWithLocal("Game_Start_Update");
   std::error_code ec;
-  fs::create_directories(m_TempDir(), ec);
+  fs::create_directories(TempDir(), ec);
   fs::create_directories(PathHelper::P_AssetBundlePath(), ec);
 
-  const bool launcher = mCurrentRunType == ERunType::Launcher;
+  const bool launcher = m_CurrentRunType == ERunType::Launcher;
   if (launcher && !noMissing && !noIncreased) {
     for (const auto& increased : *m_IncreasedAssets) {
       auto it = std::find_if(m_MissingAssets->begin(), m_MissingAssets->end(),
@@ -103,7 +103,7 @@ void VersionControl::VerifyStagedFiles() {
     for (const auto& r : *m_IncreasedAssets)
       if (r->m_BundleSize > 0) wanted.insert(r->m_MD5);
   std::error_code ec;
-  for (fs::directory_iterator it(m_TempDir(), ec), end; !ec && it != end; it.increment(ec)) {
+  for (fs::directory_iterator it(TempDir(), ec), end; !ec && it != end; it.increment(ec)) {
     if (!it->is_regular_file(ec)) continue;
     const std::string name = it->path().stem().string();
     if (!wanted.contains(name)) continue;
@@ -133,7 +133,7 @@ std::string VersionControl::NetworkText() const {
 
 void VersionControl::openConfirmPanel_DownloadTip() {
   const std::string network = NetworkText();
-  if (mCurrentRunType == ERunType::Repair) {
+  if (m_CurrentRunType == ERunType::Repair) {
     const std::size_t missing = m_MissingAssets ? m_MissingAssets->size() : 0;
     openConfirmPanel(FormatComposite(HotUpdateServices::GetText("REPAIR_ASSETS_TIPS"),
                                      {missing, m_AssetsTotalSizeString, network}),
@@ -152,7 +152,7 @@ void VersionControl::startDownload() {
   std::vector<std::shared_ptr<HttpTaskCell>> cells;
   if (m_MissingAssets)
     for (const auto& r : *m_MissingAssets) cells.push_back(getHttpTaskCellFromABRecord(r, true));
-  if (mCurrentRunType == ERunType::Launcher && m_IncreasedAssets) {
+  if (m_CurrentRunType == ERunType::Launcher && m_IncreasedAssets) {
     std::set<std::string> given;
     for (const auto& r : *m_IncreasedAssets) {
       if (r->m_BundleSize <= 0) continue;
@@ -167,7 +167,7 @@ void VersionControl::startDownload() {
 
 std::shared_ptr<VersionControl::HttpTaskCell> VersionControl::getHttpTaskCellFromABRecord(
     const ABRecordPtr& record, bool isMissing) {
-  const bool repair = mCurrentRunType == ERunType::Repair;
+  const bool repair = m_CurrentRunType == ERunType::Repair;
   std::string md5 = record->m_MD5;
   bool newVersion = !isMissing;
   if ((isMissing || repair) && m_NewVersionInfos) {
@@ -185,7 +185,7 @@ std::shared_ptr<VersionControl::HttpTaskCell> VersionControl::getHttpTaskCellFro
         host, std::string(PathHelper::PlatformDir) + "/" + folder + "/AssetBundles/" + record->m_ABPath));
   cell->SavePath = isMissing || repair
                        ? PathHelper::Combine(PathHelper::P_AssetBundlePath(), record->m_ABPath)
-                       : m_TempDir() + md5;
+                       : TempDir() + md5;
   std::error_code ec;
   fs::remove(cell->SavePath, ec);
   cell->Param = record;
@@ -201,7 +201,7 @@ std::shared_ptr<VersionControl::HttpTaskCell> VersionControl::getHttpTaskCellFro
 
 void VersionControl::startHttpListTask(const std::vector<std::shared_ptr<HttpTaskCell>>& cells) {
   if (m_DownloadTask) m_DownloadTask->abort();
-  mStartedCells = cells;
+  m_StartedCells = cells;
   if (!m_TaskCellDic) m_TaskCellDic.emplace();
   m_TaskCellDic->clear();
   for (const auto& cell : cells) m_TaskCellDic->emplace(cell->MD5, cell);
@@ -241,19 +241,19 @@ void VersionControl::downloadAssetError(HttpTaskCell& cell) {
 
 void VersionControl::downloadAssetsFinish() {
   if (!m_TaskCellDic || m_TaskCellDic->empty()) {
-    if (mCurrentRunType == ERunType::Repair) {
+    if (m_CurrentRunType == ERunType::Repair) {
       if (m_WorkVersionInfos)
         m_WorkVersionInfos->OutputVersionInfos(
             PathHelper::Combine(PathHelper::DataPath(), VersionInfos::VersionInfosFileName));
       SetCurrentVersionInfos(m_WorkVersionInfos);
-      mCurrentStep = EStep::Finish;
+      m_CurrentStep = EStep::Finish;
     } else {
       moveAssets();
     }
     return;
   }
   std::vector<std::shared_ptr<HttpTaskCell>> failed;
-  for (const auto& cell : mStartedCells) {
+  for (const auto& cell : m_StartedCells) {
     const bool left = std::any_of(m_TaskCellDic->begin(), m_TaskCellDic->end(),
                                   [&](const auto& entry) { return entry.second == cell; });
     if (left) failed.push_back(cell);
@@ -288,11 +288,11 @@ void VersionControl::openConfirmPanel_ReDownloadTip() {
 
 void VersionControl::moveAssets() {
   if (!m_IncreasedAssets || m_IncreasedAssets->empty()) {
-    mCurrentStep = EStep::Finish;
+    m_CurrentStep = EStep::Finish;
     return;
   }
   engine::Debug::Log("移动文件！");
-  mCurrentStep = EStep::MoveFile;
+  m_CurrentStep = EStep::MoveFile;
   if (InstallObserver) InstallObserver("install:begin");
 
   HotUpdateInstall::Plan plan;
@@ -300,12 +300,12 @@ void VersionControl::moveAssets() {
     const bool removed = r->m_BundleSize <= 0;
     plan.files.push_back({r->m_ABPath, removed ? std::string() : r->m_MD5, removed});
   }
-  if (!mCurrentVersionInfos) SetCurrentVersionInfos(std::make_shared<VersionInfos>());
-  mCurrentVersionInfos->UpdateVersionInfos(m_NewVersionInfos.get());
+  if (!m_CurrentVersionInfos) SetCurrentVersionInfos(std::make_shared<VersionInfos>());
+  m_CurrentVersionInfos->UpdateVersionInfos(m_NewVersionInfos.get());
   // The file text comes from the record list, which the merge left behind
   // the path index.
-  mCurrentVersionInfos->m_ABRecords = mCurrentVersionInfos->PathMap().Records();
-  plan.manifestText = mCurrentVersionInfos->ToJson();
+  m_CurrentVersionInfos->m_ABRecords = m_CurrentVersionInfos->PathMap().Records();
+  plan.manifestText = m_CurrentVersionInfos->ToJson();
 
   std::string why;
   if (HotUpdateInstall::Commit(plan, &why)) {
@@ -316,7 +316,7 @@ void VersionControl::moveAssets() {
   }
   HotUpdateInstall::Apply(plan, InstallObserver);
 
-  mCurrentStep = EStep::Reboot;
+  m_CurrentStep = EStep::Reboot;
   RecordPoinWithLocal("Game_End_Update");
 }
 

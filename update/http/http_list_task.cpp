@@ -22,11 +22,11 @@ std::shared_ptr<HttpListTask> HttpListTask::Create(std::shared_ptr<CellList> lis
 HttpListTask::HttpListTask(Key /*key*/, std::shared_ptr<CellList> lists,
                            AllFinishedCallback finished)
     : mTaskList(lists ? std::move(lists) : std::make_shared<CellList>()),
-      AllFinishedHandler(std::move(finished)) {}
+      mAllFinishedHandler(std::move(finished)) {}
 
 HttpListTask::~HttpListTask() {
   // Nobody is left to hear about these downloads.
-  for (auto& [key, running] : DicAllTask) running.task->Cancel();
+  for (auto& [key, running] : mDicAllTask) running.task->Cancel();
 }
 
 std::int64_t HttpListTask::TotalSize() const { return mTotalCompSize + mCurrTaskSize->load(); }
@@ -50,7 +50,7 @@ bool HttpListTask::StartBatch() {
       if (auto self = weak.lock()) self->OnTaskError(t, status, message, code);
     };
     task->RunCallBack = [counter = mCurrTaskSize](std::int64_t bytes) { counter->fetch_add(bytes); };
-    DicAllTask[task.get()] = Running{task, cell};
+    mDicAllTask[task.get()] = Running{task, cell};
     mActiveTaskList.push_back(cell);
     ThreadPool::Instance().AddTask(task);
     if (++started >= MaxThreadCount) break;
@@ -61,7 +61,7 @@ bool HttpListTask::StartBatch() {
 void HttpListTask::Forget(HttpTask& task, const std::shared_ptr<HttpTaskCell>& cell) {
   if (auto it = std::find(mTaskList->begin(), mTaskList->end(), cell); it != mTaskList->end())
     mTaskList->erase(it);
-  DicAllTask.erase(&task);
+  mDicAllTask.erase(&task);
   if (auto it = std::find(mActiveTaskList.begin(), mActiveTaskList.end(), cell);
       it != mActiveTaskList.end())
     mActiveTaskList.erase(it);
@@ -69,14 +69,14 @@ void HttpListTask::Forget(HttpTask& task, const std::shared_ptr<HttpTaskCell>& c
 
 void HttpListTask::NextBatchOrFinish() {
   if (mIsAbort || !mActiveTaskList.empty()) return;
-  if (!StartBatch() && AllFinishedHandler) AllFinishedHandler();
+  if (!StartBatch() && mAllFinishedHandler) mAllFinishedHandler();
 }
 
 bool HttpListTask::OnTaskFinished(HttpTask& task, HTTPStates /*status*/, const std::string& content,
                                   int /*statusCode*/) {
   auto keep = shared_from_this();  // a handler may drop the caller's last reference
-  auto it = DicAllTask.find(&task);
-  if (mIsAbort || it == DicAllTask.end()) return true;
+  auto it = mDicAllTask.find(&task);
+  if (mIsAbort || it == mDicAllTask.end()) return true;
   const std::shared_ptr<HttpTaskCell> cell = it->second.cell;
 
   FinishState result = FinishState::None;
@@ -124,9 +124,9 @@ void HttpListTask::OnTaskError(HttpTask& task, HTTPStates status, const std::str
   if (mIsAbort) return;
   engine::Debug::LogWarning("下载发生错误====" + message);
   mCurrTaskSize->store(0);
-  auto it = DicAllTask.find(&task);
+  auto it = mDicAllTask.find(&task);
   std::exception_ptr failure;
-  if (it != DicAllTask.end()) {
+  if (it != mDicAllTask.end()) {
     const std::shared_ptr<HttpTaskCell> cell = it->second.cell;
     if (cell->ErrorHandler) {
       try {
@@ -144,9 +144,9 @@ void HttpListTask::OnTaskError(HttpTask& task, HTTPStates status, const std::str
 void HttpListTask::abort() {
   if (mIsAbort) return;
   mIsAbort = true;
-  for (auto& [key, running] : DicAllTask) running.task->Cancel();
+  for (auto& [key, running] : mDicAllTask) running.task->Cancel();
   engine::Debug::LogWarning("=============清除所有数据=====================");
-  DicAllTask.clear();
+  mDicAllTask.clear();
   mTaskList->clear();
   mActiveTaskList.clear();
 }

@@ -88,9 +88,9 @@ class HttpListTask : public std::enable_shared_from_this<HttpListTask> {
 
   std::shared_ptr<CellList> mTaskList;
   CellList mActiveTaskList;
-  std::map<const HttpTask*, Running> DicAllTask;
+  std::map<const HttpTask*, Running> mDicAllTask;
   bool mIsAbort = false;
-  AllFinishedCallback AllFinishedHandler;
+  AllFinishedCallback mAllFinishedHandler;
   std::int64_t mTotalCompSize = 0;
   std::int64_t mTotalTask = 0;
   // Written by the download threads; exchanged with 0 when a cell ends.

@@ -192,11 +192,11 @@ ThreadPool::ThreadPool() {
 ThreadPool::~ThreadPool() {
   std::vector<std::unique_ptr<Worker>> all;
   {
-    std::lock_guard<std::mutex> lock(locker);
-    for (auto* list : {&WorkersPool, &ActiveWorkers, &retired_})
+    std::lock_guard<std::mutex> lock(locker_);
+    for (auto* list : {&workersPool_, &activeWorkers_, &retired_})
       for (auto& w : *list) all.push_back(std::move(w));
-    WorkersPool.clear();
-    ActiveWorkers.clear();
+    workersPool_.clear();
+    activeWorkers_.clear();
     retired_.clear();
     disposed_ = true;
   }
@@ -214,52 +214,52 @@ void ThreadPool::SetMaxThreadCount(int count) {
 }
 
 int ThreadPool::CurAictiveThreadCount() const {
-  std::lock_guard<std::mutex> lock(locker);
-  return static_cast<int>(ActiveWorkers.size());
+  std::lock_guard<std::mutex> lock(locker_);
+  return static_cast<int>(activeWorkers_.size());
 }
 
 int ThreadPool::AllThreadCount() const {
-  std::lock_guard<std::mutex> lock(locker);
-  return static_cast<int>(ActiveWorkers.size() + WorkersPool.size());
+  std::lock_guard<std::mutex> lock(locker_);
+  return static_cast<int>(activeWorkers_.size() + workersPool_.size());
 }
 
 int ThreadPool::CurQueuingWorkCount() const {
-  std::lock_guard<std::mutex> lock(locker);
+  std::lock_guard<std::mutex> lock(locker_);
   return static_cast<int>(tasks_.size());
 }
 
 void ThreadPool::AddTask(std::shared_ptr<Task> work) {
   if (!work) return;
-  std::lock_guard<std::mutex> lock(locker);
+  std::lock_guard<std::mutex> lock(locker_);
   ReapExited();
   tasks_.push_back(std::move(work));
   HandOver();
 }
 
 void ThreadPool::AddTask(const std::vector<std::shared_ptr<Task>>& ls) {
-  std::lock_guard<std::mutex> lock(locker);
+  std::lock_guard<std::mutex> lock(locker_);
   ReapExited();
   for (const auto& t : ls)
     if (t) tasks_.push_back(t);
-  const int busy = static_cast<int>(ActiveWorkers.size());
+  const int busy = static_cast<int>(activeWorkers_.size());
   for (int i = busy; i < MaxThreadCount(); ++i) HandOver();
 }
 
 void ThreadPool::ClearWork() {
   std::deque<std::shared_ptr<Task>> dropped;
   {
-    std::lock_guard<std::mutex> lock(locker);
+    std::lock_guard<std::mutex> lock(locker_);
     dropped.swap(tasks_);
   }
 }
 
 void ThreadPool::OnWorkFinished(Worker* worker) {
-  std::lock_guard<std::mutex> lock(locker);
-  auto it = std::find_if(ActiveWorkers.begin(), ActiveWorkers.end(),
+  std::lock_guard<std::mutex> lock(locker_);
+  auto it = std::find_if(activeWorkers_.begin(), activeWorkers_.end(),
                          [&](const std::unique_ptr<Worker>& w) { return w.get() == worker; });
-  if (it == ActiveWorkers.end() || worker->IsDisposed()) return;
-  WorkersPool.push_back(std::move(*it));
-  ActiveWorkers.erase(it);
+  if (it == activeWorkers_.end() || worker->IsDisposed()) return;
+  workersPool_.push_back(std::move(*it));
+  activeWorkers_.erase(it);
   HandOver();
   ReapExited();
 }
@@ -268,10 +268,10 @@ std::unique_ptr<Worker> ThreadPool::AddWorker() { return std::make_unique<Worker
 
 void ThreadPool::Dispose(bool disposing) {
   std::deque<std::shared_ptr<Task>> dropped;
-  std::lock_guard<std::mutex> lock(locker);
+  std::lock_guard<std::mutex> lock(locker_);
   if (disposed_) return;
   if (disposing) dropped.swap(tasks_);
-  for (auto* list : {&WorkersPool, &ActiveWorkers}) {
+  for (auto* list : {&workersPool_, &activeWorkers_}) {
     for (auto& w : *list) {
       w->Dispose();
       retired_.push_back(std::move(w));
@@ -286,21 +286,21 @@ void ThreadPool::Dispose(bool disposing) {
 void ThreadPool::HandOver() {
   std::shared_ptr<Task> task;
   std::unique_ptr<Worker> worker;
-  if (!WorkersPool.empty() && !tasks_.empty()) {
+  if (!workersPool_.empty() && !tasks_.empty()) {
     task = std::move(tasks_.front());
     tasks_.pop_front();
-    worker = std::move(WorkersPool.front());
-    WorkersPool.erase(WorkersPool.begin());
-  } else if (!WorkersPool.empty()) {
+    worker = std::move(workersPool_.front());
+    workersPool_.erase(workersPool_.begin());
+  } else if (!workersPool_.empty()) {
     return;
   } else {
-    if (static_cast<int>(ActiveWorkers.size()) >= MaxThreadCount() || tasks_.empty()) return;
+    if (static_cast<int>(activeWorkers_.size()) >= MaxThreadCount() || tasks_.empty()) return;
     task = std::move(tasks_.front());
     tasks_.pop_front();
     worker = AddWorker();
   }
   Worker* w = worker.get();
-  ActiveWorkers.push_back(std::move(worker));
+  activeWorkers_.push_back(std::move(worker));
   w->ExecTask(std::move(task));
 }
 

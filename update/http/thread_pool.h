@@ -154,17 +154,17 @@ class ThreadPool {
   virtual void Dispose(bool disposing);
 
  private:
-  void HandOver();     // locker held
-  void ReapExited();   // locker held
+  void HandOver();     // locker_ held
+  void ReapExited();   // locker_ held
 
   std::atomic<int> maxThreadCount_{3};
   std::deque<std::shared_ptr<Task>> tasks_;
-  std::vector<std::unique_ptr<Worker>> ActiveWorkers;
-  std::vector<std::unique_ptr<Worker>> WorkersPool;
+  std::vector<std::unique_ptr<Worker>> activeWorkers_;
+  std::vector<std::unique_ptr<Worker>> workersPool_;
   // Stopped workers whose threads may still be finishing; joined once they
   // have ended, and all of them when the pool is destroyed.
   std::vector<std::unique_ptr<Worker>> retired_;
-  mutable std::mutex locker;
+  mutable std::mutex locker_;
   bool disposed_ = false;
 };
 
