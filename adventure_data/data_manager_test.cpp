@@ -8,7 +8,7 @@
 namespace com::korvane::tools {
 namespace {
 
-using engine::testing::TempDir;
+using Korvane::testing::TempDir;
 
 class DataHubTest : public ::testing::Test {
  protected:

@@ -7,7 +7,7 @@
 namespace com::korvane::tools {
 namespace {
 
-using engine::testing::TempDir;
+using Korvane::testing::TempDir;
 
 // A data script defining config.dataConfig.<name> from a title and rows text.
 std::string DataScript(const std::string& name, const std::string& title, const std::string& rows) {

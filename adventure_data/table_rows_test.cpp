@@ -9,7 +9,7 @@
 namespace com::korvane::tools {
 namespace {
 
-using engine::testing::TempDir;
+using Korvane::testing::TempDir;
 
 class TableRowsTest : public ::testing::Test {
  protected:

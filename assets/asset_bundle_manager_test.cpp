@@ -315,7 +315,7 @@ TEST_F(AssetBundleManagerTest, ResetDropsEveryUnitAndClosesTheMainBundle) {
 
 TEST(AssetBundleManagerInit, MissingOrBrokenMainBundleIsReported) {
   engine::EngineLoop loop;
-  engine::testing::TempDir dir;
+  testing::TempDir dir;
   engine::LogCapture log;
   engine::Application::SetPersistentDataPath((dir.path() / "data").string());
   engine::Application::SetPackageFolder((dir.path() / "package").string());

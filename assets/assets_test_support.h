@@ -5,10 +5,7 @@
 // bundle layer's singletons emptied before and after each test.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -21,49 +18,26 @@
 #include "engine/runtime/application.h"
 #include "engine/runtime/engine_loop.h"
 #include "engine/runtime/log.h"
+#include "testing/engine_folders.h"
+#include "testing/files.h"
 #include "testing/temp_dir.h"
 #include "update/path_helper.h"
 
 namespace Korvane::testing {
 
-struct CommandResult {
-  int status = -1;
-  std::string output;  // standard output and standard error
-};
-
-// Runs a shell command line and collects what it prints.
-inline CommandResult RunCommand(const std::string& command) {
-  CommandResult r;
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return r;
-  std::array<char, 4096> buffer;
-  size_t n;
-  while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) r.output.append(buffer.data(), n);
-  const int raw = ::pclose(pipe);
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return r;
-}
-
-inline std::string Quote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-// A 2x2 PNG header (the engine reads only the size).
-inline std::string TinyPng() {
-  std::string png = "\x89PNG\r\n\x1a\n";
-  png += std::string("\0\0\0\x0d", 4) + "IHDR";
-  png += std::string("\0\0\0\x02\0\0\0\x02", 8);
-  png += std::string("\x08\x06\x00\x00\x00", 5) + std::string(4, '\0');
-  return png;
+// Packs a content folder into out as the packer does, at version 1.0.0.
+inline BundlePacker::Result PackFolder(const std::filesystem::path& src, const std::filesystem::path& out) {
+  BundlePacker::Options options;
+  options.src = src.string();
+  options.out = out.string();
+  options.version = "1.0.0";
+  return BundlePacker::Pack(options);
 }
 
 class AssetsTest : public ::testing::Test {
  protected:
   AssetsTest() {
-    engine::Application::SetPackageFolder((dir.path() / "package").string());
-    engine::Application::SetPersistentDataPath((dir.path() / "data").string());
+    UseEngineFolders(dir.path());
     PathHelper::Reset();
     Clean();
   }
@@ -88,11 +62,7 @@ class AssetsTest : public ::testing::Test {
   // packer's library; fails the test when the packer does.
   void PackContent(const std::map<std::string, std::string>& files) {
     WriteContent(files);
-    BundlePacker::Options options;
-    options.src = ContentDir();
-    options.out = DataDir();
-    options.version = "1.0.0";
-    const BundlePacker::Result r = BundlePacker::Pack(options);
+    const BundlePacker::Result r = PackFolder(ContentDir(), DataDir());
     ASSERT_TRUE(r.ok) << r.error;
   }
 
@@ -103,7 +73,7 @@ class AssetsTest : public ::testing::Test {
   }
 
   engine::EngineLoop loop;
-  engine::testing::TempDir dir;
+  TempDir dir;
   engine::LogCapture log;
 };
 

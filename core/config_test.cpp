@@ -3,14 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
-
-#include <unistd.h>
 
 #include "engine/runtime/application.h"
 #include "engine/runtime/engine_loop.h"
 #include "engine/runtime/log.h"
+#include "testing/files.h"
+#include "testing/temp_dir.h"
 
 namespace Korvane::Core::Runtime {
 namespace {
@@ -21,25 +20,19 @@ using engine::LogType;
 class ConfigTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("vantor_core_config_" + std::string(info->name()) + "_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_ / "Resources");
     engine::Application::SetPackageFolder(dir_.string());
     Config::Destroy();
   }
-  void TearDown() override {
-    Config::Destroy();
-    std::filesystem::remove_all(dir_);
-  }
+  void TearDown() override { Config::Destroy(); }
   void WriteConfig(const std::string& text) {
-    std::ofstream(dir_ / "Resources" / "config", std::ios::binary) << text;
+    testing::WriteFile(dir_ / "Resources" / "config", text);
   }
 
   engine::EngineLoop loop;
   engine::LogCapture capture;
-  std::filesystem::path dir_;
+  testing::TempDir temp_;
+  std::filesystem::path dir_ = temp_.path();
 };
 
 TEST_F(ConfigTest, ReadsTheKeysOfTheResource) {

@@ -51,7 +51,7 @@ class DeviceConsoleTest : public ::testing::Test {
     return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
   }
 
-  engine::testing::TempDir dir;
+  testing::TempDir dir;
   LogTime now{2024, 5, 6, 9, 7, 3};
   engine::EngineLoop loop;
 };

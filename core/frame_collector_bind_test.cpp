@@ -13,10 +13,10 @@ namespace Korvane {
 
 namespace {
 
-class LuaFrameCollectorTest : public Lua::testing::LuaTest {
+class LuaFrameCollectorTest : public testing::LuaTest {
  protected:
   void SetUp() override {
-    state.Bind({&Lua::testing::BindEngineBases, &BindFrameCollector});
+    state.Bind({&testing::BindEngineBases, &BindFrameCollector});
     Run(R"lua(
       S = Korvane.Core.Runtime.EFrameState
       FC = Korvane.Core.Runtime.FrameCollector

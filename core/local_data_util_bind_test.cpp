@@ -15,7 +15,7 @@
 namespace Korvane {
 namespace {
 
-class LocalDataScriptTest : public Lua::testing::LuaTest {
+class LocalDataScriptTest : public testing::LuaTest {
  protected:
   void SetUp() override {
     engine::Application::SetPersistentDataPath(dir.str());
@@ -23,7 +23,7 @@ class LocalDataScriptTest : public Lua::testing::LuaTest {
   }
 
   engine::EngineLoop loop;
-  engine::testing::TempDir dir;
+  testing::TempDir dir;
 };
 
 TEST_F(LocalDataScriptTest, ScriptsSetGetAndDeleteInEveryForm) {

@@ -3,11 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <random>
-#include <sstream>
 
 #include "engine/runtime/application.h"
+#include "testing/files.h"
+#include "testing/temp_dir.h"
 
 namespace Korvane {
 namespace {
@@ -16,26 +15,17 @@ namespace fs = std::filesystem;
 
 class LocalDataUtilTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("vantor_localdata_" + std::to_string(std::random_device{}()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(root_);
-    engine::Application::SetPersistentDataPath(root_.string());
-  }
-  void TearDown() override { fs::remove_all(root_); }
+  void SetUp() override { engine::Application::SetPersistentDataPath(root_.string()); }
 
   std::string FileText(const std::string& name = "VantorGameFile") const {
-    std::ifstream in(root_ / "vantorLocalData" / (name + ".json"), std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    return testing::ReadFile(root_ / "vantorLocalData" / (name + ".json"));
   }
   bool FileExists(const std::string& name = "VantorGameFile") const {
     return fs::exists(root_ / "vantorLocalData" / (name + ".json"));
   }
 
-  fs::path root_;
+  testing::TempDir temp_;
+  fs::path root_ = temp_.path();
 };
 
 TEST_F(LocalDataUtilTest, SetKeepsMemberOrderAndWritesCompactBytes) {

@@ -69,7 +69,7 @@ TEST(LogFileFormat, ReadingSplitsAtTheSeparatorAndDropsTheLastPiece) {
 
 class LogFileWriterTest : public ::testing::Test {
  protected:
-  engine::testing::TempDir dir;
+  testing::TempDir dir;
 };
 
 TEST_F(LogFileWriterTest, EachWriteIsInTheFileAtOnce) {

@@ -6,35 +6,25 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <system_error>
 #include <vector>
 
-#include <unistd.h>
-
+#include "core/core_test_support.h"
 #include "engine/runtime/application.h"
 #include "engine/runtime/log.h"
 #include "engine/math/math.h"
+#include "testing/files.h"
+#include "testing/temp_dir.h"
 
 namespace Korvane {
 namespace {
 
 using engine::LogType;
 
-class LogFacadeTest : public ::testing::Test {
+class LogFacadeTest : public testing::LogmanFixture {
  protected:
-  void SetUp() override { Restore(); }
-  void TearDown() override { Restore(); }
-  static void Restore() {
-    Logman::Init();
-    Logman::LogEnable = true;
-    Logman::WarningEnable = true;
-    Logman::ErrorEnable = true;
-    Logman::ExceptionEnable = true;
-  }
   // The messages logged so far, each prefixed with its level letter.
   std::vector<std::string> Lines() {
     std::vector<std::string> lines;
@@ -45,7 +35,6 @@ class LogFacadeTest : public ::testing::Test {
     capture.Clear();
     return lines;
   }
-  engine::LogCapture capture;
 };
 
 TEST_F(LogFacadeTest, MembersReachTheirChannelsAndTestTheirFlags) {
@@ -179,22 +168,11 @@ struct Node {
 
 class LogWriteTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("vantor_core_logwrite_" + std::string(info->name()) + "_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    engine::Application::SetDataPath(dir_.string());
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string Read() {
-    std::ifstream in(dir_ / "fuck.log", std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-  std::filesystem::path dir_;
+  void SetUp() override { engine::Application::SetDataPath(dir_.string()); }
+  std::string Read() { return testing::ReadFile(dir_ / "fuck.log"); }
+
+  testing::TempDir temp_;
+  std::filesystem::path dir_ = temp_.path();
 };
 
 TEST_F(LogWriteTest, AppendsUnchangedAndTheNodeFormAddsLineEnds) {

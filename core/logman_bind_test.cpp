@@ -15,7 +15,7 @@
 namespace Korvane {
 namespace {
 
-class LogmanScriptTest : public Lua::testing::LuaTest {
+class LogmanScriptTest : public testing::LuaTest {
  protected:
   void SetUp() override {
     ResetLogman();

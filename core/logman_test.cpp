@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/core_test_support.h"
 #include "core/log.h"
 #include "engine/runtime/log.h"
 
@@ -18,18 +19,8 @@ using engine::LogType;
 
 // Every test starts from the state at process start: channels on the engine,
 // all flags on.
-class LogmanTest : public ::testing::Test {
+class LogmanTest : public testing::LogmanFixture {
  protected:
-  void SetUp() override { Restore(); }
-  void TearDown() override { Restore(); }
-  static void Restore() {
-    Logman::Init();
-    Logman::LogEnable = true;
-    Logman::WarningEnable = true;
-    Logman::ErrorEnable = true;
-    Logman::ExceptionEnable = true;
-    Logman::SocketLogEnable = true;
-  }
 
   // Calls every channel once and returns which engine levels were reached, as
   // "l lf w wf e ef E" with the silent ones left out.
@@ -59,8 +50,6 @@ class LogmanTest : public ::testing::Test {
     flags += Logman::SocketLogEnable ? 's' : '-';
     return flags;
   }
-
-  engine::LogCapture capture;
 };
 
 TEST_F(LogmanTest, ChannelsStartOnTheEngineAtTheirLevels) {
@@ -105,7 +94,7 @@ TEST_F(LogmanTest, InitSilencesExactlyTheListedLevels) {
       {{"l", "w", "e", "E"}, "", "----s"},
   };
   for (const InitCase& c : cases) {
-    Restore();
+    testing::RestoreLogman();
     Logman::Init(c.items);
     std::string label = "items:";
     for (const auto& item : c.items) label += " '" + item + "'";

@@ -3,33 +3,17 @@
 // runs, and only then.
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <string>
-#include <thread>
 
 #include "launch/launcher_test_support.h"
+#include "testing/tcp_server.h"
+#include "testing/wait.h"
 #include "update/hot_update/version_control.h"
 
 namespace Korvane::testing {
 namespace {
-
-// A loopback address where nothing listens.
-std::string DeadUrl() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = 0;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  socklen_t len = sizeof addr;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  ::close(fd);
-  return "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/version";
-}
 
 constexpr std::string_view kReported = "=========000000打点数据========";
 
@@ -47,11 +31,8 @@ TEST_F(LaunchTest, TheDownloadStepRunsTheHotUpdateAndRelaysItsRecordPointsOnlyWh
 
   // The failed query ends in the hot update's own retry-or-quit dialog; the
   // step keeps waiting.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!UiManager::Instance().GetUI(UIDefine::eConfirmPanel) && std::chrono::steady_clock::now() < deadline) {
-    Frames(1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  const auto confirm_open = [] { return static_cast<bool>(UiManager::Instance().GetUI(UIDefine::eConfirmPanel)); };
+  if (!confirm_open()) WaitUntil(confirm_open, std::chrono::seconds(10), [this] { Frames(1); });
   EXPECT_TRUE(UiManager::Instance().GetUI(UIDefine::eConfirmPanel));
   ASSERT_NE(launcher->CurrentStep(), nullptr);
   EXPECT_EQ(launcher->CurrentStep()->StepName(), "下载资源");

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,6 +15,7 @@
 #include "launch/ok_panel.h"
 #include "launch/progress_panel.h"
 #include "launch/ui_manager_test_support.h"
+#include "testing/files.h"
 #include "ui/lua_behaviour.h"
 
 namespace Korvane::Core::Launch::Runtime {
@@ -24,6 +23,7 @@ namespace {
 
 using engine::LogType;
 using testing::PanelsTest;
+using testing::ReadFile;
 
 class UiManagerTest : public PanelsTest {};
 
@@ -208,11 +208,7 @@ TEST_F(UiManagerTest, LaunchPanelGoesFirstOntoAScriptLayerOnce) {
 
 TEST_F(UiManagerTest, ATemplateLackingAWidgetOrItsBindingLogsAndStillOpens) {
   // The confirm panel's Cancel button is gone; the black panel has no binding.
-  std::string confirm;
-  {
-    std::ifstream in(DemoAssets() / "Prefabs/ui/common/ConfirmPanel.prefab.json");
-    confirm.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  const std::string confirm = ReadFile(DemoAssets() / "Prefabs/ui/common/ConfirmPanel.prefab.json");
   auto tree = nlohmann::json::parse(confirm);
   auto& dialog = tree["children"][1]["children"][0]["children"];
   for (auto it = dialog.begin(); it != dialog.end(); ++it)

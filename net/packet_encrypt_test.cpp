@@ -4,16 +4,17 @@
 #include <zlib.h>
 
 #include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "net/frame.h"
+#include "net/net_test_support.h"
 
 namespace Korvane::Net {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using testing::RandomText;
 
 Bytes ToBytes(std::span<const std::uint8_t> s) { return Bytes(s.begin(), s.end()); }
 
@@ -31,14 +32,6 @@ Bytes ReferenceZlib(std::string_view text) {
 Bytes Mask(Bytes bytes, std::string_view key) {
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] ^= static_cast<std::uint8_t>(key[i % 8]);
   return bytes;
-}
-
-std::string RandomText(std::size_t n, unsigned seed) {
-  std::mt19937 rng(seed);
-  std::uniform_int_distribution<int> d(0x21, 0x7e);
-  std::string s(n, ' ');
-  for (auto& c : s) c = static_cast<char>(d(rng));
-  return s;
 }
 
 TEST(PacketEncrypt, EmptyTextGivesTheZlibStreamOfNoDataMaskedAndHead00000008) {

@@ -1,13 +1,13 @@
 #include "net/socket_connection.h"
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <netinet/tcp.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <random>
 
 #include "core/config.h"
 #include "core/logman.h"
@@ -48,14 +48,6 @@ using namespace testing;
 using namespace std::chrono_literals;
 
 constexpr char kKey[] = "TESTKEY1";
-
-std::string RandomText(std::size_t n, unsigned seed) {
-  std::mt19937 rng(seed);
-  std::uniform_int_distribution<int> d(0x21, 0x7e);
-  std::string s(n, ' ');
-  for (auto& c : s) c = static_cast<char>(d(rng));
-  return s;
-}
 
 class SocketConnectionTest : public ::testing::Test {
  protected:

@@ -10,20 +10,21 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/config.h"
 #include "engine/runtime/application.h"
 #include "engine/runtime/engine_loop.h"
 #include "engine/runtime/log.h"
-#include "testing/temp_dir.h"
 #include "platform/error_record_hook.h"
 #include "platform/platform_activity.h"
 #include "platform/record_point_manager.h"
 #include "platform/sdk_helper.h"
+#include "testing/engine_folders.h"
+#include "testing/http_server.h"
+#include "testing/temp_dir.h"
+#include "testing/wait.h"
 #include "update/comm_tools.h"
 #include "update/path_helper.h"
 
@@ -38,8 +39,7 @@ class PlatformTest : public ::testing::Test {
 
   void StartWorld() {
     loop_ = std::make_unique<engine::EngineLoop>();
-    engine::Application::SetPackageFolder((dir_.path() / "package").string());
-    engine::Application::SetPersistentDataPath((dir_.path() / "data").string());
+    testing::UseEngineFolders(dir_.path());
     std::filesystem::create_directories(dir_.path() / "package" / "Resources");
     std::filesystem::create_directories(dir_.path() / "data");
     PathHelper::Reset();
@@ -74,26 +74,20 @@ class PlatformTest : public ::testing::Test {
   }
   // Runs frames until pred holds or the time is up; pred's last answer.
   bool PumpUntil(const std::function<bool()>& pred, std::chrono::milliseconds limit = 10s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-      Frame();
-      if (pred()) return true;
-      if (std::chrono::steady_clock::now() >= end) return false;
-      std::this_thread::sleep_for(1ms);
-    }
+    return testing::WaitUntil(pred, limit, [this] { Frame(); });
   }
   void PumpFor(std::chrono::milliseconds span) {
-    PumpUntil([] { return false; }, span);
+    testing::KeepRunning([this] { Frame(); }, span);
   }
 
-  engine::testing::TempDir dir_;
+  testing::TempDir dir_;
   std::unique_ptr<engine::EngineLoop> loop_;
   std::shared_ptr<LocalPlatformActivity> activity_;
   engine::LogCapture capture_;
 };
 
-// A cpp-httplib server on 127.0.0.1 and a free port that records every POST
-// to "/point" and answers "ok".
+// A loopback HTTP server that records every POST to "/point" and answers
+// "ok".
 class PointServer {
  public:
   struct Received {
@@ -104,7 +98,7 @@ class PointServer {
   };
 
   PointServer() {
-    server_.Post("/point", [this](const httplib::Request& req, httplib::Response& res) {
+    loopback_.server().Post("/point", [this](const httplib::Request& req, httplib::Response& res) {
       Received r{req.body, req.get_header_value("Content-Type"), {}};
       httplib::detail::parse_query_text(req.body, r.params);
       {
@@ -113,19 +107,12 @@ class PointServer {
       }
       res.set_content("ok", "text/plain");
     });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    if (port_ <= 0) throw std::runtime_error("no loopback port");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::sleep_for(1ms);
-  }
-  ~PointServer() {
-    server_.stop();
-    thread_.join();
+    loopback_.Start();
   }
   PointServer(const PointServer&) = delete;
   PointServer& operator=(const PointServer&) = delete;
 
-  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/point"; }
+  std::string Url() const { return loopback_.Url("/point"); }
   std::vector<Received> Requests() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return received_;
@@ -136,11 +123,10 @@ class PointServer {
   }
 
  private:
-  httplib::Server server_;
-  int port_ = 0;
-  std::thread thread_;
   mutable std::mutex mutex_;
   std::vector<Received> received_;
+  // Last: it stops serving before the members above go.
+  testing::Loopback loopback_;
 };
 
 }  // namespace Korvane::platform_test

@@ -13,10 +13,11 @@
 #include "engine/runtime/engine_loop.h"
 #include "engine/graphics/image.h"
 #include "engine/runtime/log.h"
+#include "testing/files.h"
 #include "testing/temp_dir.h"
 #include "script_api/bind.h"
 #include "script_host/bind.h"
-#include "testing/lua_state.h"
+#include "script_api/lua_util_test_support.h"
 #include "ui/bind.h"
 #include "worldmap/bind.h"
 #include "platform/standby_protection.h"
@@ -28,7 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using engine::GameObject;
 
-class LuaUtilCaptureTest : public Lua::testing::LuaTest {
+class LuaUtilCaptureTest : public testing::LuaUtilTest {
  protected:
   void SetUp() override {
     persistent = (temp.path() / "data").string();
@@ -37,20 +38,12 @@ class LuaUtilCaptureTest : public Lua::testing::LuaTest {
     fs::create_directories(cache);
     engine::Application::SetPersistentDataPath(persistent);
     engine::Application::SetTemporaryCachePath(cache);
-    state.Bind({&BindEngine, &BindUi, &BindWorldmap, &BindLuaUtil});
-    Run("U = Korvane.LuaUtil");
+    LuaUtilTest::SetUp();
     state.Set("persistent", persistent);
     state.Set("cache", cache);
   }
 
-  std::string Slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-
-  engine::EngineLoop loop;
-  engine::LogCapture log;
-  engine::testing::TempDir temp;
+  testing::TempDir temp;
   std::string persistent;
   std::string cache;
 };
@@ -70,7 +63,7 @@ TEST_F(LuaUtilCaptureTest, CaptureScreenshotWritesAPngOfTheScaledRectangle) {
 
   engine::PixelBuffer image;
   std::string error;
-  ASSERT_TRUE(engine::DecodePNG(Slurp(path), image, &error)) << error;
+  ASSERT_TRUE(engine::DecodePNG(testing::ReadFile(path), image, &error)) << error;
   EXPECT_EQ(image.width(), 600);
   EXPECT_EQ(image.height(), 400);
   EXPECT_EQ(image.GetPixel32(300, 200), engine::Color32(255, 0, 0, 255)) << "the camera's whole view";

@@ -11,7 +11,7 @@
 #include "engine/object/transform.h"
 #include "script_api/bind.h"
 #include "script_host/bind.h"
-#include "testing/lua_state.h"
+#include "script_api/lua_util_test_support.h"
 #include "ui/bind.h"
 #include "worldmap/bind.h"
 #include "script_api/lua_util_geometry.h"
@@ -25,12 +25,11 @@ using engine::GameObject;
 using engine::Handle;
 using engine::Vector3;
 
-class LuaUtilGeometryTest : public Lua::testing::LuaTest {
+class LuaUtilGeometryTest : public testing::LuaUtilTest {
  protected:
   void SetUp() override {
-    state.Bind({&BindEngine, &BindUi, &BindWorldmap, &BindLuaUtil});
+    LuaUtilTest::SetUp();
     Run(R"lua(
-      U = Korvane.LuaUtil
       function near(a, b, what) assert(math.abs(a - b) < 1e-3, (what or "") .. ": " .. a .. " ~= " .. b) end
       function nearV(v, x, y, z, what) near(v.x, x, what); near(v.y, y, what); near(v.z, z, what) end
     )lua");
@@ -53,9 +52,6 @@ class LuaUtilGeometryTest : public Lua::testing::LuaTest {
     go->AddComponent<engine::BoxCollider>()->size = size;
     return go;
   }
-
-  engine::EngineLoop loop;
-  engine::LogCapture log;
 };
 
 TEST_F(LuaUtilGeometryTest, ScreenPointsMeetTheGroundPlaneOfAPerspectiveCamera) {

@@ -15,7 +15,7 @@
 #include "engine/object/transform.h"
 #include "script_api/bind.h"
 #include "script_host/bind.h"
-#include "testing/lua_state.h"
+#include "script_api/lua_util_test_support.h"
 #include "ui/bind.h"
 #include "worldmap/bind.h"
 #include "script_api/lua_util_material.h"
@@ -27,15 +27,11 @@ using engine::GameObject;
 using engine::Handle;
 using engine::Material;
 
-class LuaUtilMaterialTest : public Lua::testing::LuaTest {
+class LuaUtilMaterialTest : public testing::LuaUtilTest {
  protected:
-  void SetUp() override {
-    state.Bind({&BindEngine, &BindUi, &BindWorldmap, &BindLuaUtil});
-    Run("U = Korvane.LuaUtil");
-  }
   void TearDown() override {
     Asset::Runtime::ShaderHelper::Destroy();
-    LuaTest::TearDown();
+    LuaUtilTest::TearDown();
   }
 
   Handle<Material> NewMaterial(const std::string& name, const std::string& shader = "korvane/PBR/Standard") {
@@ -57,9 +53,6 @@ class LuaUtilMaterialTest : public Lua::testing::LuaTest {
   static std::vector<Handle<Material>> Shared(const Handle<GameObject>& go) {
     return go->GetComponent<engine::MeshRenderer>()->sharedMaterials();
   }
-
-  engine::EngineLoop loop;
-  engine::LogCapture log;
 };
 
 TEST_F(LuaUtilMaterialTest, GetTransparentPBRSwitchesTheMaterialInPlace) {

@@ -10,7 +10,7 @@
 #include "engine/object/transform.h"
 #include "script_api/bind.h"
 #include "script_host/bind.h"
-#include "testing/lua_state.h"
+#include "script_api/lua_util_test_support.h"
 #include "ui/bind.h"
 #include "worldmap/bind.h"
 #include "script_api/lua_util_mesh.h"
@@ -24,7 +24,7 @@ using engine::Mesh;
 using engine::Vector2;
 using engine::Vector3;
 
-class LuaUtilMeshTest : public Lua::testing::LuaTest {
+class LuaUtilMeshTest : public testing::LuaUtilTest {
  protected:
   void SetUp() override {
     // The scratch buffers live for the process; start each test from none.
@@ -32,8 +32,7 @@ class LuaUtilMeshTest : public Lua::testing::LuaTest {
     LuaUtilMesh::tempUvs.reset();
     LuaUtilMesh::uvs4 = {};
     LuaUtilMesh::vertices4 = {};
-    state.Bind({&BindEngine, &BindUi, &BindWorldmap, &BindLuaUtil});
-    Run("U = Korvane.LuaUtil");
+    LuaUtilTest::SetUp();
   }
 
   Handle<Mesh> NewMesh(const std::string& name) {
@@ -53,9 +52,6 @@ class LuaUtilMeshTest : public Lua::testing::LuaTest {
     state.Set(name, go);
     return go;
   }
-
-  engine::EngineLoop loop;
-  engine::LogCapture log;
 };
 
 TEST_F(LuaUtilMeshTest, QuadsTakeTheQuadSetAndASecondQuadInheritsTheUVsItDoesNotSet) {

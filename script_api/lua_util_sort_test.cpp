@@ -17,7 +17,7 @@
 #include "render/effects/particle_scaler.h"
 #include "script_api/bind.h"
 #include "script_host/bind.h"
-#include "testing/lua_state.h"
+#include "script_api/lua_util_test_support.h"
 #include "ui/bind.h"
 #include "worldmap/bind.h"
 #include "script_api/lua_util_sort.h"
@@ -29,19 +29,8 @@ namespace {
 using engine::GameObject;
 using engine::Handle;
 
-class LuaUtilSortTest : public Lua::testing::LuaTest {
+class LuaUtilSortTest : public testing::LuaUtilTest {
  protected:
-  void SetUp() override {
-    state.Bind({&BindEngine, &BindUi, &BindWorldmap, &BindLuaUtil});
-    Run("U = Korvane.LuaUtil");
-  }
-
-  Handle<GameObject> Make(const std::string& name, const Handle<GameObject>& parent = {}) {
-    auto go = GameObject::Create(name);
-    if (parent) go->transform().SetParent(&parent->transform(), false);
-    state.Set(name, go);
-    return go;
-  }
   // A particle system whose renderer is authored at `order`.
   Handle<engine::Renderer> Particles(const std::string& name, const Handle<GameObject>& parent, int order) {
     auto go = Make(name, parent);
@@ -55,8 +44,6 @@ class LuaUtilSortTest : public Lua::testing::LuaTest {
     if (!data) return "<no UserData>";
     return data->ContainsKey(UserData::SortingOrderKey) ? data->GetUserData(UserData::SortingOrderKey) : "<no key>";
   }
-
-  engine::EngineLoop loop;
 };
 
 TEST_F(LuaUtilSortTest, OffsetsApplyToTheRecordedAuthoredOrderAndDoNotAddUp) {

@@ -14,7 +14,7 @@
 #include "render/effects/depth_renderer.h"
 #include "script_api/bind.h"
 #include "script_host/bind.h"
-#include "testing/lua_state.h"
+#include "script_api/lua_util_test_support.h"
 #include "ui/bind.h"
 #include "worldmap/bind.h"
 #include "script_api/lua_util_timeline.h"
@@ -25,24 +25,13 @@ namespace {
 using engine::GameObject;
 using engine::Handle;
 
-class LuaUtilTimelineTest : public Lua::testing::LuaTest {
+class LuaUtilTimelineTest : public testing::LuaUtilTest {
  protected:
   void SetUp() override {
     LuaUtilTimeline::tbsPostVignette = {};
     LuaUtilTimeline::tbsPostChromaticAberration = {};
-    state.Bind({&BindEngine, &BindUi, &BindWorldmap, &BindLuaUtil});
-    Run("U = Korvane.LuaUtil");
+    LuaUtilTest::SetUp();
   }
-
-  Handle<GameObject> Make(const std::string& name, const Handle<GameObject>& parent = {}) {
-    auto go = GameObject::Create(name);
-    if (parent) go->transform().SetParent(&parent->transform(), false);
-    state.Set(name, go);
-    return go;
-  }
-
-  engine::EngineLoop loop;
-  engine::LogCapture log;
 };
 
 TEST_F(LuaUtilTimelineTest, ClipLengthsSkipEntryZeroAndReadLegacyClipsByName) {

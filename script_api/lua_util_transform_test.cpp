@@ -13,7 +13,8 @@
 #include "render/animation/animation_player.h"
 #include "script_api/bind.h"
 #include "script_host/bind.h"
-#include "testing/lua_state.h"
+#include "script_api/lua_util_test_support.h"
+#include "testing/near.h"
 #include "ui/bind.h"
 #include "worldmap/bind.h"
 #include "script_api/lua_util_transform.h"
@@ -25,28 +26,9 @@ using engine::GameObject;
 using engine::Handle;
 using engine::Vector3;
 
-class LuaUtilTransformTest : public Lua::testing::LuaTest {
+class LuaUtilTransformTest : public testing::LuaUtilTest {
  protected:
-  void SetUp() override {
-    state.Bind({&BindEngine, &BindUi, &BindWorldmap, &BindLuaUtil});
-    Run("U = Korvane.LuaUtil");
-  }
-
-  Handle<GameObject> Make(const std::string& name, const Handle<GameObject>& parent = {}) {
-    auto go = GameObject::Create(name);
-    if (parent) go->transform().SetParent(&parent->transform(), false);
-    state.Set(name, go);
-    return go;
-  }
-
-  static void ExpectNear(Vector3 actual, Vector3 expected) {
-    EXPECT_NEAR(actual.x, expected.x, 1e-4f) << actual.ToString(4);
-    EXPECT_NEAR(actual.y, expected.y, 1e-4f) << actual.ToString(4);
-    EXPECT_NEAR(actual.z, expected.z, 1e-4f) << actual.ToString(4);
-  }
-
-  engine::EngineLoop loop;
-  engine::LogCapture log;
+  static void ExpectNear(Vector3 actual, Vector3 expected) { testing::ExpectNear(actual, expected, 1e-4f); }
 };
 
 TEST_F(LuaUtilTransformTest, OutValuesComeBackAfterTheResultInDeclarationOrder) {

@@ -7,12 +7,13 @@
 #include "engine/runtime/engine_loop.h"
 #include "engine/runtime/log.h"
 #include "engine/object/transform.h"
+#include "testing/near.h"
 #include "testing/ui_elements.h"
 #include "engine/ui/toolkit.h"
 #include "script_host/game_app.h"
 #include "script_api/bind.h"
 #include "script_host/bind.h"
-#include "testing/lua_state.h"
+#include "script_api/lua_util_test_support.h"
 #include "ui/bind.h"
 #include "worldmap/bind.h"
 #include "script_api/lua_util_ui.h"
@@ -27,38 +28,29 @@ using engine::GameObject;
 using engine::Handle;
 using engine::RectTransform;
 using engine::Vector2;
-using engine::uitest::ExpectNear;
+using testing::ExpectNear;
 
-class LuaUtilUITest : public Lua::testing::LuaTest {
+class LuaUtilUITest : public testing::LuaUtilTest {
  protected:
   void SetUp() override {
     GameApp::ResetConnections();
-    state.Bind({&BindEngine, &BindUi, &BindWorldmap, &BindLuaUtil});
-    Run("U = Korvane.LuaUtil");
-    canvas = engine::uitest::MakeCanvas();
+    LuaUtilTest::SetUp();
+    canvas = testing::MakeCanvas();
     parent = Element("parent", canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {400, 300});
   }
   void TearDown() override {
     GameApp::ResetConnections();
-    LuaTest::TearDown();
+    LuaUtilTest::TearDown();
   }
 
   Handle<GameObject> Element(const std::string& name, const Handle<GameObject>& under, Vector2 anchorMin,
                              Vector2 anchorMax, Vector2 sizeDelta) {
-    auto go = engine::uitest::MakeRect(under, name, anchorMin, anchorMax, sizeDelta);
-    state.Set(name, go);
-    return go;
-  }
-  Handle<GameObject> Plain(const std::string& name, const Handle<GameObject>& under = {}) {
-    auto go = GameObject::Create(name);
-    if (under) go->transform().SetParent(&under->transform(), false);
+    auto go = testing::MakeRect(under, name, anchorMin, anchorMax, sizeDelta);
     state.Set(name, go);
     return go;
   }
   static RectTransform& Rt(const Handle<GameObject>& go) { return *go->GetComponent<RectTransform>(); }
 
-  engine::EngineLoop loop;
-  engine::LogCapture log;
   Handle<GameObject> canvas, parent;
 };
 
@@ -118,7 +110,7 @@ TEST_F(LuaUtilUITest, AnchoredPositionsAndOffsets) {
 }
 
 TEST_F(LuaUtilUITest, InitRectTransformMakesTheElementFillItsParent) {
-  auto bare = Plain("bare", parent);
+  auto bare = Make("bare", parent);
   auto moved = Element("moved", parent, {0.2f, 0.2f}, {0.4f, 0.4f}, {10, 10});
   Rt(moved).set_anchoredPosition3D({5, 6, 7});
   moved->transform().set_localScale({2, 2, 2});
@@ -139,7 +131,7 @@ TEST_F(LuaUtilUITest, LayoutElementsGroupsAndFitters) {
   auto row = Element("row", parent, {0, 0}, {1, 1}, {0, 0});
   auto element = row->AddComponent<engine::LayoutElement>();
   auto vertical = row->AddComponent<engine::VerticalLayoutGroup>();
-  auto bare = Plain("bare");
+  auto bare = Make("bare");
   auto fitted = Element("fitted", parent, {0, 0}, {1, 1}, {0, 0});
   fitted->AddComponent<engine::ContentSizeFitter>();  // unconstrained on both axes
   Run(R"lua(
@@ -274,7 +266,7 @@ TEST_F(LuaUtilReqCostTest, MissingPartsReturnQuietlyButALabelWithoutTextIsAnErro
   auto lone = Element("lone", parent, {0, 0}, {1, 1}, {0, 0});
   lone->AddComponent<engine::VerticalLayoutGroup>();
   Element("only", lone, {0, 0}, {1, 1}, {0, 0});
-  Plain("noGroup");
+  Make("noGroup");
   Run(R"lua(
     U.ShowReqCost(nil, true)
     U.ShowReqCost(noGroup, true)
@@ -296,7 +288,7 @@ TEST_F(LuaUtilUITest, AddDragComponentBuildsOneBarAlongThePanelsLeftEdge) {
   auto panel = Element("panel", parent, {0, 0}, {1, 1}, {0, 0});
   panel->set_layer(5);
   auto ui = Element("UI", panel, {0, 0}, {1, 1}, {0, 0});
-  Plain("bare");
+  Make("bare");
   Run(R"lua(
     local drag = U.AddDragComponent(panel)
     assert(drag ~= nil and typeof(drag) == typeof(Korvane.LuaDragComponent))
@@ -320,14 +312,14 @@ TEST_F(LuaUtilUITest, AddDragComponentBuildsOneBarAlongThePanelsLeftEdge) {
 }
 
 TEST_F(LuaUtilUITest, BadInputIsAScriptErrorNamingTheOperation) {
-  Plain("bare");
+  Make("bare");
   Run(R"lua(
     local w, h = U.GetRectTransformRect(bare, 0, 0)
     assert(w == 0 and h == 0, "no UI rectangle answers 0, 0")
   )lua");
   auto noScaler = GameObject::Create("UIRoot");
   GameApp::SetUIRootProvider([noScaler] { return noScaler; });
-  Plain("UI", Plain("panel"));
+  Make("UI", Make("panel"));
   const struct {
     const char* code;
     const char* message;

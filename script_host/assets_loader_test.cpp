@@ -10,14 +10,15 @@
 #include <string>
 
 #include "assets/asset_bundle_manager.h"
+#include "assets/assets_test_support.h"
 #include "assets/bundle_packer.h"
 #include "assets/game_scene_manager.h"
 #include "assets/shader_helper.h"
 #include "engine/runtime/application.h"
 #include "engine/graphics/assets.h"
-#include "testing/temp_dir.h"
 #include "script_host/bind.h"
-#include "testing/script_holders.h"
+#include "script_host/host_holder_test_support.h"
+#include "testing/files.h"
 #include "update/path_helper.h"
 
 namespace Korvane {
@@ -26,35 +27,19 @@ namespace {
 using Asset::AssetBundle::AssetBundleManager;
 using Asset::Runtime::MobileLoader;
 
-std::string TinyPng() {
-  std::string png = "\x89PNG\r\n\x1a\n";
-  png += std::string("\0\0\0\x0d", 4) + "IHDR";
-  png += std::string("\0\0\0\x02\0\0\0\x02", 8);
-  png += std::string("\x08\x06\x00\x00\x00", 5) + std::string(4, '\0');
-  return png;
-}
-
 const std::map<std::string, std::string> kContent = {
     {"Assets/UI/Login/Login.prefab.json", R"({"name":"Login","children":[{"name":"Button"}]})"},
     {"Assets/UI/Login/Readme.txt", "read me"},
-    {"Assets/UI/Icons/Gold.png", TinyPng()},
+    {"Assets/UI/Icons/Gold.png", testing::TinyPng()},
 };
 
-class AssetsLoaderTest : public testing::HolderTest {
+class AssetsLoaderTest : public testing::HostHolderTest {
  protected:
-  std::vector<Lua::BindFunction> Binders() const override { return {&BindEngine, &BindScriptHost}; }
   void SetUp() override {
-    HolderTest::SetUp();
-    engine::Application::SetPackageFolder((dir.path() / "package").string());
-    engine::Application::SetPersistentDataPath((dir.path() / "data").string());
-    PathHelper::Reset();
+    HostHolderTest::SetUp();
     Clean();
     for (const auto& [path, bytes] : kContent) dir.Write("content/" + path, bytes);
-    BundlePacker::Options o;
-    o.src = (dir.path() / "content").string();
-    o.out = (dir.path() / "data").string();
-    o.version = "1.0.0";
-    const BundlePacker::Result packed = BundlePacker::Pack(o);
+    const BundlePacker::Result packed = testing::PackFolder(dir.path() / "content", dir.path() / "data");
     ASSERT_TRUE(packed.ok) << packed.error;
 
     state.registry().Function("Test.Name", [](const engine::Object* o) { return o ? o->name() : std::string("nil"); });
@@ -80,7 +65,7 @@ class AssetsLoaderTest : public testing::HolderTest {
     // The manager outlives the test: its loaders go with the test's state.
     Run("for _, name in ipairs({'login', 'shop'}) do if M:HasLoader(name) then M:GetLoader(name).LoaderAlive = true M:ReleaseLoader(name) end end");
     Clean();
-    HolderTest::TearDown();
+    HostHolderTest::TearDown();
   }
 
   static void Clean() {
@@ -98,7 +83,6 @@ class AssetsLoaderTest : public testing::HolderTest {
   }
   int Errors(std::string_view text) { return capture.Count(engine::LogType::Error, text); }
 
-  engine::testing::TempDir dir;
   engine::Handle<MobileLoader> gameLoader;
 };
 

@@ -119,10 +119,10 @@ TEST_F(CoroutineUtilTest, StopEndsOneRoutineStartedThroughRun) {
 }
 
 TEST_F(CoroutineUtilTest, UpdateLayoutRebuildsAtOnceAndCallsAtTheEndOfTheFrame) {
-  auto panel = engine::uitest::MakeRect({}, "panel", {0, 0}, {0, 0}, {300, 400}, {0, 0}, {0, 0});
+  auto panel = testing::MakeRect({}, "panel", {0, 0}, {0, 0}, {300, 400}, {0, 0}, {0, 0});
   auto group = panel->AddComponent<engine::VerticalLayoutGroup>();
   group->childForceExpandHeight = false;
-  auto child = engine::uitest::MakeRect(panel, "child", {0.5f, 0.5f}, {0.5f, 0.5f}, {50, 50});
+  auto child = testing::MakeRect(panel, "child", {0.5f, 0.5f}, {0.5f, 0.5f}, {50, 50});
   child->AddComponent<engine::LayoutElement>()->set_preferredHeight(60);
   auto childRect = child->GetComponent<engine::RectTransform>();
   ASSERT_FLOAT_EQ(childRect->rect().height, 50);

@@ -10,16 +10,18 @@
 #include <string>
 
 #include "assets/asset_bundle_manager.h"
+#include "assets/assets_test_support.h"
 #include "assets/bundle_packer.h"
 #include "core/bind.h"
-#include "core/logman.h"
+#include "core/core_test_support.h"
 #include "engine/runtime/application.h"
 #include "engine/runtime/engine_loop.h"
 #include "engine/object/game_object.h"
 #include "engine/runtime/log.h"
-#include "testing/temp_dir.h"
 #include "script_host/bind.h"
 #include "script_host/game_app.h"
+#include "testing/engine_folders.h"
+#include "testing/temp_dir.h"
 #include "update/path_helper.h"
 
 namespace Korvane::testing {
@@ -27,8 +29,7 @@ namespace Korvane::testing {
 class HostTest : public ::testing::Test {
  protected:
   HostTest() {
-    engine::Application::SetPackageFolder((dir.path() / "package").string());
-    engine::Application::SetPersistentDataPath((dir.path() / "data").string());
+    UseEngineFolders(dir.path());
     Clean();
     GameApp::SetBinders({&BindEngine, &BindCore, &BindScriptHost});
   }
@@ -41,19 +42,14 @@ class HostTest : public ::testing::Test {
     abm.Reset();
     abm.MissResAction = nullptr;
     GameApp::ResetConnections();
-    Logman::Init();
-    Logman::LogEnable = Logman::WarningEnable = Logman::ErrorEnable = Logman::ExceptionEnable = true;
+    RestoreLogman();
   }
 
   // Packs content files (path below Assets/ -> bytes) into the persistent
   // folder and opens the bundle layer on them. Answers the bundle names.
   std::vector<std::string> Pack(const std::map<std::string, std::string>& assets) {
     for (const auto& [path, bytes] : assets) dir.Write("content/Assets/" + path, bytes);
-    BundlePacker::Options o;
-    o.src = (dir.path() / "content").string();
-    o.out = (dir.path() / "data").string();
-    o.version = "1.0.0";
-    BundlePacker::Result r = BundlePacker::Pack(o);
+    BundlePacker::Result r = PackFolder(dir.path() / "content", dir.path() / "data");
     EXPECT_TRUE(r.ok) << r.error;
     Asset::AssetBundle::AssetBundleManager::Instance().Init();
     return r.bundles;
@@ -84,7 +80,7 @@ class HostTest : public ::testing::Test {
   }
 
   engine::EngineLoop loop;
-  engine::testing::TempDir dir;
+  testing::TempDir dir;
   engine::LogCapture log;
 };
 

@@ -10,12 +10,11 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "engine/runtime/application.h"
-#include "testing/temp_dir.h"
 #include "script_host/bind.h"
-#include "testing/script_holders.h"
+#include "script_host/host_holder_test_support.h"
+#include "testing/wait.h"
 #include "update/comm_tools.h"
 #include "update/path_helper.h"
 #include "update/hot_update/version_control.h"
@@ -41,14 +40,10 @@ std::string Manifest(const std::string& version, const nlohmann::json& records) 
       .dump();
 }
 
-class LuaGameFileTest : public testing::HolderTest {
+class LuaGameFileTest : public testing::HostHolderTest {
  protected:
-  std::vector<Lua::BindFunction> Binders() const override { return {&BindEngine, &BindScriptHost}; }
   void SetUp() override {
-    HolderTest::SetUp();
-    engine::Application::SetPackageFolder((dir.path() / "package").string());
-    engine::Application::SetPersistentDataPath((dir.path() / "data").string());
-    PathHelper::Reset();
+    HostHolderTest::SetUp();
     CommTools::Reset();
     CommTools::SetAppBaseVersion("1.3.0");
     dir.Write("data/VersionInfos.vis",
@@ -77,7 +72,7 @@ class LuaGameFileTest : public testing::HolderTest {
     )lua");
   }
   void TearDown() override {
-    HolderTest::TearDown();
+    HostHolderTest::TearDown();
     CommTools::Reset();
     PathHelper::Reset();
   }
@@ -90,16 +85,10 @@ class LuaGameFileTest : public testing::HolderTest {
   }
 
   bool PumpUntil(const std::string& condition) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!Eval<bool>(condition)) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      Frame(0.05f);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    const auto holds = [&] { return Eval<bool>(condition); };
+    return holds() || testing::WaitUntil(holds, std::chrono::seconds(10), [this] { Frame(0.05f); });
   }
 
-  engine::testing::TempDir dir;
 };
 
 TEST_F(LuaGameFileTest, VersionsCompareGreaterPartByPart) {

@@ -77,7 +77,7 @@ TEST(SharpluaTableTest, AnUnbalancedNestedPartStillEnds) {
   EXPECT_NO_THROW(t.Parse("{b={{{}"));
 }
 
-class LuaDictionaryTest : public Lua::testing::LuaTest {
+class LuaDictionaryTest : public testing::LuaTest {
  protected:
   std::string Print(const std::string& expr) {
     return LuaDictionary(state.Load("return " + expr).Call<Lua::LuaRef>()).ToString();

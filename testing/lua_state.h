@@ -11,13 +11,13 @@
 #include "binding/state.h"
 #include "engine/object/game_object.h"
 
-namespace Korvane::Lua::testing {
+namespace Korvane::testing {
 
 // The engine's base classes (engine.Object, engine.GameObject,
 // engine.Component, engine.Behaviour), without members, for the tests of
 // the folders below the script host whose components are bound below
 // engine.Behaviour. The client binds the whole engine surface once, first.
-inline void BindEngineBases(Registry& r) {
+inline void BindEngineBases(Lua::Registry& r) {
   r.Class<engine::Object>();
   r.Class<engine::GameObject, engine::Object>();
   r.Class<engine::Component, engine::Object>();
@@ -38,7 +38,7 @@ class LuaTest : public ::testing::Test {
   std::string ErrorOf(std::string_view code) {
     try {
       state.DoString(code, "=test");
-    } catch (const ScriptError& e) {
+    } catch (const Lua::ScriptError& e) {
       return e.message();
     }
     return "";
@@ -50,7 +50,7 @@ class LuaTest : public ::testing::Test {
     return state.Load("return " + std::string(expression), "=test").Call<T>();
   }
 
-  State state;
+  Lua::State state;
 };
 
-}  // namespace Korvane::Lua::testing
+}  // namespace Korvane::testing

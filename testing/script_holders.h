@@ -22,7 +22,7 @@ namespace Korvane::testing {
 
 // The loop is made before the state is bound and goes before the state does,
 // so that engine objects give their script references back to a live state.
-class HolderTest : public Lua::testing::LuaTest {
+class HolderTest : public LuaTest {
  protected:
   void SetUp() override {
     if (own_loop) loop = std::make_unique<engine::EngineLoop>();

@@ -10,41 +10,19 @@
 #include "engine/runtime/engine_loop.h"
 #include "engine/object/transform.h"
 #include "engine/ui/toolkit.h"
+#include "testing/near.h"
+#include "testing/ui_elements.h"
 
 namespace Korvane {
 namespace {
 
+using testing::ExpectNear;
+using testing::MakeCanvas;
+using testing::MakeRect;
 using engine::GameObject;
 using engine::Handle;
 using engine::RectTransform;
 using engine::Vector2;
-
-// A child element with its rectangle set up as given.
-Handle<GameObject> MakeRect(const Handle<GameObject>& parent, const std::string& name, Vector2 anchor_min,
-                            Vector2 anchor_max, Vector2 size_delta, Vector2 anchored = {0, 0},
-                            Vector2 pivot = {0.5f, 0.5f}) {
-  auto go = GameObject::Create(name);
-  if (parent) go->transform().SetParent(&parent->transform(), false);
-  auto rt = go->AddComponent<RectTransform>();
-  rt->set_anchorMin(anchor_min);
-  rt->set_anchorMax(anchor_max);
-  rt->set_pivot(pivot);
-  rt->set_sizeDelta(size_delta);
-  rt->set_anchoredPosition(anchored);
-  return go;
-}
-
-// A root overlay canvas, sized to the screen.
-Handle<GameObject> MakeCanvas(const std::string& name = "Canvas") {
-  auto go = GameObject::Create(name);
-  go->AddComponent<engine::Canvas>();
-  return go;
-}
-
-void ExpectNear(Vector2 actual, Vector2 expected) {
-  EXPECT_NEAR(actual.x, expected.x, 1e-3f);
-  EXPECT_NEAR(actual.y, expected.y, 1e-3f);
-}
 
 // A 200 x 300 scroll view whose content holds one 200 x 50 cell template
 // with a selection mark, a label and a button.

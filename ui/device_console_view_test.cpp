@@ -16,6 +16,7 @@
 #include "engine/object/template.h"
 #include "engine/object/transform.h"
 #include "engine/ui/toolkit.h"
+#include "testing/ui_elements.h"
 
 namespace Korvane {
 namespace {
@@ -23,29 +24,8 @@ namespace {
 using engine::GameObject;
 using engine::Handle;
 using engine::RectTransform;
-using engine::Vector2;
-
-// A child element with its rectangle set up as given.
-Handle<GameObject> MakeRect(const Handle<GameObject>& parent, const std::string& name, Vector2 anchor_min,
-                            Vector2 anchor_max, Vector2 size_delta, Vector2 anchored = {0, 0},
-                            Vector2 pivot = {0.5f, 0.5f}) {
-  auto go = GameObject::Create(name);
-  if (parent) go->transform().SetParent(&parent->transform(), false);
-  auto rt = go->AddComponent<RectTransform>();
-  rt->set_anchorMin(anchor_min);
-  rt->set_anchorMax(anchor_max);
-  rt->set_pivot(pivot);
-  rt->set_sizeDelta(size_delta);
-  rt->set_anchoredPosition(anchored);
-  return go;
-}
-
-// A root overlay canvas, sized to the screen.
-Handle<GameObject> MakeCanvas(const std::string& name = "Canvas") {
-  auto go = GameObject::Create(name);
-  go->AddComponent<engine::Canvas>();
-  return go;
-}
+using testing::MakeCanvas;
+using testing::MakeRect;
 
 const std::string kSep = "\r\n-------------------------------------------------------------------\r\n";
 
@@ -117,7 +97,7 @@ class DeviceConsoleViewTest : public ::testing::Test {
     return {};
   }
 
-  engine::testing::TempDir dir;
+  testing::TempDir dir;
   engine::EngineLoop loop;
   Handle<DeviceConsoleView> view;
   Handle<GameObject> content;
@@ -238,7 +218,7 @@ TEST_F(DeviceConsoleViewTest, ClearingEmptiesTheListTheDetailAndTheFile) {
 
 // A scene built from a template names the controls by paths.
 TEST(DeviceConsoleViewTemplate, ASceneWiresTheControlsByPath) {
-  engine::testing::TempDir dir;
+  testing::TempDir dir;
   engine::EngineLoop loop;
   engine::RegisterUiComponents();
   engine::Application::SetPersistentDataPath(dir.str());
@@ -301,7 +281,7 @@ TEST(DeviceConsoleViewTemplate, ASceneWiresTheControlsByPath) {
 }
 
 TEST(DeviceConsoleViewTemplate, APathThatFindsNothingIsNamed) {
-  engine::testing::TempDir dir;
+  testing::TempDir dir;
   engine::EngineLoop loop;
   engine::Application::SetPersistentDataPath(dir.str());
   engine::LogCapture capture;

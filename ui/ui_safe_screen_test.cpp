@@ -5,11 +5,13 @@
 #include <string>
 
 #include "assets/asset_bundle_manager.h"
+#include "assets/assets_test_support.h"
 #include "assets/bundle_packer.h"
 #include "assets/game_loader.h"
 #include "engine/runtime/application.h"
 #include "engine/runtime/engine_loop.h"
 #include "engine/runtime/log.h"
+#include "testing/engine_folders.h"
 #include "testing/temp_dir.h"
 #include "engine/ui/toolkit.h"
 #include "ui/lua_behaviour.h"
@@ -24,8 +26,7 @@ using engine::Vector2;
 class UISafeScreenTest : public ::testing::Test {
  protected:
   UISafeScreenTest() {
-    engine::Application::SetPackageFolder((dir.path() / "package").string());
-    engine::Application::SetPersistentDataPath((dir.path() / "data").string());
+    testing::UseEngineFolders(dir.path());
     PathHelper::Reset();
     Clean();
   }
@@ -50,11 +51,7 @@ class UISafeScreenTest : public ::testing::Test {
   void StartLoader(const std::string& table) {
     dir.Write("content/Assets/Other/placeholder.txt", "x");
     if (!table.empty()) dir.Write("content/Assets/DynLoad/SafeArea/SafeAreaConfig.asset.json", table);
-    BundlePacker::Options o;
-    o.src = (dir.path() / "content").string();
-    o.out = (dir.path() / "data").string();
-    o.version = "1.0.0";
-    const auto r = BundlePacker::Pack(o);
+    const auto r = testing::PackFolder(dir.path() / "content", dir.path() / "data");
     ASSERT_TRUE(r.ok) << r.error;
     loader = engine::GameObject::Create("Loader")->AddComponent<Asset::Runtime::MobileLoader>();
     loader->Initialize();
@@ -81,7 +78,7 @@ class UISafeScreenTest : public ::testing::Test {
   }
 
   engine::EngineLoop loop;
-  engine::testing::TempDir dir;
+  testing::TempDir dir;
   engine::LogCapture log;
   engine::Handle<Asset::Runtime::MobileLoader> loader;
 };

@@ -1,77 +1,36 @@
 #pragma once
-// Test helpers for the download queue, worker and archive tests: a unique
-// temporary folder per test and small file helpers.
+// Test helpers for the download queue, worker and archive tests: a content
+// server that records what it is asked for, slow streaming, and a wait with
+// the queue tests' deadline. Temporary folders and files come from testing/.
 
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
-#include <vector>
-#include <random>
 #include <string>
 #include <thread>
-#include <unistd.h>
+#include <vector>
+
+#include "testing/files.h"
+#include "testing/http_server.h"
+#include "testing/temp_dir.h"
+#include "testing/threads.h"
+#include "testing/wait.h"
+#include "update/update_test_support.h"
 
 namespace Korvane::testing {
 
-namespace fs = std::filesystem;
-
-class TempDir {
- public:
-  TempDir() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "dlq";
-    for (char& c : name) {
-      if (c == '/') c = '_';
-    }
-    static std::atomic<int> serial{0};
-    std::random_device rd;
-    path_ = fs::temp_directory_path() /
-            ("vantor-dlq-" + name + "-" + std::to_string(::getpid()) + "-" +
-             std::to_string(serial++) + "-" + std::to_string(rd()));
-    fs::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const fs::path& path() const { return path_; }
-  std::string str() const { return path_.string(); }
-  fs::path operator/(const std::string& rel) const { return path_ / rel; }
-
- private:
-  fs::path path_;
-};
-
-inline void WriteFile(const fs::path& p, const std::string& content) {
-  fs::create_directories(p.parent_path());
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << content;
-}
-
-inline std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// Polls until the condition holds or the time runs out.
+// Polls until the condition holds or the time (by default the queue tests'
+// twenty seconds) runs out.
 inline bool WaitFor(const std::function<bool()>& done,
                     std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-  auto until = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
+  return WaitUntil(done, limit);
 }
 
 // A content server on 127.0.0.1 with a free port. It serves the given files
@@ -87,10 +46,11 @@ class FileServer {
 
   explicit FileServer(Files files = {}, Handler handler = {})
       : files_(std::move(files)), handler_(std::move(handler)) {
-    server_.Get("/__ready", [](const httplib::Request&, httplib::Response& res) {
+    auto& server = loopback_.server();
+    server.Get("/__ready", [](const httplib::Request&, httplib::Response& res) {
       res.set_content("ok", "text/plain");
     });
-    server_.Get(R"(/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
+    server.Get(R"(/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
       const std::string path = req.matches[1];
       int before = 0;
       {
@@ -108,25 +68,19 @@ class FileServer {
     });
     // Headers and body go out as two writes; without this, the body of a
     // request on a kept connection waits for the client's delayed ACK.
-    server_.set_tcp_nodelay(true);
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    WaitFor([this] { return server_.is_running(); });
+    server.set_tcp_nodelay(true);
+    loopback_.Start();
     // One answered request: the server's threads all exist from here on.
-    httplib::Client client("127.0.0.1", port_);
+    httplib::Client client("127.0.0.1", port());
     WaitFor([&] { return static_cast<bool>(client.Get("/__ready")); });
-  }
-  ~FileServer() {
-    server_.stop();
-    thread_.join();
   }
   FileServer(const FileServer&) = delete;
   FileServer& operator=(const FileServer&) = delete;
 
-  int port() const { return port_; }
+  int port() const { return loopback_.port(); }
   // The base address, with or without its trailing slash.
   std::string Host(bool slash = true) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + (slash ? "/" : "");
+    return "http://127.0.0.1:" + std::to_string(port()) + (slash ? "/" : "");
   }
   int Count(const std::string& path) const {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -145,12 +99,11 @@ class FileServer {
  private:
   std::map<std::string, std::string> files_;
   Handler handler_;
-  httplib::Server server_;
-  std::thread thread_;
-  int port_ = 0;
   mutable std::mutex mutex_;
   std::map<std::string, int> counts_;
   std::vector<std::string> order_;
+  // Last: it stops serving before the members above go.
+  Loopback loopback_;
 };
 
 // Streams content in pieces with a pause before each, so a download takes a

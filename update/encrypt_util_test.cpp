@@ -10,8 +10,7 @@
 namespace Korvane {
 namespace {
 
-using update_test::TempDir;
-using update_test::WriteFile;
+using namespace testing;
 
 std::vector<std::uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
 

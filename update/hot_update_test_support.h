@@ -1,20 +1,12 @@
 #pragma once
 // Test helpers for the hot update: an Ed25519 key pair, content trees written
-// directly (package and content-server layout, signed), the real
-// vantor-content-server and vantor-pack as child processes, an engine world
-// over given package and data folders with a recorder of the bus messages the
-// hot update sends, and a captured engine log.
+// directly (package and content-server layout, signed), an engine world over
+// given package and data folders with a recorder of the bus messages the hot
+// update sends, and a captured engine log.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <httplib.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -35,6 +27,9 @@
 #include "engine/runtime/application.h"
 #include "engine/runtime/engine_loop.h"
 #include "engine/runtime/log.h"
+#include "testing/files.h"
+#include "testing/temp_dir.h"
+#include "testing/wait.h"
 #include "update/comm_tools.h"
 #include "update/encrypt_util.h"
 #include "update/hot_update/hot_update_services.h"
@@ -44,35 +39,18 @@
 #include "update/hot_update/version_control.h"
 #include "update/version_infos.h"
 
-extern char** environ;
-
 namespace Korvane::hot_update_test {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Package::Runtime::VersionControl;
-using update_test::ReadFile;
-using update_test::TempDir;
-using update_test::WriteFile;
+using namespace testing;
 using EStep = VersionControl::EStep;
 using ERunType = VersionControl::ERunType;
-
-inline std::string Md5(const std::string& text) {
-  const std::vector<std::uint8_t> bytes(text.begin(), text.end());
-  return EncryptUtil::CalculateMD5(std::span<const std::uint8_t>(bytes));
-}
 
 inline std::string FileMd5(const fs::path& file) {
   return EncryptUtil::CalculateMD5(file.string()).value_or("");
 }
-
-inline std::string ExePath(const char* relative) {
-  return std::string(VANTOR_BINARY_DIR) + "/" + relative;
-}
-inline std::string ContentServerExe() {
-  return ExePath("app/vantor-content-server/vantor-content-server");
-}
-inline std::string PackExe() { return ExePath("app/vantor-pack/vantor-pack"); }
 
 // ---- keys ----
 
@@ -194,170 +172,6 @@ inline void WriteConfig(const fs::path& package, const nlohmann::json& config) {
   WriteFile(package / "Resources" / "config", config.dump());
 }
 
-// ---- child processes ----
-
-class ChildProcess {
- public:
-  // Runs exe with args; its standard output comes through ReadLine, its
-  // standard error goes to errFile (or is dropped).
-  ChildProcess(const std::string& exe, const std::vector<std::string>& args,
-               const std::vector<std::string>& extraEnv = {}, const std::string& errFile = {}) {
-    int out[2];
-    if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, errFile.empty() ? "/dev/null" : errFile.c_str(),
-                                     O_WRONLY | O_CREAT | O_APPEND, 0644);
-    std::vector<std::string> argv_text{exe};
-    argv_text.insert(argv_text.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : argv_text) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env_text;
-    for (char** e = environ; *e != nullptr; ++e) env_text.emplace_back(*e);
-    env_text.insert(env_text.end(), extraEnv.begin(), extraEnv.end());
-    std::vector<char*> env;
-    for (auto& e : env_text) env.push_back(e.data());
-    env.push_back(nullptr);
-    const int rc = posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv.data(), env.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    out_ = out[0];
-    if (rc != 0) {
-      ::close(out_);
-      out_ = -1;
-      pid_ = -1;
-      throw std::runtime_error("cannot start " + exe);
-    }
-  }
-  ~ChildProcess() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      int status = 0;
-      ::waitpid(pid_, &status, 0);
-    }
-    if (out_ >= 0) ::close(out_);
-  }
-  ChildProcess(const ChildProcess&) = delete;
-  ChildProcess& operator=(const ChildProcess&) = delete;
-
-  pid_t pid() const { return pid_; }
-
-  // The next line of standard output; nothing at its end or after the time.
-  std::optional<std::string> ReadLine(std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-      if (auto nl = buffer_.find('\n'); nl != std::string::npos) {
-        std::string line = buffer_.substr(0, nl);
-        buffer_.erase(0, nl + 1);
-        return line;
-      }
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          end - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return std::nullopt;
-      pollfd p{out_, POLLIN, 0};
-      if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
-      char chunk[512];
-      const ssize_t n = ::read(out_, chunk, sizeof chunk);
-      if (n <= 0) return std::nullopt;
-      buffer_.append(chunk, static_cast<std::size_t>(n));
-    }
-  }
-
-  void Signal(int sig) const {
-    if (pid_ > 0) ::kill(pid_, sig);
-  }
-
-  // The exit status (or 128 + signal); nothing when it did not end in time.
-  std::optional<int> Wait(std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (pid_ > 0) {
-      int status = 0;
-      const pid_t r = ::waitpid(pid_, &status, WNOHANG);
-      if (r == pid_) {
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      if (std::chrono::steady_clock::now() >= end) return std::nullopt;
-      std::this_thread::sleep_for(5ms);
-    }
-    return std::nullopt;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int out_ = -1;
-  std::string buffer_;
-};
-
-inline int RunProcess(const std::string& exe, const std::vector<std::string>& args) {
-  ChildProcess child(exe, args);
-  while (child.ReadLine(30s)) {
-  }
-  return child.Wait(30s).value_or(-1);
-}
-
-// The real content server on a free port.
-class ContentServer {
- public:
-  explicit ContentServer(const fs::path& root, std::vector<std::string> extra = {}) {
-    std::vector<std::string> args{"--root", root.string(), "--port", "0", "--stall-seconds", "5"};
-    args.insert(args.end(), extra.begin(), extra.end());
-    if (!fs::exists(ContentServerExe()))
-      throw std::runtime_error(ContentServerExe() + " is missing: build vantor-content-server");
-    child_ = std::make_unique<ChildProcess>(ContentServerExe(), args);
-    const auto line = child_->ReadLine(10s);
-    const std::string prefix = "listening on 127.0.0.1:";
-    if (!line || !line->starts_with(prefix))
-      throw std::runtime_error("the content server did not start: " + line.value_or("(nothing)"));
-    port_ = std::stoi(line->substr(prefix.size()));
-  }
-  ~ContentServer() {
-    child_->Signal(SIGTERM);
-    child_->Wait(5s);
-  }
-  ContentServer(const ContentServer&) = delete;
-  ContentServer& operator=(const ContentServer&) = delete;
-
-  int port() const { return port_; }
-  std::string Url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
-  }
-  // Requests per path so far.
-  std::map<std::string, int> Requests() const {
-    httplib::Client client("127.0.0.1", port_);
-    auto res = client.Get("/control/stats");
-    std::map<std::string, int> out;
-    if (!res) return out;
-    const auto doc = nlohmann::json::parse(res->body);
-    for (const auto& [path, count] : doc["requests"].items()) out[path] = count.get<int>();
-    return out;
-  }
-  int RequestsOf(const std::string& path) const {
-    const auto all = Requests();
-    auto it = all.find(path);
-    return it == all.end() ? 0 : it->second;
-  }
-  // Adds a fault ("corrupt /android/..*1") or, with an empty text, drops all.
-  void Fault(const std::string& fault) const {
-    httplib::Client client("127.0.0.1", port_);
-    httplib::Params params;
-    if (fault.empty()) {
-      params.emplace("clear", "1");
-    } else {
-      params.emplace("fault", fault);
-    }
-    auto res = client.Post("/control", params);
-    if (!res || res->status != 200) throw std::runtime_error("fault refused: " + fault);
-  }
-  ChildProcess& process() { return *child_; }
-
- private:
-  std::unique_ptr<ChildProcess> child_;
-  int port_ = 0;
-};
-
 // ---- the engine world ----
 
 struct PanelMessage {
@@ -425,13 +239,7 @@ class HotUpdateWorld {
 
   void Frame() { loop_->RunFrame(0.02f); }
   bool PumpUntil(const std::function<bool()>& pred, std::chrono::milliseconds limit = 15s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-      Frame();
-      if (pred()) return true;
-      if (std::chrono::steady_clock::now() >= end) return false;
-      std::this_thread::sleep_for(1ms);
-    }
+    return testing::WaitUntil(pred, limit, [this] { Frame(); });
   }
   // Runs until a new panel opens or the run ends in Finish or Reboot; true
   // when a new panel is the reason.

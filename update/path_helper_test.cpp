@@ -12,8 +12,7 @@
 namespace Korvane {
 namespace {
 
-using update_test::EngineWorld;
-using update_test::WriteFile;
+using namespace testing;
 
 TEST(PathHelper, CombineDropsOneSlashEachSideAndLeavesEmptyPartsAlone) {
   struct Case {

@@ -13,9 +13,7 @@
 namespace Korvane {
 namespace {
 
-using update_test::EngineWorld;
-using update_test::ReadFile;
-using update_test::WriteFile;
+using namespace testing;
 
 const std::string kMd5A = "0123456789abcdef0123456789abcdef";
 const std::string kMd5B = "fedcba9876543210fedcba9876543210";

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "update/hot_update_test_support.h"
+#include "app/vantor-content-server/content_server_test_support.h"
 
 namespace Korvane::hot_update_test {
 namespace {
@@ -136,7 +136,7 @@ TEST_F(ContentServerTest, StopsCleanlyOnSignalsAndRefusesBadCommandLines) {
       {"--root", root.string(), "--corrupt", "/x*0"},
       {"--root", root.string(), "--version-fault", "maybe"},
   };
-  for (const auto& args : bad) EXPECT_EQ(RunProcess(ContentServerExe(), args), 2) << ::testing::PrintToString(args);
+  for (const auto& args : bad) EXPECT_EQ(RunProgram(ContentServerExe(), args).status, 2) << ::testing::PrintToString(args);
 }
 
 }  // namespace

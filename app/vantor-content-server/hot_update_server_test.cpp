@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <set>
 
+#include "app/vantor-content-server/content_server_test_support.h"
 #include "engine/runtime/application.h"
 #include "update/hot_update/hot_update_install.h"
-#include "update/hot_update_test_support.h"
 
 namespace Korvane::hot_update_test {
 namespace {
@@ -29,7 +29,7 @@ void WriteSource(const fs::path& src, bool v2) {
   if (v2) WriteFile(src / "Assets/Data/table.json", R"([{"id":1},{"id":2},{"id":3}])");
 }
 
-class HotUpdateServerTest : public ::testing::Test {
+class HotUpdateServerTest : public ServedContentTest {
  protected:
   void SetUp() override {
     ASSERT_TRUE(fs::exists(PackExe())) << PackExe() << " is missing: build vantor-pack";
@@ -52,24 +52,8 @@ class HotUpdateServerTest : public ::testing::Test {
       args.push_back("--sign-key");
       args.push_back((dir.path() / "key.pem").string());
     }
-    ASSERT_EQ(RunProcess(PackExe(), args), 0);
+    ASSERT_EQ(RunProgram(PackExe(), args).status, 0);
   }
-
-  nlohmann::json Config() const {
-    return {{"HotUpdateURL", server->Url("/version")},
-            {"HotUpdate", true},
-            {"GroupId", "7"},
-            {"ChannelId", "demo"},
-            {"HotUpdatePublicKey", key.PublicBase64()}};
-  }
-
-  std::unique_ptr<HotUpdateWorld> World(const fs::path& data) {
-    auto world = std::make_unique<HotUpdateWorld>(package, data);
-    engine::Application::SetInternetReachability(
-        engine::NetworkReachability::ReachableViaLocalAreaNetwork);
-    return world;
-  }
-  std::unique_ptr<HotUpdateWorld> World() { return World(data); }
 
   static std::string BundleUrlPath(const std::string& version, const std::string& bundle) {
     return "/android/" + version + "/AssetBundles/" + bundle;
@@ -125,12 +109,6 @@ class HotUpdateServerTest : public ::testing::Test {
     return server->RequestsOf(BundleUrlPath(kV2, bundle));
   }
 
-  TempDir dir;
-  fs::path package = dir.path() / "package";
-  fs::path data = dir.path() / "data";
-  fs::path root = dir.path() / "server";
-  Ed25519Key key;
-  std::unique_ptr<ContentServer> server;
   std::shared_ptr<VersionInfos> v2;
 };
 
@@ -258,7 +236,7 @@ TEST_F(HotUpdateServerTest, VersionComparisonDecidesBeforeAnyManifestIsFetched) 
 
 TEST_F(HotUpdateServerTest, UnreachableVersionServerOpensThePanelWithTheClientsState) {
   nlohmann::json config = Config();
-  config["HotUpdateURL"] = update_test::DeadUrl("/version");
+  config["HotUpdateURL"] = testing::DeadUrl("/version");
   WriteConfig(package, config);
   auto w = World();
   w->Launch();
@@ -463,8 +441,9 @@ class HotUpdateInterruptTest : public HotUpdateServerTest {
     ChildProcess child("/proc/self/exe",
                        {"--gtest_filter=HotUpdateDriver.DISABLED_RunUntilStopPoint",
                         "--gtest_also_run_disabled_tests"},
-                       {std::string(kDriverEnv) + "=" + work.string() + "|" + stop},
-                       (dir.path() / "child.log").string());
+                       testing::ChildOptions{{std::string(kDriverEnv) + "=" + work.string() + "|" + stop},
+                                             testing::ErrorOutput::File,
+                                             (dir.path() / "child.log").string()});
     bool stopped = false;
     while (auto line = child.ReadLine(30s)) {
       if (line->starts_with("STOP ")) {

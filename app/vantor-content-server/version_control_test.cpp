@@ -6,42 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include "app/vantor-content-server/content_server_test_support.h"
 #include "engine/runtime/player_prefs.h"
-#include "update/hot_update_test_support.h"
 
 namespace Korvane::hot_update_test {
 namespace {
 
-class VersionControlTest : public ::testing::Test {
+class VersionControlTest : public ServedContentTest {
  protected:
   void StartServer() { server = std::make_unique<ContentServer>(root); }
-
-  nlohmann::json Config() const {
-    return {{"HotUpdateURL", server ? server->Url("/version") : update_test::DeadUrl("/version")},
-            {"HotUpdate", true},
-            {"GroupId", "7"},
-            {"ChannelId", "demo"},
-            {"HotUpdatePublicKey", key.PublicBase64()}};
-  }
-
-  std::unique_ptr<HotUpdateWorld> World(const fs::path& dataDir) {
-    auto world = std::make_unique<HotUpdateWorld>(package, dataDir);
-    engine::Application::SetInternetReachability(
-        engine::NetworkReachability::ReachableViaLocalAreaNetwork);
-    return world;
-  }
-  std::unique_ptr<HotUpdateWorld> World() { return World(data); }
 
   static std::string Path(const std::string& version, const std::string& bundle) {
     return "/android/" + version + "/AssetBundles/" + bundle;
   }
-
-  TempDir dir;
-  fs::path package = dir.path() / "package";
-  fs::path data = dir.path() / "data";
-  fs::path root = dir.path() / "server";
-  Ed25519Key key;
-  std::unique_ptr<ContentServer> server;
 };
 
 TEST_F(VersionControlTest, SecondRunIsRefusedAndFetchTasksAddWantedKinds) {
@@ -72,7 +49,7 @@ TEST_F(VersionControlTest, SecondRunIsRefusedAndFetchTasksAddWantedKinds) {
 
 TEST_F(VersionControlTest, QueryFormCarriesTheChannelAndAnUpToDateBaseSkipsTheManifest) {
   WritePackageContent(package, "1.0.0", {{"core.pavrel.bytes", "core"}}, "main");
-  update_test::Loopback versionServer;
+  testing::Loopback versionServer;
   std::vector<std::string> bodies;
   std::mutex mutex;
   versionServer.server().Post("/version", [&](const httplib::Request& req, httplib::Response& res) {

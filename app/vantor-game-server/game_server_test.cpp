@@ -1,23 +1,23 @@
 // Runs the built demo game server as a real process and talks to it through
 // SocketConnection.
 
-#include <fcntl.h>
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <poll.h>
+#include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <sys/socket.h>
 
 #include <filesystem>
-#include <fstream>
+#include <memory>
 #include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
 
 #include "net/net_test_support.h"
 #include "net/socket_connection.h"
-
-extern char** environ;
+#include "testing/executables.h"
+#include "testing/game_server.h"
+#include "testing/temp_dir.h"
 
 namespace Korvane::Net {
 namespace {
@@ -25,98 +25,7 @@ namespace {
 using namespace testing;
 using namespace std::chrono_literals;
 
-const std::string kServer = std::string(VANTOR_BINARY_DIR) + "/app/vantor-game-server/vantor-game-server";
-
-// The server process; killed and reaped if the test did not stop it.
-class ServerProcess {
- public:
-  explicit ServerProcess(const std::vector<std::string>& args) {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-    out_.Reset(fds[0]);
-    FileDescriptor write_end(fds[1]);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, write_end.Get(), 1);
-    std::vector<std::string> all = {kServer};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const int rc = ::posix_spawn(&pid_, kServer.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) throw std::runtime_error("cannot start " + kServer + ": " + ErrnoText(rc));
-  }
-  ~ServerProcess() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-
-  // The first line on its standard output, or nothing in time.
-  std::optional<std::string> ReadLine(std::chrono::milliseconds limit = 5000ms) {
-    std::string line;
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-      pollfd p{out_.Get(), POLLIN, 0};
-      if (::poll(&p, 1, 50) <= 0) continue;
-      char c;
-      if (::read(out_.Get(), &c, 1) != 1) return std::nullopt;
-      if (c == '\n') return line;
-      line += c;
-    }
-    return std::nullopt;
-  }
-
-  // Sends the signal and waits for the exit; the exit status, or -1 when the
-  // process did not exit normally in time.
-  int Stop(int sig, std::chrono::milliseconds limit = 5000ms) {
-    ::kill(pid_, sig);
-    return Wait(limit);
-  }
-  int Wait(std::chrono::milliseconds limit = 5000ms) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-      int status = 0;
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      }
-      std::this_thread::sleep_for(5ms);
-    }
-    return -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  FileDescriptor out_;
-};
-
-// A temporary folder of this test's own.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vantor-net-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    path_ = pattern;
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
-  std::filesystem::path Write(const std::string& name, const std::string& text) const {
-    const auto p = path_ / name;
-    std::ofstream(p) << text;
-    return p;
-  }
-
- private:
-  std::filesystem::path path_;
-};
-
-int PortOf(const std::string& line) {
-  const std::string prefix = "listening on 127.0.0.1:";
-  if (line.rfind(prefix, 0) != 0) return -1;
-  return std::stoi(line.substr(prefix.size()));
-}
+const std::string kServer = GameServerExe();
 
 class GameServerTest : public ::testing::Test {
  protected:
@@ -127,11 +36,11 @@ class GameServerTest : public ::testing::Test {
   void TearDown() override { engine::MainThreadDispatcher::Drain(); }
 
   // Starts the server and returns its port from the first line.
-  int Start(std::unique_ptr<ServerProcess>& server, const std::vector<std::string>& args) {
-    server = std::make_unique<ServerProcess>(args);
+  int Start(std::unique_ptr<GameServerProcess>& server, const std::vector<std::string>& args) {
+    server = std::make_unique<GameServerProcess>(args);
     const auto line = server->ReadLine();
     EXPECT_TRUE(line) << "no first line";
-    const int port = line ? PortOf(*line) : -1;
+    const int port = line ? ListeningPort(*line) : -1;
     EXPECT_GT(port, 0) << (line ? *line : "");
     return port;
   }
@@ -156,7 +65,7 @@ class GameServerTest : public ::testing::Test {
 TEST_F(GameServerTest, WelcomesALoginAndEchoesEverythingElseWithTheConfiguredKey) {
   TempDir dir;
   const auto config = dir.Write("config.json", R"({"SDKType":"local","PacketKey":"DEMOKEY9"})");
-  std::unique_ptr<ServerProcess> server;
+  std::unique_ptr<GameServerProcess> server;
   const int port = Start(server, {"--port", "0", "--config", config.string()});
   ASSERT_GT(port, 0);
 
@@ -181,7 +90,7 @@ TEST_F(GameServerTest, WelcomesALoginAndEchoesEverythingElseWithTheConfiguredKey
 }
 
 TEST_F(GameServerTest, ServesSeveralClientsAndABadFrameClosesOnlyItsClient) {
-  std::unique_ptr<ServerProcess> server;
+  std::unique_ptr<GameServerProcess> server;
   const int port = Start(server, {"--port", "0"});
   ASSERT_GT(port, 0);
   EventLog log_a, log_b;
@@ -192,7 +101,7 @@ TEST_F(GameServerTest, ServesSeveralClientsAndABadFrameClosesOnlyItsClient) {
                                     "00000010" + std::string(10, 'x')};
   for (const auto& bad : bad_frames) {
     SCOPED_TRACE(bad);
-    FileDescriptor raw(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    Socket raw(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<std::uint16_t>(port));
@@ -209,7 +118,7 @@ TEST_F(GameServerTest, ServesSeveralClientsAndABadFrameClosesOnlyItsClient) {
 TEST_F(GameServerTest, ExitsCleanlyOnSigintAndSigterm) {
   for (int sig : {SIGINT, SIGTERM}) {
     SCOPED_TRACE(sig);
-    std::unique_ptr<ServerProcess> server;
+    std::unique_ptr<GameServerProcess> server;
     const int port = Start(server, {});
     ASSERT_GT(port, 0);
     EventLog log;
@@ -232,7 +141,7 @@ TEST_F(GameServerTest, RefusesBadArgumentsAndUnreadableConfigurations) {
   };
   for (const auto& args : cases) {
     SCOPED_TRACE(args.back());
-    ServerProcess server(args);
+    GameServerProcess server(args);
     EXPECT_FALSE(server.ReadLine(2000ms));
     EXPECT_EQ(2, server.Wait());
   }

@@ -1,82 +1,27 @@
 // SocketConnection from scripts against the real demo game server: the
 // login exchange, a refused connection and bad arguments.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "binding/binding.h"
 #include "binding/state.h"
 #include "engine/runtime/dispatcher.h"
 #include "net/bind.h"
 #include "net/net_test_support.h"
-
-extern char** environ;
+#include "testing/game_server.h"
+#include "testing/tcp_server.h"
 
 namespace Korvane {
 namespace {
 
-using namespace std::chrono_literals;
+using testing::GameServerProcess;
 
-const std::string kServer = std::string(VANTOR_BINARY_DIR) + "/app/vantor-game-server/vantor-game-server";
-
-// The demo game server as a real process on a free loopback port.
-class GameServer {
- public:
-  GameServer() {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-    out_ = fds[0];
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    std::vector<std::string> args = {kServer, "--port", "0"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const int rc = ::posix_spawn(&pid_, kServer.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    if (rc != 0) pid_ = -1;
-  }
-  ~GameServer() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    ::close(out_);
-  }
-  // The port of the first line "listening on 127.0.0.1:PORT", or -1.
-  int Port() {
-    std::string line;
-    const auto end = std::chrono::steady_clock::now() + 5s;
-    while (pid_ > 0 && std::chrono::steady_clock::now() < end) {
-      pollfd p{out_, POLLIN, 0};
-      if (::poll(&p, 1, 50) <= 0) continue;
-      char c;
-      if (::read(out_, &c, 1) != 1) return -1;
-      if (c == '\n') break;
-      line += c;
-    }
-    const std::string prefix = "listening on 127.0.0.1:";
-    if (line.rfind(prefix, 0) != 0) return -1;
-    return std::stoi(line.substr(prefix.size()));
-  }
-
- private:
-  pid_t pid_ = -1;
-  int out_ = -1;
-};
+const std::string kServer = testing::GameServerExe();
 
 class SocketScriptTest : public ::testing::Test {
  protected:
@@ -89,20 +34,14 @@ class SocketScriptTest : public ::testing::Test {
 
   // Drains the main-thread queue until the script's global `done` is true.
   bool PumpUntilDone() {
-    const auto end = std::chrono::steady_clock::now() + 5s;
-    while (std::chrono::steady_clock::now() < end) {
-      engine::MainThreadDispatcher::Drain();
-      if (state.Get<bool>("done")) return true;
-      std::this_thread::sleep_for(2ms);
-    }
-    return false;
+    return testing::PumpUntil([this] { return state.Get<bool>("done"); }, std::chrono::seconds(5));
   }
 
   Lua::State state;
 };
 
 TEST_F(SocketScriptTest, ScriptLogsInAndHearsTheWelcomeAndTheEcho) {
-  GameServer server;
+  GameServerProcess server;
   const int port = server.Port();
   ASSERT_GT(port, 0);
   state.Set("port", port);
@@ -132,7 +71,7 @@ TEST_F(SocketScriptTest, ScriptLogsInAndHearsTheWelcomeAndTheEcho) {
 }
 
 TEST_F(SocketScriptTest, RefusedConnectAndBadArgumentsReachTheScript) {
-  Net::testing::ClosedPort closed;
+  testing::ClosedPort closed;
   state.Set("port", closed.Port());
   state.DoString(R"lua(
     done, got = false, ""

@@ -14,6 +14,8 @@
 
 #include "assets/assets_test_support.h"
 #include "engine/bundle/asset_bundle.h"
+#include "testing/child_process.h"
+#include "testing/files.h"
 #include "update/encrypt_util.h"
 #include "update/version_infos.h"
 
@@ -25,6 +27,7 @@ using nlohmann::json;
 using testing::CommandResult;
 using testing::Quote;
 using testing::RunCommand;
+using testing::ReadFile;
 
 // Entry names of a zip archive in archive order, read with libzip.
 std::vector<std::string> ZipNames(const std::string& path) {
@@ -35,11 +38,6 @@ std::vector<std::string> ZipNames(const std::string& path) {
   for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i) names.emplace_back(zip_get_name(z, i, 0));
   zip_discard(z);
   return names;
-}
-
-std::string ReadBytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 class BundlePackerTest : public testing::AssetsTest {
@@ -68,7 +66,7 @@ class BundlePackerTest : public testing::AssetsTest {
   }
 
   std::shared_ptr<VersionInfos> ReadManifestFile(const fs::path& file) {
-    return VersionInfos::AnalysisVersionInfos(ReadBytes(file), true);
+    return VersionInfos::AnalysisVersionInfos(ReadFile(file), true);
   }
 };
 
@@ -156,7 +154,7 @@ TEST_F(BundlePackerTest, SameInputGivesByteIdenticalOutput) {
     ++files;
     const fs::path other = b / entry.path().lexically_relative(a);
     ASSERT_TRUE(fs::exists(other)) << other;
-    EXPECT_EQ(ReadBytes(entry.path()), ReadBytes(other)) << other;
+    EXPECT_EQ(ReadFile(entry.path()), ReadFile(other)) << other;
   }
   EXPECT_EQ(files, 11u);  // 9 bundles, the main bundle, the manifest
 }
@@ -195,8 +193,8 @@ TEST_F(BundlePackerTest, SignsTheManifestWithAnEd25519Key) {
   CommandResult r = RunPack("--src " + Quote(ContentDir()) + " --out " + Quote(out.string()) +
                             " --version 1.0.0 --sign-key " + Quote(key_file.string()));
   ASSERT_EQ(r.status, 0) << r.output;
-  const std::string manifest = ReadBytes(out / "VersionInfos.vis");
-  const std::string signature = ReadBytes(out / "VersionInfos.vis.sig");
+  const std::string manifest = ReadFile(out / "VersionInfos.vis");
+  const std::string signature = ReadFile(out / "VersionInfos.vis.sig");
   ASSERT_EQ(signature.size(), 64u);
   std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
   ASSERT_EQ(EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()), 1);

@@ -3,21 +3,19 @@
 // exits cleanly.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "assets/assets_test_support.h"
 #include "assets/bundle_packer.h"
+#include "testing/client.h"
 #include "testing/temp_dir.h"
 
 namespace Korvane {
 namespace {
 
-const std::string kClient = std::string(VANTOR_BINARY_DIR) + "/app/vantor/vantor";
+const std::string kClient = testing::ClientExe();
 const std::filesystem::path kDemoStart =
     std::filesystem::path(VANTOR_SOURCE_DIR) / "demo/content/Assets/Lua/VantorStart.lua.bytes";
 
@@ -30,28 +28,17 @@ class ScriptHostClientTest : public ::testing::Test {
 
   // Packs a content folder into the package, as vantor-pack --out PACKAGE/StreamingAssets does.
   void PackPackage(const std::filesystem::path& content) {
-    BundlePacker::Options o;
-    o.src = content.string();
-    o.out = (dir.path() / "package" / "StreamingAssets").string();
-    o.version = "1.0.0";
-    BundlePacker::Result r = BundlePacker::Pack(o);
+    BundlePacker::Result r = testing::PackFolder(content, dir.path() / "package" / "StreamingAssets");
     ASSERT_TRUE(r.ok) << r.error;
   }
 
-  int RunClient(const std::string& frames) {
-    const auto q = [](const std::filesystem::path& p) { return "'" + p.string() + "'"; };
-    const std::string command = q(kClient) + " --package " + q(dir.path() / "package") + " --data " +
-                                q(dir.path() / "data") + " --frames " + frames + " --start-script-host --log " +
-                                q(LogPath()) + " >" + q(dir.path() / "out.txt") + " 2>&1 </dev/null";
-    const int raw = std::system(command.c_str());
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  }
+  int RunClient(const std::string& frames) { return testing::RunClient(dir.path(), frames, {"--start-script-host"}); }
 
   std::filesystem::path LogPath() const { return dir.path() / "client.log"; }
   std::string Log() const { return dir.Read("client.log"); }
   std::string Out() const { return dir.Read("out.txt"); }
 
-  engine::testing::TempDir dir;
+  testing::TempDir dir;
 };
 
 TEST_F(ScriptHostClientTest, RunsTheDemoStartScriptAndExitsCleanly) {

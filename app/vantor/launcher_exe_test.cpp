@@ -3,13 +3,15 @@
 // the client with a clear line and a status that says what went wrong.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 
+#include "assets/assets_test_support.h"
 #include "assets/bundle_packer.h"
+#include "testing/client.h"
+#include "testing/files.h"
 #include "testing/temp_dir.h"
 
 namespace Korvane {
@@ -17,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kClient = std::string(VANTOR_BINARY_DIR) + "/app/vantor/vantor";
+const std::string kClient = testing::ClientExe();
 const fs::path kDemo = fs::path(VANTOR_SOURCE_DIR) / "demo";
 
 class LauncherClientTest : public ::testing::Test {
@@ -28,18 +30,8 @@ class LauncherClientTest : public ::testing::Test {
   void MakePackage(const std::map<std::string, std::string>& files = {}) {
     const fs::path content = dir.path() / "content";
     fs::copy(kDemo / "content", content, fs::copy_options::recursive);
-    for (const auto& [path, text] : files) {
-      if (text.empty()) {
-        fs::remove(content / path);
-      } else {
-        dir.Write("content/" + path, text);
-      }
-    }
-    BundlePacker::Options o;
-    o.src = content.string();
-    o.out = (dir.path() / "package" / "StreamingAssets").string();
-    o.version = "1.0.0";
-    BundlePacker::Result r = BundlePacker::Pack(o);
+    testing::ApplyFiles(content, files);
+    BundlePacker::Result r = testing::PackFolder(content, dir.path() / "package" / "StreamingAssets");
     ASSERT_TRUE(r.ok) << r.error;
     fs::create_directories(dir.path() / "package" / "Resources");
     fs::create_directories(dir.path() / "data");
@@ -47,19 +39,12 @@ class LauncherClientTest : public ::testing::Test {
                   fs::copy_options::overwrite_existing);
   }
 
-  int RunClient(const std::string& frames = "60") {
-    const auto q = [](const fs::path& p) { return "'" + p.string() + "'"; };
-    const std::string command = q(kClient) + " --package " + q(dir.path() / "package") + " --data " +
-                                q(dir.path() / "data") + " --frames " + frames + " --answer ok --log " +
-                                q(dir.path() / "client.log") + " >" + q(dir.path() / "out.txt") + " 2>&1 </dev/null";
-    const int raw = std::system(command.c_str());
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  }
+  int RunClient(const std::string& frames = "60") { return testing::RunClient(dir.path(), frames, {"--answer", "ok"}); }
 
   std::string Log() const { return fs::exists(dir.path() / "client.log") ? dir.Read("client.log") : ""; }
   std::string Out() const { return dir.Read("out.txt"); }
 
-  engine::testing::TempDir dir;
+  testing::TempDir dir;
 };
 
 TEST_F(LauncherClientTest, TheDemoPackageRunsTheEightStepsAndTheStartScript) {

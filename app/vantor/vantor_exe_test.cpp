@@ -1,18 +1,21 @@
 // Runs the built client as a real process.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "testing/child_process.h"
+#include "testing/client.h"
 #include "testing/temp_dir.h"
 
 namespace engine {
 namespace {
 
-const std::string kBinary = std::string(VANTOR_BINARY_DIR) + "/app/vantor/vantor";
+using Korvane::testing::CommandResult;
+using Korvane::testing::ErrorOutput;
+
+const std::string kBinary = Korvane::testing::ClientExe();
 
 struct ProcessResult {
   int status = -1;
@@ -30,20 +33,15 @@ class VantorExeTest : public ::testing::Test {
   std::string Package() const { return (dir.path() / "package").string(); }
   std::string Data() const { return (dir.path() / "data").string(); }
 
+  // The client with a shell-quoted argument text, its standard output and
+  // error kept apart.
   ProcessResult Exec(const std::string& args) {
-    const auto out = dir.path() / "stdout.txt";
-    const auto err = dir.path() / "stderr.txt";
-    const std::string command = "'" + kBinary + "' " + args + " >'" + out.string() + "' 2>'" +
-                                err.string() + "' </dev/null";
-    ProcessResult r;
-    const int raw = std::system(command.c_str());
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = dir.Read("stdout.txt");
-    r.err = dir.Read("stderr.txt");
-    return r;
+    const CommandResult r = Korvane::testing::RunCommand(Korvane::testing::Quote(kBinary) + " " + args,
+                                                         ErrorOutput::Capture);
+    return {r.status, r.output, r.error};
   }
 
-  testing::TempDir dir;
+  Korvane::testing::TempDir dir;
 };
 
 // A full run on a real package is the launcher's own test; here the client

@@ -12,6 +12,7 @@
 #include "engine/runtime/log.h"
 #include "engine/object/scene.h"
 #include "engine/object/template.h"
+#include "testing/files.h"
 #include "testing/temp_dir.h"
 #include "engine/object/transform.h"
 
@@ -19,16 +20,6 @@ namespace engine {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A 2x3 PNG header (no pixel data is needed to read its size).
-std::string TinyPng(std::uint32_t w = 2, std::uint32_t h = 3) {
-  std::string png = "\x89PNG\r\n\x1a\n";
-  png += std::string("\0\0\0\x0d", 4) + "IHDR";
-  for (std::uint32_t v : {w, h})
-    for (int s = 24; s >= 0; s -= 8) png += static_cast<char>((v >> s) & 0xFF);
-  png += std::string("\x08\x06\x00\x00\x00", 5) + std::string(4, '\0');
-  return png;
-}
 
 // Records the field it was given and whether that was before Awake.
 class FieldProbe : public Behaviour {
@@ -66,7 +57,7 @@ class AssetBundleTest : public ::testing::Test {
     return WriteBundle("ui/login.pavrel.bytes",
                        {{"Assets/UI/Login/Readme.txt", AssetKind::Text, "hello"},
                         {"Assets/UI/Login/Config.json", AssetKind::Data, R"({"size":3})"},
-                        {"Assets/UI/Login/Icon.png", AssetKind::Texture, TinyPng()},
+                        {"Assets/UI/Login/Icon.png", AssetKind::Texture, Korvane::testing::TinyPng(2, 3)},
                         {"Assets/UI/Login/Panel.mat.json", AssetKind::Material,
                          R"({"shader":"UI/Default","renderQueue":3000,"properties":{"_Cutoff":0.5,"_Color":[1,0,0,1],"_MainTex":"Assets/UI/Login/Icon.png"}})"},
                         {"Assets/UI/Login/Default.shader", AssetKind::Shader, "// ui\nShader \"Korvane/UI/Default\" {}"},
@@ -83,7 +74,7 @@ class AssetBundleTest : public ::testing::Test {
   }
 
   EngineLoop loop;
-  testing::TempDir dir;
+  Korvane::testing::TempDir dir;
   LogCapture log;
 };
 

@@ -10,15 +10,12 @@
 #include "engine/runtime/log.h"
 #include "engine/graphics/renderer.h"
 #include "engine/graphics/mesh_util.h"
+#include "testing/near.h"
 
 namespace engine {
 namespace {
 
-void ExpectNear(Vector3 actual, Vector3 expected, float tol = 1e-3f) {
-  EXPECT_NEAR(actual.x, expected.x, tol) << actual.ToString(4) << " vs " << expected.ToString(4);
-  EXPECT_NEAR(actual.y, expected.y, tol) << actual.ToString(4) << " vs " << expected.ToString(4);
-  EXPECT_NEAR(actual.z, expected.z, tol) << actual.ToString(4) << " vs " << expected.ToString(4);
-}
+using Korvane::testing::ExpectNear;
 
 class CameraTest : public ::testing::Test {
  protected:

@@ -259,7 +259,7 @@ TEST_F(RenderTextureTest, CameraCaptureToPng) {
   EXPECT_EQ(back.GetPixel32(0, 0), expected);
   EXPECT_EQ(back.GetPixel32(599, 399), expected);
 
-  testing::TempDir dir;
+  Korvane::testing::TempDir dir;
   const auto path = dir.Write("vantor.png", png);
   if (std::system("command -v file > /dev/null 2>&1") == 0) {
     const std::string cmd = "file -b '" + path.string() + "'";

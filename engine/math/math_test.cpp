@@ -6,13 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "testing/near.h"
+
 namespace engine {
 namespace {
 
+// Tighter than the shared default: the math is exact up to rounding.
 void ExpectNear(Vector3 actual, Vector3 expected, float tol = 1e-4f) {
-  EXPECT_NEAR(actual.x, expected.x, tol) << actual.ToString(5) << " vs " << expected.ToString(5);
-  EXPECT_NEAR(actual.y, expected.y, tol) << actual.ToString(5) << " vs " << expected.ToString(5);
-  EXPECT_NEAR(actual.z, expected.z, tol) << actual.ToString(5) << " vs " << expected.ToString(5);
+  Korvane::testing::ExpectNear(actual, expected, tol);
 }
 
 // Euler angles compared on the circle, so that 359.9999 matches 0.

@@ -4,14 +4,14 @@
 
 #include "engine/runtime/engine_loop.h"
 #include "engine/runtime/log.h"
+#include "testing/near.h"
 
 namespace engine {
 namespace {
 
+// Tighter than the shared default: transforms compose exactly up to rounding.
 void ExpectNear(Vector3 actual, Vector3 expected, float tol = 1e-4f) {
-  EXPECT_NEAR(actual.x, expected.x, tol) << actual.ToString(4);
-  EXPECT_NEAR(actual.y, expected.y, tol) << actual.ToString(4);
-  EXPECT_NEAR(actual.z, expected.z, tol) << actual.ToString(4);
+  Korvane::testing::ExpectNear(actual, expected, tol);
 }
 
 class TransformTest : public ::testing::Test {

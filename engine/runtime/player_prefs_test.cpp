@@ -25,7 +25,7 @@ class PlayerPrefsTest : public ::testing::Test {
   }
   void StopLoop() { loop.reset(); }
 
-  testing::TempDir dir;
+  Korvane::testing::TempDir dir;
   std::optional<EngineLoop> loop;
 };
 

@@ -22,7 +22,7 @@ class ResourcesTest : public ::testing::Test {
     dir.Write("outside.txt", "outside");
     Application::SetPackageFolder((dir.path() / "package").string());
   }
-  testing::TempDir dir;
+  Korvane::testing::TempDir dir;
   EngineLoop loop;
 };
 

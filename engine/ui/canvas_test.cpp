@@ -12,7 +12,7 @@
 namespace engine {
 namespace {
 
-using uitest::MakeCanvas;
+using namespace Korvane::testing;
 
 class CanvasTest : public ::testing::Test {
  protected:

@@ -14,6 +14,7 @@
 #include "engine/runtime/input.h"
 #include "engine/runtime/log.h"
 #include "engine/graphics/renderer.h"
+#include "testing/near.h"
 #include "testing/ui_elements.h"
 
 namespace engine {
@@ -21,8 +22,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using uitest::MakeCanvas;
-using uitest::MakeRect;
+using namespace Korvane::testing;
 
 std::vector<std::string>* g_events = nullptr;
 
@@ -217,8 +217,8 @@ TEST_F(EventSystemTest, CameraCanvasesAreHitThroughTheirCamera) {
 
   // The canvas fills the camera's view; B still covers the middle of the screen.
   auto corners = s.b->GetComponent<RectTransform>()->GetWorldCorners();
-  uitest::ExpectNear(RectTransformUtility::WorldToScreenPoint(camera.Get(), corners[0]), {540, 310}, 0.05f);
-  uitest::ExpectNear(RectTransformUtility::WorldToScreenPoint(camera.Get(), corners[2]), {740, 410}, 0.05f);
+  Korvane::testing::ExpectNear(RectTransformUtility::WorldToScreenPoint(camera.Get(), corners[0]), {540, 310}, 0.05f);
+  Korvane::testing::ExpectNear(RectTransformUtility::WorldToScreenPoint(camera.Get(), corners[2]), {740, 410}, 0.05f);
   EXPECT_NEAR(Vector3::Distance(s.canvas->transform().position(), camera->transform().position()), 50, 1e-3f);
   EXPECT_THAT(HitNames(centre), ElementsAre("B", "A"));
   EXPECT_THAT(HitNames({745, 360}), ElementsAre("A"));

@@ -6,15 +6,13 @@
 #include <vector>
 
 #include "engine/runtime/engine_loop.h"
+#include "testing/near.h"
 #include "testing/ui_elements.h"
 
 namespace engine {
 namespace {
 
-using uitest::ExpectNear;
-using uitest::MakeCanvas;
-using uitest::MakeRect;
-using uitest::ScreenRect;
+using namespace Korvane::testing;
 
 class LayoutTest : public ::testing::Test {
  protected:

@@ -4,15 +4,13 @@
 
 #include "engine/runtime/application.h"
 #include "engine/runtime/engine_loop.h"
+#include "testing/near.h"
 #include "testing/ui_elements.h"
 
 namespace engine {
 namespace {
 
-using uitest::ExpectNear;
-using uitest::MakeCanvas;
-using uitest::MakeRect;
-using uitest::ScreenRect;
+using namespace Korvane::testing;
 
 class RectTransformTest : public ::testing::Test {
  protected:

@@ -5,14 +5,14 @@
 #include "engine/runtime/engine_loop.h"
 #include "engine/runtime/log.h"
 #include "engine/object/template.h"
+#include "testing/near.h"
 #include "testing/ui_elements.h"
 #include "engine/ui/toolkit.h"
 
 namespace engine {
 namespace {
 
-using uitest::ExpectNear;
-using uitest::ScreenRect;
+using namespace Korvane::testing;
 
 class UiTemplateFieldsTest : public ::testing::Test {
  protected:

@@ -9,6 +9,7 @@
 
 #include "engine/runtime/engine_loop.h"
 #include "engine/runtime/log.h"
+#include "testing/near.h"
 #include "testing/ui_elements.h"
 
 namespace engine {
@@ -16,9 +17,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using uitest::ExpectNear;
-using uitest::MakeCanvas;
-using uitest::MakeRect;
+using namespace Korvane::testing;
 
 class WidgetsTest : public ::testing::Test {
  protected:

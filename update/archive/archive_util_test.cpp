@@ -14,9 +14,7 @@
 namespace Korvane {
 namespace {
 
-using testing::ReadFile;
-using testing::TempDir;
-using testing::WriteFile;
+using namespace testing;
 namespace fs = std::filesystem;
 using Bytes = ZipUtils::Bytes;
 

@@ -12,15 +12,8 @@
 namespace Korvane {
 namespace {
 
-using testing::FileServer;
-using testing::TempDir;
-using testing::WaitFor;
+using namespace testing;
 namespace fs = std::filesystem;
-
-std::string Md5(const std::string& s) {
-  return EncryptUtil::CalculateMD5(
-      std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(s.data()), s.size()));
-}
 
 class DownloadQueueCallbacksTest : public ::testing::Test {
  protected:

@@ -12,20 +12,9 @@
 namespace Korvane {
 namespace {
 
-using testing::FileServer;
-using testing::TempDir;
-using testing::WaitFor;
+using namespace testing;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-int ThreadCount() {
-  int n = 0;
-  for (auto& e : fs::directory_iterator("/proc/self/task")) {
-    (void)e;
-    ++n;
-  }
-  return n;
-}
 
 // A fresh engine world whose persistent folder is a temporary folder.
 class DownloadQueueManagerTest : public ::testing::Test {

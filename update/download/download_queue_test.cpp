@@ -13,19 +13,9 @@
 namespace Korvane {
 namespace {
 
-using testing::FileServer;
-using testing::ReadFile;
-using testing::StreamSlowly;
-using testing::TempDir;
-using testing::WaitFor;
-using testing::WriteFile;
+using namespace testing;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-std::string Md5(const std::string& s) {
-  return EncryptUtil::CalculateMD5(
-      std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(s.data()), s.size()));
-}
 
 std::string Content(const std::string& path, std::size_t size = 3000) {
   std::string s;
@@ -75,15 +65,6 @@ bool Pump(DownloadQueue& q, const std::function<bool()>& done,
         return done();
       },
       limit);
-}
-
-int ThreadCount() {
-  int n = 0;
-  for (auto& e : fs::directory_iterator("/proc/self/task")) {
-    (void)e;
-    ++n;
-  }
-  return n;
 }
 
 std::map<std::string, std::string> MakeFiles(int count, const std::string& prefix = "f") {

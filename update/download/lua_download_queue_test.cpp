@@ -23,11 +23,7 @@ namespace Korvane {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Md5(const std::string& s) {
-  return EncryptUtil::CalculateMD5(
-      std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(s.data()), s.size()));
-}
+using testing::Md5;
 
 const testing::FileServer::Files kFiles = {
     {"fonts/a.bytes", "alpha"},
@@ -37,7 +33,7 @@ const testing::FileServer::Files kFiles = {
 
 class LuaDownloadQueueTest : public testing::HolderTest {
  protected:
-  std::vector<Lua::BindFunction> Binders() const override { return {&Lua::testing::BindEngineBases, &BindUpdate}; }
+  std::vector<Lua::BindFunction> Binders() const override { return {&testing::BindEngineBases, &BindUpdate}; }
   void SetUp() override {
     HolderTest::SetUp();
     engine::Application::SetPersistentDataPath(dir.str());
@@ -75,7 +71,7 @@ class LuaDownloadQueueTest : public testing::HolderTest {
   }
   DownloadQueue* Queue(const std::string& key) { return DownloadQueueManager::Inst()->GetQueue(key); }
 
-  engine::testing::TempDir dir;
+  testing::TempDir dir;
   testing::FileServer server{kFiles};
 };
 

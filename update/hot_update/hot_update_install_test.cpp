@@ -49,7 +49,7 @@ class HotUpdateInstallTest : public ::testing::Test {
       EXPECT_FALSE(entry.path().string().ends_with(".installing")) << entry.path();
   }
 
-  update_test::EngineWorld world;
+  testing::EngineWorld world;
   fs::path bundles;
   fs::path staging;
   HotUpdateInstall::Plan plan;

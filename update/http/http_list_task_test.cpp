@@ -11,10 +11,7 @@ namespace Korvane::Core::Runtime::Http {
 namespace {
 
 using namespace std::chrono_literals;
-using update_test::EngineWorld;
-using update_test::Loopback;
-using update_test::RawServer;
-using update_test::ReadFile;
+using namespace testing;
 using FinishState = HttpListTask::FinishState;
 namespace fs = std::filesystem;
 
@@ -22,11 +19,6 @@ std::string PathOf(const std::string& head) {
   const auto a = head.find(' ');
   const auto b = head.find(' ', a + 1);
   return head.substr(a + 1, b - a - 1);
-}
-
-std::string Md5(const std::string& text) {
-  const std::vector<std::uint8_t> bytes(text.begin(), text.end());
-  return EncryptUtil::CalculateMD5(std::span<const std::uint8_t>(bytes));
 }
 
 std::string Response(const std::string& body) {

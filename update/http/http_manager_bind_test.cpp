@@ -20,10 +20,10 @@ using namespace std::chrono_literals;
 
 class LuaHttpManagerTest : public testing::HolderTest {
  protected:
-  std::vector<Lua::BindFunction> Binders() const override { return {&Lua::testing::BindEngineBases, &BindUpdate}; }
+  std::vector<Lua::BindFunction> Binders() const override { return {&testing::BindEngineBases, &BindUpdate}; }
   void SetUp() override {
     own_loop = false;
-    world = std::make_unique<update_test::EngineWorld>();
+    world = std::make_unique<testing::EngineWorld>();
     srv.server().Get("/get", [this](const httplib::Request&, httplib::Response& res) {
       ++hits;
       res.set_content("got it", "text/plain");
@@ -40,7 +40,7 @@ class LuaHttpManagerTest : public testing::HolderTest {
     HolderTest::SetUp();
     engine::GameObject::Create("KorvaneGameSDK")->AddComponent<HttpManager>();
     state.Set("base", srv.Url(""));
-    state.Set("dead", update_test::DeadUrl());
+    state.Set("dead", testing::DeadUrl());
     Run(R"lua(
       H = Korvane.HttpManager.Instance
       answers = 0
@@ -58,8 +58,8 @@ class LuaHttpManagerTest : public testing::HolderTest {
     return world->PumpUntil([&] { return Eval<int>("answers") >= n; });
   }
 
-  std::unique_ptr<update_test::EngineWorld> world;
-  update_test::Loopback srv;
+  std::unique_ptr<testing::EngineWorld> world;
+  testing::Loopback srv;
   std::atomic<int> hits{0};
 };
 

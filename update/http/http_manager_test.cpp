@@ -8,9 +8,7 @@ namespace Korvane {
 namespace {
 
 using namespace std::chrono_literals;
-using update_test::DeadUrl;
-using update_test::EngineWorld;
-using update_test::Loopback;
+using namespace testing;
 
 struct Answer {
   int status = -1;

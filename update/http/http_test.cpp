@@ -13,12 +13,7 @@ namespace Korvane::Core::Runtime::Http {
 namespace {
 
 using namespace std::chrono_literals;
-using update_test::DeadUrl;
-using update_test::EngineWorld;
-using update_test::Loopback;
-using update_test::RawServer;
-using update_test::ReadFile;
-using update_test::WriteFile;
+using namespace testing;
 namespace fs = std::filesystem;
 
 const Http::Deadlines kTight{300ms, 300ms};
@@ -166,8 +161,8 @@ TEST(Http, RedirectsAreFollowedToHttpOnlyAndAtMostFiveTimes) {
 
 TEST(Http, SelfSignedHttpsServerIsRefused) {
   EngineWorld world;
-  update_test::SelfSignedCert cert;
-  update_test::BasicLoopback<httplib::SSLServer> srv(cert.cert.get(), cert.key.get());
+  testing::SelfSignedCert cert;
+  testing::BasicLoopback<httplib::SSLServer> srv(cert.cert.get(), cert.key.get());
   std::atomic<int> hits{0};
   srv.server().Get("/secret", [&](const httplib::Request&, httplib::Response& res) {
     ++hits;
@@ -355,8 +350,7 @@ TEST(Http, TwoDownloadsToOnePathNeverShareATemporary) {
     });
   }
   const auto both = [&] { return fs::exists(temp) && fs::exists(temp + ".1"); };
-  const auto end = std::chrono::steady_clock::now() + 5s;
-  while (!both() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(2ms);
+  testing::WaitUntil(both, 5s);
   EXPECT_TRUE(both());
   release = true;
   threads.clear();
@@ -565,9 +559,7 @@ TEST(HttpTask, FinishedHandlerIsAwaitedAndErrorHandlerIsNot) {
   auto failing = MakeTask(calls, {DeadUrl()});
   ThreadPool::Instance().AddTask(failing);
   // The worker ends without any frame running; the error call comes later.
-  const auto end = std::chrono::steady_clock::now() + 5s;
-  while (!failing->worker_done && std::chrono::steady_clock::now() < end)
-    std::this_thread::sleep_for(2ms);
+  testing::WaitUntil([&] { return failing->worker_done.load(); }, 5s);
   EXPECT_TRUE(failing->worker_done);
   EXPECT_TRUE(calls.errors.empty());
   world.Frame();

@@ -10,16 +10,12 @@
 namespace Korvane {
 namespace {
 
-using update_test::EngineWorld;
+using testing::EngineWorld;
 using namespace std::chrono_literals;
 
+// The pool's workers answer within five seconds.
 bool WaitFor(const std::function<bool()>& pred, std::chrono::milliseconds limit = 5s) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() >= end) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
+  return testing::WaitUntil(pred, limit);
 }
 
 class Gate {
