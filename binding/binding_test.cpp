@@ -68,7 +68,8 @@ struct Geometry {
   // A result, an out parameter in the middle, then more inputs.
   static bool Raycast(double origin, Out<engine::Vector3>& hit, double maxDistance, int mask) {
     if (origin > maxDistance) return false;
-    hit = engine::Vector3(static_cast<float>(origin), static_cast<float>(maxDistance), static_cast<float>(mask));
+    hit = engine::Vector3(static_cast<float>(origin), static_cast<float>(maxDistance),
+                          static_cast<float>(mask));
     return true;
   }
   static std::string Describe(int a, Out<int>& doubled, Out<std::string>& text) {
@@ -84,8 +85,11 @@ class BindingTest : public LuaTest {
     Tracked::alive = 0;
     Tracked::destroyed = 0;
     Registry& r = state.registry();
-    r.Class<Tracked>("Test.Tracked").Constructor<>().Constructor<int>().Method("Value", &Tracked::Value).Field(
-        "value", &Tracked::value);
+    r.Class<Tracked>("Test.Tracked")
+        .Constructor<>()
+        .Constructor<int>()
+        .Method("Value", &Tracked::Value)
+        .Field("value", &Tracked::value);
     r.Class<Shape>("Test.Shape")
         .Method("Kind", &Shape::Kind)
         .Method("Scaled", &Shape::Scaled)
@@ -101,38 +105,47 @@ class BindingTest : public LuaTest {
         .Static("Raycast", &Geometry::Raycast)
         .Static("Describe", &Geometry::Describe)
         .Static("DrawLine", [](double, double, double, double, double) { Geometry::last_line = 5; })
-        .Static("DrawLine", [](double, double, double, double, double, double) { Geometry::last_line = 6; })
-        .Static("SetColor", [](std::string name, double, double, double) { Geometry::last_color = "name " + name; })
-        .Static("SetColor", [](int id, double, double, double) { Geometry::last_color = "id " + std::to_string(id); })
+        .Static("DrawLine",
+                [](double, double, double, double, double, double) { Geometry::last_line = 6; })
+        .Static("SetColor", [](std::string name, double, double,
+                               double) { Geometry::last_color = "name " + name; })
+        .Static("SetColor", [](int id, double, double,
+                               double) { Geometry::last_color = "id " + std::to_string(id); })
         .Static("Area", [](const Shape& s) { return s.Area(); })
-        .Static("Label", [](const Shape* s) { return s != nullptr ? s->label : std::string("none"); })
+        .Static("Label",
+                [](const Shape* s) { return s != nullptr ? s->label : std::string("none"); })
         .Static("Grow", [](Circle& c, double by) { c.radius += by; })
-        .Static("Explode", [](Tracked copy) -> int {
-          Tracked local(copy.value);
-          throw std::runtime_error("boom " + std::to_string(local.value));
-        })
+        .Static("Explode",
+                [](Tracked copy) -> int {
+                  Tracked local(copy.value);
+                  throw std::runtime_error("boom " + std::to_string(local.value));
+                })
         .StaticProperty(
             "Counter", [] { return Geometry::counter; }, [](int v) { Geometry::counter = v; })
         .StaticProperty("Version", [] { return std::string("1.2"); })
         .Constant("Answer", 42)
-        .Enum<Corner>("Corner", {{"TopLeft", Corner::TopLeft}, {"TopRight", Corner::TopRight},
+        .Enum<Corner>("Corner", {{"TopLeft", Corner::TopLeft},
+                                 {"TopRight", Corner::TopRight},
                                  {"BottomRight", Corner::BottomRight}})
         .Static("CornerIndex", [](Corner c) { return static_cast<int>(c); })
-        .Static("Sum", [](const std::vector<int>& v) {
-          int s = 0;
-          for (int i : v) s += i;
-          return s;
-        })
-        .Static("Split", [](std::string_view s) {
-          std::vector<std::string> out;
-          for (char ch : s) out.emplace_back(1, ch);
-          return out;
-        })
-        .Static("Keys", [](const std::map<std::string, int>& m) {
-          std::string keys;
-          for (const auto& [k, v] : m) keys += k + "=" + std::to_string(v) + ";";
-          return keys;
-        })
+        .Static("Sum",
+                [](const std::vector<int>& v) {
+                  int s = 0;
+                  for (int i : v) s += i;
+                  return s;
+                })
+        .Static("Split",
+                [](std::string_view s) {
+                  std::vector<std::string> out;
+                  for (char ch : s) out.emplace_back(1, ch);
+                  return out;
+                })
+        .Static("Keys",
+                [](const std::map<std::string, int>& m) {
+                  std::string keys;
+                  for (const auto& [k, v] : m) keys += k + "=" + std::to_string(v) + ";";
+                  return keys;
+                })
         .Static("Maybe", [](std::optional<int> v) { return v ? *v * 10 : -1; })
         .Static("Pair", [](int a) { return std::make_tuple(a, a + 1, std::string("x")); })
         .Static("Move", [](engine::Vector3 v, engine::Vector3 by) { return v + by; })
@@ -212,25 +225,37 @@ TEST_F(BindingTest, ACallThatFitsNoOverloadIsAScriptErrorSayingWhy) {
   };
   const Case cases[] = {
       {"Test.Geometry.DrawLine(1, 'x')",
-       "test:1: Test.Geometry.DrawLine: no overload takes (number, string); it takes (number, number, number, "
+       "test:1: Test.Geometry.DrawLine: no overload takes (number, string); it takes (number, "
+       "number, number, "
        "number, number) or (number, number, number, number, number, number)"},
-      {"Test.Geometry.SetColor(true, 1, 0, 0)", "Test.Geometry.SetColor: no overload takes (boolean, number, number, number)"},
-      {"Test.Geometry.Sum(5)", "Test.Geometry.Sum: bad argument #1 (number[] expected, got number)"},
-      {"Test.Geometry.Sum({1, 'two'})", "Test.Geometry.Sum: bad argument #1 (number[] expected, got table)"},
-      {"Test.Geometry.Move({x = 1}, Vector3.one)", "Test.Geometry.Move: bad argument #1 (Vector3 expected, got table)"},
+      {"Test.Geometry.SetColor(true, 1, 0, 0)",
+       "Test.Geometry.SetColor: no overload takes (boolean, number, number, number)"},
+      {"Test.Geometry.Sum(5)",
+       "Test.Geometry.Sum: bad argument #1 (number[] expected, got number)"},
+      {"Test.Geometry.Sum({1, 'two'})",
+       "Test.Geometry.Sum: bad argument #1 (number[] expected, got table)"},
+      {"Test.Geometry.Move({x = 1}, Vector3.one)",
+       "Test.Geometry.Move: bad argument #1 (Vector3 expected, got table)"},
       {"Test.Geometry.Pair()", "Test.Geometry.Pair: expects (number), got ()"},
       {"Test.Geometry.Pair(1, 2)", "Test.Geometry.Pair: expects (number), got (number, number)"},
-      {"Test.Geometry.CornerIndex(1e20)", "Test.Geometry.CornerIndex: bad argument #1 (number expected, got number)"},
-      {"Test.Geometry.Area(Test.Tracked.New())", "Test.Geometry.Area: bad argument #1 (Shape expected, got Tracked)"},
-      {"Test.Geometry.Grow(Test.Shape.Make(0), 1)", "Test.Geometry.Grow: bad argument #1 (Circle expected, got Shape)"},
-      {"local t = Test.Tracked.New(); t.Value()", "Test.Tracked.Value: self is no value, not a Tracked (call the method with ':')"},
-      {"local t = Test.Tracked.New(); t.Value(5)", "Test.Tracked.Value: self is number, not a Tracked (call the method with ':')"},
+      {"Test.Geometry.CornerIndex(1e20)",
+       "Test.Geometry.CornerIndex: bad argument #1 (number expected, got number)"},
+      {"Test.Geometry.Area(Test.Tracked.New())",
+       "Test.Geometry.Area: bad argument #1 (Shape expected, got Tracked)"},
+      {"Test.Geometry.Grow(Test.Shape.Make(0), 1)",
+       "Test.Geometry.Grow: bad argument #1 (Circle expected, got Shape)"},
+      {"local t = Test.Tracked.New(); t.Value()",
+       "Test.Tracked.Value: self is no value, not a Tracked (call the method with ':')"},
+      {"local t = Test.Tracked.New(); t.Value(5)",
+       "Test.Tracked.Value: self is number, not a Tracked (call the method with ':')"},
       {"Test.Geometry.Area(io.stdout)", "bad argument #1 (Shape expected, got userdata)"},
       {"Test.Geometry.Area(newproxy())", "bad argument #1 (Shape expected, got userdata)"},
-      {"Test.Geometry.Area(require('cjson').null)", "bad argument #1 (Shape expected, got userdata)"},
+      {"Test.Geometry.Area(require('cjson').null)",
+       "bad argument #1 (Shape expected, got userdata)"},
   };
   for (const Case& c : cases) {
-    EXPECT_NE(ErrorOf(c.code).find(c.message), std::string::npos) << c.code << "\n got: " << ErrorOf(c.code);
+    EXPECT_NE(ErrorOf(c.code).find(c.message), std::string::npos)
+        << c.code << "\n got: " << ErrorOf(c.code);
   }
 }
 
@@ -242,7 +267,8 @@ TEST_F(BindingTest, AnExceptionBecomesAScriptErrorAfterTheCallsObjectsAreDestroy
     message = err
     t = nil
   )lua");
-  EXPECT_NE(state.Get<std::string>("message").find("test:3: Test.Geometry.Explode: boom 5"), std::string::npos)
+  EXPECT_NE(state.Get<std::string>("message").find("test:3: Test.Geometry.Explode: boom 5"),
+            std::string::npos)
       << state.Get<std::string>("message");
   // The argument's copies and the local were destroyed before the error was
   // raised; only the script's own object is left until it is collected.
@@ -275,10 +301,12 @@ TEST_F(BindingTest, PropertiesFieldsAndStaticMembersReadAndWriteAsFields) {
       {"return Test.Circle.New(1).nothing", "test:1: Circle has no member 'nothing'"},
       {"Test.Circle.New(1).nothing = 1", "Circle has no property 'nothing'"},
       {"Test.Circle.New(1).Kind = 1", "Circle.Kind is a method and cannot be assigned"},
-      {"Test.Circle.New(1).radius = 'wide'", "Test.Circle.radius: bad argument #1 (number expected, got string)"},
+      {"Test.Circle.New(1).radius = 'wide'",
+       "Test.Circle.radius: bad argument #1 (number expected, got string)"},
   };
   for (const auto& e : errors) {
-    EXPECT_NE(ErrorOf(e.code).find(e.message), std::string::npos) << e.code << "\n got: " << ErrorOf(e.code);
+    EXPECT_NE(ErrorOf(e.code).find(e.message), std::string::npos)
+        << e.code << "\n got: " << ErrorOf(e.code);
   }
 }
 
@@ -291,9 +319,11 @@ TEST_F(BindingTest, EnumerationsAreReadOnlyTablesOfNamedValues) {
     for _ in pairs(C) do n = n + 1 end
     assert(n == 3)
   )lua");
-  EXPECT_NE(ErrorOf("return Test.Geometry.Corner.Middle").find("Test.Geometry.Corner has no value 'Middle'"),
+  EXPECT_NE(ErrorOf("return Test.Geometry.Corner.Middle")
+                .find("Test.Geometry.Corner has no value 'Middle'"),
             std::string::npos);
-  EXPECT_NE(ErrorOf("Test.Geometry.Corner.Middle = 2").find("Test.Geometry.Corner is read-only"), std::string::npos);
+  EXPECT_NE(ErrorOf("Test.Geometry.Corner.Middle = 2").find("Test.Geometry.Corner is read-only"),
+            std::string::npos);
 }
 
 TEST_F(BindingTest, PlainObjectsAreOwnedByTheScriptAndCollected) {
@@ -345,7 +375,8 @@ TEST_F(BindingTest, DerivedClassesSeeBaseMembersAndPassWhereTheBaseIsExpected) {
 TEST_F(BindingTest, BindingAClassAgainIsAnError) {
   Registry& r = state.registry();
   const std::vector<std::pair<std::string, std::function<void()>>> again = {
-      {"Test.Shape is bound twice", [&] { r.Class<Shape>("Test.Shape").Property("twice", [](const Shape&) { return 2; }); }},
+      {"Test.Shape is bound twice",
+       [&] { r.Class<Shape>("Test.Shape").Property("twice", [](const Shape&) { return 2; }); }},
       {"Test.Shape cannot be bound again as Test.Other", [&] { r.Class<Shape>("Test.Other"); }},
       {"Test.Circle is bound twice", [&] { r.Class<Circle, Shape>("Test.Circle"); }},
   };
@@ -367,8 +398,9 @@ TEST_F(BindingTest, BindingAClassAgainIsAnError) {
 
 TEST_F(BindingTest, TypeofGivesTypeObjectsThatCrossToCpp) {
   state.registry().Function("Test.IsCircle", [](const TypeObject& t) { return t.Is<Circle>(); });
-  state.registry().Function("Test.Derives",
-                            [](const TypeObject& t, const TypeObject& base) { return t.IsSubclassOf(base); });
+  state.registry().Function("Test.Derives", [](const TypeObject& t, const TypeObject& base) {
+    return t.IsSubclassOf(base);
+  });
   Run(R"lua(
     local t = typeof(Test.Circle)
     assert(t.Name == "Circle" and t.FullName == "Test.Circle" and tostring(t) == "Test.Circle")
@@ -377,7 +409,8 @@ TEST_F(BindingTest, TypeofGivesTypeObjectsThatCrossToCpp) {
     assert(Test.Derives(t, typeof(Test.Shape)) and not Test.Derives(typeof(Test.Shape), t))
     assert(t:IsSubclassOf(typeof(Test.Shape)))
   )lua");
-  EXPECT_NE(ErrorOf("typeof({})").find("typeof: a bound class expected, got table"), std::string::npos);
+  EXPECT_NE(ErrorOf("typeof({})").find("typeof: a bound class expected, got table"),
+            std::string::npos);
   EXPECT_NE(ErrorOf("typeof(Test)").find("typeof: a bound class expected"), std::string::npos);
 }
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "engine/runtime/engine_loop.h"
 #include "engine/object/game_object.h"
+#include "engine/runtime/engine_loop.h"
 #include "testing/lua_state.h"
 
 namespace Korvane::Lua {
@@ -41,19 +41,29 @@ class EngineObjectTest : public LuaTest {
             [](engine::Object& o, std::string n) { o.set_name(std::move(n)); })
         .Method("GetInstanceID", &engine::Object::GetInstanceID);
     r.Class<engine::GameObject, engine::Object>("Engine.GameObject")
-        .Static("Create", [](std::string name) { return engine::GameObject::Create(std::move(name)); })
+        .Static("Create",
+                [](std::string name) { return engine::GameObject::Create(std::move(name)); })
         .Method("AddProbe", [](engine::GameObject& go) { return go.AddComponent<Probe>(); })
-        .Method("AddQuietProbe", [](engine::GameObject& go) { return go.AddComponent<QuietProbe>(); })
-        .Method("FirstComponent",
-                [](engine::GameObject& go) -> engine::Component* { return go.GetAllComponents().back().Get(); });
-    r.Class<engine::Component, engine::Object>("Engine.Component").Property("gameObject", &engine::Component::gameObject);
+        .Method("AddQuietProbe",
+                [](engine::GameObject& go) { return go.AddComponent<QuietProbe>(); })
+        .Method("FirstComponent", [](engine::GameObject& go) -> engine::Component* {
+          return go.GetAllComponents().back().Get();
+        });
+    r.Class<engine::Component, engine::Object>("Engine.Component")
+        .Property("gameObject", &engine::Component::gameObject);
     r.Class<engine::Behaviour, engine::Component>("Engine.Behaviour");
-    r.Class<Probe, engine::Behaviour>().Method("Hit", &Probe::Hit).Method("SelfDestruct", &Probe::SelfDestruct).Field(
-        "hits", &Probe::hits);
-    r.Function("Test.Destroy", [](engine::Object& o) { engine::Object::DestroyImmediate(engine::Handle<engine::Object>(&o)); });
+    r.Class<Probe, engine::Behaviour>()
+        .Method("Hit", &Probe::Hit)
+        .Method("SelfDestruct", &Probe::SelfDestruct)
+        .Field("hits", &Probe::hits);
+    r.Function("Test.Destroy", [](engine::Object& o) {
+      engine::Object::DestroyImmediate(engine::Handle<engine::Object>(&o));
+    });
     r.Function("Test.Keep", [this](engine::Handle<engine::Object> h) { kept = std::move(h); });
     r.Function("Test.Kept", [this] { return kept; });
-    r.Function("Test.NameOf", [](const engine::Object* o) { return o != nullptr ? o->name() : std::string("none"); });
+    r.Function("Test.NameOf", [](const engine::Object* o) {
+      return o != nullptr ? o->name() : std::string("none");
+    });
   }
 
   engine::EngineLoop loop;
@@ -104,10 +114,12 @@ TEST_F(EngineObjectTest, ADestroyedObjectIsAbsent) {
   } errors[] = {
       {"probe:Hit(1)", "test:1: Test.Probe.Hit: self is a destroyed Probe"},
       {"return go.name", "Engine.Object.name: self is a destroyed GameObject"},
-      {"Test.Destroy(go)", "Test.Destroy: bad argument #1 (Object expected, got destroyed GameObject)"},
+      {"Test.Destroy(go)",
+       "Test.Destroy: bad argument #1 (Object expected, got destroyed GameObject)"},
   };
   for (const auto& e : errors) {
-    EXPECT_NE(ErrorOf(e.code).find(e.message), std::string::npos) << e.code << "\n got: " << ErrorOf(e.code);
+    EXPECT_NE(ErrorOf(e.code).find(e.message), std::string::npos)
+        << e.code << "\n got: " << ErrorOf(e.code);
   }
 }
 

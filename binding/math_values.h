@@ -8,8 +8,8 @@
 #include <string_view>
 #include <tuple>
 
-#include "engine/math/math.h"
 #include "binding/value_traits.h"
+#include "engine/math/math.h"
 
 namespace Korvane::Lua {
 
@@ -24,16 +24,17 @@ struct ValueTraits<engine::Vector2> {
 template <>
 struct ValueTraits<engine::Vector3> {
   static constexpr std::string_view kName = "Vector3";
-  static constexpr auto kFields = std::make_tuple(Required("x", &engine::Vector3::x), Required("y", &engine::Vector3::y),
-                                                  Defaulted("z", &engine::Vector3::z, 0.0f));
+  static constexpr auto kFields =
+      std::make_tuple(Required("x", &engine::Vector3::x), Required("y", &engine::Vector3::y),
+                      Defaulted("z", &engine::Vector3::z, 0.0f));
 };
 
 template <>
 struct ValueTraits<engine::Vector4> {
   static constexpr std::string_view kName = "Vector4";
-  static constexpr auto kFields =
-      std::make_tuple(Required("x", &engine::Vector4::x), Required("y", &engine::Vector4::y),
-                      Defaulted("z", &engine::Vector4::z, 0.0f), Defaulted("w", &engine::Vector4::w, 0.0f));
+  static constexpr auto kFields = std::make_tuple(
+      Required("x", &engine::Vector4::x), Required("y", &engine::Vector4::y),
+      Defaulted("z", &engine::Vector4::z, 0.0f), Defaulted("w", &engine::Vector4::w, 0.0f));
 };
 
 template <>
@@ -63,9 +64,9 @@ struct ValueTraits<engine::Vector2Int> {
 template <>
 struct ValueTraits<engine::Vector3Int> {
   static constexpr std::string_view kName = "Vector3Int";
-  static constexpr auto kFields = std::make_tuple(Required("x", &engine::Vector3Int::x),
-                                                  Required("y", &engine::Vector3Int::y),
-                                                  Required("z", &engine::Vector3Int::z));
+  static constexpr auto kFields =
+      std::make_tuple(Required("x", &engine::Vector3Int::x), Required("y", &engine::Vector3Int::y),
+                      Required("z", &engine::Vector3Int::z));
 };
 
 }  // namespace Korvane::Lua

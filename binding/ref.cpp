@@ -40,7 +40,8 @@ void StateCore::DrainPending() {
 LuaRef::LuaRef(const Ctx& c, int idx) {
   if (lua_type(c.L, idx) <= LUA_TNIL) return;
   const std::shared_ptr<StateCore>& core = c.reg->Core();
-  if (!core->OnOwnerThread()) throw std::logic_error("a script value was taken off the script thread");
+  if (!core->OnOwnerThread())
+    throw std::logic_error("a script value was taken off the script thread");
   core->DrainPending();
   lua_pushvalue(c.L, idx);
   identity_ = lua_topointer(c.L, -1);
@@ -76,7 +77,8 @@ void LuaRef::Dispose() noexcept {
 
 LuaRef LuaRef::Clone() const {
   if (!IsLive()) return LuaRef();
-  if (!core_->OnOwnerThread()) throw std::logic_error("a script value was taken off the script thread");
+  if (!core_->OnOwnerThread())
+    throw std::logic_error("a script value was taken off the script thread");
   Push(core_->L);
   LuaRef copy(Ctx{core_->L, core_->reg}, -1);
   lua_pop(core_->L, 1);
@@ -203,7 +205,8 @@ ScriptError ErrorFromStack(lua_State* L, int status) {
 }
 
 CallFrame::CallFrame(StateCore& core, int ref, int nargs) : L_(core.L), top_(0) {
-  if (!core.OnOwnerThread()) throw std::logic_error("a script function was called off the script thread");
+  if (!core.OnOwnerThread())
+    throw std::logic_error("a script function was called off the script thread");
   // Room for the arguments and for the tables that nested containers push.
   if (!lua_checkstack(L_, nargs + LUA_MINSTACK)) throw std::runtime_error("script stack overflow");
   core.DrainPending();

@@ -53,7 +53,9 @@ struct StateCore {
 class ScriptError : public std::runtime_error {
  public:
   ScriptError(std::string message, std::string traceback)
-      : std::runtime_error(message), message_(std::move(message)), traceback_(std::move(traceback)) {}
+      : std::runtime_error(message),
+        message_(std::move(message)),
+        traceback_(std::move(traceback)) {}
   const std::string& message() const { return message_; }
   const std::string& traceback() const { return traceback_; }
 
@@ -78,7 +80,9 @@ class LuaRef {
   // Releases the hold; a second Dispose does nothing.
   void Dispose() noexcept;
   // Holds a value and its state is still open.
-  bool IsLive() const { return ref_ != LUA_NOREF && core_ && core_->open.load(std::memory_order_acquire); }
+  bool IsLive() const {
+    return ref_ != LUA_NOREF && core_ && core_->open.load(std::memory_order_acquire);
+  }
   explicit operator bool() const { return IsLive(); }
 
   // The value's Lua type; LUA_TNIL when not live.

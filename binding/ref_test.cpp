@@ -34,15 +34,14 @@ class RefTest : public LuaTest {
     Listener::destroyed = 0;
     state.registry().Class<Listener>("Test.Listener").Constructor<LuaFunction>();
     state.registry().Function("Test.Hold", [this](LuaTable t) { held.push_back(std::move(t)); });
-    state.registry().Function("Test.CallBack", [](const LuaFunction& f, int x) { return f.Call<int>(x); });
+    state.registry().Function("Test.CallBack",
+                              [](const LuaFunction& f, int x) { return f.Call<int>(x); });
     // Weak keys: a table stays listed only while something holds it.
     Run("watch = setmetatable({}, {__mode = 'k'})");
   }
 
   // Makes a fresh table, listed in `watch`, and answers a hold on it.
-  LuaTable Fresh() {
-    return state.Load("local t = {} watch[t] = true return t").Call<LuaTable>();
-  }
+  LuaTable Fresh() { return state.Load("local t = {} watch[t] = true return t").Call<LuaTable>(); }
   int Watched() {
     Run("collectgarbage() collectgarbage()");
     return state.Load("local n = 0 for _ in pairs(watch) do n = n + 1 end return n").Call<int>();
@@ -95,11 +94,13 @@ TEST_F(RefTest, CallConvertsArgumentsAndAnswersTheFirstResult) {
     function truthy(v) return v end
   )lua");
   EXPECT_EQ(state.GetFunction("add").Call<int>(2, 3), 5);
-  EXPECT_EQ(state.GetFunction("join").Call<std::string>(std::vector<std::string>{"a", "b"}, ","), "a,b");
+  EXPECT_EQ(state.GetFunction("join").Call<std::string>(std::vector<std::string>{"a", "b"}, ","),
+            "a,b");
   EXPECT_EQ(state.GetFunction("nothing").Call<std::optional<int>>(), std::nullopt);
   EXPECT_TRUE(state.GetFunction("truthy").Call<bool>(0));
   EXPECT_FALSE(state.GetFunction("truthy").Call<bool>(nullptr));
-  EXPECT_THROW(state.GetFunction("join").Call<int>(std::vector<std::string>{"x"}, ""), std::runtime_error);
+  EXPECT_THROW(state.GetFunction("join").Call<int>(std::vector<std::string>{"x"}, ""),
+               std::runtime_error);
   EXPECT_FALSE(state.GetFunction("missing").IsLive());
   EXPECT_EQ(state.GetFunction("missing").Call<int>(1), 0) << "an absent function calls nothing";
 }
@@ -169,7 +170,9 @@ TEST_F(RefTest, AReferenceReleasedOnAnotherThreadIsReleasedOnTheScriptThread) {
 }
 
 TEST_F(RefTest, TablesReadAndWriteRaw) {
-  LuaTable t = state.Load("return setmetatable({a = 1, 'first'}, {__index = function() error('no') end})").Call<LuaTable>();
+  LuaTable t =
+      state.Load("return setmetatable({a = 1, 'first'}, {__index = function() error('no') end})")
+          .Call<LuaTable>();
   EXPECT_EQ(t.Get<int>("a"), 1);
   EXPECT_EQ(t.Get<std::string>(1), "first");
   EXPECT_EQ(t.Get<std::optional<int>>("missing"), std::nullopt) << "no metamethod runs";

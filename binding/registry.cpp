@@ -63,8 +63,8 @@ void PushWhere(lua_State* L) {
 
 void CheckStack(lua_State* L, int expected, const Method& m) {
   if (lua_gettop(L) != expected) {
-    std::fprintf(stderr, "script binding: %s left %d stack values, expected %d\n", m.name.c_str(), lua_gettop(L),
-                 expected);
+    std::fprintf(stderr, "script binding: %s left %d stack values, expected %d\n", m.name.c_str(),
+                 lua_gettop(L), expected);
     std::abort();
   }
 }
@@ -191,7 +191,8 @@ int MissingSet(lua_State* L) {
   } else if (HasMember(L, box->cls->getters_ref, 2)) {
     lua_pushfstring(L, "%s.%s is read-only", box->cls->name.c_str(), KeyText(L, 2));
   } else if (HasMember(L, box->cls->methods_ref, 2)) {
-    lua_pushfstring(L, "%s.%s is a method and cannot be assigned", box->cls->name.c_str(), KeyText(L, 2));
+    lua_pushfstring(L, "%s.%s is a method and cannot be assigned", box->cls->name.c_str(),
+                    KeyText(L, 2));
   } else {
     lua_pushfstring(L, "%s has no property '%s'", box->cls->name.c_str(), KeyText(L, 2));
   }
@@ -284,7 +285,9 @@ int EnumIndex(lua_State* L) {
   return luaL_error(L, "%s has no value '%s'", lua_tostring(L, lua_upvalueindex(1)), KeyText(L, 2));
 }
 
-int EnumNewIndex(lua_State* L) { return luaL_error(L, "%s is read-only", lua_tostring(L, lua_upvalueindex(1))); }
+int EnumNewIndex(lua_State* L) {
+  return luaL_error(L, "%s is read-only", lua_tostring(L, lua_upvalueindex(1)));
+}
 
 // typeof(Class) (or typeof(obj)): the class's type object.
 int TypeOf(lua_State* L) {
@@ -295,7 +298,8 @@ int TypeOf(lua_State* L) {
   } else if (lua_type(L, 1) == LUA_TTABLE) {
     cls = reg->ClassOfTable(L, 1);
   }
-  if (cls == nullptr) return luaL_error(L, "typeof: a bound class expected, got %s", luaL_typename(L, 1));
+  if (cls == nullptr)
+    return luaL_error(L, "typeof: a bound class expected, got %s", luaL_typename(L, 1));
   reg->PushTypeObject(L, cls);
   return 1;
 }
@@ -316,7 +320,8 @@ std::vector<std::string_view> Split(std::string_view full_name) {
   std::size_t start = 0;
   while (true) {
     const std::size_t dot = full_name.find('.', start);
-    parts.push_back(full_name.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
+    parts.push_back(full_name.substr(
+        start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
     if (dot == std::string_view::npos) break;
     start = dot + 1;
   }
@@ -370,7 +375,8 @@ Registry::Registry(lua_State* L, std::shared_ptr<StateCore> core) : L_(L), core_
   lua_pushcfunction(L_, &BoxEq);
   eq_ref_ = luaL_ref(L_, LUA_REGISTRYINDEX);
 
-  if (luaL_loadbuffer(L_, detail::kMemberAccess, std::strlen(detail::kMemberAccess), detail::kBindingChunk) != 0) {
+  if (luaL_loadbuffer(L_, detail::kMemberAccess, std::strlen(detail::kMemberAccess),
+                      detail::kBindingChunk) != 0) {
     throw std::logic_error(std::string("member access: ") + lua_tostring(L_, -1));
   }
   member_access_ref_ = luaL_ref(L_, LUA_REGISTRYINDEX);
@@ -415,7 +421,8 @@ const ClassInfo* Registry::ClassOfTable(lua_State* L, int idx) const {
   lua_rawgeti(L, LUA_REGISTRYINDEX, class_ids_ref_);
   lua_pushvalue(L, t);
   lua_rawget(L, -2);
-  const ClassInfo* cls = lua_type(L, -1) == LUA_TNUMBER ? ById(static_cast<int>(lua_tonumber(L, -1))) : nullptr;
+  const ClassInfo* cls =
+      lua_type(L, -1) == LUA_TNUMBER ? ById(static_cast<int>(lua_tonumber(L, -1))) : nullptr;
   lua_pop(L, 2);
   return cls;
 }
@@ -423,8 +430,8 @@ const ClassInfo* Registry::ClassOfTable(lua_State* L, int idx) const {
 std::string Registry::NameOf(std::size_t type_id, const std::type_info& type) const {
   if (const ClassInfo* c = Find(type_id)) return c->name;
   int status = 0;
-  std::unique_ptr<char, decltype(&std::free)> demangled(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
-                                                        &std::free);
+  std::unique_ptr<char, decltype(&std::free)> demangled(
+      abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), &std::free);
   return status == 0 && demangled ? std::string(demangled.get()) : std::string(type.name());
 }
 
@@ -442,7 +449,8 @@ std::string_view Registry::PushParent(std::string_view full_name) {
       lua_rawset(L_, -4);
     } else if (!lua_istable(L_, -1)) {
       lua_pop(L_, 2);
-      throw std::logic_error(std::string(full_name) + ": '" + std::string(parts[i]) + "' is not a namespace");
+      throw std::logic_error(std::string(full_name) + ": '" + std::string(parts[i]) +
+                             "' is not a namespace");
     }
     lua_remove(L_, -2);
   }
@@ -450,7 +458,8 @@ std::string_view Registry::PushParent(std::string_view full_name) {
 }
 
 ClassInfo& Registry::AddClass(const ClassOptions& options) {
-  const auto& [type_id, type, full_name, base, to_base, engine, from_engine, engine_is, exposed] = options;
+  const auto& [type_id, type, full_name, base, to_base, engine, from_engine, engine_is, exposed] =
+      options;
   TopGuard guard(L_);
   // The class table: a table already at the name (a namespace made by a
   // nested class) becomes it; another class's table is refused.
@@ -462,7 +471,8 @@ ClassInfo& Registry::AddClass(const ClassOptions& options) {
     lua_pushlstring(L_, last.data(), last.size());
     lua_rawget(L_, parent);
     if (lua_istable(L_, -1)) {
-      if (ClassOfTable(L_, -1) != nullptr) throw std::logic_error(std::string(full_name) + " is bound twice");
+      if (ClassOfTable(L_, -1) != nullptr)
+        throw std::logic_error(std::string(full_name) + " is bound twice");
     } else if (lua_isnil(L_, -1)) {
       lua_pop(L_, 1);
       lua_newtable(L_);
@@ -470,7 +480,8 @@ ClassInfo& Registry::AddClass(const ClassOptions& options) {
       lua_pushvalue(L_, -2);
       lua_rawset(L_, parent);
     } else {
-      throw std::logic_error(std::string(full_name) + " is already taken by a " + luaL_typename(L_, -1));
+      throw std::logic_error(std::string(full_name) + " is already taken by a " +
+                             luaL_typename(L_, -1));
     }
   } else {
     lua_newtable(L_);
@@ -481,7 +492,8 @@ ClassInfo& Registry::AddClass(const ClassOptions& options) {
   ClassInfo& c = *owned;
   c.id = static_cast<int>(classes_.size());
   c.full_name = std::string(full_name);
-  c.name = std::string(last.substr(last.rfind('.') == std::string_view::npos ? 0 : last.rfind('.') + 1));
+  c.name =
+      std::string(last.substr(last.rfind('.') == std::string_view::npos ? 0 : last.rfind('.') + 1));
   c.base = base;
   c.to_base = to_base;
   c.depth = base != nullptr ? base->depth + 1 : 0;
@@ -499,7 +511,8 @@ ClassInfo& Registry::AddClass(const ClassOptions& options) {
 
   // Instance member tables start as copies of the base's: what the base has,
   // the class inherits.
-  for (int ClassInfo::*table : {&ClassInfo::methods_ref, &ClassInfo::getters_ref, &ClassInfo::setters_ref}) {
+  for (int ClassInfo::*table :
+       {&ClassInfo::methods_ref, &ClassInfo::getters_ref, &ClassInfo::setters_ref}) {
     lua_newtable(L_);
     if (base != nullptr) {
       lua_rawgeti(L_, LUA_REGISTRYINDEX, base->*table);
@@ -594,8 +607,8 @@ void Registry::PushFunction(const Method& m) {
   lua_pushcclosure(L_, m.overloads.front().entry, 1);
 }
 
-void Registry::StoreMember(const ClassInfo& c, int ClassInfo::*table, std::string_view name, int old, int value,
-                           bool own) {
+void Registry::StoreMember(const ClassInfo& c, int ClassInfo::*table, std::string_view name,
+                           int old, int value, bool own) {
   lua_rawgeti(L_, LUA_REGISTRYINDEX, c.*table);
   lua_pushlstring(L_, name.data(), name.size());
   lua_rawget(L_, -2);
@@ -622,7 +635,8 @@ void Registry::SetMember(ClassInfo& c, int ClassInfo::*table, std::string_view n
   lua_pop(L_, 2);
 }
 
-void Registry::AddFunction(ClassInfo* cls, std::string_view name, bool instance, Overload overload) {
+void Registry::AddFunction(ClassInfo* cls, std::string_view name, bool instance,
+                           Overload overload) {
   std::string key = cls != nullptr ? std::to_string(cls->id) : std::string();
   key += instance ? ':' : '.';
   key += name;
@@ -663,12 +677,15 @@ void Registry::AddFunction(ClassInfo* cls, std::string_view name, bool instance,
 void Registry::AddProperty(ClassInfo& cls, std::string_view name, bool is_static, Overload* getter,
                            std::vector<Overload> setters) {
   TopGuard guard(L_);
-  const std::string display = (cls.full_name.empty() ? cls.name : cls.full_name) + "." + std::string(name);
-  const Method* get = getter != nullptr ? &NewMethod(display, !is_static, std::move(*getter)) : nullptr;
+  const std::string display =
+      (cls.full_name.empty() ? cls.name : cls.full_name) + "." + std::string(name);
+  const Method* get =
+      getter != nullptr ? &NewMethod(display, !is_static, std::move(*getter)) : nullptr;
   Method* set = nullptr;
   if (!setters.empty()) {
     set = &NewMethod(display, !is_static, std::move(setters.front()));
-    for (std::size_t i = 1; i < setters.size(); ++i) set->overloads.push_back(std::move(setters[i]));
+    for (std::size_t i = 1; i < setters.size(); ++i)
+      set->overloads.push_back(std::move(setters[i]));
   }
   if (is_static) {
     Property& p = properties_.emplace_back();
@@ -719,7 +736,8 @@ void Registry::AddEnum(ClassInfo* cls, std::string_view name,
     lua_pushnumber(L_, value);
     lua_rawset(L_, -3);
   }
-  std::string display = cls != nullptr ? cls->full_name + "." + std::string(name) : std::string(name);
+  std::string display =
+      cls != nullptr ? cls->full_name + "." + std::string(name) : std::string(name);
   lua_newtable(L_);
   lua_pushlstring(L_, display.data(), display.size());
   lua_pushcclosure(L_, &EnumIndex, 1);
@@ -738,8 +756,9 @@ void Registry::AddMeta(ClassInfo& cls, std::string_view metamethod, Overload ove
     return;
   }
   TopGuard guard(L_);
-  Method& m = NewMethod((cls.full_name.empty() ? cls.name : cls.full_name) + "." + std::string(metamethod), false,
-                        std::move(overload));
+  Method& m =
+      NewMethod((cls.full_name.empty() ? cls.name : cls.full_name) + "." + std::string(metamethod),
+                false, std::move(overload));
   named_.emplace(std::move(key), &m);
   lua_rawgeti(L_, LUA_REGISTRYINDEX, cls.metatable_ref);
   lua_pushlstring(L_, metamethod.data(), metamethod.size());
@@ -777,13 +796,15 @@ void Registry::PushPlain(lua_State* L, const ClassInfo* cls, void* ptr, std::sha
   lua_setmetatable(L, -2);
 }
 
-const ClassInfo* Registry::DynamicEngineClass(const ClassInfo* cls, const engine::Object* obj) const {
+const ClassInfo* Registry::DynamicEngineClass(const ClassInfo* cls,
+                                              const engine::Object* obj) const {
   const std::type_index dynamic(typeid(*obj));
   if (auto it = by_dynamic_.find(dynamic); it != by_dynamic_.end()) {
     if (cls == nullptr || it->second->IsA(cls)) return it->second;
     return cls;
   }
-  if (auto it = derived_cache_.find(dynamic); it != derived_cache_.end() && (cls == nullptr || it->second->IsA(cls))) {
+  if (auto it = derived_cache_.find(dynamic);
+      it != derived_cache_.end() && (cls == nullptr || it->second->IsA(cls))) {
     return it->second;
   }
   // An unbound class: the deepest bound class the object still is, found from
@@ -808,8 +829,8 @@ const ClassInfo* Registry::DynamicEngineClass(const ClassInfo* cls, const engine
   return best;
 }
 
-void Registry::PushEngine(lua_State* L, const ClassInfo* cls, engine::Object* obj, std::size_t type_id,
-                          const std::type_info& type) {
+void Registry::PushEngine(lua_State* L, const ClassInfo* cls, engine::Object* obj,
+                          std::size_t type_id, const std::type_info& type) {
   if (obj == nullptr || !obj->IsAlive()) {
     lua_pushnil(L);
     return;
@@ -819,7 +840,8 @@ void Registry::PushEngine(lua_State* L, const ClassInfo* cls, engine::Object* ob
   const int id = obj->GetInstanceID();
   lua_rawgeti(L, LUA_REGISTRYINDEX, cache_ref_);
   lua_rawgeti(L, -1, id);
-  if (ObjectBox* box = ToBox(L, -1); box != nullptr && box->cls->engine && box->handle.InstanceId() == id) {
+  if (ObjectBox* box = ToBox(L, -1);
+      box != nullptr && box->cls->engine && box->handle.InstanceId() == id) {
     if (actual != box->cls && actual->IsA(box->cls)) {
       box->cls = actual;
       lua_rawgeti(L, LUA_REGISTRYINDEX, actual->metatable_ref);

@@ -68,7 +68,8 @@ class Registry {
 
   // A table of named values at a dotted name.
   template <class E>
-  void Enum(std::string_view full_name, std::initializer_list<std::pair<std::string_view, E>> values);
+  void Enum(std::string_view full_name,
+            std::initializer_list<std::pair<std::string_view, E>> values);
   // A function at a dotted name; a second call with the same name adds an overload.
   template <class F>
   void Function(std::string_view full_name, F&& f);
@@ -87,8 +88,9 @@ class Registry {
   }
   const ClassInfo* FindDynamic(const std::type_info& type) const;
   const ClassInfo* ById(int id) const {
-    return id >= 0 && static_cast<std::size_t>(id) < classes_.size() ? classes_[static_cast<std::size_t>(id)].get()
-                                                                      : nullptr;
+    return id >= 0 && static_cast<std::size_t>(id) < classes_.size()
+               ? classes_[static_cast<std::size_t>(id)].get()
+               : nullptr;
   }
   const std::shared_ptr<StateCore>& Core() const { return core_; }
   lua_State* MainThread() const { return L_; }
@@ -156,7 +158,8 @@ class Registry {
   // tables under `name`, and into every derived class that inherited the
   // entry it replaces.
   void SetMember(ClassInfo& c, int ClassInfo::*table, std::string_view name);
-  void StoreMember(const ClassInfo& c, int ClassInfo::*table, std::string_view name, int old, int value, bool own);
+  void StoreMember(const ClassInfo& c, int ClassInfo::*table, std::string_view name, int old,
+                   int value, bool own);
   // Switches the class and its derived classes to the __index that knows
   // properties.
   void UseGetters(ClassInfo& c);
@@ -177,9 +180,9 @@ class Registry {
   // Methods by owner and name, so that a second registration adds an overload.
   std::unordered_map<std::string, Method*> named_;
   std::vector<int> value_meta_refs_;
-  int cache_ref_ = LUA_NOREF;     // instance id -> userdata, weak values
-  int class_ids_ref_ = LUA_NOREF; // class table -> class id
-  int values_ref_ = LUA_NOREF;    // value type name -> metatable
+  int cache_ref_ = LUA_NOREF;          // instance id -> userdata, weak values
+  int class_ids_ref_ = LUA_NOREF;      // class table -> class id
+  int values_ref_ = LUA_NOREF;         // value type name -> metatable
   int member_access_ref_ = LUA_NOREF;  // makes a class's __index and __newindex
   int gc_ref_ = LUA_NOREF;
   int tostring_ref_ = LUA_NOREF;

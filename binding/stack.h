@@ -44,13 +44,13 @@
 #include <utility>
 #include <vector>
 
-#include "engine/object/object.h"
 #include "binding/core.h"
+#include "binding/math_values.h"
 #include "binding/out.h"
 #include "binding/ref.h"
 #include "binding/registry.h"
 #include "binding/value_traits.h"
-#include "binding/math_values.h"
+#include "engine/object/object.h"
 
 namespace Korvane::Lua {
 

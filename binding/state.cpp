@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/runtime/log.h"
 #include "binding/prelude.h"
+#include "engine/runtime/log.h"
 
 extern "C" {
 int luaopen_cjson(lua_State* L);
@@ -24,12 +24,14 @@ namespace {
 int Panic(lua_State* L) {
   const char* message = lua_tostring(L, -1);
   engine::Debug::LogError("unprotected script error, stopping");
-  std::fprintf(stderr, "unprotected script error: %s\n", message != nullptr ? message : "(no message)");
+  std::fprintf(stderr, "unprotected script error: %s\n",
+               message != nullptr ? message : "(no message)");
   std::abort();
 }
 
 int BlockedModule(lua_State* L) {
-  return luaL_error(L, "module '%s' is not available to scripts", lua_tostring(L, lua_upvalueindex(1)));
+  return luaL_error(L, "module '%s' is not available to scripts",
+                    lua_tostring(L, lua_upvalueindex(1)));
 }
 
 #ifndef NDEBUG
@@ -38,7 +40,8 @@ int BlockedModule(lua_State* L) {
 class SocketLibrary {
  public:
   SocketLibrary() {
-    for (const char* name : {"liblua5.1-socket.so.2", "/usr/lib/x86_64-linux-gnu/liblua5.1-socket.so.2"}) {
+    for (const char* name :
+         {"liblua5.1-socket.so.2", "/usr/lib/x86_64-linux-gnu/liblua5.1-socket.so.2"}) {
       handle_ = dlopen(name, RTLD_NOW | RTLD_LOCAL);
       if (handle_ != nullptr) break;
     }
@@ -101,7 +104,8 @@ int OpenLibraries(lua_State* L) {
   SetPreload(L, preload, "cjson", &luaopen_cjson);
   SetPreload(L, preload, "cjson.safe", &luaopen_cjson_safe);
 #ifndef NDEBUG
-  if (lua_CFunction socket_core = SocketCoreOpener()) SetPreload(L, preload, "socket.core", socket_core);
+  if (lua_CFunction socket_core = SocketCoreOpener())
+    SetPreload(L, preload, "socket.core", socket_core);
 #endif
 
   lua_getfield(L, package, "loaded");
@@ -133,7 +137,8 @@ State::State() : core_(std::make_shared<StateCore>()) {
   } guard{this};
 
   if (lua_cpcall(L, &OpenLibraries, nullptr) != 0) {
-    std::string message = lua_tostring(L, -1) != nullptr ? lua_tostring(L, -1) : "cannot open the libraries";
+    std::string message =
+        lua_tostring(L, -1) != nullptr ? lua_tostring(L, -1) : "cannot open the libraries";
     throw std::runtime_error(message);
   }
   lua_settop(L, 0);
@@ -185,7 +190,8 @@ LuaFunction State::Load(std::string_view code, std::string_view chunk_name) {
   lua_State* L = core_->L;
   const std::string name(chunk_name);
   if (luaL_loadbuffer(L, code.data(), code.size(), name.c_str()) != 0) {
-    std::string message = lua_tostring(L, -1) != nullptr ? lua_tostring(L, -1) : "cannot load the chunk";
+    std::string message =
+        lua_tostring(L, -1) != nullptr ? lua_tostring(L, -1) : "cannot load the chunk";
     lua_pop(L, 1);
     throw ScriptError(std::move(message), "");
   }
@@ -194,7 +200,9 @@ LuaFunction State::Load(std::string_view code, std::string_view chunk_name) {
   return f;
 }
 
-void State::DoString(std::string_view code, std::string_view chunk_name) { Load(code, chunk_name).Call(); }
+void State::DoString(std::string_view code, std::string_view chunk_name) {
+  Load(code, chunk_name).Call();
+}
 
 void State::PushPath(std::string_view name) {
   lua_State* L = core_->L;
@@ -202,7 +210,8 @@ void State::PushPath(std::string_view name) {
   std::size_t start = 0;
   while (true) {
     const std::size_t dot = name.find('.', start);
-    const std::string_view part = name.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+    const std::string_view part =
+        name.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
     if (!lua_istable(L, -1)) {
       lua_pop(L, 1);
       lua_pushnil(L);

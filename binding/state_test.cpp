@@ -92,7 +92,8 @@ TEST_F(StateTest, ErrorsArriveAsScriptErrors) {
     state.DoString("local t = nil\nreturn t.field", "=nilcase");
     FAIL() << "no error";
   } catch (const ScriptError& e) {
-    EXPECT_NE(e.message().find("nilcase:2: attempt to index local 't'"), std::string::npos) << e.message();
+    EXPECT_NE(e.message().find("nilcase:2: attempt to index local 't'"), std::string::npos)
+        << e.message();
     EXPECT_NE(e.traceback().find("stack traceback:"), std::string::npos);
   }
   try {

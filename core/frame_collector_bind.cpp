@@ -17,10 +17,10 @@
 #include <optional>
 #include <utility>
 
-#include "core/frame_collector.h"
 #include "binding/binding.h"
 #include "binding/lua_delegate.h"
 #include "core/bind.h"
+#include "core/frame_collector.h"
 
 namespace Korvane {
 
@@ -28,14 +28,15 @@ using Core::Runtime::EFrameState;
 using Core::Runtime::FrameCollector;
 
 void BindFrameCollector(Lua::Registry& r) {
-  r.Enum<EFrameState>("Korvane.Core.Runtime.EFrameState", {
-                                                              {"None", EFrameState::None},
-                                                              {"ChangeScene", EFrameState::ChangeScene},
-                                                              {"Idle", EFrameState::Idle},
-                                                              {"Off", EFrameState::Off},
-                                                              {"Pause", EFrameState::Pause},
-                                                              {"Web", EFrameState::Web},
-                                                          });
+  r.Enum<EFrameState>("Korvane.Core.Runtime.EFrameState",
+                      {
+                          {"None", EFrameState::None},
+                          {"ChangeScene", EFrameState::ChangeScene},
+                          {"Idle", EFrameState::Idle},
+                          {"Off", EFrameState::Off},
+                          {"Pause", EFrameState::Pause},
+                          {"Web", EFrameState::Web},
+                      });
   r.Class<FrameCollector, engine::Behaviour>()
       .StaticProperty("Instance", [] { return FrameCollector::Instance(); })
       .Static("getInstance", [] { return FrameCollector::getInstance(); })
@@ -43,8 +44,8 @@ void BindFrameCollector(Lua::Registry& r) {
       // The destroy callback, which scripts may run themselves.
       .Method("OnDestroy", [](FrameCollector& self) { self.OnDestroy(); })
       .Method("Init",
-              [](FrameCollector& self, std::optional<Lua::LuaFunction> onWarning, int samplerInterval,
-                 int analyzerInterval, int warningLine) {
+              [](FrameCollector& self, std::optional<Lua::LuaFunction> onWarning,
+                 int samplerInterval, int analyzerInterval, int warningLine) {
                 FrameCollector::WarningFunction warn;
                 if (onWarning && onWarning->IsLive()) {
                   auto holder = std::make_shared<LuaDelegate>(std::move(*onWarning));

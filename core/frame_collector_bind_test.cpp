@@ -27,7 +27,8 @@ class LuaFrameCollectorTest : public testing::LuaTest {
   // sampled every second: each pair of frames brings the sampling timer
   // just past the second with a last frame of 1 / (fps + 0.5) s.
   void RunSamples202224() {
-    for (float frame : {0.97f, 1.0f / 20.5f, 0.95f, 1.0f / 22.5f, 0.95f, 1.0f / 24.5f}) loop.RunFrame(frame);
+    for (float frame : {0.97f, 1.0f / 20.5f, 0.95f, 1.0f / 22.5f, 0.95f, 1.0f / 24.5f})
+      loop.RunFrame(frame);
   }
 
   long LiveRefs() { return state.registry().Core()->live_refs.load(); }

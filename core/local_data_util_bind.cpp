@@ -11,9 +11,9 @@
 #include <optional>
 #include <string>
 
-#include "core/local_data_util.h"
 #include "binding/binding.h"
 #include "core/bind.h"
+#include "core/local_data_util.h"
 
 namespace Korvane {
 
@@ -26,12 +26,15 @@ void BindLocalDataUtil(Lua::Registry& r) {
   r.Class<LocalDataUtil>("Korvane.LocalDataUtil")
       .Constructor<>()
       .Static("SetLocalData",
-              [](const Key& key, const std::string& value) { LocalDataUtil::SetLocalData(KeyText(key), value); })
+              [](const Key& key, const std::string& value) {
+                LocalDataUtil::SetLocalData(KeyText(key), value);
+              })
       .Static("SetLocalData",
               [](const Key& key, const std::string& value, const std::string& fileName) {
                 LocalDataUtil::SetLocalData(KeyText(key), value, fileName);
               })
-      .Static("GetLocalData", [](const Key& key) { return LocalDataUtil::GetLocalData(KeyText(key)); })
+      .Static("GetLocalData",
+              [](const Key& key) { return LocalDataUtil::GetLocalData(KeyText(key)); })
       .Static("GetLocalData",
               [](const Key& key, const std::string& param) {
                 return LocalDataUtil::GetLocalData(KeyText(key), param);
@@ -40,7 +43,8 @@ void BindLocalDataUtil(Lua::Registry& r) {
               [](const Key& key, const std::string& param, const std::string& fileName) {
                 return LocalDataUtil::GetLocalData(KeyText(key), param, fileName);
               })
-      .Static("DeleteLocalData", [](const Key& keys) { LocalDataUtil::DeleteLocalData(KeyText(keys)); })
+      .Static("DeleteLocalData",
+              [](const Key& keys) { LocalDataUtil::DeleteLocalData(KeyText(keys)); })
       .Static("DeleteLocalData", [](const Key& keys, const std::string& fileName) {
         LocalDataUtil::DeleteLocalData(KeyText(keys), fileName);
       });

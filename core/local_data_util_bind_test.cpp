@@ -5,12 +5,12 @@
 
 #include <string>
 
+#include "core/bind.h"
 #include "core/local_data_util.h"
 #include "engine/runtime/application.h"
 #include "engine/runtime/engine_loop.h"
-#include "testing/temp_dir.h"
-#include "core/bind.h"
 #include "testing/lua_state.h"
+#include "testing/temp_dir.h"
 
 namespace Korvane {
 namespace {
@@ -55,7 +55,8 @@ TEST_F(LocalDataScriptTest, ADamagedFileIsAScriptError) {
   LocalDataUtil::SetLocalData("", "not json");
   const std::string error = ErrorOf("Korvane.LocalDataUtil.GetLocalData('a')");
   EXPECT_NE(error.find("GetLocalData"), std::string::npos) << error;
-  EXPECT_EQ(ErrorOf("Korvane.LocalDataUtil.GetLocalData('')"), "") << "the raw text is still readable";
+  EXPECT_EQ(ErrorOf("Korvane.LocalDataUtil.GetLocalData('')"), "")
+      << "the raw text is still readable";
   EXPECT_NE(ErrorOf("Korvane.LocalDataUtil.SetLocalData('a')"), "") << "a call that fits no form";
 }
 

@@ -18,12 +18,12 @@
 #include <utility>
 #include <vector>
 
+#include "binding/binding.h"
+#include "core/bind.h"
 #include "core/logman.h"
 #include "core/text_format_stack.h"
 #include "engine/runtime/dispatcher.h"
 #include "engine/runtime/log.h"
-#include "binding/binding.h"
-#include "core/bind.h"
 
 namespace Korvane {
 namespace {
@@ -72,13 +72,15 @@ void Deliver(const std::shared_ptr<const LuaFunction>& fn, V... values) {
 // Two wraps of the same script function are the same sink, so one can be
 // taken out of a channel by the function that was put in.
 SinkKey KeyOf(const LuaFunction& f) {
-  return SinkKey{reinterpret_cast<std::uintptr_t>(f.Core().get()), reinterpret_cast<std::uintptr_t>(f.Identity())};
+  return SinkKey{reinterpret_cast<std::uintptr_t>(f.Core().get()),
+                 reinterpret_cast<std::uintptr_t>(f.Identity())};
 }
 
 Logman::LogDelegate LogSink(LuaFunction f) {
   const SinkKey key = KeyOf(f);
   auto fn = std::make_shared<const LuaFunction>(std::move(f));
-  return Logman::LogDelegate(key, [fn](std::string_view message) { Deliver(fn, std::string(message)); });
+  return Logman::LogDelegate(key,
+                             [fn](std::string_view message) { Deliver(fn, std::string(message)); });
 }
 
 Logman::LogFormatDelegate LogFormatSink(LuaFunction f) {
@@ -92,7 +94,8 @@ Logman::LogFormatDelegate LogFormatSink(LuaFunction f) {
 Logman::ExceptionDelegate ExceptionSink(LuaFunction f) {
   const SinkKey key = KeyOf(f);
   auto fn = std::make_shared<const LuaFunction>(std::move(f));
-  return Logman::ExceptionDelegate(key, [fn](const std::exception& e) { Deliver(fn, std::string(e.what())); });
+  return Logman::ExceptionDelegate(
+      key, [fn](const std::exception& e) { Deliver(fn, std::string(e.what())); });
 }
 
 template <class Value>
@@ -132,10 +135,13 @@ void BindDelegate(Lua::Registry& r, std::string_view name, MakeSink make, Invoke
       .Method("Invoke", invoke)
       .Meta("__call", invoke)
       .Meta("__add", [](const Value& a, const Value& b) { return Combined(a, b); })
-      .Meta("__add", [wrap](const Value& a, LuaFunction f) { return Combined(a, wrap(std::move(f))); })
-      .Meta("__add", [wrap](LuaFunction f, const Value& b) { return Combined(wrap(std::move(f)), b); })
+      .Meta("__add",
+            [wrap](const Value& a, LuaFunction f) { return Combined(a, wrap(std::move(f))); })
+      .Meta("__add",
+            [wrap](LuaFunction f, const Value& b) { return Combined(wrap(std::move(f)), b); })
       .Meta("__sub", [](const Value& a, const Value& b) { return Without(a, b); })
-      .Meta("__sub", [wrap](const Value& a, LuaFunction f) { return Without(a, wrap(std::move(f))); })
+      .Meta("__sub",
+            [wrap](const Value& a, LuaFunction f) { return Without(a, wrap(std::move(f))); })
       .Meta("__eq", [](const Value& a, const Value& b) { return SameSinks(a, b); });
 }
 
@@ -143,7 +149,8 @@ void BindDelegate(Lua::Registry& r, std::string_view name, MakeSink make, Invoke
 // delegate, a script function (wrapped), or nil (the channel then does
 // nothing).
 template <class Value, class Channel, class MakeSink>
-void BindChannel(Lua::ClassBuilder<Logman>& b, std::string_view name, Channel& channel, MakeSink make) {
+void BindChannel(Lua::ClassBuilder<Logman>& b, std::string_view name, Channel& channel,
+                 MakeSink make) {
   b.StaticProperty(
       name, [&channel]() { return Value{channel.Sinks()}; },
       [&channel](const Value& v) { channel.Set(v.sinks); },
@@ -197,11 +204,13 @@ void BindLogman(Lua::Registry& r) {
   });
   // The message is any value; its text is logged.
   logman.Static("InvokeLog", [](StackValue log) { Logman::InvokeLog(log.ToText()); });
-  logman.Static("InvokeLogWarning", [](StackValue warning) { Logman::InvokeLogWarning(warning.ToText()); });
+  logman.Static("InvokeLogWarning",
+                [](StackValue warning) { Logman::InvokeLogWarning(warning.ToText()); });
   logman.Static("InvokeLogError", [](StackValue error) { Logman::InvokeLogError(error.ToText()); });
 
-  BindDelegate<LogValue>(r, "Korvane.Logman.LogDelegate", &LogSink,
-                         [](const LogValue& self, StackValue message) { self.Invoke(message.ToText()); });
+  BindDelegate<LogValue>(
+      r, "Korvane.Logman.LogDelegate", &LogSink,
+      [](const LogValue& self, StackValue message) { self.Invoke(message.ToText()); });
   BindDelegate<LogFormatValue>(
       r, "Korvane.Logman.LogFormatDelegate", &LogFormatSink,
       [](const LogFormatValue& self, std::string_view format, std::optional<FormatArgs> args) {

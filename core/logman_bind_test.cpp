@@ -6,10 +6,10 @@
 #include <string>
 #include <thread>
 
+#include "core/bind.h"
 #include "core/logman.h"
 #include "engine/runtime/dispatcher.h"
 #include "engine/runtime/log.h"
-#include "core/bind.h"
 #include "testing/lua_state.h"
 
 namespace Korvane {
@@ -112,10 +112,12 @@ TEST_F(LogmanScriptTest, FlagsAndInitFromScripts) {
   EXPECT_EQ(capture.Count(engine::LogType::Warning, "hidden"), 0);
   EXPECT_EQ(capture.Count(engine::LogType::Warning, "shown"), 1);
   EXPECT_EQ(capture.Count(engine::LogType::Log, "engine again"), 1);
-  EXPECT_NE(ErrorOf("Korvane.Logman.Init(5)").find("Korvane.Logman.Init: bad argument #1 (table or nil expected, got number)"),
+  EXPECT_NE(ErrorOf("Korvane.Logman.Init(5)")
+                .find("Korvane.Logman.Init: bad argument #1 (table or nil expected, got number)"),
             std::string::npos);
-  EXPECT_NE(ErrorOf("Korvane.Logman.Log = 5").find("Korvane.Logman.Log: no overload takes (number)"),
-            std::string::npos);
+  EXPECT_NE(
+      ErrorOf("Korvane.Logman.Log = 5").find("Korvane.Logman.Log: no overload takes (number)"),
+      std::string::npos);
 }
 
 TEST_F(LogmanScriptTest, AScriptSinkNeverThrowsIntoTheLoggingCode) {

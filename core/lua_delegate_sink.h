@@ -5,8 +5,8 @@
 // again:
 //
 //   auto d = std::make_shared<LuaDelegate>(std::move(func), std::move(self));
-//   onClick.AddHandle(LuaDelegateSink<engine::Handle<engine::GameObject>, const PointerEventData&>(d));
-//   onClick.RemoveHandle(LuaDelegateSink<...>(d));
+//   onClick.AddHandle(LuaDelegateSink<engine::Handle<engine::GameObject>, const
+//   PointerEventData&>(d)); onClick.RemoveHandle(LuaDelegateSink<...>(d));
 
 #include <cstdint>
 #include <memory>
@@ -19,7 +19,8 @@ namespace Korvane {
 template <class... Args>
 Sink<Args...> LuaDelegateSink(const std::shared_ptr<LuaDelegate>& delegate) {
   static const char tag = 0;
-  const SinkKey key{reinterpret_cast<std::uintptr_t>(&tag), reinterpret_cast<std::uintptr_t>(delegate.get())};
+  const SinkKey key{reinterpret_cast<std::uintptr_t>(&tag),
+                    reinterpret_cast<std::uintptr_t>(delegate.get())};
   return Sink<Args...>(key, [weak = std::weak_ptr<LuaDelegate>(delegate)](Args... args) {
     if (const auto d = weak.lock()) d->func.Call(d->self, args...);
   });

@@ -10,8 +10,8 @@
 #include <type_traits>
 #include <variant>
 
-#include "core/text_format.h"
 #include "binding/stack.h"
+#include "core/text_format.h"
 
 namespace Korvane::Lua {
 
@@ -28,7 +28,8 @@ struct Stack<FormatArg> {
         return FormatArg(lua_toboolean(c.L, idx) != 0);
       case LUA_TNUMBER: {
         const double n = lua_tonumber(c.L, idx);
-        if (std::floor(n) == n && n >= -9.2e18 && n <= 9.2e18) return FormatArg(static_cast<long long>(n));
+        if (std::floor(n) == n && n >= -9.2e18 && n <= 9.2e18)
+          return FormatArg(static_cast<long long>(n));
         return FormatArg(n);
       }
       case LUA_TSTRING:

@@ -69,7 +69,9 @@ class LaunchWorldTest : public ::testing::Test {
     GameLanguage::SystemLanguageSource = [] { return SystemLanguage::English; };
   }
 
-  static std::filesystem::path DemoContent() { return std::filesystem::path(VANTOR_SOURCE_DIR) / "demo" / "content"; }
+  static std::filesystem::path DemoContent() {
+    return std::filesystem::path(VANTOR_SOURCE_DIR) / "demo" / "content";
+  }
 
   // Copies the demo content to <dir>/content without the paths left out,
   // applies the test's files (path below the content folder -> bytes; an

@@ -18,9 +18,9 @@
 #include <utility>
 #include <variant>
 
-#include "net/socket_connection.h"
 #include "binding/binding.h"
 #include "net/bind.h"
+#include "net/socket_connection.h"
 
 namespace Korvane {
 
@@ -29,7 +29,8 @@ void BindSocketConnection(Lua::Registry& r) {
   r.Class<SocketConnection>("Korvane.Net.SocketConnection")
       .Static("New",
               [](Lua::LuaFunction callback) {
-                if (!callback.IsLive()) throw std::invalid_argument("SocketConnection.New needs a function");
+                if (!callback.IsLive())
+                  throw std::invalid_argument("SocketConnection.New needs a function");
                 auto held = std::make_shared<Lua::LuaFunction>(std::move(callback));
                 return std::make_shared<SocketConnection>(
                     [held](std::string_view event, const Net::SocketValue& value) {
@@ -41,10 +42,12 @@ void BindSocketConnection(Lua::Registry& r) {
                       }
                     });
               })
-      .Method("Connect", [](SocketConnection& c, const std::string& ip, int port,
-                            std::optional<int> sendTimeout) { c.Connect(ip, port, sendTimeout.value_or(0)); })
+      .Method("Connect",
+              [](SocketConnection& c, const std::string& ip, int port,
+                 std::optional<int> sendTimeout) { c.Connect(ip, port, sendTimeout.value_or(0)); })
       .Method("Close", &SocketConnection::Close)
-      .Method("SendData", [](SocketConnection& c, std::string text) { c.SendData(std::move(text)); })
+      .Method("SendData",
+              [](SocketConnection& c, std::string text) { c.SendData(std::move(text)); })
       .Method("IsConnected", &SocketConnection::IsConnected);
 }
 

@@ -55,7 +55,8 @@ engine::Handle<engine::Canvas> PrepareBlurObject(engine::GameObject& go) {
 // loader calls or releases it exactly once, and so does this the script one.
 class SceneScriptCallback final : public Asset::Scenes::Runtime::Callbacker {
  public:
-  explicit SceneScriptCallback(std::shared_ptr<LuaCallbacker> script) : mScript(std::move(script)) {}
+  explicit SceneScriptCallback(std::shared_ptr<LuaCallbacker> script)
+      : mScript(std::move(script)) {}
   void Call(bool andRelease) override {
     if (mScript) mScript->Call(andRelease);
     if (andRelease) mScript = nullptr;
@@ -70,7 +71,8 @@ class SceneScriptCallback final : public Asset::Scenes::Runtime::Callbacker {
   std::shared_ptr<LuaCallbacker> mScript;
 };
 
-std::shared_ptr<SceneScriptCallback> TakeScriptCallback(Lua::LuaTable table, Lua::LuaFunction luaFunc) {
+std::shared_ptr<SceneScriptCallback> TakeScriptCallback(Lua::LuaTable table,
+                                                        Lua::LuaFunction luaFunc) {
   auto script = Core::Runtime::CachePool::Instance().GetCache<LuaCallbacker>();
   script->Init(std::move(table), std::move(luaFunc));
   return std::make_shared<SceneScriptCallback>(std::move(script));
@@ -80,7 +82,9 @@ engine::Canvas& UIRootCanvas(const char* operation) {
   auto root = GameApp::UIRoot();
   if (!root) throw std::runtime_error(std::string(operation) + ": there is no UI root");
   auto canvas = root->GetComponent<engine::Canvas>();
-  if (!canvas) throw std::runtime_error(std::string(operation) + ": the UI root \"" + root->name() + "\" has no canvas");
+  if (!canvas)
+    throw std::runtime_error(std::string(operation) + ": the UI root \"" + root->name() +
+                             "\" has no canvas");
   return *canvas;
 }
 
@@ -130,7 +134,8 @@ void LuaHelper::AddAllLayer(const engine::Handle<engine::GameObject>& root, int 
     blurGoGuide = guide;
     PrepareBlurObject(*guide);
   } else {
-    Logman::LogWarning("AddAllLayer: no scene object \"BlurImageGuide\"; guide blurs have nothing to show on");
+    Logman::LogWarning(
+        "AddAllLayer: no scene object \"BlurImageGuide\"; guide blurs have nothing to show on");
   }
 
   if (auto helper = _instance.Get()) {
@@ -142,7 +147,8 @@ void LuaHelper::AddChild(int layer, const engine::Handle<engine::GameObject>& pa
   AddChildByIndex(layer, panel, -1);
 }
 
-void LuaHelper::AddChildByIndex(int layer, const engine::Handle<engine::GameObject>& panel, int index) {
+void LuaHelper::AddChildByIndex(int layer, const engine::Handle<engine::GameObject>& panel,
+                                int index) {
   UILayers::AddChildByIndex(layer, panel, index);
 }
 
@@ -160,7 +166,8 @@ void LuaHelper::SetLayerActive(int layer, bool active) { UILayers::SetLayerActiv
 int LuaHelper::GetSortOrderByObj(const engine::Handle<engine::GameObject>& obj) {
   engine::GameObject& go = Required(obj, "GetSortOrderByObj");
   auto canvas = go.GetComponent<engine::Canvas>();
-  if (!canvas) throw std::invalid_argument("GetSortOrderByObj: \"" + go.name() + "\" has no canvas");
+  if (!canvas)
+    throw std::invalid_argument("GetSortOrderByObj: \"" + go.name() + "\" has no canvas");
   return canvas->sortingOrder;
 }
 
@@ -193,7 +200,9 @@ engine::Handle<engine::GameObject> LuaHelper::LoadObj() {
   return app ? app->LoadObj() : engine::Handle<engine::GameObject>();
 }
 
-engine::Handle<engine::Camera> LuaHelper::UICamera() { return UIRootCanvas("UICamera").worldCamera(); }
+engine::Handle<engine::Camera> LuaHelper::UICamera() {
+  return UIRootCanvas("UICamera").worldCamera();
+}
 
 engine::Handle<engine::RectTransform> LuaHelper::CanvasRectTransform() {
   engine::Canvas& canvas = UIRootCanvas("CanvasRectTransform");
@@ -206,7 +215,9 @@ engine::Vector2 LuaHelper::Resolution() {
   auto root = GameApp::UIRoot();
   if (!root) throw std::runtime_error("Resolution: there is no UI root");
   auto scaler = root->GetComponent<engine::CanvasScaler>();
-  if (!scaler) throw std::runtime_error("Resolution: the UI root \"" + root->name() + "\" has no canvas scaler");
+  if (!scaler)
+    throw std::runtime_error("Resolution: the UI root \"" + root->name() +
+                             "\" has no canvas scaler");
   return scaler->referenceResolution;
 }
 
@@ -227,7 +238,8 @@ void LuaHelper::InitUI3DRoot() {
   engine::Debug::Log("Init UI3DRoot");
   auto loader = Asset::Runtime::GameLoader::Instance();
   if (!loader) return;
-  auto root = loader->LoadAssetSync("Prefabs/ui3d/UI3DRoot.prefab", {}, true, false).As<engine::GameObject>();
+  auto root = loader->LoadAssetSync("Prefabs/ui3d/UI3DRoot.prefab", {}, true, false)
+                  .As<engine::GameObject>();
   if (!root) return;
   mUI3DRoot = root;
   root->transform().SetParent(nullptr, true);
@@ -264,7 +276,8 @@ void LuaHelper::ShowEntry(blurLayerInfo& entry, const std::function<void()>& fun
     // that it draws between the panels it was put between.
     engine::Transform& tf = go->transform();
     const auto& layers = UILayers::layers;
-    const bool onLayer = entry.layer >= 0 && static_cast<std::size_t>(entry.layer) < layers.size() &&
+    const bool onLayer = entry.layer >= 0 &&
+                         static_cast<std::size_t>(entry.layer) < layers.size() &&
                          layers[static_cast<std::size_t>(entry.layer)] &&
                          tf.parent() == &layers[static_cast<std::size_t>(entry.layer)]->transform();
     if (auto canvas = go->GetComponent<engine::Canvas>(); canvas && onLayer) {
@@ -373,7 +386,8 @@ void LuaHelper::HideBlur(const engine::Handle<engine::GameObject>& panel, bool i
       const bool panelActive = hidden != nullptr && hidden->activeSelf();
       if (panelActive) hidden->SetActive(false);
       const bool live = CaptureIsLive(prev);
-      if (engine::RawImage* image = _postBlur.Get()) image->set_texture(live ? prev.texture : nullptr);
+      if (engine::RawImage* image = _postBlur.Get())
+        image->set_texture(live ? prev.texture : nullptr);
       blurGo->SetActive(true);
       if (panelActive) hidden->SetActive(true);
       if (live) {
@@ -390,7 +404,8 @@ void LuaHelper::HideBlur(const engine::Handle<engine::GameObject>& panel, bool i
 
   SetBlurImageShown(false);
   auto root = GameApp::UIRoot();
-  if (engine::Transform* tf = blurTf.Get(); tf != nullptr && root) tf->SetParent(&root->transform(), false);
+  if (engine::Transform* tf = blurTf.Get(); tf != nullptr && root)
+    tf->SetParent(&root->transform(), false);
   EnableMainCamera();
 }
 
@@ -398,7 +413,8 @@ void LuaHelper::HideAllBlur() {
   SetBlurImageShown(false);
   blurInfoList.clear();
   auto root = GameApp::UIRoot();
-  if (engine::Transform* tf = blurTf.Get(); tf != nullptr && root) tf->SetParent(&root->transform(), false);
+  if (engine::Transform* tf = blurTf.Get(); tf != nullptr && root)
+    tf->SetParent(&root->transform(), false);
   if (auto manager = Core::Runtime::BlurManager::getInstance()) manager->Release();
   EnableMainCamera();
 }
@@ -409,17 +425,22 @@ void LuaHelper::SetBlurLocalScale(float scale) {
 
 // --- Scenes ---
 
-std::shared_ptr<engine::AsyncOperation> LuaHelper::LoadLevelASync(std::string_view name, bool isAdditive,
-                                                                  Lua::LuaTable table, Lua::LuaFunction luaFunc) {
+std::shared_ptr<engine::AsyncOperation> LuaHelper::LoadLevelASync(std::string_view name,
+                                                                  bool isAdditive,
+                                                                  Lua::LuaTable table,
+                                                                  Lua::LuaFunction luaFunc) {
   auto callback = TakeScriptCallback(std::move(table), std::move(luaFunc));
   return Asset::Scenes::Runtime::GameSceneManager::Instance().LoadScene(
-      name, isAdditive ? engine::LoadSceneMode::Additive : engine::LoadSceneMode::Single, std::move(callback));
+      name, isAdditive ? engine::LoadSceneMode::Additive : engine::LoadSceneMode::Single,
+      std::move(callback));
 }
 
-std::shared_ptr<engine::AsyncOperation> LuaHelper::UnLoadLevelASync(std::string_view name, Lua::LuaTable table,
+std::shared_ptr<engine::AsyncOperation> LuaHelper::UnLoadLevelASync(std::string_view name,
+                                                                    Lua::LuaTable table,
                                                                     Lua::LuaFunction luaFunc) {
   auto callback = TakeScriptCallback(std::move(table), std::move(luaFunc));
-  return Asset::Scenes::Runtime::GameSceneManager::Instance().UnloadScene(name, std::move(callback));
+  return Asset::Scenes::Runtime::GameSceneManager::Instance().UnloadScene(name,
+                                                                          std::move(callback));
 }
 
 // --- Pointer tests ---
@@ -434,10 +455,12 @@ bool LuaHelper::RaycastAt(float x, float y) {
   return true;
 }
 
-bool LuaHelper::IsPointerOverUIObject(float x, float y) { return RaycastAt(x, y) && !uiRaycastResults.empty(); }
+bool LuaHelper::IsPointerOverUIObject(float x, float y) {
+  return RaycastAt(x, y) && !uiRaycastResults.empty();
+}
 
-bool LuaHelper::IsPointerOverUIObjectExpectElse(float x, float y,
-                                                const engine::Handle<engine::GameObject>& expectObj) {
+bool LuaHelper::IsPointerOverUIObjectExpectElse(
+    float x, float y, const engine::Handle<engine::GameObject>& expectObj) {
   if (!expectObj) return false;
   if (!RaycastAt(x, y)) return false;
   for (const auto& hit : uiRaycastResults) {
@@ -446,8 +469,8 @@ bool LuaHelper::IsPointerOverUIObjectExpectElse(float x, float y,
   return false;
 }
 
-bool LuaHelper::IsPointerOverUIObjectsExpectElse(float x, float y,
-                                                 const std::vector<engine::Handle<engine::GameObject>>& expectObjs) {
+bool LuaHelper::IsPointerOverUIObjectsExpectElse(
+    float x, float y, const std::vector<engine::Handle<engine::GameObject>>& expectObjs) {
   if (expectObjs.empty()) return false;
   if (!RaycastAt(x, y)) return false;
   for (const auto& hit : uiRaycastResults) {
@@ -496,12 +519,14 @@ void LuaHelper::RunLauncher() {
 }
 
 void LuaHelper::OpenLaunchPanelOnLayer() {
-  if (!LaunchPanelOpenAction) throw std::runtime_error("OpenLaunchPanelOnLayer: there is no launcher panel manager");
+  if (!LaunchPanelOpenAction)
+    throw std::runtime_error("OpenLaunchPanelOnLayer: there is no launcher panel manager");
   LaunchPanelOpenAction();
 }
 
 void LuaHelper::DestroyLaunchPanel() {
-  if (!LaunchPanelCloseAction) throw std::runtime_error("DestroyLaunchPanel: there is no launcher panel manager");
+  if (!LaunchPanelCloseAction)
+    throw std::runtime_error("DestroyLaunchPanel: there is no launcher panel manager");
   LaunchPanelCloseAction();
 }
 

@@ -29,17 +29,17 @@
 #include <string_view>
 #include <vector>
 
+#include "binding/ref.h"
 #include "engine/graphics/camera.h"
-#include "engine/object/game_object.h"
-#include "engine/math/math.h"
 #include "engine/graphics/render_texture.h"
+#include "engine/math/math.h"
+#include "engine/object/game_object.h"
 #include "engine/object/scene.h"
-#include "engine/ui/event_system.h"
 #include "engine/object/transform.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/event_system.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
-#include "binding/ref.h"
 #include "ui/ui_layers.h"
 
 namespace Korvane {
@@ -121,7 +121,8 @@ class LuaHelper : public engine::Behaviour {
   static void AddChild(int layer, const engine::Handle<engine::GameObject>& panel);
   // Puts a panel on a layer at a position (-1: last, on top) and renumbers the
   // orders of the layer. A layer that was not built throws std::out_of_range.
-  static void AddChildByIndex(int layer, const engine::Handle<engine::GameObject>& panel, int index);
+  static void AddChildByIndex(int layer, const engine::Handle<engine::GameObject>& panel,
+                              int index);
   // Parents an object under any parent, with no canvas and no order change.
   static void AddChild2(const engine::Handle<engine::GameObject>& parent,
                         const engine::Handle<engine::GameObject>& panel);
@@ -168,17 +169,21 @@ class LuaHelper : public engine::Behaviour {
 
   // GameSceneManager::LoadScene with a pooled one-shot script callback
   // (luaFunc(table)); null when the loader refuses or had the scene already.
-  static std::shared_ptr<engine::AsyncOperation> LoadLevelASync(std::string_view name, bool isAdditive,
-                                                                Lua::LuaTable table, Lua::LuaFunction luaFunc);
-  static std::shared_ptr<engine::AsyncOperation> UnLoadLevelASync(std::string_view name, Lua::LuaTable table,
+  static std::shared_ptr<engine::AsyncOperation> LoadLevelASync(std::string_view name,
+                                                                bool isAdditive,
+                                                                Lua::LuaTable table,
+                                                                Lua::LuaFunction luaFunc);
+  static std::shared_ptr<engine::AsyncOperation> UnLoadLevelASync(std::string_view name,
+                                                                  Lua::LuaTable table,
                                                                   Lua::LuaFunction luaFunc);
 
   // --- Pointer tests (false without a current event system) ---
 
   static bool IsPointerOverUIObject(float x, float y);
-  static bool IsPointerOverUIObjectExpectElse(float x, float y, const engine::Handle<engine::GameObject>& expectObj);
-  static bool IsPointerOverUIObjectsExpectElse(float x, float y,
-                                               const std::vector<engine::Handle<engine::GameObject>>& expectObjs);
+  static bool IsPointerOverUIObjectExpectElse(float x, float y,
+                                              const engine::Handle<engine::GameObject>& expectObj);
+  static bool IsPointerOverUIObjectsExpectElse(
+      float x, float y, const std::vector<engine::Handle<engine::GameObject>>& expectObjs);
 
   // --- Panel reset ---
 
@@ -205,7 +210,9 @@ class LuaHelper : public engine::Behaviour {
   static void GC() {}
 
   // The sort order of a panel at a position on a layer.
-  static int PanelSortOrder(int layer, int position) { return UILayers::PanelSortOrder(layer, position); }
+  static int PanelSortOrder(int layer, int position) {
+    return UILayers::PanelSortOrder(layer, position);
+  }
 
   // Forgets the static state, the UI layers' included (a new engine world).
   static void ResetStatics();

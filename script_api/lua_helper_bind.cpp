@@ -17,11 +17,11 @@
 #include <utility>
 #include <vector>
 
+#include "binding/binding.h"
 #include "engine/graphics/camera.h"
 #include "engine/object/game_object.h"
 #include "engine/object/scene.h"
 #include "engine/ui/rect_transform.h"
-#include "binding/binding.h"
 #include "script_api/bind.h"
 #include "script_api/lua_helper.h"
 
@@ -48,14 +48,20 @@ std::function<void()> OnceWithoutArguments(std::optional<Lua::LuaFunction> func)
 void BindLuaHelper(Lua::Registry& r) {
   using GameObjectHandle = engine::Handle<engine::GameObject>;
   r.Class<LuaHelper>()
-      .Static("AddAllLayer", [](GameObjectHandle root, int layerCount) { LuaHelper::AddAllLayer(root, layerCount); })
-      .Static("AddChild", [](int layer, GameObjectHandle panel) { LuaHelper::AddChild(layer, panel); })
-      .Static("AddChildByIndex",
-              [](int layer, GameObjectHandle panel, int index) { LuaHelper::AddChildByIndex(layer, panel, index); })
-      .Static("AddChild2", [](GameObjectHandle parent, GameObjectHandle panel) { LuaHelper::AddChild2(parent, panel); })
-      .Static("SetLayerActive", [](int layer, bool active) { LuaHelper::SetLayerActive(layer, active); })
-      .Static("GetSortOrderByObj", [](GameObjectHandle obj) { return LuaHelper::GetSortOrderByObj(obj); })
-      .Static("SetCanvasSortOrder", [](GameObjectHandle obj, int order) { LuaHelper::SetCanvasSortOrder(obj, order); })
+      .Static("AddAllLayer", [](GameObjectHandle root,
+                                int layerCount) { LuaHelper::AddAllLayer(root, layerCount); })
+      .Static("AddChild",
+              [](int layer, GameObjectHandle panel) { LuaHelper::AddChild(layer, panel); })
+      .Static("AddChildByIndex", [](int layer, GameObjectHandle panel,
+                                    int index) { LuaHelper::AddChildByIndex(layer, panel, index); })
+      .Static("AddChild2", [](GameObjectHandle parent,
+                              GameObjectHandle panel) { LuaHelper::AddChild2(parent, panel); })
+      .Static("SetLayerActive",
+              [](int layer, bool active) { LuaHelper::SetLayerActive(layer, active); })
+      .Static("GetSortOrderByObj",
+              [](GameObjectHandle obj) { return LuaHelper::GetSortOrderByObj(obj); })
+      .Static("SetCanvasSortOrder",
+              [](GameObjectHandle obj, int order) { LuaHelper::SetCanvasSortOrder(obj, order); })
       .StaticProperty("CachePanel", [] { return LuaHelper::CachePanel(); })
       .StaticField("PackerType", &LuaHelper::PackerType)
       .Field("fps", &LuaHelper::fps)
@@ -75,29 +81,36 @@ void BindLuaHelper(Lua::Registry& r) {
       .Static("InitUI3DRoot", [] { LuaHelper::InitUI3DRoot(); })
       // Blur.
       .Static("ShowBlur",
-              [](int layer, GameObjectHandle panel, std::optional<bool> includeUI, std::optional<Lua::LuaFunction> func,
-                 std::optional<bool> isGuideUI) {
-                LuaHelper::ShowBlur(layer, panel, includeUI.value_or(false), OnceWithoutArguments(std::move(func)),
+              [](int layer, GameObjectHandle panel, std::optional<bool> includeUI,
+                 std::optional<Lua::LuaFunction> func, std::optional<bool> isGuideUI) {
+                LuaHelper::ShowBlur(layer, panel, includeUI.value_or(false),
+                                    OnceWithoutArguments(std::move(func)),
                                     isGuideUI.value_or(false));
               })
-      .Static("HideBlur", [](GameObjectHandle panel,
-                             std::optional<bool> isGuideUI) { LuaHelper::HideBlur(panel, isGuideUI.value_or(false)); })
+      .Static("HideBlur",
+              [](GameObjectHandle panel, std::optional<bool> isGuideUI) {
+                LuaHelper::HideBlur(panel, isGuideUI.value_or(false));
+              })
       .Static("HideAllBlur", [] { LuaHelper::HideAllBlur(); })
       .Static("SetBlurLocalScale", [](float scale) { LuaHelper::SetBlurLocalScale(scale); })
       // Scenes.
       .Static("LoadLevelASync",
               [](std::string name, bool isAdditive, std::optional<Lua::LuaTable> table,
                  std::optional<Lua::LuaFunction> luaFunc) {
-                return LuaHelper::LoadLevelASync(name, isAdditive, table ? std::move(*table) : Lua::LuaTable(),
-                                                 luaFunc ? std::move(*luaFunc) : Lua::LuaFunction());
+                return LuaHelper::LoadLevelASync(
+                    name, isAdditive, table ? std::move(*table) : Lua::LuaTable(),
+                    luaFunc ? std::move(*luaFunc) : Lua::LuaFunction());
               })
       .Static("UnLoadLevelASync",
-              [](std::string name, std::optional<Lua::LuaTable> table, std::optional<Lua::LuaFunction> luaFunc) {
-                return LuaHelper::UnLoadLevelASync(name, table ? std::move(*table) : Lua::LuaTable(),
-                                                   luaFunc ? std::move(*luaFunc) : Lua::LuaFunction());
+              [](std::string name, std::optional<Lua::LuaTable> table,
+                 std::optional<Lua::LuaFunction> luaFunc) {
+                return LuaHelper::UnLoadLevelASync(
+                    name, table ? std::move(*table) : Lua::LuaTable(),
+                    luaFunc ? std::move(*luaFunc) : Lua::LuaFunction());
               })
       // Pointer tests.
-      .Static("IsPointerOverUIObject", [](float x, float y) { return LuaHelper::IsPointerOverUIObject(x, y); })
+      .Static("IsPointerOverUIObject",
+              [](float x, float y) { return LuaHelper::IsPointerOverUIObject(x, y); })
       .Static("IsPointerOverUIObjectExpectElse",
               [](float x, float y, GameObjectHandle expectObj) {
                 return LuaHelper::IsPointerOverUIObjectExpectElse(x, y, expectObj);
@@ -112,26 +125,32 @@ void BindLuaHelper(Lua::Registry& r) {
       .Static("RunLauncher", [] { LuaHelper::RunLauncher(); })
       .Static("OpenLaunchPanelOnLayer", [] { LuaHelper::OpenLaunchPanelOnLayer(); })
       .Static("DestroyLaunchPanel", [] { LuaHelper::DestroyLaunchPanel(); })
-      .Static("SetupLaunchPanelVisible", [](bool visible) { LuaHelper::SetupLaunchPanelVisible(visible); })
+      .Static("SetupLaunchPanelVisible",
+              [](bool visible) { LuaHelper::SetupLaunchPanelVisible(visible); })
       .Static("InitLanguage", [] { LuaHelper::InitLanguage(); })
       // Object utilities.
-      .Static("UnLoadGameObj", [](engine::Handle<engine::Object> gObj) { LuaHelper::UnLoadGameObj(gObj); })
+      .Static("UnLoadGameObj",
+              [](engine::Handle<engine::Object> gObj) { LuaHelper::UnLoadGameObj(gObj); })
       .Static("UnLoadGameObj", [](Lua::StackValue) {})  // any other value is ignored
-      .Static("GetComponents",
-              [](lua_State* L, GameObjectHandle obj, const Lua::TypeObject& type, std::optional<Lua::LuaTable> table) {
-                if (!obj || !table) return;
-                const Lua::Registry* reg = Lua::Registry::From(L);
-                int key = 0;
-                for (const auto& component : obj->GetComponentsInChildren<engine::Component>(true)) {
-                  const engine::Component* c = component.Get();
-                  if (c == nullptr) continue;
-                  const Lua::ClassInfo* cls = reg->FindDynamic(typeid(*c));
-                  if (cls == nullptr || !cls->IsA(type.Info())) continue;
-                  table->Set(++key, component);
-                }
-              })
+      .Static(
+          "GetComponents",
+          [](lua_State* L, GameObjectHandle obj, const Lua::TypeObject& type,
+             std::optional<Lua::LuaTable> table) {
+            if (!obj || !table) return;
+            const Lua::Registry* reg = Lua::Registry::From(L);
+            int key = 0;
+            for (const auto& component : obj->GetComponentsInChildren<engine::Component>(true)) {
+              const engine::Component* c = component.Get();
+              if (c == nullptr) continue;
+              const Lua::ClassInfo* cls = reg->FindDynamic(typeid(*c));
+              if (cls == nullptr || !cls->IsA(type.Info())) continue;
+              table->Set(++key, component);
+            }
+          })
       .Static("GC", [] { LuaHelper::GC(); })
-      .Static("Equals", [](engine::Handle<engine::Object> a, engine::Handle<engine::Object> b) { return a == b; });
+      .Static("Equals", [](engine::Handle<engine::Object> a, engine::Handle<engine::Object> b) {
+        return a == b;
+      });
 }
 
 }  // namespace Korvane

@@ -20,6 +20,8 @@
 
 #include "assets/game_loader.h"
 #include "assets/game_scene_manager.h"
+#include "binding/binding.h"
+#include "binding/state.h"
 #include "engine/graphics/camera.h"
 #include "engine/runtime/dispatcher.h"
 #include "engine/runtime/engine_loop.h"
@@ -31,27 +33,25 @@
 #include "net/net_test_support.h"
 #include "render/effects/blur_manager.h"
 #include "render/tween/tween_controller.h"
+#include "script_api/bind.h"
+#include "script_api/lua_helper.h"
+#include "script_host/bind.h"
 #include "script_host/game_app.h"
 #include "script_host/game_app_test_support.h"
-#include "binding/binding.h"
-#include "script_api/lua_helper.h"
-#include "script_api/bind.h"
-#include "script_host/bind.h"
-#include "ui/ui_layers.h"
-#include "binding/state.h"
 #include "ui/lua_behaviour.h"
+#include "ui/ui_layers.h"
 
 namespace Korvane {
 
 namespace {
 
+using Core::Runtime::BlurManager;
 using engine::GameObject;
 using engine::Handle;
-using Core::Runtime::BlurManager;
 using namespace std::chrono_literals;
 
-Handle<GameObject> Rect(const Handle<GameObject>& parent, const std::string& name, engine::Vector2 min,
-                        engine::Vector2 max, engine::Vector2 size = {0, 0}) {
+Handle<GameObject> Rect(const Handle<GameObject>& parent, const std::string& name,
+                        engine::Vector2 min, engine::Vector2 max, engine::Vector2 size = {0, 0}) {
   auto go = GameObject::Create(name);
   if (parent) go->transform().SetParent(&parent->transform(), false);
   auto rt = go->AddComponent<engine::RectTransform>();
@@ -63,7 +63,8 @@ Handle<GameObject> Rect(const Handle<GameObject>& parent, const std::string& nam
 
 // Test objects by name for the scripts, and the object's name back.
 void BindTestObjects(Lua::Registry& r) {
-  r.Function("Test.Name", [](engine::Handle<engine::Object> o) { return o ? o->name() : std::string(); });
+  r.Function("Test.Name",
+             [](engine::Handle<engine::Object> o) { return o ? o->name() : std::string(); });
   r.Function("Test.Find", [](std::string name) {
     auto go = GameObject::Find(name);
     if (!go) throw std::runtime_error("no object " + name);
@@ -124,10 +125,14 @@ class ServicesTest : public ::testing::Test {
     }
     return "";
   }
-  static Handle<GameObject> Layer(int i) { return UILayers::layers.at(static_cast<std::size_t>(i)); }
+  static Handle<GameObject> Layer(int i) {
+    return UILayers::layers.at(static_cast<std::size_t>(i));
+  }
   static Handle<GameObject> BlurObject() { return LuaHelper::blurGoNormal; }
   static engine::RawImage& BlurImage() { return *BlurObject()->GetComponent<engine::RawImage>(); }
-  static Handle<engine::RenderTexture> Shown() { return BlurImage().texture().As<engine::RenderTexture>(); }
+  static Handle<engine::RenderTexture> Shown() {
+    return BlurImage().texture().As<engine::RenderTexture>();
+  }
 
   engine::EngineLoop loop;
   engine::LogCapture log;
@@ -253,7 +258,8 @@ TEST_F(ServicesTest, GuideBlurHidesOnlyItsImage) {
 
 TEST_F(ServicesTest, BlurAndLayerErrorsReachTheScript) {
   Run("H = Korvane.LuaHelper");
-  EXPECT_NE(ErrorOf("H.ShowBlur(8, Test.Panel('x'), false, nil, false)").find("UI layer 8 does not exist"),
+  EXPECT_NE(ErrorOf("H.ShowBlur(8, Test.Panel('x'), false, nil, false)")
+                .find("UI layer 8 does not exist"),
             std::string::npos);
   EXPECT_TRUE(LuaHelper::blurInfoList.empty());
   EXPECT_NE(ErrorOf("H.ResetAllBehaviour(nil)").find("ResetAllBehaviour"), std::string::npos);
@@ -263,7 +269,8 @@ TEST_F(ServicesTest, BlurAndLayerErrorsReachTheScript) {
   engine::Object::DestroyImmediate(root->GetComponent<engine::Canvas>());
   EXPECT_NE(ErrorOf("local c = H.UICamera").find("has no canvas"), std::string::npos);
   // Hiding a blur nobody showed, and unloading a non-object, are harmless.
-  EXPECT_EQ(ErrorOf("H.HideBlur(Test.Panel('y'), false) H.HideAllBlur() H.UnLoadGameObj(5) H.UnLoadGameObj(nil)"),
+  EXPECT_EQ(ErrorOf("H.HideBlur(Test.Panel('y'), false) H.HideAllBlur() H.UnLoadGameObj(5) "
+                    "H.UnLoadGameObj(nil)"),
             "");
 }
 
@@ -331,10 +338,14 @@ TEST_F(ServicesTest, ResetAllBehaviourReleasesEverythingBelowAndOnlyThePanelBind
 
 TEST_F(ServicesTest, LauncherRestartAndLogoutGoThroughTheLauncherSeams) {
   std::vector<std::string> calls;
-  LuaHelper::GameLogoutStateAction = [&](bool logout) { calls.push_back(logout ? "logout" : "login"); };
+  LuaHelper::GameLogoutStateAction = [&](bool logout) {
+    calls.push_back(logout ? "logout" : "login");
+  };
   LuaHelper::LauncherRestartAction = [&] { calls.push_back("restart"); };
   LuaHelper::LaunchPanelOpenAction = [&] { calls.push_back("open"); };
-  LuaHelper::LaunchPanelVisibleAction = [&](bool visible) { calls.push_back(visible ? "show" : "hide"); };
+  LuaHelper::LaunchPanelVisibleAction = [&](bool visible) {
+    calls.push_back(visible ? "show" : "hide");
+  };
   LuaHelper::LaunchPanelCloseAction = [&] { calls.push_back("close"); };
   Run(R"lua(
     local H = Korvane.LuaHelper
@@ -345,7 +356,8 @@ TEST_F(ServicesTest, LauncherRestartAndLogoutGoThroughTheLauncherSeams) {
     H.SetupLaunchPanelVisible(false)
     H.DestroyLaunchPanel()
   )lua");
-  EXPECT_EQ(calls, (std::vector<std::string>{"logout", "restart", "login", "open", "hide", "close"}));
+  EXPECT_EQ(calls,
+            (std::vector<std::string>{"logout", "restart", "login", "open", "hide", "close"}));
   LuaHelper::LaunchPanelOpenAction = nullptr;
   LuaHelper::LaunchPanelVisibleAction = nullptr;
   LuaHelper::LaunchPanelCloseAction = nullptr;
@@ -404,7 +416,8 @@ class SceneScriptTest : public testing::HostTest {
   }
   void TearDown() override { scenes.Clear(); }
 
-  Asset::Scenes::Runtime::GameSceneManager& scenes = Asset::Scenes::Runtime::GameSceneManager::Instance();
+  Asset::Scenes::Runtime::GameSceneManager& scenes =
+      Asset::Scenes::Runtime::GameSceneManager::Instance();
   Lua::State state;
 };
 
@@ -418,7 +431,8 @@ TEST_F(SceneScriptTest, LoadAndUnloadCallTheScriptWithItsTableOnce) {
     refused = H.LoadLevelASync("Scenes/World/Missing", true, { tag = "missing" }, note)
     gotOp, gotRefused = op ~= nil, refused ~= nil
     note = nil
-  )lua", "=test");
+  )lua",
+                 "=test");
   EXPECT_TRUE(state.Get<bool>("gotOp"));
   EXPECT_FALSE(state.Get<bool>("gotRefused"));
   EXPECT_EQ(state.Get<std::string>("events"), "");
@@ -431,10 +445,12 @@ TEST_F(SceneScriptTest, LoadAndUnloadCallTheScriptWithItsTableOnce) {
     again = H.LoadLevelASync("Scenes/World/Map01", true, { tag = "again" }, function(t) events = events .. t.tag .. ";" end)
     unload = H.UnLoadLevelASync("Scenes/World/Map01", { tag = "gone" }, function(t) events = events .. t.tag .. ";" end)
     gotAgain = again ~= nil
-  )lua", "=test");
+  )lua",
+                 "=test");
   EXPECT_FALSE(state.Get<bool>("gotAgain"));
   EXPECT_EQ(state.Get<std::string>("events"), "ctx;again;");
-  for (int i = 0; i < 10 && state.Get<std::string>("events") == "ctx;again;"; ++i) loop.RunFrame(0.02f);
+  for (int i = 0; i < 10 && state.Get<std::string>("events") == "ctx;again;"; ++i)
+    loop.RunFrame(0.02f);
   EXPECT_EQ(state.Get<std::string>("events"), "ctx;again;gone;");
   EXPECT_FALSE(engine::GameObject::Find("Terrain"));
   EXPECT_EQ(state.StackTop(), 0);
@@ -450,7 +466,8 @@ TEST_F(SceneScriptTest, InitUI3DRootLoadsTheRootOnceAndKeepsIt) {
     H.InitUI3DRoot()
     H.InitUI3DRoot()
     after = H.UI3DRoot ~= nil
-  )lua", "=test");
+  )lua",
+                 "=test");
   EXPECT_TRUE(state.Get<bool>("before"));
   EXPECT_TRUE(state.Get<bool>("after"));
   EXPECT_EQ(log.Count(engine::LogType::Log, "Init UI3DRoot"), 1);

@@ -7,21 +7,21 @@
 #include <utility>
 #include <vector>
 
-#include "engine/runtime/engine_loop.h"
-#include "engine/runtime/log.h"
+#include "binding/binding.h"
 #include "engine/graphics/particles.h"
 #include "engine/object/transform.h"
+#include "engine/runtime/engine_loop.h"
+#include "engine/runtime/log.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
-#include "binding/binding.h"
-#include "script_api/lua_helper.h"
 #include "script_api/bind.h"
+#include "script_api/lua_helper.h"
 #include "script_host/bind.h"
 #include "script_host/game_app.h"
-#include "testing/lua_state.h"
 #include "script_host/user_data.h"
+#include "testing/lua_state.h"
 #include "ui/ui_layers.h"
 
 namespace Korvane {
@@ -63,13 +63,18 @@ class LuaHelperTest : public ::testing::Test {
     go->transform().SetParent(&parent->transform(), false);
     return go;
   }
-  static int Order(const Handle<GameObject>& go) { return go->GetComponent<engine::Canvas>()->sortingOrder; }
+  static int Order(const Handle<GameObject>& go) {
+    return go->GetComponent<engine::Canvas>()->sortingOrder;
+  }
   static std::vector<std::string> Names(const Handle<GameObject>& parent) {
     std::vector<std::string> names;
-    for (int i = 0; i < parent->transform().childCount(); ++i) names.push_back(parent->transform().GetChild(i).name());
+    for (int i = 0; i < parent->transform().childCount(); ++i)
+      names.push_back(parent->transform().GetChild(i).name());
     return names;
   }
-  static Handle<GameObject> Layer(int i) { return UILayers::layers.at(static_cast<std::size_t>(i)); }
+  static Handle<GameObject> Layer(int i) {
+    return UILayers::layers.at(static_cast<std::size_t>(i));
+  }
 
   engine::EngineLoop loop;
   engine::LogCapture log;
@@ -78,8 +83,8 @@ class LuaHelperTest : public ::testing::Test {
 
 TEST_F(LuaHelperTest, AddAllLayerBuildsEightFullScreenLayersAndFindsTheBlurObjects) {
   ASSERT_EQ(UILayers::layers.size(), 8u);
-  EXPECT_EQ(Names(root), (std::vector<std::string>{"Layer0", "Layer1", "Layer2", "Layer3", "Layer4", "Layer5",
-                                                   "Layer6", "Layer7"}));
+  EXPECT_EQ(Names(root), (std::vector<std::string>{"Layer0", "Layer1", "Layer2", "Layer3", "Layer4",
+                                                   "Layer5", "Layer6", "Layer7"}));
   for (int i = 0; i < 8; ++i) {
     auto layer = Layer(i);
     auto rect = layer->GetComponent<engine::RectTransform>();
@@ -134,7 +139,8 @@ TEST_F(LuaHelperTest, PanelsOnALayerAreOrderedByPositionAndInsertingRenumbers) {
 }
 
 TEST_F(LuaHelperTest, EachLayerHasItsOwnBand) {
-  const std::pair<int, std::vector<int>> cases[] = {{2, {6001, 6051, 6101}}, {7, {21001, 21051}}, {1, {3001}}};
+  const std::pair<int, std::vector<int>> cases[] = {
+      {2, {6001, 6051, 6101}}, {7, {21001, 21051}}, {1, {3001}}};
   for (const auto& [layer, orders] : cases) {
     for (std::size_t i = 0; i < orders.size(); ++i) {
       auto p = Panel("p" + std::to_string(layer) + "_" + std::to_string(i), false);
@@ -201,7 +207,8 @@ TEST_F(LuaHelperTest, EffectsBelowAMovedPanelGetTheirOffset) {
 
   panel->GetComponent<engine::Canvas>()->sortingOrder = 0;
   LuaHelper::AddChild(1, panel);  // 0 -> 3001
-  EXPECT_EQ(seen, (std::vector<std::pair<std::string, int>>{{"sparks", 3001}, {"withCanvas", 3006}}));
+  EXPECT_EQ(seen,
+            (std::vector<std::pair<std::string, int>>{{"sparks", 3001}, {"withCanvas", 3006}}));
 }
 
 TEST_F(LuaHelperTest, LayerFailuresAndObjectsWithoutCanvas) {

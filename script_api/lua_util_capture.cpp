@@ -12,13 +12,13 @@
 #include <system_error>
 #include <vector>
 
-#include "engine/runtime/application.h"
+#include "binding/stack.h"
 #include "engine/graphics/image.h"
+#include "engine/graphics/render_texture.h"
+#include "engine/runtime/application.h"
 #include "engine/runtime/input.h"
 #include "engine/runtime/log.h"
-#include "engine/graphics/render_texture.h"
 #include "platform/standby_protection.h"
-#include "binding/stack.h"
 #include "script_api/lua_helper.h"
 
 namespace Korvane {
@@ -43,7 +43,8 @@ void CheckSegments(std::string_view rest, const std::string& original) {
     const std::size_t end = std::min(rest.find('/', start), rest.size());
     const std::string_view segment = rest.substr(start, end - start);
     if (segment.empty() || segment == "." || segment == "..") {
-      throw std::invalid_argument("path \"" + original + "\" has an empty, \".\" or \"..\" segment");
+      throw std::invalid_argument("path \"" + original +
+                                  "\" has an empty, \".\" or \"..\" segment");
     }
     start = end + 1;
   }
@@ -95,7 +96,8 @@ std::string LuaUtilCapture::ResolveScriptPath(const std::string& path, bool forR
     const std::string root = TrimSlashes(raw);
     if (root.empty() || root == "/") continue;
     if (path == root) return path;
-    if (path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/') {
+    if (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+        path[root.size()] == '/') {
       CheckSegments(std::string_view(path).substr(root.size() + 1), path);
       return path;
     }
@@ -104,10 +106,11 @@ std::string LuaUtilCapture::ResolveScriptPath(const std::string& path, bool forR
 }
 
 std::string LuaUtilCapture::CaptureScreenshot(const std::string& path, ScreenRect rect,
-                                              const engine::Handle<engine::Camera>& camera, float widthRatio,
-                                              float heightRatio) {
+                                              const engine::Handle<engine::Camera>& camera,
+                                              float widthRatio, float heightRatio) {
   engine::Handle<engine::Camera> cam = camera ? camera : LuaHelper::UICamera();
-  if (!cam) throw std::invalid_argument("no camera was given and the UI root's canvas has no camera");
+  if (!cam)
+    throw std::invalid_argument("no camera was given and the UI root's canvas has no camera");
 
   // The default lands in the root of the device's shared storage; it is made
   // here, not by the script, so it is not confined like a script's path.
@@ -126,9 +129,11 @@ std::string LuaUtilCapture::CaptureScreenshot(const std::string& path, ScreenRec
 
   const double w = static_cast<double>(rect.width) * widthRatio;
   const double h = static_cast<double>(rect.height) * heightRatio;
-  if (!(w >= 1.0 && h >= 1.0 && w <= engine::PixelBuffer::kMaxDimension && h <= engine::PixelBuffer::kMaxDimension)) {
+  if (!(w >= 1.0 && h >= 1.0 && w <= engine::PixelBuffer::kMaxDimension &&
+        h <= engine::PixelBuffer::kMaxDimension)) {
     throw std::invalid_argument("capture size " + std::to_string(w) + " x " + std::to_string(h) +
-                                " is outside 1.." + std::to_string(engine::PixelBuffer::kMaxDimension));
+                                " is outside 1.." +
+                                std::to_string(engine::PixelBuffer::kMaxDimension));
   }
   const int W = static_cast<int>(w);
   const int H = static_cast<int>(h);
@@ -155,12 +160,14 @@ std::string LuaUtilCapture::CaptureScreenshot(const std::string& path, ScreenRec
 }
 
 std::string LuaUtilCapture::ConvertByteToBase64(const std::string& arr) {
-  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  static constexpr char kAlphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string out;
   out.reserve((arr.size() + 2) / 3 * 4);
   std::size_t i = 0;
   for (; i + 2 < arr.size(); i += 3) {
-    const unsigned v = static_cast<unsigned char>(arr[i]) << 16 | static_cast<unsigned char>(arr[i + 1]) << 8 |
+    const unsigned v = static_cast<unsigned char>(arr[i]) << 16 |
+                       static_cast<unsigned char>(arr[i + 1]) << 8 |
                        static_cast<unsigned char>(arr[i + 2]);
     out += kAlphabet[v >> 18 & 63];
     out += kAlphabet[v >> 12 & 63];
@@ -182,14 +189,16 @@ std::string LuaUtilCapture::ConvertByteToBase64(const std::string& arr) {
 void LuaUtilCapture::DirectoryGetFiles(const std::string& path, const Lua::LuaTable& table) {
   const std::string folder = ResolveScriptPath(path, true);
   std::error_code ec;
-  if (!fs::is_directory(folder, ec)) throw std::runtime_error("folder \"" + path + "\" does not exist");
+  if (!fs::is_directory(folder, ec))
+    throw std::runtime_error("folder \"" + path + "\" does not exist");
   // Collected first so that a failing listing leaves the table unchanged.
   std::vector<std::string> files;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     if (it->is_regular_file(ec)) files.push_back((fs::path(path) / it->path().filename()).string());
   }
   if (ec) throw std::runtime_error("cannot list \"" + path + "\": " + ec.message());
-  for (std::size_t i = 0; i < files.size(); ++i) table.Set(static_cast<int>(i), std::string(files[i]));
+  for (std::size_t i = 0; i < files.size(); ++i)
+    table.Set(static_cast<int>(i), std::string(files[i]));
 }
 
 int LuaUtilCapture::FileGetCreateTime(const std::string& path) {
@@ -198,14 +207,15 @@ int LuaUtilCapture::FileGetCreateTime(const std::string& path) {
   struct statx sx {};
   if (statx(AT_FDCWD, file.c_str(), 0, STATX_BTIME | STATX_MTIME, &sx) == 0) {
     // File systems without a birth time answer the last write.
-    const std::time_t t = static_cast<std::time_t>((sx.stx_mask & STATX_BTIME) ? sx.stx_btime.tv_sec
-                                                                                : sx.stx_mtime.tv_sec);
+    const std::time_t t = static_cast<std::time_t>(
+        (sx.stx_mask & STATX_BTIME) ? sx.stx_btime.tv_sec : sx.stx_mtime.tv_sec);
     seconds = static_cast<long long>(t) + LocalOffsetSeconds(t) + kUnixEpochSeconds;
   } else {
     const std::time_t t = static_cast<std::time_t>(kFileTimeEpochSeconds - kUnixEpochSeconds);
     seconds = kFileTimeEpochSeconds + LocalOffsetSeconds(t);
   }
-  return static_cast<int>(static_cast<std::uint32_t>(static_cast<unsigned long long>(seconds) & 0xffffffffULL));
+  return static_cast<int>(
+      static_cast<std::uint32_t>(static_cast<unsigned long long>(seconds) & 0xffffffffULL));
 }
 
 void LuaUtilCapture::DeleteFile(const std::string& path) {
@@ -215,14 +225,16 @@ void LuaUtilCapture::DeleteFile(const std::string& path) {
   if (!parent.empty() && !fs::is_directory(parent, ec)) {
     throw std::runtime_error("folder of \"" + path + "\" does not exist");
   }
-  if (fs::is_directory(file, ec)) throw std::invalid_argument("\"" + path + "\" is a folder, not a file");
+  if (fs::is_directory(file, ec))
+    throw std::invalid_argument("\"" + path + "\" is a folder, not a file");
   fs::remove(file, ec);
   if (ec) throw std::runtime_error("cannot delete \"" + path + "\": " + ec.message());
 }
 
 void LuaUtilCapture::SetScreenOrientation(int orientation) {
   if (orientation < 1 || orientation > 5) {
-    throw std::out_of_range("screen orientation " + std::to_string(orientation) + " is outside 1..5");
+    throw std::out_of_range("screen orientation " + std::to_string(orientation) +
+                            " is outside 1..5");
   }
   engine::Screen::set_orientation(static_cast<engine::ScreenOrientation>(orientation));
 }

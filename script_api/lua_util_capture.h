@@ -3,7 +3,8 @@
 // time and deletion, Base64, screen orientation, build flags and the mouse
 // wheel. Bound as statics of `Korvane.LuaUtil`:
 //
-//   local path = Korvane.LuaUtil.CaptureScreenshot(dir .. "/shot.png", {x = 0, y = 0, width = 300, height = 200},
+//   local path = Korvane.LuaUtil.CaptureScreenshot(dir .. "/shot.png", {x = 0, y = 0, width = 300,
+//   height = 200},
 //                                                  cam, 2, 2)
 //   local files = {}
 //   Korvane.LuaUtil.DirectoryGetFiles(dir, files)   -- files[0], files[1], ...
@@ -17,9 +18,9 @@
 
 #include <string>
 
-#include "engine/graphics/camera.h"
 #include "binding/ref.h"
 #include "binding/value_traits.h"
+#include "engine/graphics/camera.h"
 
 namespace Korvane {
 
@@ -33,8 +34,8 @@ struct LuaUtilCapture {
   };
 
   static std::string CaptureScreenshot(const std::string& path, ScreenRect rect,
-                                       const engine::Handle<engine::Camera>& camera, float widthRatio,
-                                       float heightRatio);
+                                       const engine::Handle<engine::Camera>& camera,
+                                       float widthRatio, float heightRatio);
   static std::string ConvertByteToBase64(const std::string& arr);
   static void DirectoryGetFiles(const std::string& path, const Lua::LuaTable& table);
   static int FileGetCreateTime(const std::string& path);
@@ -59,9 +60,11 @@ namespace Korvane::Lua {
 template <>
 struct ValueTraits<LuaUtilCapture::ScreenRect> {
   static constexpr std::string_view kName = "Rect";
-  static constexpr auto kFields = std::make_tuple(
-      Defaulted("x", &LuaUtilCapture::ScreenRect::x, 0.0f), Defaulted("y", &LuaUtilCapture::ScreenRect::y, 0.0f),
-      Required("width", &LuaUtilCapture::ScreenRect::width), Required("height", &LuaUtilCapture::ScreenRect::height));
+  static constexpr auto kFields =
+      std::make_tuple(Defaulted("x", &LuaUtilCapture::ScreenRect::x, 0.0f),
+                      Defaulted("y", &LuaUtilCapture::ScreenRect::y, 0.0f),
+                      Required("width", &LuaUtilCapture::ScreenRect::width),
+                      Required("height", &LuaUtilCapture::ScreenRect::height));
 };
 
 }  // namespace Korvane::Lua

@@ -8,20 +8,20 @@
 #include <memory>
 #include <string>
 
-#include "engine/runtime/application.h"
 #include "engine/graphics/camera.h"
-#include "engine/runtime/engine_loop.h"
 #include "engine/graphics/image.h"
+#include "engine/runtime/application.h"
+#include "engine/runtime/engine_loop.h"
 #include "engine/runtime/log.h"
+#include "platform/standby_protection.h"
+#include "script_api/bind.h"
+#include "script_api/lua_util_capture.h"
+#include "script_api/lua_util_test_support.h"
+#include "script_host/bind.h"
 #include "testing/files.h"
 #include "testing/temp_dir.h"
-#include "script_api/bind.h"
-#include "script_host/bind.h"
-#include "script_api/lua_util_test_support.h"
 #include "ui/bind.h"
 #include "worldmap/bind.h"
-#include "platform/standby_protection.h"
-#include "script_api/lua_util_capture.h"
 
 namespace Korvane {
 namespace {
@@ -66,7 +66,8 @@ TEST_F(LuaUtilCaptureTest, CaptureScreenshotWritesAPngOfTheScaledRectangle) {
   ASSERT_TRUE(engine::DecodePNG(testing::ReadFile(path), image, &error)) << error;
   EXPECT_EQ(image.width(), 600);
   EXPECT_EQ(image.height(), 400);
-  EXPECT_EQ(image.GetPixel32(300, 200), engine::Color32(255, 0, 0, 255)) << "the camera's whole view";
+  EXPECT_EQ(image.GetPixel32(300, 200), engine::Color32(255, 0, 0, 255))
+      << "the camera's whole view";
   EXPECT_FALSE(cam->targetTexture()) << "the camera's target is cleared again";
   EXPECT_FALSE(engine::RenderTexture::active());
 
@@ -88,7 +89,8 @@ TEST_F(LuaUtilCaptureTest, CaptureScreenshotWithoutAPathUsesTheStorageRootOrRefu
   const fs::path android = temp.path() / "storage" / "Android" / "data" / "game" / "files";
   fs::create_directories(android);
   engine::Application::SetPersistentDataPath(android.string());
-  const std::string path = Eval<std::string>("U.CaptureScreenshot('', {width = 4, height = 4}, cam, 1, 1)");
+  const std::string path =
+      Eval<std::string>("U.CaptureScreenshot('', {width = 4, height = 4}, cam, 1, 1)");
   EXPECT_EQ(path, (temp.path() / "storage").string() + "/vantor.png");
   EXPECT_TRUE(fs::exists(path));
 }
@@ -99,11 +101,12 @@ TEST_F(LuaUtilCaptureTest, ScriptPathsStayInsideTheDataFolders) {
   const std::string outside = (temp.path() / "outside.png").string();
   state.Set("outside", outside);
   for (const char* path : {"outside", "persistent .. '/../x.png'", "persistent .. '/a/./x.png'",
-                           "persistent .. '//x.png'", "'a\\\\b.png'", "'sub/../../x.png'", "'/etc/x.png'",
-                           "persistent .. '/x\\0.png'", "'C:/x.png'"}) {
-    for (const std::string& call : {std::string("U.CaptureScreenshot(") + path + ", {width = 2, height = 2}, cam, 1, 1)",
-                                   std::string("U.DeleteFile(") + path + ")",
-                                   std::string("U.DirectoryGetFiles(") + path + ", {})"}) {
+                           "persistent .. '//x.png'", "'a\\\\b.png'", "'sub/../../x.png'",
+                           "'/etc/x.png'", "persistent .. '/x\\0.png'", "'C:/x.png'"}) {
+    for (const std::string& call :
+         {std::string("U.CaptureScreenshot(") + path + ", {width = 2, height = 2}, cam, 1, 1)",
+          std::string("U.DeleteFile(") + path + ")",
+          std::string("U.DirectoryGetFiles(") + path + ", {})"}) {
       const std::string error = ErrorOf(call);
       EXPECT_FALSE(error.empty()) << call;
     }
@@ -115,18 +118,22 @@ TEST_F(LuaUtilCaptureTest, ScriptPathsStayInsideTheDataFolders) {
   EXPECT_TRUE(fs::exists(fs::path(persistent) / "rel.png"));
   EXPECT_TRUE(fs::exists(fs::path(cache) / "c.png"));
   // A folder that does not exist fails after the capture, with the texture given back.
-  const std::string error = ErrorOf("U.CaptureScreenshot(persistent .. '/none/x.png', {width = 2, height = 2}, cam, 1, 1)");
+  const std::string error = ErrorOf(
+      "U.CaptureScreenshot(persistent .. '/none/x.png', {width = 2, height = 2}, cam, 1, 1)");
   EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
   EXPECT_FALSE(cam->targetTexture());
   // Without a camera the UI camera is used; without a UI root there is none.
-  EXPECT_NE(ErrorOf("U.CaptureScreenshot('x.png', {width = 2, height = 2}, nil, 1, 1)").find("CaptureScreenshot"),
+  EXPECT_NE(ErrorOf("U.CaptureScreenshot('x.png', {width = 2, height = 2}, nil, 1, 1)")
+                .find("CaptureScreenshot"),
             std::string::npos);
-  EXPECT_NE(ErrorOf("U.CaptureScreenshot('x.png', {width = 0, height = 2}, cam, 1, 1)").find("capture size"),
+  EXPECT_NE(ErrorOf("U.CaptureScreenshot('x.png', {width = 0, height = 2}, cam, 1, 1)")
+                .find("capture size"),
             std::string::npos);
 }
 
 TEST_F(LuaUtilCaptureTest, FilesAreListedFromKeyZeroAndDeleted) {
-  for (const char* name : {"a.txt", "b.txt", "c.txt"}) temp.Write(std::string("data/list/") + name, "x");
+  for (const char* name : {"a.txt", "b.txt", "c.txt"})
+    temp.Write(std::string("data/list/") + name, "x");
   fs::create_directories(fs::path(persistent) / "list" / "sub");
   Run(R"lua(
     files = {[3] = "kept", [10] = "kept"}
@@ -137,11 +144,13 @@ TEST_F(LuaUtilCaptureTest, FilesAreListedFromKeyZeroAndDeleted) {
     for _, n in ipairs({"a.txt", "b.txt", "c.txt"}) do assert(seen[persistent .. "/list/" .. n], n) end
     assert(files[3] == "kept" and files[10] == "kept", "keys from n upwards stay")
   )lua");
-  EXPECT_NE(ErrorOf("U.DirectoryGetFiles(persistent .. '/missing', {})").find("DirectoryGetFiles"), std::string::npos);
+  EXPECT_NE(ErrorOf("U.DirectoryGetFiles(persistent .. '/missing', {})").find("DirectoryGetFiles"),
+            std::string::npos);
 
   Run("U.DeleteFile(persistent .. '/list/a.txt'); U.DeleteFile(persistent .. '/list/none.txt')");
   EXPECT_FALSE(fs::exists(fs::path(persistent) / "list" / "a.txt"));
-  EXPECT_NE(ErrorOf("U.DeleteFile(persistent .. '/nofolder/a.txt')").find("does not exist"), std::string::npos);
+  EXPECT_NE(ErrorOf("U.DeleteFile(persistent .. '/nofolder/a.txt')").find("does not exist"),
+            std::string::npos);
 }
 
 TEST_F(LuaUtilCaptureTest, FileGetCreateTimeCountsSecondsFromYearOneInLocalTime) {
@@ -172,9 +181,11 @@ TEST_F(LuaUtilCaptureTest, Base64OrientationAndFlags) {
     const char* bytes;
     const char* base64;
   };
-  for (const Case& c : {Case{"''", ""}, Case{"'f'", "Zg=="}, Case{"'fo'", "Zm8="}, Case{"'foo'", "Zm9v"},
-                        Case{"'foobar'", "Zm9vYmFy"}, Case{"'\\0\\255\\254'", "AP/+"}}) {
-    EXPECT_EQ(Eval<std::string>(std::string("U.ConvertByteToBase64(") + c.bytes + ")"), c.base64) << c.bytes;
+  for (const Case& c :
+       {Case{"''", ""}, Case{"'f'", "Zg=="}, Case{"'fo'", "Zm8="}, Case{"'foo'", "Zm9v"},
+        Case{"'foobar'", "Zm9vYmFy"}, Case{"'\\0\\255\\254'", "AP/+"}}) {
+    EXPECT_EQ(Eval<std::string>(std::string("U.ConvertByteToBase64(") + c.bytes + ")"), c.base64)
+        << c.bytes;
   }
   Run("U.SetScreenOrientation(1)");
   EXPECT_EQ(engine::Screen::orientation(), engine::ScreenOrientation::Portrait);

@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/runtime/application.h"
 #include "engine/physics/physics.h"
+#include "engine/runtime/application.h"
 #include "engine/runtime/time.h"
 #include "worldmap/camera_manager.h"
 #include "worldmap/camera_unit.h"
@@ -17,7 +17,9 @@ namespace Korvane {
 
 namespace {
 
-bool Finite(const engine::Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool Finite(const engine::Vector3& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 engine::Handle<engine::Camera> MainCamera() {
   auto camera = CameraManager::Instance().Main();
@@ -30,7 +32,8 @@ int LayerBit(int layer) { return static_cast<int>(1u << (static_cast<unsigned>(l
 ClipperLib::Path RectPath(const URect& r) {
   // Truncation towards zero, no scaling: overlap is judged on whole units.
   auto point = [](engine::Vector2 p) {
-    return ClipperLib::IntPoint(static_cast<ClipperLib::cInt>(p.x), static_cast<ClipperLib::cInt>(p.y));
+    return ClipperLib::IntPoint(static_cast<ClipperLib::cInt>(p.x),
+                                static_cast<ClipperLib::cInt>(p.y));
   };
   return {point(r.BottomLeft()), point(r.BottomRight()), point(r.TopRight()), point(r.TopLeft())};
 }
@@ -49,15 +52,16 @@ float SmoothStepTowards(float current, float target, float smoothTime, float dt)
 
 }  // namespace
 
-engine::Vector3 LuaUtilGeometry::CalcPlanePosition(Camera& camera, Vector3 screenPos, float planeHeight) {
+engine::Vector3 LuaUtilGeometry::CalcPlanePosition(Camera& camera, Vector3 screenPos,
+                                                   float planeHeight) {
   const Vector3 p = camera.ScreenToWorldPoint(screenPos);
   const Vector3 d = (p - camera.transform().position()).normalized();
   const float t = (planeHeight - p.y) / d.y;
   const Vector3 result = p + d * t;
   if (d.y == 0.0f || !std::isfinite(t) || !Finite(result)) {
-    throw std::runtime_error("the line through the screen point (" + std::to_string(screenPos.x) + ", " +
-                             std::to_string(screenPos.y) + ") does not cross the plane y = " +
-                             std::to_string(planeHeight));
+    throw std::runtime_error("the line through the screen point (" + std::to_string(screenPos.x) +
+                             ", " + std::to_string(screenPos.y) +
+                             ") does not cross the plane y = " + std::to_string(planeHeight));
   }
   return result;
 }
@@ -67,15 +71,17 @@ engine::Vector3 LuaUtilGeometry::CalcScreenPositionToPlanePosition(Camera& camer
   return CalcPlanePosition(camera, Vector3(x, y, camera.nearClipPlane()), planeHeight);
 }
 
-engine::Vector3 LuaUtilGeometry::CalcScreenToPlanePosition(Camera& camera, float x, float y, float planeHeight) {
+engine::Vector3 LuaUtilGeometry::CalcScreenToPlanePosition(Camera& camera, float x, float y,
+                                                           float planeHeight) {
   return CalcPlanePosition(
-      camera, Vector3(static_cast<float>(camera.pixelWidth()) * x, static_cast<float>(camera.pixelHeight()) * y,
-                      camera.nearClipPlane()),
+      camera,
+      Vector3(static_cast<float>(camera.pixelWidth()) * x,
+              static_cast<float>(camera.pixelHeight()) * y, camera.nearClipPlane()),
       planeHeight);
 }
 
-bool LuaUtilGeometry::Raycast(Camera& camera, Vector3 pos, Lua::Out<Vector3>& hitPoint, float maxDistance,
-                              int layerMask) {
+bool LuaUtilGeometry::Raycast(Camera& camera, Vector3 pos, Lua::Out<Vector3>& hitPoint,
+                              float maxDistance, int layerMask) {
   engine::RaycastHit hit;
   if (engine::Physics::Raycast(camera.ScreenPointToRay(pos), hit, maxDistance, layerMask)) {
     hitPoint = hit.point;
@@ -87,7 +93,8 @@ bool LuaUtilGeometry::Raycast(Camera& camera, Vector3 pos, Lua::Out<Vector3>& hi
 
 float LuaUtilGeometry::GetHeight(float x, float z, int layerMask) {
   engine::RaycastHit hit;
-  if (engine::Physics::Raycast(engine::Ray(Vector3(x, 50, z), Vector3(0, -1, 0)), hit, 51, layerMask)) {
+  if (engine::Physics::Raycast(engine::Ray(Vector3(x, 50, z), Vector3(0, -1, 0)), hit, 51,
+                               layerMask)) {
     return hit.point.y;
   }
   return 0.0f;
@@ -96,7 +103,8 @@ float LuaUtilGeometry::GetHeight(float x, float z, int layerMask) {
 bool LuaUtilGeometry::IsVisible(float x, float y, float z, float sizeX, float sizeY, float sizeZ) {
   MainCamera();
   const auto& planes = CameraManager::Instance().GetMainCameraFrustumPlanes(false);
-  return engine::TestPlanesAABB(planes, engine::Bounds(Vector3(x, y, z), Vector3(sizeX, sizeY, sizeZ)));
+  return engine::TestPlanesAABB(planes,
+                                engine::Bounds(Vector3(x, y, z), Vector3(sizeX, sizeY, sizeZ)));
 }
 
 int LuaUtilGeometry::GetDeltaArea(const RectList& rects, const RectList& rects2) {
@@ -113,13 +121,15 @@ int LuaUtilGeometry::GetDeltaArea(const RectList& rects, const RectList& rects2)
     clipper.AddPaths(subjects, ClipperLib::ptSubject, true);
     clipper.AddPath(RectPath(*r2), ClipperLib::ptClip, true);
     ClipperLib::Paths solution;
-    clipper.Execute(ClipperLib::ctIntersection, solution, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+    clipper.Execute(ClipperLib::ctIntersection, solution, ClipperLib::pftNonZero,
+                    ClipperLib::pftNonZero);
     if (solution.empty() || solution.front().size() < 4) ++count;
   }
   return count;
 }
 
-void LuaUtilGeometry::GetPlaneByTwoPoint(Vector3 leftBottom, Vector3 rightTop, Lua::Out<engine::Vector4>& plane) {
+void LuaUtilGeometry::GetPlaneByTwoPoint(Vector3 leftBottom, Vector3 rightTop,
+                                         Lua::Out<engine::Vector4>& plane) {
   const Vector3 centre = leftBottom + (rightTop - leftBottom) * 0.5f;
   const Vector3 a(leftBottom.x, rightTop.y, rightTop.z);
   const Vector3 b(rightTop.x, leftBottom.y, leftBottom.z);
@@ -127,8 +137,8 @@ void LuaUtilGeometry::GetPlaneByTwoPoint(Vector3 leftBottom, Vector3 rightTop, L
   plane = engine::Vector4(normal.x, normal.y, normal.z, -Vector3::Dot(normal, centre));
 }
 
-void LuaUtilGeometry::GetCrossPoint(engine::Vector4 plane, Vector3 center, Vector3 direction, Lua::Out<float>& time,
-                                    Lua::Out<Vector3>& crossPoint) {
+void LuaUtilGeometry::GetCrossPoint(engine::Vector4 plane, Vector3 center, Vector3 direction,
+                                    Lua::Out<float>& time, Lua::Out<Vector3>& crossPoint) {
   const Vector3 n(plane.x, plane.y, plane.z);
   const Vector3 u = direction.normalized();
   const float a = Vector3::Dot(u, n);
@@ -139,7 +149,8 @@ void LuaUtilGeometry::GetCrossPoint(engine::Vector4 plane, Vector3 center, Vecto
 }
 
 void LuaUtilGeometry::CalcNavMeshPath(engine::NavMeshAgent& agent, float x, float y, float z,
-                                      Lua::Out<std::shared_ptr<engine::NavMeshPath>>& path, Lua::Out<int>& status) {
+                                      Lua::Out<std::shared_ptr<engine::NavMeshPath>>& path,
+                                      Lua::Out<int>& status) {
   auto result = std::make_shared<engine::NavMeshPath>();
   agent.CalculatePath(Vector3(x, y, z), *result);
   status = static_cast<int>(result->status());
@@ -155,7 +166,8 @@ void LuaUtilGeometry::LookAt(GameObject& camera, GameObject& target, float heigh
   const float targetYaw = cameraYaw + engine::Mathf::DeltaAngle(cameraYaw, tgt.eulerAngles().y);
   const float yaw = SmoothStepTowards(cameraYaw, targetYaw, rotateDamping, dt);
   const float h = SmoothStepTowards(cam.position().y, tgt.position().y + height, moveDamping, dt);
-  Vector3 position = tgt.position() - (engine::Quaternion::Euler(0, yaw, 0) * Vector3(0, 0, 1)) * distance;
+  Vector3 position =
+      tgt.position() - (engine::Quaternion::Euler(0, yaw, 0) * Vector3(0, 0, 1)) * distance;
   position.y = h;
   cam.set_position(position);
   cam.LookAt(tgt.position(), Vector3::up);
@@ -168,7 +180,8 @@ void LuaUtilGeometry::Follow(GameObject& camera, GameObject& target, float x, fl
   cam.set_position(Vector3::Lerp(cam.position(), goal, k));
   const Vector3 look = target.transform().position() - cam.position();
   if (look.sqrMagnitude() > 0.0f) {
-    cam.set_rotation(engine::Quaternion::Slerp(cam.rotation(), engine::Quaternion::LookRotation(look, Vector3::up), k));
+    cam.set_rotation(engine::Quaternion::Slerp(
+        cam.rotation(), engine::Quaternion::LookRotation(look, Vector3::up), k));
   }
 }
 
@@ -177,7 +190,9 @@ void LuaUtilGeometry::AddCameraUnit(const engine::Handle<GameObject>& go) {
   if (!go->GetComponent<CameraUnit>()) go->AddComponent<CameraUnit>();
 }
 
-void LuaUtilGeometry::SetCullingMask(Camera& camera, int layer) { camera.cullingMask = LayerBit(layer); }
+void LuaUtilGeometry::SetCullingMask(Camera& camera, int layer) {
+  camera.cullingMask = LayerBit(layer);
+}
 
 void LuaUtilGeometry::AddMask(Camera& camera, int layer) { camera.cullingMask |= LayerBit(layer); }
 
@@ -186,7 +201,8 @@ void LuaUtilGeometry::RemoveMask(Camera& camera, int layer) {
   camera.cullingMask = (main->cullingMask & camera.cullingMask) & ~LayerBit(layer);
 }
 
-void LuaUtilGeometry::SetCameraRect(const engine::Handle<Camera>& camera, float x, float y, float w, float h) {
+void LuaUtilGeometry::SetCameraRect(const engine::Handle<Camera>& camera, float x, float y, float w,
+                                    float h) {
   if (!camera) return;
   camera->set_rect(engine::Rect(x, y, w, h));
 }
@@ -198,7 +214,8 @@ void LuaUtilGeometry::GetCameraVisualArea() {
   const float z = camera->nearClipPlane();
   // Headless there is no editor view to draw into: the rays are cast so the
   // query's cost and errors stay as they are, and nothing is kept.
-  for (const Vector3& corner : {Vector3(0, 0, z), Vector3(w, 0, z), Vector3(0, h, z), Vector3(w, h, z)}) {
+  for (const Vector3& corner :
+       {Vector3(0, 0, z), Vector3(w, 0, z), Vector3(0, h, z), Vector3(w, h, z)}) {
     engine::RaycastHit hit;
     engine::Physics::Raycast(camera->ScreenPointToRay(corner), hit);
   }

@@ -1,13 +1,13 @@
 // Korvane.LuaUtil: plane, camera and screen geometry.
 //
 //   local p = U.CalcScreenPositionToPlanePosition(cam, 640, 360, 0)
-//   local plane = U.GetPlaneByTwoPoint(Vector3(0, 0, 0), Vector3(2, 0, 1), nil)  -- {x, y, z = normal, w = d}
-//   local t, point = U.GetCrossPoint(plane, Vector3(1, 5, 1), Vector3(0, -2, 0), 0, nil)
-//   local n = U.GetDeltaArea({Korvane.URect.New(Vector2(0, 0), Vector2(10, 10))}, others)
+//   local plane = U.GetPlaneByTwoPoint(Vector3(0, 0, 0), Vector3(2, 0, 1), nil)  -- {x, y, z =
+//   normal, w = d} local t, point = U.GetCrossPoint(plane, Vector3(1, 5, 1), Vector3(0, -2, 0), 0,
+//   nil) local n = U.GetDeltaArea({Korvane.URect.New(Vector2(0, 0), Vector2(10, 10))}, others)
 
+#include "binding/binding.h"
 #include "engine/graphics/camera.h"
 #include "engine/physics/navigation.h"
-#include "binding/binding.h"
 #include "script_api/bind.h"
 #include "script_api/lua_util_geometry.h"
 #include "worldmap/u_rect.h"
@@ -34,7 +34,8 @@ void BindLuaUtilGeometry(Lua::ClassBuilder<LuaUtil>& c) {
       .Static("SetCameraRect", &U::SetCameraRect)
       .Static("GetCameraVisualArea", &U::GetCameraVisualArea)
       .Static("DrawLine", static_cast<void (*)(float, float, float, float, float)>(&U::DrawLine))
-      .Static("DrawLine", static_cast<void (*)(float, float, float, float, float, float)>(&U::DrawLine));
+      .Static("DrawLine",
+              static_cast<void (*)(float, float, float, float, float, float)>(&U::DrawLine));
 }
 
 }  // namespace Korvane

@@ -5,16 +5,16 @@
 #include <string>
 
 #include "engine/graphics/camera.h"
+#include "engine/object/transform.h"
+#include "engine/physics/physics.h"
 #include "engine/runtime/engine_loop.h"
 #include "engine/runtime/log.h"
-#include "engine/physics/physics.h"
-#include "engine/object/transform.h"
 #include "script_api/bind.h"
-#include "script_host/bind.h"
+#include "script_api/lua_util_geometry.h"
 #include "script_api/lua_util_test_support.h"
+#include "script_host/bind.h"
 #include "ui/bind.h"
 #include "worldmap/bind.h"
-#include "script_api/lua_util_geometry.h"
 #include "worldmap/camera_unit.h"
 
 namespace Korvane {
@@ -35,7 +35,8 @@ class LuaUtilGeometryTest : public testing::LuaUtilTest {
     )lua");
   }
 
-  Handle<Camera> MakeCamera(const std::string& name, Vector3 position, Vector3 euler, bool main = false) {
+  Handle<Camera> MakeCamera(const std::string& name, Vector3 position, Vector3 euler,
+                            bool main = false) {
     auto go = GameObject::Create(name);
     if (main) go->set_tag("MainCamera");
     auto cam = go->AddComponent<Camera>();
@@ -127,16 +128,17 @@ TEST_F(LuaUtilGeometryTest, GetDeltaAreaCountsTheRectanglesThatOverlapNone) {
   const Case cases[] = {
       {"{R(0, 0, 10, 10)}", "{}", 0},
       {"{}", "{R(0, 0, 1, 1), R(5, 5, 6, 6)}", 2},
-      {"{R(0, 0, 10, 10)}", "{R(2, 2, 4, 4)}", 0},                   // inside
-      {"{R(0, 0, 10, 10)}", "{R(5, 5, 15, 15)}", 0},                 // partial overlap
+      {"{R(0, 0, 10, 10)}", "{R(2, 2, 4, 4)}", 0},                        // inside
+      {"{R(0, 0, 10, 10)}", "{R(5, 5, 15, 15)}", 0},                      // partial overlap
       {"{R(0, 0, 10, 10)}", "{R(10, 0, 20, 10), R(10, 10, 12, 12)}", 2},  // edge and corner only
-      {"{R(0, 0, 10, 10)}", "{R(20, 20, 30, 30)}", 1},               // apart
-      {"{R(0, 0, 10.9, 10)}", "{R(10.5, 0, 20, 10)}", 1},            // truncated to a shared edge
+      {"{R(0, 0, 10, 10)}", "{R(20, 20, 30, 30)}", 1},                    // apart
+      {"{R(0, 0, 10.9, 10)}", "{R(10.5, 0, 20, 10)}", 1},  // truncated to a shared edge
       {"{R(0, 0, 4, 4), R(6, 6, 9, 9)}", "{R(3, 3, 7, 7), R(40, 40, 41, 41), R(7, 7, 8, 8)}", 1},
   };
   Run(R"lua(function R(x0, y0, x1, y1) return Korvane.URect.New(Vector2(x0, y0), Vector2(x1, y1)) end)lua");
   for (const Case& c : cases) {
-    EXPECT_EQ(Eval<int>(std::string("U.GetDeltaArea(") + c.rects + ", " + c.rects2 + ")"), c.expected)
+    EXPECT_EQ(Eval<int>(std::string("U.GetDeltaArea(") + c.rects + ", " + c.rects2 + ")"),
+              c.expected)
         << c.rects << " / " << c.rects2;
   }
 }
@@ -221,7 +223,8 @@ TEST_F(LuaUtilGeometryTest, AddCameraUnitAddsOnceAndMissingArgumentsNameTheOpera
   Run("U.AddCameraUnit(camUnit); U.AddCameraUnit(camUnit); U.AddCameraUnit(nil)");
   EXPECT_EQ(go->GetComponents<CameraUnit>().size(), 1u);
 
-  for (const char* call : {"U.CalcScreenToPlanePosition(nil, 0.5, 0.5, 0)", "U.Raycast(nil, Vector3(0, 0, 0), nil, 1, -1)",
+  for (const char* call : {"U.CalcScreenToPlanePosition(nil, 0.5, 0.5, 0)",
+                           "U.Raycast(nil, Vector3(0, 0, 0), nil, 1, -1)",
                            "U.LookAt(nil, camUnit, 1, 1, 1, 1)", "U.SetCullingMask(camUnit, 1)"}) {
     const std::string error = ErrorOf(call);
     const std::string name = std::string(call).substr(2, std::string(call).find('(') - 2);
@@ -242,7 +245,8 @@ TEST_F(LuaUtilGeometryTest, CalcNavMeshPathAnswersANewPathAndItsStatus) {
     local again = U.CalcNavMeshPath(agent, 1, 0, 1, nil, 0)
     assert(again ~= path, "a new path each call")
   )lua");
-  EXPECT_NE(ErrorOf("U.CalcNavMeshPath(nil, 1, 0, 1, nil, 0)").find("CalcNavMeshPath"), std::string::npos);
+  EXPECT_NE(ErrorOf("U.CalcNavMeshPath(nil, 1, 0, 1, nil, 0)").find("CalcNavMeshPath"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -10,8 +10,8 @@
 #include "core/string_expansion.h"
 #include "engine/graphics/graphics.h"
 #include "engine/graphics/image.h"
-#include "engine/physics/physics.h"
 #include "engine/graphics/renderer.h"
+#include "engine/physics/physics.h"
 #include "worldmap/map_mesh_helpler.h"
 
 namespace Korvane {
@@ -55,7 +55,8 @@ engine::Handle<engine::Material> LuaUtilMaterial::GetMaterial(GameObject& obj) {
 engine::Handle<engine::Material> LuaUtilMaterial::CreatMaterial(const GameObjectHandle& obj) {
   if (!obj) return {};
   for (const auto& renderer : SelfAndChildRenderers(*obj)) {
-    if (auto shared = renderer->sharedMaterial()) return engine::CopyMaterial(*shared, shared->name());
+    if (auto shared = renderer->sharedMaterial())
+      return engine::CopyMaterial(*shared, shared->name());
   }
   return {};
 }
@@ -88,22 +89,24 @@ void LuaUtilMaterial::DelMaterial(const GameObjectHandle& go, int index) {
   renderer->set_sharedMaterials(std::move(list));
 }
 
-void LuaUtilMaterial::SetShaderColor(const MaterialHandle& material, int propertyId, float r, float g, float b) {
+void LuaUtilMaterial::SetShaderColor(const MaterialHandle& material, int propertyId, float r,
+                                     float g, float b) {
   if (!material) return;
   engine::SetMaterialColor(*material, propertyId, engine::Color(r, g, b, 1.0f));
 }
 
-void LuaUtilMaterial::SetShaderColor(const MaterialHandle& material, const std::string& propertyName, float r,
-                                     float g, float b) {
+void LuaUtilMaterial::SetShaderColor(const MaterialHandle& material,
+                                     const std::string& propertyName, float r, float g, float b) {
   SetShaderColor(material, engine::PropertyToID(propertyName), r, g, b);
 }
 
-void LuaUtilMaterial::SetWarObjColor(const GameObjectHandle& obj, const std::string& propertyName, float r, float g,
-                                     float b) {
+void LuaUtilMaterial::SetWarObjColor(const GameObjectHandle& obj, const std::string& propertyName,
+                                     float r, float g, float b) {
   if (!obj) return;
   const int id = engine::PropertyToID(propertyName);
   for (const auto& renderer : SelfAndChildRenderers(*obj)) {
-    if (auto shared = renderer->sharedMaterial()) engine::SetMaterialColor(*shared, id, engine::Color(r, g, b, 1.0f));
+    if (auto shared = renderer->sharedMaterial())
+      engine::SetMaterialColor(*shared, id, engine::Color(r, g, b, 1.0f));
   }
 }
 
@@ -129,7 +132,8 @@ engine::Handle<engine::Material> LuaUtilMaterial::GetTransparentPBR(const Materi
   }
   // A material names its shader by text; an empty name is the empty prefix and
   // passes the check below, as the prefix rule reads it.
-  if (!Core::Runtime::Expansion::StringExpansion::BetterStartsWith(origin->shaderName(), "korvane/PBR/Standard")) {
+  if (!Core::Runtime::Expansion::StringExpansion::BetterStartsWith(origin->shaderName(),
+                                                                   "korvane/PBR/Standard")) {
     LogError("Origin material shader not PBR!!");
     return {};
   }
@@ -150,7 +154,8 @@ void LuaUtilMaterial::SetTBSMaterials(GameObject& go, const std::string& /*shade
     if (renderer->gameObject()->name().find("TBS") == std::string::npos) continue;
     for (const auto& material : renderer->materials()) {
       if (!material) continue;
-      if (auto clip = ShaderHelper::Find(material->shaderName() + "-Clip")) material->set_shaderName(clip->name());
+      if (auto clip = ShaderHelper::Find(material->shaderName() + "-Clip"))
+        material->set_shaderName(clip->name());
     }
   }
 }
@@ -177,25 +182,29 @@ engine::Handle<engine::Texture2D> LuaUtilMaterial::ConvertSprite2Texture(engine:
   }
   engine::PixelBuffer block(w, h, engine::PixelFormat::RGBA32);
   for (int row = 0; row < h; ++row) {
-    for (int col = 0; col < w; ++col) block.SetPixel32(col, row, source.GetPixel32(x + col, y + row));
+    for (int col = 0; col < w; ++col)
+      block.SetPixel32(col, row, source.GetPixel32(x + col, y + row));
   }
   block.Apply();
   return engine::CreateTexture(sp.name(), block);
 }
 
-engine::Handle<engine::RenderTexture> LuaUtilMaterial::CreateRenderTexture(int width, int height, int depth,
+engine::Handle<engine::RenderTexture> LuaUtilMaterial::CreateRenderTexture(int width, int height,
+                                                                           int depth,
                                                                            int antiAliasing) {
   if (width <= 0 || height <= 0) {
-    throw std::invalid_argument("render texture size " + std::to_string(width) + " x " + std::to_string(height) +
-                                " is not positive");
+    throw std::invalid_argument("render texture size " + std::to_string(width) + " x " +
+                                std::to_string(height) + " is not positive");
   }
   if (depth != 0 && depth != 16 && depth != 24) {
     throw std::invalid_argument("depth " + std::to_string(depth) + " is not 0, 16 or 24");
   }
   if (antiAliasing != 1 && antiAliasing != 2 && antiAliasing != 4 && antiAliasing != 8) {
-    throw std::invalid_argument("antiAliasing " + std::to_string(antiAliasing) + " is not 1, 2, 4 or 8");
+    throw std::invalid_argument("antiAliasing " + std::to_string(antiAliasing) +
+                                " is not 1, 2, 4 or 8");
   }
-  return engine::RenderTexture::GetTemporary(width, height, depth, engine::RenderTextureFormat::ARGB32,
+  return engine::RenderTexture::GetTemporary(width, height, depth,
+                                             engine::RenderTextureFormat::ARGB32,
                                              engine::RenderTextureReadWrite::Default, antiAliasing);
 }
 

@@ -14,10 +14,10 @@
 #include <string>
 
 #include "engine/graphics/assets.h"
-#include "engine/object/game_object.h"
 #include "engine/graphics/light.h"
-#include "engine/math/math.h"
 #include "engine/graphics/render_texture.h"
+#include "engine/math/math.h"
+#include "engine/object/game_object.h"
 
 namespace Korvane {
 
@@ -32,11 +32,14 @@ struct LuaUtilMaterial {
   static void ChangeMaterial(const GameObjectHandle& obj, const MaterialHandle& material);
   static void AddMaterial(const GameObjectHandle& go, const MaterialHandle& mat);
   static void DelMaterial(const GameObjectHandle& go, int index);
-  static void SetShaderColor(const MaterialHandle& material, const std::string& propertyName, float r, float g,
+  static void SetShaderColor(const MaterialHandle& material, const std::string& propertyName,
+                             float r, float g, float b);
+  static void SetShaderColor(const MaterialHandle& material, int propertyId, float r, float g,
                              float b);
-  static void SetShaderColor(const MaterialHandle& material, int propertyId, float r, float g, float b);
-  static void SetWarObjColor(const GameObjectHandle& obj, const std::string& propertyName, float r, float g, float b);
-  static void SetTexture(const GameObjectHandle& go, const std::string& propName, const engine::Handle<engine::Sprite>& sp);
+  static void SetWarObjColor(const GameObjectHandle& obj, const std::string& propertyName, float r,
+                             float g, float b);
+  static void SetTexture(const GameObjectHandle& go, const std::string& propName,
+                         const engine::Handle<engine::Sprite>& sp);
   static MaterialHandle GetTransparentPBR(const MaterialHandle& origin);
   static void SetTBSMaterials(GameObject& go, const std::string& shaderName);
 

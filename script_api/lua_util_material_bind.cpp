@@ -4,10 +4,10 @@
 //   U.SetShaderColor(mat, colorId, 1, 0, 0)      -- by property id
 //   local rt = U.CreateRenderTexture(256, 256, 24, 1)
 
+#include "binding/binding.h"
 #include "engine/graphics/light.h"
 #include "engine/graphics/render_texture.h"
 #include "engine/graphics/renderer.h"
-#include "binding/binding.h"
 #include "script_api/bind.h"
 #include "script_api/lua_util_material.h"
 
@@ -23,9 +23,11 @@ void BindLuaUtilMaterial(Lua::ClassBuilder<LuaUtil>& c) {
       .Static("DelMaterial", &U::DelMaterial)
       // The numeric form first: a number argument picks it, a text the named one.
       .Static("SetShaderColor",
-              static_cast<void (*)(const MaterialHandle&, int, float, float, float)>(&U::SetShaderColor))
-      .Static("SetShaderColor", static_cast<void (*)(const MaterialHandle&, const std::string&, float, float, float)>(
-                                    &U::SetShaderColor))
+              static_cast<void (*)(const MaterialHandle&, int, float, float, float)>(
+                  &U::SetShaderColor))
+      .Static("SetShaderColor",
+              static_cast<void (*)(const MaterialHandle&, const std::string&, float, float, float)>(
+                  &U::SetShaderColor))
       .Static("SetWarObjColor", &U::SetWarObjColor)
       .Static("SetTexture", &U::SetTexture)
       .Static("GetTransparentPBR", &U::GetTransparentPBR)

@@ -6,19 +6,19 @@
 #include <vector>
 
 #include "assets/shader_helper.h"
-#include "engine/runtime/engine_loop.h"
 #include "engine/graphics/graphics.h"
 #include "engine/graphics/light.h"
-#include "engine/runtime/log.h"
 #include "engine/graphics/render_texture.h"
 #include "engine/graphics/renderer.h"
 #include "engine/object/transform.h"
+#include "engine/runtime/engine_loop.h"
+#include "engine/runtime/log.h"
 #include "script_api/bind.h"
-#include "script_host/bind.h"
+#include "script_api/lua_util_material.h"
 #include "script_api/lua_util_test_support.h"
+#include "script_host/bind.h"
 #include "ui/bind.h"
 #include "worldmap/bind.h"
-#include "script_api/lua_util_material.h"
 
 namespace Korvane {
 namespace {
@@ -34,7 +34,8 @@ class LuaUtilMaterialTest : public testing::LuaUtilTest {
     LuaUtilTest::TearDown();
   }
 
-  Handle<Material> NewMaterial(const std::string& name, const std::string& shader = "korvane/PBR/Standard") {
+  Handle<Material> NewMaterial(const std::string& name,
+                               const std::string& shader = "korvane/PBR/Standard") {
     auto m = engine::Object::Create<Material>(name);
     m->set_shaderName(shader);
     state.Set(name, m);
@@ -45,7 +46,8 @@ class LuaUtilMaterialTest : public testing::LuaUtilTest {
                           const Handle<GameObject>& parent = {}) {
     auto go = GameObject::Create(name);
     if (parent) go->transform().SetParent(&parent->transform(), false);
-    if (!materials.empty()) go->AddComponent<engine::MeshRenderer>()->set_sharedMaterials(std::move(materials));
+    if (!materials.empty())
+      go->AddComponent<engine::MeshRenderer>()->set_sharedMaterials(std::move(materials));
     state.Set(name, go);
     return go;
   }
@@ -108,17 +110,21 @@ TEST_F(LuaUtilMaterialTest, SharedAndOwnMaterialsReachAsFarAsTheyShould) {
   auto one = Make("one", {shared});
   auto two = Make("two", {shared});
   Run("U.SetWarObjColor(one, '_Color', 0, 1, 0)");
-  EXPECT_EQ(engine::GetMaterialColor(*shared, engine::PropertyToID("_Color")), engine::Color(0, 1, 0, 1));
+  EXPECT_EQ(engine::GetMaterialColor(*shared, engine::PropertyToID("_Color")),
+            engine::Color(0, 1, 0, 1));
 
   Run("own = U.GetMaterial(two); U.SetShaderColor(own, '_Color', 1, 0, 0)");
   auto own = state.Get<Handle<Material>>("own");
   ASSERT_TRUE(own);
   EXPECT_NE(own.Get(), shared.Get());
-  EXPECT_EQ(engine::GetMaterialColor(*own, engine::PropertyToID("_Color")), engine::Color(1, 0, 0, 1));
-  EXPECT_EQ(engine::GetMaterialColor(*shared, engine::PropertyToID("_Color")), engine::Color(0, 1, 0, 1));
+  EXPECT_EQ(engine::GetMaterialColor(*own, engine::PropertyToID("_Color")),
+            engine::Color(1, 0, 0, 1));
+  EXPECT_EQ(engine::GetMaterialColor(*shared, engine::PropertyToID("_Color")),
+            engine::Color(0, 1, 0, 1));
   state.Set("colorId", engine::PropertyToID("_Tint"));
   Run("U.SetShaderColor(own, colorId, 0, 0, 1); U.SetShaderColor(nil, '_Color', 1, 1, 1)");
-  EXPECT_EQ(engine::GetMaterialColor(*own, engine::PropertyToID("_Tint")), engine::Color(0, 0, 1, 1));
+  EXPECT_EQ(engine::GetMaterialColor(*own, engine::PropertyToID("_Tint")),
+            engine::Color(0, 0, 1, 1));
 
   auto bare = Make("bare");
   Run("assert(U.GetMaterial(bare) == nil)");
@@ -143,7 +149,8 @@ TEST_F(LuaUtilMaterialTest, CreatMaterialCopiesFromTheFirstChildThatHasOne) {
 
 TEST_F(LuaUtilMaterialTest, SetTBSMaterialsSwapsToClipVariantsThatExist) {
   Asset::Runtime::ShaderHelper::Init(2);
-  Asset::Runtime::ShaderHelper::AddShader(engine::Object::Create<engine::Shader>("korvane/Tree-Clip", ""));
+  Asset::Runtime::ShaderHelper::AddShader(
+      engine::Object::Create<engine::Shader>("korvane/Tree-Clip", ""));
   auto tree = NewMaterial("tree", "korvane/Tree");
   auto rock = NewMaterial("rock", "korvane/Rock");
   auto root = Make("root", {tree});
@@ -153,7 +160,8 @@ TEST_F(LuaUtilMaterialTest, SetTBSMaterialsSwapsToClipVariantsThatExist) {
   ASSERT_EQ(own.size(), 2u);
   EXPECT_EQ(own[0]->shaderName(), "korvane/Tree-Clip");
   EXPECT_EQ(own[1]->shaderName(), "korvane/Rock");
-  EXPECT_EQ(tree->shaderName(), "korvane/Tree") << "own copies change, the shared material does not";
+  EXPECT_EQ(tree->shaderName(), "korvane/Tree")
+      << "own copies change, the shared material does not";
   EXPECT_EQ(Shared(root).front()->shaderName(), "korvane/Tree") << "only objects named with TBS";
 }
 
@@ -164,8 +172,9 @@ TEST_F(LuaUtilMaterialTest, RenderTexturesAndLights) {
   EXPECT_EQ(rt->width(), 64);
   EXPECT_EQ(rt->depth(), 24);
   Run("U.ReleaseRenderTexture(rt); U.ReleaseRenderTexture(nil)");
-  for (const char* call : {"U.CreateRenderTexture(64, 32, 8, 1)", "U.CreateRenderTexture(64, 32, 0, 3)",
-                           "U.CreateRenderTexture(0, 32, 0, 1)"}) {
+  for (const char* call :
+       {"U.CreateRenderTexture(64, 32, 8, 1)", "U.CreateRenderTexture(64, 32, 0, 3)",
+        "U.CreateRenderTexture(0, 32, 0, 1)"}) {
     EXPECT_NE(ErrorOf(call).find("CreateRenderTexture"), std::string::npos) << call;
   }
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "core/runtime_util.h"
-#include "engine/graphics/renderer.h"
 #include "engine/graphics/mesh_util.h"
+#include "engine/graphics/renderer.h"
 
 namespace Korvane {
 
@@ -25,7 +25,8 @@ void CheckIndex(int index, std::size_t size, const char* buffer) {
 }
 
 void CheckCapacity(int capacity) {
-  if (capacity < 0) throw std::invalid_argument("capacity " + std::to_string(capacity) + " is negative");
+  if (capacity < 0)
+    throw std::invalid_argument("capacity " + std::to_string(capacity) + " is negative");
 }
 
 }  // namespace
@@ -90,12 +91,14 @@ void LuaUtilMesh::SetUvs4Mesh(Mesh& mesh) {
   engine::SetMeshUV(mesh, std::vector<engine::Vector2>(uvs4.begin(), uvs4.end()));
 }
 
-void LuaUtilMesh::SetMeshTriangles6(Mesh& mesh, int tri1, int tri2, int tri3, int tri4, int tri5, int tri6) {
+void LuaUtilMesh::SetMeshTriangles6(Mesh& mesh, int tri1, int tri2, int tri3, int tri4, int tri5,
+                                    int tri6) {
   triangles = {tri1, tri2, tri3, tri4, tri5, tri6};
   engine::SetMeshTriangles(mesh, std::vector<int>(triangles.begin(), triangles.end()));
 }
 
-void LuaUtilMesh::SetTriangles6(GameObject& obj, int tri1, int tri2, int tri3, int tri4, int tri5, int tri6) {
+void LuaUtilMesh::SetTriangles6(GameObject& obj, int tri1, int tri2, int tri3, int tri4, int tri5,
+                                int tri6) {
   SetMeshTriangles6(*OwnMesh(obj), tri1, tri2, tri3, tri4, tri5, tri6);
 }
 

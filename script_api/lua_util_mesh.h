@@ -16,10 +16,10 @@
 #include <optional>
 #include <vector>
 
-#include "engine/graphics/assets.h"
-#include "engine/object/game_object.h"
-#include "engine/math/math.h"
 #include "binding/out.h"
+#include "engine/graphics/assets.h"
+#include "engine/math/math.h"
+#include "engine/object/game_object.h"
 
 namespace Korvane {
 
@@ -41,8 +41,10 @@ struct LuaUtilMesh {
   static void SetVertices4Mesh(Mesh& mesh);
   static void SetUvs4(int index, float x, float y);
   static void SetUvs4Mesh(Mesh& mesh);
-  static void SetTriangles6(GameObject& obj, int tri1, int tri2, int tri3, int tri4, int tri5, int tri6);
-  static void SetMeshTriangles6(Mesh& mesh, int tri1, int tri2, int tri3, int tri4, int tri5, int tri6);
+  static void SetTriangles6(GameObject& obj, int tri1, int tri2, int tri3, int tri4, int tri5,
+                            int tri6);
+  static void SetMeshTriangles6(Mesh& mesh, int tri1, int tri2, int tri3, int tri4, int tri5,
+                                int tri6);
 
   static void Combine(GameObject& gameObject);
   static void NewCube(Lua::Out<engine::Handle<GameObject>>& cube);

@@ -3,8 +3,8 @@
 //   U.SetVerticesBegin(4); U.SetVerticesXYZ(0, 0, 0, 0) ... U.SetMeshVerticesEnd(mesh)
 //   local cube = U.NewCube(nil)
 
-#include "engine/graphics/renderer.h"
 #include "binding/binding.h"
+#include "engine/graphics/renderer.h"
 #include "script_api/bind.h"
 #include "script_api/lua_util_mesh.h"
 

@@ -4,16 +4,16 @@
 
 #include <string>
 
-#include "engine/runtime/engine_loop.h"
-#include "engine/runtime/log.h"
 #include "engine/graphics/renderer.h"
 #include "engine/object/transform.h"
+#include "engine/runtime/engine_loop.h"
+#include "engine/runtime/log.h"
 #include "script_api/bind.h"
-#include "script_host/bind.h"
+#include "script_api/lua_util_mesh.h"
 #include "script_api/lua_util_test_support.h"
+#include "script_host/bind.h"
 #include "ui/bind.h"
 #include "worldmap/bind.h"
-#include "script_api/lua_util_mesh.h"
 
 namespace Korvane {
 namespace {
@@ -125,7 +125,8 @@ TEST_F(LuaUtilMeshTest, CombineLeavesShadowMeshesOut) {
   auto lower = MakeModel("Tree_shadow", root);
   Run("U.Combine(root)");
   EXPECT_TRUE(tree->GetComponent<engine::MeshRenderer>()->isPartOfStaticBatch());
-  EXPECT_TRUE(lower->GetComponent<engine::MeshRenderer>()->isPartOfStaticBatch()) << "the match is case-sensitive";
+  EXPECT_TRUE(lower->GetComponent<engine::MeshRenderer>()->isPartOfStaticBatch())
+      << "the match is case-sensitive";
   EXPECT_FALSE(shadow->GetComponent<engine::MeshRenderer>()->isPartOfStaticBatch());
 }
 

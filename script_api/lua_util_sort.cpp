@@ -21,7 +21,7 @@ namespace {
 int AddSaturated(int a, int b) {
   const std::int64_t sum = static_cast<std::int64_t>(a) + b;
   return static_cast<int>(std::clamp<std::int64_t>(sum, std::numeric_limits<int>::min(),
-                                                    std::numeric_limits<int>::max()));
+                                                   std::numeric_limits<int>::max()));
 }
 
 int ParseRecorded(const engine::GameObject& g, const std::string& text) {
@@ -29,7 +29,8 @@ int ParseRecorded(const engine::GameObject& g, const std::string& text) {
   const char* end = text.data() + text.size();
   const auto [ptr, ec] = std::from_chars(text.data(), end, value);
   if (ec != std::errc() || ptr != end) {
-    throw std::runtime_error("'" + g.name() + "' has a recorded sorting order that is not a number: '" + text + "'");
+    throw std::runtime_error("'" + g.name() +
+                             "' has a recorded sorting order that is not a number: '" + text + "'");
   }
   return value;
 }
@@ -64,11 +65,13 @@ void LuaUtilSort::SetSortOrderCanvas(const engine::Handle<engine::Canvas>& canva
   canvas->sortingOrder = RecordedOrderPlus(*g, canvas->sortingOrder, sortOrder);
 }
 
-void LuaUtilSort::SetSortOrderTrailRenderer(const engine::Handle<engine::TrailRenderer>& trail, int sortOrder) {
+void LuaUtilSort::SetSortOrderTrailRenderer(const engine::Handle<engine::TrailRenderer>& trail,
+                                            int sortOrder) {
   if (trail) ApplyToRenderer(*trail, sortOrder);
 }
 
-void LuaUtilSort::SetSortOrderMeshRenderer(const engine::Handle<engine::MeshRenderer>& mesh, int sortOrder) {
+void LuaUtilSort::SetSortOrderMeshRenderer(const engine::Handle<engine::MeshRenderer>& mesh,
+                                           int sortOrder) {
   if (mesh) ApplyToRenderer(*mesh, sortOrder);
 }
 
@@ -98,7 +101,8 @@ void LuaUtilSort::SetCanvasSortOrder(engine::GameObject& obj, int sortingOrder) 
 }
 
 void LuaUtilSort::SetParticleSystemRenderOrder(engine::GameObject& obj, int order) {
-  for (const auto& r : obj.GetComponentsInChildren<engine::Renderer>(true)) r->set_sortingOrder(order);
+  for (const auto& r : obj.GetComponentsInChildren<engine::Renderer>(true))
+    r->set_sortingOrder(order);
 }
 
 void LuaUtilSort::SetParticleMask(const GameObjectHandle& gameObject) {

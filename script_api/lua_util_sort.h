@@ -17,8 +17,8 @@
 // the UI layers can offset the effects under a panel they re-order with it;
 // from framework code a null object does nothing. Main thread only.
 
-#include "engine/object/game_object.h"
 #include "engine/graphics/renderer.h"
+#include "engine/object/game_object.h"
 #include "engine/ui/canvas.h"
 
 namespace Korvane {
@@ -43,8 +43,10 @@ struct LuaUtilSort {
   // Each does nothing without its element.
   static void SetSortOrderParticle(const GameObjectHandle& go, int sortOrder);
   static void SetSortOrderCanvas(const engine::Handle<engine::Canvas>& canvas, int sortOrder);
-  static void SetSortOrderTrailRenderer(const engine::Handle<engine::TrailRenderer>& trail, int sortOrder);
-  static void SetSortOrderMeshRenderer(const engine::Handle<engine::MeshRenderer>& mesh, int sortOrder);
+  static void SetSortOrderTrailRenderer(const engine::Handle<engine::TrailRenderer>& trail,
+                                        int sortOrder);
+  static void SetSortOrderMeshRenderer(const engine::Handle<engine::MeshRenderer>& mesh,
+                                       int sortOrder);
   // Everything below t (t itself excluded), depth first, switched-off
   // children included.
   static void SetSortOrderByParticalSystem(engine::Transform& t, int sortOrder);

@@ -13,11 +13,10 @@ namespace Korvane {
 void BindLuaUtilSort(Lua::ClassBuilder<LuaUtil>& c) {
   using U = LuaUtilSort;
   // A script must name the effect; framework callers may pass none.
-  c
-      .Static("SetEffectSortOrder",
-              [](engine::GameObject& parent, int sortOrder) {
-                U::SetEffectSortOrder(engine::Handle<engine::GameObject>(&parent), sortOrder);
-              })
+  c.Static("SetEffectSortOrder",
+           [](engine::GameObject& parent, int sortOrder) {
+             U::SetEffectSortOrder(engine::Handle<engine::GameObject>(&parent), sortOrder);
+           })
       .Static("SetCanvasSortOrder", &U::SetCanvasSortOrder)
       .Static("SetParticleSystemRenderOrder", &U::SetParticleSystemRenderOrder)
       .Static("SetParticleMask", &U::SetParticleMask);

@@ -6,22 +6,22 @@
 #include <string>
 
 #include "engine/graphics/assets.h"
-#include "engine/runtime/engine_loop.h"
 #include "engine/graphics/particles.h"
 #include "engine/graphics/renderer.h"
 #include "engine/object/transform.h"
+#include "engine/runtime/engine_loop.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/widgets.h"
 #include "render/effects/particle_mask.h"
 #include "render/effects/particle_scaler.h"
 #include "script_api/bind.h"
-#include "script_host/bind.h"
+#include "script_api/lua_util_sort.h"
 #include "script_api/lua_util_test_support.h"
+#include "script_host/bind.h"
+#include "script_host/user_data.h"
 #include "ui/bind.h"
 #include "worldmap/bind.h"
-#include "script_api/lua_util_sort.h"
-#include "script_host/user_data.h"
 
 namespace Korvane {
 namespace {
@@ -32,7 +32,8 @@ using engine::Handle;
 class LuaUtilSortTest : public testing::LuaUtilTest {
  protected:
   // A particle system whose renderer is authored at `order`.
-  Handle<engine::Renderer> Particles(const std::string& name, const Handle<GameObject>& parent, int order) {
+  Handle<engine::Renderer> Particles(const std::string& name, const Handle<GameObject>& parent,
+                                     int order) {
     auto go = Make(name, parent);
     auto renderer = go->AddComponent<engine::ParticleSystemRenderer>();
     go->AddComponent<engine::ParticleSystem>();
@@ -42,7 +43,9 @@ class LuaUtilSortTest : public testing::LuaUtilTest {
   static std::string Recorded(const Handle<GameObject>& go) {
     auto data = go->GetComponent<UserData>();
     if (!data) return "<no UserData>";
-    return data->ContainsKey(UserData::SortingOrderKey) ? data->GetUserData(UserData::SortingOrderKey) : "<no key>";
+    return data->ContainsKey(UserData::SortingOrderKey)
+               ? data->GetUserData(UserData::SortingOrderKey)
+               : "<no key>";
   }
 };
 
@@ -98,7 +101,8 @@ TEST_F(LuaUtilSortTest, AllElementsOfOneObjectShareTheOrderRecordedForTheFirst) 
 
   Run("U.SetEffectSortOrder(root, 100)");
   EXPECT_EQ(ps->sortingOrder(), 105);
-  EXPECT_EQ(trail->sortingOrder(), 105) << "the trail shares the particle renderer's recorded order";
+  EXPECT_EQ(trail->sortingOrder(), 105)
+      << "the trail shares the particle renderer's recorded order";
   EXPECT_EQ(canvas->sortingOrder, 102);
   EXPECT_EQ(mesh->sortingOrder(), 101);
   EXPECT_EQ(Recorded(ps->gameObject()), "5");
@@ -194,7 +198,8 @@ TEST_F(LuaUtilSortTest, BadInputIsAScriptErrorNamingTheOperation) {
       {"U.SetEffectSortOrder(nil, 1)", "Korvane.LuaUtil.SetEffectSortOrder: bad argument #1"},
       {"U.SetEffectSortOrder(root, 'high')", "Korvane.LuaUtil.SetEffectSortOrder: bad argument #2"},
       {"U.SetCanvasSortOrder(nil, 1)", "Korvane.LuaUtil.SetCanvasSortOrder: bad argument #1"},
-      {"U.SetParticleSystemRenderOrder(nil, 1)", "Korvane.LuaUtil.SetParticleSystemRenderOrder: bad argument #1"},
+      {"U.SetParticleSystemRenderOrder(nil, 1)",
+       "Korvane.LuaUtil.SetParticleSystemRenderOrder: bad argument #1"},
   };
   Make("root");
   for (const auto& c : cases) {
@@ -208,7 +213,8 @@ TEST_F(LuaUtilSortTest, BadInputIsAScriptErrorNamingTheOperation) {
   auto ps = Particles("ps", root, 3);
   ps->gameObject()->AddComponent<UserData>()->SetUserData(UserData::SortingOrderKey, "x3");
   const std::string error = ErrorOf("U.SetEffectSortOrder(effect, 1)");
-  EXPECT_NE(error.find("Korvane.LuaUtil.SetEffectSortOrder: 'ps' has a recorded sorting order that is not a number"),
+  EXPECT_NE(error.find("Korvane.LuaUtil.SetEffectSortOrder: 'ps' has a recorded sorting order that "
+                       "is not a number"),
             std::string::npos)
       << error;
   EXPECT_EQ(ps->sortingOrder(), 3);

@@ -3,9 +3,9 @@
 #include <stdexcept>
 
 #include "core/logman.h"
+#include "engine/animation/timeline.h"
 #include "engine/graphics/camera.h"
 #include "engine/graphics/renderer.h"
-#include "engine/animation/timeline.h"
 #include "render/effects/delay_fx.h"
 #include "render/effects/depth_renderer.h"
 
@@ -49,12 +49,14 @@ std::string LuaUtilTimeline::GetAnimName(const engine::Handle<engine::Animator>&
   if (!animator) return "";
   const auto infos = animator->GetCurrentAnimatorClipInfo(0);
   if (infos.empty() || !infos.front().clip) {
-    throw std::runtime_error("animator of " + animator->gameObject()->name() + " plays no clip on layer 0");
+    throw std::runtime_error("animator of " + animator->gameObject()->name() +
+                             " plays no clip on layer 0");
   }
   return infos.front().clip->name();
 }
 
-float LuaUtilTimeline::GetAnimationClipLength(const engine::Handle<engine::Animator>& animator, int idx) {
+float LuaUtilTimeline::GetAnimationClipLength(const engine::Handle<engine::Animator>& animator,
+                                              int idx) {
   if (!animator) return 0.0f;
   auto controller = animator->runtimeAnimatorController();
   if (!controller) return 0.0f;
@@ -73,7 +75,8 @@ float LuaUtilTimeline::GetAnimationClipLength(const engine::Handle<engine::Anima
 }
 
 void LuaUtilTimeline::TrailRendererClear(GameObject& gameObject) {
-  for (const auto& trail : gameObject.GetComponentsInChildren<engine::TrailRenderer>()) trail->Clear();
+  for (const auto& trail : gameObject.GetComponentsInChildren<engine::TrailRenderer>())
+    trail->Clear();
 }
 
 void LuaUtilTimeline::ResetDelay(GameObject& go) {

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "engine/animation/animation.h"
-#include "engine/object/game_object.h"
 #include "engine/graphics/post_processing.h"
+#include "engine/object/game_object.h"
 
 namespace Korvane {
 
@@ -29,7 +29,8 @@ struct LuaUtilTimeline {
 
   static std::string GetAnimName(const engine::Handle<engine::Animator>& animator);
   static float GetAnimationClipLength(const engine::Handle<engine::Animator>& animator, int idx);
-  static float GetAnimationClipLength(const engine::Handle<engine::Animation>& animation, const std::string& state);
+  static float GetAnimationClipLength(const engine::Handle<engine::Animation>& animation,
+                                      const std::string& state);
   static void TrailRendererClear(GameObject& gameObject);
   static void ResetDelay(GameObject& go);
   static void SetDepthRendererEnable(const GameObjectHandle& camera, bool enable);

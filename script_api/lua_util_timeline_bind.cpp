@@ -3,8 +3,8 @@
 //   local len = U.GetAnimationClipLength(animator, 1)        -- by controller index
 //   local len = U.GetAnimationClipLength(animation, "Run")   -- by legacy clip name
 
-#include "engine/animation/animation.h"
 #include "binding/binding.h"
+#include "engine/animation/animation.h"
 #include "script_api/bind.h"
 #include "script_api/lua_util_timeline.h"
 
@@ -18,7 +18,8 @@ void BindLuaUtilTimeline(Lua::ClassBuilder<LuaUtil>& c) {
       .Static("SetTimelineInitialTime", &U::SetTimelineInitialTime)
       .Static("GetAnimName", &U::GetAnimName)
       .Static("GetAnimationClipLength",
-              static_cast<float (*)(const engine::Handle<engine::Animator>&, int)>(&U::GetAnimationClipLength))
+              static_cast<float (*)(const engine::Handle<engine::Animator>&, int)>(
+                  &U::GetAnimationClipLength))
       .Static("GetAnimationClipLength",
               static_cast<float (*)(const engine::Handle<engine::Animation>&, const std::string&)>(
                   &U::GetAnimationClipLength))

@@ -6,18 +6,18 @@
 
 #include "engine/animation/animation.h"
 #include "engine/graphics/camera.h"
-#include "engine/runtime/engine_loop.h"
-#include "engine/runtime/log.h"
 #include "engine/graphics/post_processing.h"
 #include "engine/object/transform.h"
+#include "engine/runtime/engine_loop.h"
+#include "engine/runtime/log.h"
 #include "render/effects/delay_fx.h"
 #include "render/effects/depth_renderer.h"
 #include "script_api/bind.h"
-#include "script_host/bind.h"
 #include "script_api/lua_util_test_support.h"
+#include "script_api/lua_util_timeline.h"
+#include "script_host/bind.h"
 #include "ui/bind.h"
 #include "worldmap/bind.h"
-#include "script_api/lua_util_timeline.h"
 
 namespace Korvane {
 namespace {
@@ -114,7 +114,8 @@ TEST_F(LuaUtilTimelineTest, DelayedEffectsRestartAndDepthMapsSwitch) {
   EXPECT_FALSE(depth->enabled());
   EXPECT_FALSE(depth->depthTexture());
 
-  Run("assert(U.GetTimelineDuration(fx) == 0); U.PlayTimeline(fx); U.StopTimeline(fx); U.SetTimelineInitialTime(fx, 1)");
+  Run("assert(U.GetTimelineDuration(fx) == 0); U.PlayTimeline(fx); U.StopTimeline(fx); "
+      "U.SetTimelineInitialTime(fx, 1)");
   EXPECT_NE(ErrorOf("U.TrailRendererClear(nil)").find("TrailRendererClear"), std::string::npos);
 }
 

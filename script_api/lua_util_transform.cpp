@@ -22,7 +22,8 @@ void Put(const Vector3& v, Lua::Out<float>& x, Lua::Out<float>& y, Lua::Out<floa
   z = v.z;
 }
 
-void Put(const Quaternion& q, Lua::Out<float>& x, Lua::Out<float>& y, Lua::Out<float>& z, Lua::Out<float>& w) {
+void Put(const Quaternion& q, Lua::Out<float>& x, Lua::Out<float>& y, Lua::Out<float>& z,
+         Lua::Out<float>& w) {
   x = q.x;
   y = q.y;
   z = q.z;
@@ -45,7 +46,9 @@ LuaUtilTransform::GameObjectHandle FindPreOrder(const engine::Transform& t, std:
 
 // ---- positions, rotations and scales ----
 
-void LuaUtilTransform::SetPosition(GameObject& obj, float x, float y, float z) { obj.transform().set_position({x, y, z}); }
+void LuaUtilTransform::SetPosition(GameObject& obj, float x, float y, float z) {
+  obj.transform().set_position({x, y, z});
+}
 void LuaUtilTransform::GetPosition(GameObject& obj, OutFloat& x, OutFloat& y, OutFloat& z) {
   Put(obj.transform().position(), x, y, z);
 }
@@ -79,8 +82,12 @@ void LuaUtilTransform::AddLocalPositionY(GameObject& obj, float y) {
 void LuaUtilTransform::GetLocalPosition(GameObject& obj, OutFloat& x, OutFloat& y, OutFloat& z) {
   Put(obj.transform().localPosition(), x, y, z);
 }
-float LuaUtilTransform::GetLocalPositionX(GameObject& obj) { return obj.transform().localPosition().x; }
-float LuaUtilTransform::GetLocalPositionY(GameObject& obj) { return obj.transform().localPosition().y; }
+float LuaUtilTransform::GetLocalPositionX(GameObject& obj) {
+  return obj.transform().localPosition().x;
+}
+float LuaUtilTransform::GetLocalPositionY(GameObject& obj) {
+  return obj.transform().localPosition().y;
+}
 
 void LuaUtilTransform::SetEulerRotation(GameObject& obj, float x, float y, float z) {
   obj.transform().set_eulerAngles({x, y, z});
@@ -88,23 +95,26 @@ void LuaUtilTransform::SetEulerRotation(GameObject& obj, float x, float y, float
 void LuaUtilTransform::GetEulerRotation(GameObject& obj, OutFloat& x, OutFloat& y, OutFloat& z) {
   Put(obj.transform().eulerAngles(), x, y, z);
 }
-void LuaUtilTransform::SetLocalEulerRotation(GameObject& obj, float rotationX, float rotationY, float rotationZ) {
+void LuaUtilTransform::SetLocalEulerRotation(GameObject& obj, float rotationX, float rotationY,
+                                             float rotationZ) {
   obj.transform().set_localEulerAngles({rotationX, rotationY, rotationZ});
 }
-void LuaUtilTransform::GetLocalEulerRotation(GameObject& obj, OutFloat& rotationX, OutFloat& rotationY,
-                                             OutFloat& rotationZ) {
+void LuaUtilTransform::GetLocalEulerRotation(GameObject& obj, OutFloat& rotationX,
+                                             OutFloat& rotationY, OutFloat& rotationZ) {
   Put(obj.transform().localEulerAngles(), rotationX, rotationY, rotationZ);
 }
 void LuaUtilTransform::SetLocalRotation(GameObject& obj, float x, float y, float z, float w) {
   obj.transform().set_localRotation(Quaternion(x, y, z, w));
 }
-void LuaUtilTransform::GetLocalRotation(GameObject& obj, OutFloat& x, OutFloat& y, OutFloat& z, OutFloat& w) {
+void LuaUtilTransform::GetLocalRotation(GameObject& obj, OutFloat& x, OutFloat& y, OutFloat& z,
+                                        OutFloat& w) {
   Put(obj.transform().localRotation(), x, y, z, w);
 }
 void LuaUtilTransform::SetWorldRotation(GameObject& obj, float x, float y, float z, float w) {
   obj.transform().set_rotation(Quaternion(x, y, z, w));
 }
-void LuaUtilTransform::GetWorldRotation(GameObject& obj, OutFloat& x, OutFloat& y, OutFloat& z, OutFloat& w) {
+void LuaUtilTransform::GetWorldRotation(GameObject& obj, OutFloat& x, OutFloat& y, OutFloat& z,
+                                        OutFloat& w) {
   Put(obj.transform().rotation(), x, y, z, w);
 }
 void LuaUtilTransform::SetLocalScale(GameObject& obj, float x, float y, float z) {
@@ -135,21 +145,22 @@ void LuaUtilTransform::GetRightVector3(GameObject& obj, OutFloat& x, OutFloat& y
 engine::Vector3 LuaUtilTransform::GetRelativePos(Transform& transform, float x, float y, float z) {
   return transform.localToWorldMatrix().MultiplyPoint({x, y, z});
 }
-void LuaUtilTransform::LocalToWorldPosition(GameObject& go, float x, float y, float z, OutFloat& x1, OutFloat& y1,
-                                            OutFloat& z1) {
+void LuaUtilTransform::LocalToWorldPosition(GameObject& go, float x, float y, float z, OutFloat& x1,
+                                            OutFloat& y1, OutFloat& z1) {
   Put(go.transform().localToWorldMatrix().MultiplyPoint({x, y, z}), x1, y1, z1);
 }
-void LuaUtilTransform::WorldToLocalPosition(GameObject& go, float x, float y, float z, OutFloat& x1, OutFloat& y1,
-                                            OutFloat& z1) {
+void LuaUtilTransform::WorldToLocalPosition(GameObject& go, float x, float y, float z, OutFloat& x1,
+                                            OutFloat& y1, OutFloat& z1) {
   Put(go.transform().worldToLocalMatrix().MultiplyPoint({x, y, z}), x1, y1, z1);
 }
-void LuaUtilTransform::LocalToWorldRotation(GameObject& go, float x, float y, float z, OutFloat& x1, OutFloat& y1,
-                                            OutFloat& z1) {
+void LuaUtilTransform::LocalToWorldRotation(GameObject& go, float x, float y, float z, OutFloat& x1,
+                                            OutFloat& y1, OutFloat& z1) {
   Put((go.transform().rotation() * Quaternion::Euler(x, y, z)).eulerAngles(), x1, y1, z1);
 }
-void LuaUtilTransform::WorldToLocalRotation(GameObject& go, float x, float y, float z, OutFloat& x1, OutFloat& y1,
-                                            OutFloat& z1) {
-  Put((Quaternion::Inverse(go.transform().rotation()) * Quaternion::Euler(x, y, z)).eulerAngles(), x1, y1, z1);
+void LuaUtilTransform::WorldToLocalRotation(GameObject& go, float x, float y, float z, OutFloat& x1,
+                                            OutFloat& y1, OutFloat& z1) {
+  Put((Quaternion::Inverse(go.transform().rotation()) * Quaternion::Euler(x, y, z)).eulerAngles(),
+      x1, y1, z1);
 }
 
 // ---- parents and the hierarchy ----
@@ -163,20 +174,24 @@ void LuaUtilTransform::SetParent(GameObject& child, const GameObjectHandle& pare
   child.transform().SetParent(ParentTransform(parent), false);
 }
 
-void LuaUtilTransform::SetParentFix(GameObject& child, const GameObjectHandle& parent, bool worldPositionStays) {
+void LuaUtilTransform::SetParentFix(GameObject& child, const GameObjectHandle& parent,
+                                    bool worldPositionStays) {
   child.transform().SetParent(ParentTransform(parent), worldPositionStays);
 }
 
-void LuaUtilTransform::SetParentByTransform(Transform& childTransform, const TransformHandle& parentTransform,
+void LuaUtilTransform::SetParentByTransform(Transform& childTransform,
+                                            const TransformHandle& parentTransform,
                                             bool worldPositionStays) {
   childTransform.SetParent(parentTransform.Get(), worldPositionStays);
 }
 
-LuaUtilTransform::GameObjectHandle LuaUtilTransform::FindChildByName(GameObject& obj, std::string_view name) {
+LuaUtilTransform::GameObjectHandle LuaUtilTransform::FindChildByName(GameObject& obj,
+                                                                     std::string_view name) {
   return FindPreOrder(obj.transform(), name);
 }
 
-LuaUtilTransform::GameObjectHandle LuaUtilTransform::FindSelfChildByName(GameObject& obj, std::string_view name) {
+LuaUtilTransform::GameObjectHandle LuaUtilTransform::FindSelfChildByName(GameObject& obj,
+                                                                         std::string_view name) {
   const engine::Transform* found = obj.transform().Find(name);
   return found ? found->gameObject() : GameObjectHandle();
 }
@@ -185,7 +200,8 @@ bool LuaUtilTransform::IsActive(GameObject& go) { return go.activeInHierarchy();
 
 void LuaUtilTransform::SetGameObjectLayer(const GameObjectHandle& obj, int layer) {
   if (!obj) return;
-  if (layer < 0 || layer > 31) throw std::out_of_range("layer " + std::to_string(layer) + " is outside 0..31");
+  if (layer < 0 || layer > 31)
+    throw std::out_of_range("layer " + std::to_string(layer) + " is outside 0..31");
   obj->set_layer(layer);
   for (const auto& t : obj->GetComponentsInChildren<engine::Transform>()) {
     if (auto go = t->gameObject()) go->set_layer(layer);
@@ -212,7 +228,8 @@ void LuaUtilTransform::GetModelSize(GameObject& obj, OutFloat& L, OutFloat& W, O
   };
   if (auto player = obj.GetComponentInChildren<Animation::Runtime::AnimationPlayer>()) {
     size = player->GetBounds().size();
-  } else if (auto skinned = obj.GetComponentsInChildren<engine::SkinnedMeshRenderer>(); !skinned.empty()) {
+  } else if (auto skinned = obj.GetComponentsInChildren<engine::SkinnedMeshRenderer>();
+             !skinned.empty()) {
     for (const auto& r : skinned) widen(*r);
   } else if (auto meshes = obj.GetComponentsInChildren<engine::MeshRenderer>(); !meshes.empty()) {
     for (const auto& r : meshes) widen(*r);

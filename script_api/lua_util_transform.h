@@ -15,9 +15,9 @@
 
 #include <string_view>
 
-#include "engine/object/game_object.h"
-#include "engine/math/math.h"
 #include "binding/out.h"
+#include "engine/math/math.h"
+#include "engine/object/game_object.h"
 
 namespace Korvane {
 
@@ -44,8 +44,10 @@ struct LuaUtilTransform {
   static float GetLocalPositionY(GameObject& obj);
   static void SetEulerRotation(GameObject& obj, float x, float y, float z);
   static void GetEulerRotation(GameObject& obj, OutFloat& x, OutFloat& y, OutFloat& z);
-  static void SetLocalEulerRotation(GameObject& obj, float rotationX, float rotationY, float rotationZ);
-  static void GetLocalEulerRotation(GameObject& obj, OutFloat& rotationX, OutFloat& rotationY, OutFloat& rotationZ);
+  static void SetLocalEulerRotation(GameObject& obj, float rotationX, float rotationY,
+                                    float rotationZ);
+  static void GetLocalEulerRotation(GameObject& obj, OutFloat& rotationX, OutFloat& rotationY,
+                                    OutFloat& rotationZ);
   static void SetLocalRotation(GameObject& obj, float x, float y, float z, float w);
   static void GetLocalRotation(GameObject& obj, OutFloat& x, OutFloat& y, OutFloat& z, OutFloat& w);
   static void SetWorldRotation(GameObject& obj, float x, float y, float z, float w);
@@ -63,25 +65,26 @@ struct LuaUtilTransform {
   // ---- space conversions ----
   // The local point through the full local-to-world matrix (divided by w).
   static engine::Vector3 GetRelativePos(Transform& transform, float x, float y, float z);
-  static void LocalToWorldPosition(GameObject& go, float x, float y, float z, OutFloat& x1, OutFloat& y1,
-                                   OutFloat& z1);
-  static void WorldToLocalPosition(GameObject& go, float x, float y, float z, OutFloat& x1, OutFloat& y1,
-                                   OutFloat& z1);
+  static void LocalToWorldPosition(GameObject& go, float x, float y, float z, OutFloat& x1,
+                                   OutFloat& y1, OutFloat& z1);
+  static void WorldToLocalPosition(GameObject& go, float x, float y, float z, OutFloat& x1,
+                                   OutFloat& y1, OutFloat& z1);
   // Euler angles of (world rotation x rotation of (x, y, z)).
-  static void LocalToWorldRotation(GameObject& go, float x, float y, float z, OutFloat& x1, OutFloat& y1,
-                                   OutFloat& z1);
+  static void LocalToWorldRotation(GameObject& go, float x, float y, float z, OutFloat& x1,
+                                   OutFloat& y1, OutFloat& z1);
   // Euler angles of (inverse world rotation x rotation of (x, y, z)).
-  static void WorldToLocalRotation(GameObject& go, float x, float y, float z, OutFloat& x1, OutFloat& y1,
-                                   OutFloat& z1);
+  static void WorldToLocalRotation(GameObject& go, float x, float y, float z, OutFloat& x1,
+                                   OutFloat& y1, OutFloat& z1);
 
   // ---- parents and the hierarchy ----
   // Null at the scene root.
   static GameObjectHandle GetParent(GameObject& obj);
   // Keeps the child's local values (a null parent: the scene root).
   static void SetParent(GameObject& child, const GameObjectHandle& parent);
-  static void SetParentFix(GameObject& child, const GameObjectHandle& parent, bool worldPositionStays);
-  static void SetParentByTransform(Transform& childTransform, const TransformHandle& parentTransform,
-                                   bool worldPositionStays);
+  static void SetParentFix(GameObject& child, const GameObjectHandle& parent,
+                           bool worldPositionStays);
+  static void SetParentByTransform(Transform& childTransform,
+                                   const TransformHandle& parentTransform, bool worldPositionStays);
   // The first object, obj itself included, in depth-first pre-order (inactive
   // ones too) whose name equals name exactly.
   static GameObjectHandle FindChildByName(GameObject& obj, std::string_view name);

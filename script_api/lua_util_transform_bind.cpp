@@ -16,7 +16,8 @@ namespace {
 
 // A component of the bound class `type` (or a class derived from it) on the
 // object at childName; nothing when the child or the component is missing.
-engine::Handle<engine::Component> GetComponentByChildName(engine::GameObject& obj, std::string_view childName,
+engine::Handle<engine::Component> GetComponentByChildName(engine::GameObject& obj,
+                                                          std::string_view childName,
                                                           const Lua::TypeObject& type) {
   auto child = LuaUtilTransform::FindSelfChildByName(obj, childName);
   const Lua::ClassInfo* cls = type.Info();

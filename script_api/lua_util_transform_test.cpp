@@ -5,19 +5,19 @@
 #include <string>
 #include <vector>
 
-#include "engine/runtime/engine_loop.h"
-#include "engine/runtime/log.h"
 #include "engine/graphics/renderer.h"
 #include "engine/object/transform.h"
+#include "engine/runtime/engine_loop.h"
+#include "engine/runtime/log.h"
 #include "engine/ui/graphic.h"
 #include "render/animation/animation_player.h"
 #include "script_api/bind.h"
-#include "script_host/bind.h"
 #include "script_api/lua_util_test_support.h"
+#include "script_api/lua_util_transform.h"
+#include "script_host/bind.h"
 #include "testing/near.h"
 #include "ui/bind.h"
 #include "worldmap/bind.h"
-#include "script_api/lua_util_transform.h"
 
 namespace Korvane {
 namespace {
@@ -28,7 +28,9 @@ using engine::Vector3;
 
 class LuaUtilTransformTest : public testing::LuaUtilTest {
  protected:
-  static void ExpectNear(Vector3 actual, Vector3 expected) { testing::ExpectNear(actual, expected, 1e-4f); }
+  static void ExpectNear(Vector3 actual, Vector3 expected) {
+    testing::ExpectNear(actual, expected, 1e-4f);
+  }
 };
 
 TEST_F(LuaUtilTransformTest, OutValuesComeBackAfterTheResultInDeclarationOrder) {
@@ -278,8 +280,9 @@ TEST_F(LuaUtilModelSizeTest, AnAnimationPlayerGivesTheBoundsOfItsCurrentClip) {
   Part<engine::MeshRenderer>(unit, "prop", {9, 9, 9});
   auto player = unit->AddComponent<AnimationPlayer>();
   auto manifest = engine::Object::Create<AnimationBoundsManifest>();
-  manifest->AnimationBoundsMetadatas = std::vector<AnimationBoundsMetadata>{
-      {"idle", engine::Bounds({0, 1, 0}, {2, 4, 6})}, {"idle", engine::Bounds({0, 0, 0}, {7, 7, 7})}};
+  manifest->AnimationBoundsMetadatas =
+      std::vector<AnimationBoundsMetadata>{{"idle", engine::Bounds({0, 1, 0}, {2, 4, 6})},
+                                           {"idle", engine::Bounds({0, 0, 0}, {7, 7, 7})}};
   player->AnimationBoundsManifest = manifest;
   auto clip = std::make_shared<AnimationMetadataBase>();
   clip->AnimationName = "idle";
@@ -315,8 +318,10 @@ TEST_F(LuaUtilTransformTest, BadInputIsAScriptErrorNamingTheOperation) {
       {"U.GetModelSize(nil, 0, 0, 0)", "Korvane.LuaUtil.GetModelSize: bad argument #1"},
       {"U.FindChildByName(nil, 'x')", "Korvane.LuaUtil.FindChildByName: bad argument #1"},
       {"U.GetComponentByChildName(obj, 'x', nil)", "Korvane.LuaUtil.GetComponentByChildName"},
-      {"U.SetGameObjectLayer(obj, 40)", "Korvane.LuaUtil.SetGameObjectLayer: layer 40 is outside 0..31"},
-      {"U.SetParentByTransform(nil, nil, true)", "Korvane.LuaUtil.SetParentByTransform: bad argument #1"},
+      {"U.SetGameObjectLayer(obj, 40)",
+       "Korvane.LuaUtil.SetGameObjectLayer: layer 40 is outside 0..31"},
+      {"U.SetParentByTransform(nil, nil, true)",
+       "Korvane.LuaUtil.SetParentByTransform: bad argument #1"},
   };
   for (const auto& c : cases) {
     const std::string error = ErrorOf(c.code);

@@ -28,7 +28,8 @@ RectTransform& Rect(engine::GameObject& obj) {
 }
 
 void SetCanvasesEnabled(engine::GameObject& go, bool enabled) {
-  for (const auto& canvas : go.GetComponentsInChildren<engine::Canvas>()) canvas->set_enabled(enabled);
+  for (const auto& canvas : go.GetComponentsInChildren<engine::Canvas>())
+    canvas->set_enabled(enabled);
 }
 
 }  // namespace
@@ -48,7 +49,9 @@ void LuaUtilUI::GetRectTransformRect(GameObject& obj, OutFloat& width, OutFloat&
 Vector2 LuaUtilUI::GetSizeDelta(GameObject& child) { return Rect(child).sizeDelta(); }
 float LuaUtilUI::GetSizeDeltaX(GameObject& child) { return Rect(child).sizeDelta().x; }
 float LuaUtilUI::GetSizeDeltaY(GameObject& child) { return Rect(child).sizeDelta().y; }
-void LuaUtilUI::SetSizeDelta(GameObject& child, float x, float y) { Rect(child).set_sizeDelta({x, y}); }
+void LuaUtilUI::SetSizeDelta(GameObject& child, float x, float y) {
+  Rect(child).set_sizeDelta({x, y});
+}
 
 void LuaUtilUI::SetSizeDeltaX(GameObject& child, float x) {
   RectTransform& rt = Rect(child);
@@ -74,9 +77,15 @@ void LuaUtilUI::GetAnchoredPosition(GameObject& child, OutFloat& x, OutFloat& y)
   x = p.x;
   y = p.y;
 }
-float LuaUtilUI::GetAnchoredPositionX(GameObject& child) { return Rect(child).anchoredPosition().x; }
-float LuaUtilUI::GetAnchoredPositionY(GameObject& child) { return Rect(child).anchoredPosition().y; }
-void LuaUtilUI::SetAnchoredPosition(GameObject& child, float x, float y) { Rect(child).set_anchoredPosition({x, y}); }
+float LuaUtilUI::GetAnchoredPositionX(GameObject& child) {
+  return Rect(child).anchoredPosition().x;
+}
+float LuaUtilUI::GetAnchoredPositionY(GameObject& child) {
+  return Rect(child).anchoredPosition().y;
+}
+void LuaUtilUI::SetAnchoredPosition(GameObject& child, float x, float y) {
+  Rect(child).set_anchoredPosition({x, y});
+}
 void LuaUtilUI::SetAnchoredPositionX(GameObject& child, float x) {
   RectTransform& rt = Rect(child);
   rt.set_anchoredPosition({x, rt.anchoredPosition().y});
@@ -94,15 +103,20 @@ void LuaUtilUI::AddAnchoredPositionY(GameObject& child, float y) {
   rt.set_anchoredPosition(rt.anchoredPosition() + Vector2(0, y));
 }
 
-void LuaUtilUI::SetOffsetMin(GameObject& child, float left, float bottom) { Rect(child).set_offsetMin({left, bottom}); }
-void LuaUtilUI::SetOffsetMax(GameObject& child, float right, float top) { Rect(child).set_offsetMax({right, top}); }
+void LuaUtilUI::SetOffsetMin(GameObject& child, float left, float bottom) {
+  Rect(child).set_offsetMin({left, bottom});
+}
+void LuaUtilUI::SetOffsetMax(GameObject& child, float right, float top) {
+  Rect(child).set_offsetMax({right, top});
+}
 void LuaUtilUI::SetBottom(GameObject& child, float bottom) {
   RectTransform& rt = Rect(child);
   rt.set_offsetMin({rt.offsetMin().x, bottom});
 }
 float LuaUtilUI::GetBottom(GameObject& obj) { return Rect(obj).offsetMin().y; }
 
-void LuaUtilUI::GetUIPosition(GameObject& obj, OutFloat& minX, OutFloat& minY, OutFloat& maxX, OutFloat& maxY) {
+void LuaUtilUI::GetUIPosition(GameObject& obj, OutFloat& minX, OutFloat& minY, OutFloat& maxX,
+                              OutFloat& maxY) {
   const RectTransform& rt = Rect(obj);
   const Vector2 lo = rt.offsetMin();
   const Vector2 hi = rt.offsetMax();
@@ -141,11 +155,15 @@ void LuaUtilUI::SetLayoutElementMinHeight(GameObject& obj, float height) {
   if (auto e = obj.GetComponent<engine::LayoutElement>()) e->set_minHeight(height);
 }
 
-engine::Handle<engine::VerticalLayoutGroup> LuaUtilUI::GetVerticalLayoutGroup(const GameObjectHandle& obj) {
-  return obj ? obj->GetComponent<engine::VerticalLayoutGroup>() : engine::Handle<engine::VerticalLayoutGroup>();
+engine::Handle<engine::VerticalLayoutGroup> LuaUtilUI::GetVerticalLayoutGroup(
+    const GameObjectHandle& obj) {
+  return obj ? obj->GetComponent<engine::VerticalLayoutGroup>()
+             : engine::Handle<engine::VerticalLayoutGroup>();
 }
-engine::Handle<engine::HorizontalLayoutGroup> LuaUtilUI::GetHorizontalLayoutGroup(const GameObjectHandle& obj) {
-  return obj ? obj->GetComponent<engine::HorizontalLayoutGroup>() : engine::Handle<engine::HorizontalLayoutGroup>();
+engine::Handle<engine::HorizontalLayoutGroup> LuaUtilUI::GetHorizontalLayoutGroup(
+    const GameObjectHandle& obj) {
+  return obj ? obj->GetComponent<engine::HorizontalLayoutGroup>()
+             : engine::Handle<engine::HorizontalLayoutGroup>();
 }
 
 void LuaUtilUI::AddContentSizeFitter(GameObject& obj) {
@@ -201,10 +219,16 @@ void LuaUtilUI::SetTextMiddleCenter(const engine::Handle<engine::Text>& text) {
 void LuaUtilUI::SetUIActive(GameObject& obj, bool active) {
   if (auto canvas = obj.GetComponent<engine::Canvas>()) canvas->set_enabled(active);
 }
-void LuaUtilUI::SetAllCanvasActive(GameObject& go, bool isActive) { SetCanvasesEnabled(go, isActive); }
-void LuaUtilUI::UpdateCanvasEnabled(GameObject& go, bool enabled) { SetCanvasesEnabled(go, enabled); }
+void LuaUtilUI::SetAllCanvasActive(GameObject& go, bool isActive) {
+  SetCanvasesEnabled(go, isActive);
+}
+void LuaUtilUI::UpdateCanvasEnabled(GameObject& go, bool enabled) {
+  SetCanvasesEnabled(go, enabled);
+}
 
-void LuaUtilUI::SetKvInputFieldCharLimit(LInputField& input, int count) { input.SetCharLimit(count); }
+void LuaUtilUI::SetKvInputFieldCharLimit(LInputField& input, int count) {
+  input.SetCharLimit(count);
+}
 
 void LuaUtilUI::ShowReqCost(const GameObjectHandle& button, bool show) {
   if (!button) return;
@@ -214,19 +238,24 @@ void LuaUtilUI::ShowReqCost(const GameObjectHandle& button, bool show) {
   if (holder.childCount() < 2) return;
   auto cost = holder.GetChild(0).gameObject();
   auto label = holder.GetChild(1).GetComponent<engine::Text>();
-  if (!label) throw std::invalid_argument("'" + holder.GetChild(1).name() + "' of '" + button->name() +
-                                          "' has no Text for the cost line's label");
+  if (!label)
+    throw std::invalid_argument("'" + holder.GetChild(1).name() + "' of '" + button->name() +
+                                "' has no Text for the cost line's label");
   const int f = label->fontSize;
   if (show == cost->activeSelf()) return;
   int size = f;
   if (show) {
     cost->SetActive(true);
-    if (f == 22) size = 20;
-    else if (f == 26) size = 22;
+    if (f == 22)
+      size = 20;
+    else if (f == 26)
+      size = 22;
   } else {
     cost->SetActive(false);
-    if (f == 20) size = 22;
-    else if (f == 22) size = 26;
+    if (f == 20)
+      size = 22;
+    else if (f == 22)
+      size = 26;
   }
   label->fontSize = size;
   label->resizeTextMaxSize = size;
@@ -241,7 +270,8 @@ engine::Handle<LuaDragComponent> LuaUtilUI::AddDragComponent(GameObject& go) {
   // The bar runs down to the reference height of the UI root's scaler; without
   // one there is no height to give it.
   auto root = GameApp::UIRoot();
-  auto scaler = root ? root->GetComponent<engine::CanvasScaler>() : engine::Handle<engine::CanvasScaler>();
+  auto scaler =
+      root ? root->GetComponent<engine::CanvasScaler>() : engine::Handle<engine::CanvasScaler>();
   if (!scaler) throw std::runtime_error("the UI root has no CanvasScaler to size the drag bar by");
   const float h = scaler->referenceResolution.y;
 

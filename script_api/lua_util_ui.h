@@ -14,11 +14,11 @@
 // 0, 0 instead). Operations taking a handle do nothing (or answer nothing)
 // without an object. Main thread only.
 
-#include "engine/object/game_object.h"
+#include "binding/out.h"
 #include "engine/math/math.h"
+#include "engine/object/game_object.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/layout.h"
-#include "binding/out.h"
 
 namespace Korvane {
 
@@ -54,7 +54,8 @@ struct LuaUtilUI {
   static void SetOffsetMax(GameObject& child, float right, float top);
   static void SetBottom(GameObject& child, float bottom);
   static float GetBottom(GameObject& obj);
-  static void GetUIPosition(GameObject& obj, OutFloat& minX, OutFloat& minY, OutFloat& maxX, OutFloat& maxY);
+  static void GetUIPosition(GameObject& obj, OutFloat& minX, OutFloat& minY, OutFloat& maxX,
+                            OutFloat& maxY);
   static void SetPivotMiddle(GameObject& go);
   // Makes the element fill its parent, adding a RectTransform when needed.
   static void InitRectTransform(GameObject& obj);
@@ -64,8 +65,10 @@ struct LuaUtilUI {
   static void GetLayoutElementPHeight(GameObject& obj, OutFloat& height);
   static void SetLayoutElementMinWidth(GameObject& obj, float width);
   static void SetLayoutElementMinHeight(GameObject& obj, float height);
-  static engine::Handle<engine::VerticalLayoutGroup> GetVerticalLayoutGroup(const GameObjectHandle& obj);
-  static engine::Handle<engine::HorizontalLayoutGroup> GetHorizontalLayoutGroup(const GameObjectHandle& obj);
+  static engine::Handle<engine::VerticalLayoutGroup> GetVerticalLayoutGroup(
+      const GameObjectHandle& obj);
+  static engine::Handle<engine::HorizontalLayoutGroup> GetHorizontalLayoutGroup(
+      const GameObjectHandle& obj);
   // Adds a fitter to the preferred size on both axes; an existing one stays
   // as it is.
   static void AddContentSizeFitter(GameObject& obj);

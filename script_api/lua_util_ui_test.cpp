@@ -4,22 +4,22 @@
 
 #include <string>
 
+#include "engine/object/transform.h"
 #include "engine/runtime/engine_loop.h"
 #include "engine/runtime/log.h"
-#include "engine/object/transform.h"
+#include "engine/ui/toolkit.h"
+#include "script_api/bind.h"
+#include "script_api/lua_util_test_support.h"
+#include "script_api/lua_util_ui.h"
+#include "script_host/bind.h"
+#include "script_host/game_app.h"
 #include "testing/near.h"
 #include "testing/ui_elements.h"
-#include "engine/ui/toolkit.h"
-#include "script_host/game_app.h"
-#include "script_api/bind.h"
-#include "script_host/bind.h"
-#include "script_api/lua_util_test_support.h"
 #include "ui/bind.h"
-#include "worldmap/bind.h"
-#include "script_api/lua_util_ui.h"
 #include "ui/l_input_field.h"
 #include "ui/lua_drag_component.h"
 #include "ui/ui_ray_cast.h"
+#include "worldmap/bind.h"
 
 namespace Korvane {
 namespace {
@@ -43,13 +43,15 @@ class LuaUtilUITest : public testing::LuaUtilTest {
     LuaUtilTest::TearDown();
   }
 
-  Handle<GameObject> Element(const std::string& name, const Handle<GameObject>& under, Vector2 anchorMin,
-                             Vector2 anchorMax, Vector2 sizeDelta) {
+  Handle<GameObject> Element(const std::string& name, const Handle<GameObject>& under,
+                             Vector2 anchorMin, Vector2 anchorMax, Vector2 sizeDelta) {
     auto go = testing::MakeRect(under, name, anchorMin, anchorMax, sizeDelta);
     state.Set(name, go);
     return go;
   }
-  static RectTransform& Rt(const Handle<GameObject>& go) { return *go->GetComponent<RectTransform>(); }
+  static RectTransform& Rt(const Handle<GameObject>& go) {
+    return *go->GetComponent<RectTransform>();
+  }
 
   Handle<GameObject> canvas, parent;
 };
@@ -177,7 +179,8 @@ TEST_F(LuaUtilUITest, ImageTypesAndTextAlignment) {
   const struct {
     int t;
     Type type;
-  } cases[] = {{1, Type::Sliced}, {2, Type::Tiled}, {3, Type::Filled}, {7, Type::Simple}, {0, Type::Simple}};
+  } cases[] = {
+      {1, Type::Sliced}, {2, Type::Tiled}, {3, Type::Filled}, {7, Type::Simple}, {0, Type::Simple}};
   for (const auto& c : cases) {
     img->type = Type::Tiled;
     Run("U.SetImageType(img, " + std::to_string(c.t) + ")");
@@ -222,8 +225,12 @@ TEST_F(LuaUtilUITest, TheCharLimitReachesTheOwnInputField) {
   EXPECT_EQ(field->charLimit, 5);
   field->set_text("abcdef");
   EXPECT_EQ(field->text(), "abcde");
-  field->set_text("\xE4\xBD\xA0\xE5\xA5\xBD" "abc");  // two Chinese characters weigh 2 each
-  EXPECT_EQ(field->text(), "\xE4\xBD\xA0\xE5\xA5\xBD" "a");
+  field->set_text(
+      "\xE4\xBD\xA0\xE5\xA5\xBD"
+      "abc");  // two Chinese characters weigh 2 each
+  EXPECT_EQ(field->text(),
+            "\xE4\xBD\xA0\xE5\xA5\xBD"
+            "a");
 }
 
 class LuaUtilReqCostTest : public LuaUtilUITest {
@@ -276,7 +283,9 @@ TEST_F(LuaUtilReqCostTest, MissingPartsReturnQuietlyButALabelWithoutTextIsAnErro
 
   engine::Object::DestroyImmediate(label);
   const std::string error = ErrorOf("U.ShowReqCost(button, true)");
-  EXPECT_NE(error.find("Korvane.LuaUtil.ShowReqCost: 'label' of 'button' has no Text"), std::string::npos) << error;
+  EXPECT_NE(error.find("Korvane.LuaUtil.ShowReqCost: 'label' of 'button' has no Text"),
+            std::string::npos)
+      << error;
   EXPECT_FALSE(cost->activeSelf());
 }
 
@@ -326,17 +335,21 @@ TEST_F(LuaUtilUITest, BadInputIsAScriptErrorNamingTheOperation) {
   } cases[] = {
       {"U.SetSizeDelta(bare, 1, 2)", "Korvane.LuaUtil.SetSizeDelta: 'bare' has no RectTransform"},
       {"U.GetSizeDelta(bare)", "Korvane.LuaUtil.GetSizeDelta: 'bare' has no RectTransform"},
-      {"U.AddAnchoredPositionY(bare, 1)", "Korvane.LuaUtil.AddAnchoredPositionY: 'bare' has no RectTransform"},
-      {"U.GetUIPosition(bare, 0, 0, 0, 0)", "Korvane.LuaUtil.GetUIPosition: 'bare' has no RectTransform"},
+      {"U.AddAnchoredPositionY(bare, 1)",
+       "Korvane.LuaUtil.AddAnchoredPositionY: 'bare' has no RectTransform"},
+      {"U.GetUIPosition(bare, 0, 0, 0, 0)",
+       "Korvane.LuaUtil.GetUIPosition: 'bare' has no RectTransform"},
       {"U.SetPivotMiddle(bare)", "Korvane.LuaUtil.SetPivotMiddle: 'bare' has no RectTransform"},
       {"U.SetBottom(nil, 1)", "Korvane.LuaUtil.SetBottom: bad argument #1"},
       {"U.InitRectTransform(nil)", "Korvane.LuaUtil.InitRectTransform: bad argument #1"},
       {"U.SetImageType(nil, 1)", "Korvane.LuaUtil.SetImageType: bad argument #1"},
       {"U.SetImageType(bare, 1)", "Korvane.LuaUtil.SetImageType: bad argument #1"},
-      {"U.SetKvInputFieldCharLimit(nil, 3)", "Korvane.LuaUtil.SetKvInputFieldCharLimit: bad argument #1"},
+      {"U.SetKvInputFieldCharLimit(nil, 3)",
+       "Korvane.LuaUtil.SetKvInputFieldCharLimit: bad argument #1"},
       {"U.AddContentSizeFitter(nil)", "Korvane.LuaUtil.AddContentSizeFitter: bad argument #1"},
       {"U.AddDragComponent(nil)", "Korvane.LuaUtil.AddDragComponent: bad argument #1"},
-      {"U.AddDragComponent(panel)", "Korvane.LuaUtil.AddDragComponent: the UI root has no CanvasScaler"},
+      {"U.AddDragComponent(panel)",
+       "Korvane.LuaUtil.AddDragComponent: the UI root has no CanvasScaler"},
   };
   for (const auto& c : cases) {
     const std::string error = ErrorOf(c.code);

@@ -16,8 +16,8 @@
 namespace Korvane {
 
 std::vector<Lua::BindFunction> AllBinders() {
-  return {&BindEngine, &BindCore,      &BindUpdate,  &BindNet,
-          &BindScriptHost, &BindUi,    &BindWorldmap, &BindScriptApi};
+  return {&BindEngine,     &BindCore, &BindUpdate,   &BindNet,
+          &BindScriptHost, &BindUi,   &BindWorldmap, &BindScriptApi};
 }
 
 void ConnectScriptApi() {

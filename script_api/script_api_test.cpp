@@ -69,7 +69,8 @@ TEST_F(GameAppTest, InitBuildsTheHelperAndEightLayersUnderTheUIRoot) {
   ASSERT_EQ(root->transform().childCount(), 9);
   EXPECT_EQ(root->transform().GetChild(0).name(), "Layer0");
   EXPECT_EQ(root->transform().GetChild(7).name(), "Layer7");
-  EXPECT_EQ(root->transform().GetChild(8).name(), "FPS") << "the frame-rate panel stays above the layers";
+  EXPECT_EQ(root->transform().GetChild(8).name(), "FPS")
+      << "the frame-rate panel stays above the layers";
   EXPECT_EQ(LuaHelper::UIRoot(), root);
 }
 

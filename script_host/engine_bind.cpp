@@ -2,6 +2,7 @@
 // bound without members for now: scripts receive and pass them, and the
 // helper library's operations do the work on them.
 
+#include "binding/binding.h"
 #include "engine/animation/animation.h"
 #include "engine/graphics/assets.h"
 #include "engine/graphics/camera.h"
@@ -16,7 +17,6 @@
 #include "engine/ui/layout.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/widgets.h"
-#include "binding/binding.h"
 #include "script_host/bind.h"
 
 namespace Korvane {

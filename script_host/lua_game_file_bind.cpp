@@ -15,7 +15,8 @@ void BindLuaGameFile(Lua::Registry& r) {
   using F = LuaGameFile;
   auto kindOf = [](const std::optional<std::string>& kind) { return kind.value_or(std::string()); };
   r.Class<LuaGameFile>("Korvane.LuaGameFile")
-      .Static("GetDownloadCDNList", [](const Lua::LuaTable& table) { F::GetDownloadCDNList(table); })
+      .Static("GetDownloadCDNList",
+              [](const Lua::LuaTable& table) { F::GetDownloadCDNList(table); })
       .Static("EditorAssetBundleMode", &F::EditorAssetBundleMode)
       .Static("GetLocalVersionInfo",
               [kindOf](std::optional<std::string> kind, const Lua::LuaTable& table) {
@@ -30,9 +31,10 @@ void BindLuaGameFile(Lua::Registry& r) {
                 F::GetUpdateAbRecordList(kindOf(kind), table);
               })
       .Static("PAssetBundlePath", &F::PAssetBundlePath)
-      .Static("FileBatchMove", [](const Lua::LuaTable& src, const Lua::LuaTable& dst, Lua::LuaFunction func) {
-        F::FileBatchMove(src, dst, std::move(func));
-      });
+      .Static("FileBatchMove",
+              [](const Lua::LuaTable& src, const Lua::LuaTable& dst, Lua::LuaFunction func) {
+                F::FileBatchMove(src, dst, std::move(func));
+              });
 }
 
 }  // namespace Korvane

@@ -68,7 +68,8 @@ ChildProcess::ChildProcess(const std::string& exe, const std::vector<std::string
       posix_spawn_file_actions_adddup2(&actions, err[1], 2);
       break;
     case ErrorOutput::File:
-      posix_spawn_file_actions_addopen(&actions, 2, options.error_file.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+      posix_spawn_file_actions_addopen(&actions, 2, options.error_file.c_str(),
+                                       O_WRONLY | O_CREAT | O_APPEND, 0644);
       break;
   }
   std::vector<std::string> argv_text{exe};
@@ -159,8 +160,8 @@ std::optional<int> ChildProcess::Wait(std::chrono::milliseconds limit) {
   return std::nullopt;
 }
 
-CommandResult RunProgram(const std::string& exe, const std::vector<std::string>& args, ErrorOutput error,
-                         std::chrono::milliseconds limit) {
+CommandResult RunProgram(const std::string& exe, const std::vector<std::string>& args,
+                         ErrorOutput error, std::chrono::milliseconds limit) {
   CommandResult result;
   const auto end = Clock::now() + limit;
   try {
@@ -168,14 +169,16 @@ CommandResult RunProgram(const std::string& exe, const std::vector<std::string>&
     ChildProcess::Output output = child.ReadAll(limit);
     result.output = std::move(output.out);
     result.error = std::move(output.err);
-    if (output.complete) result.status = child.Wait(std::chrono::milliseconds(MillisecondsLeft(end))).value_or(-1);
+    if (output.complete)
+      result.status = child.Wait(std::chrono::milliseconds(MillisecondsLeft(end))).value_or(-1);
   } catch (const std::runtime_error& e) {
     result.error = e.what();
   }
   return result;
 }
 
-CommandResult RunCommand(const std::string& command_line, ErrorOutput error, std::chrono::milliseconds limit) {
+CommandResult RunCommand(const std::string& command_line, ErrorOutput error,
+                         std::chrono::milliseconds limit) {
   return RunProgram("/bin/sh", {"-c", command_line}, error, limit);
 }
 

@@ -32,7 +32,8 @@ class ChildProcess {
  public:
   // Starts exe with args, its standard input from /dev/null; throws when it
   // cannot be started.
-  ChildProcess(const std::string& exe, const std::vector<std::string>& args, const ChildOptions& options = {});
+  ChildProcess(const std::string& exe, const std::vector<std::string>& args,
+               const ChildOptions& options = {});
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
@@ -44,7 +45,7 @@ class ChildProcess {
 
   struct Output {
     std::string out;
-    std::string err;  // with ErrorOutput::Capture
+    std::string err;        // with ErrorOutput::Capture
     bool complete = false;  // both streams reached their end in time
   };
   // Everything the child writes until it closes its output or the time is up.

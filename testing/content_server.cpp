@@ -23,7 +23,8 @@ ContentServer::ContentServer(const std::filesystem::path& root, std::vector<std:
   child_ = std::make_unique<ChildProcess>(ContentServerExe(), args);
   const auto line = child_->ReadLine(std::chrono::seconds(10));
   port_ = line ? ListeningPort(*line) : -1;
-  if (port_ <= 0) throw std::runtime_error("the content server did not start: " + line.value_or("(nothing)"));
+  if (port_ <= 0)
+    throw std::runtime_error("the content server did not start: " + line.value_or("(nothing)"));
 }
 
 ContentServer::~ContentServer() {

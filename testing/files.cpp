@@ -16,7 +16,8 @@ std::string ReadFile(const std::filesystem::path& file) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void ApplyFiles(const std::filesystem::path& root, const std::map<std::string, std::string>& files) {
+void ApplyFiles(const std::filesystem::path& root,
+                const std::map<std::string, std::string>& files) {
   for (const auto& [path, bytes] : files) {
     if (bytes.empty()) {
       std::filesystem::remove(root / path);

@@ -23,6 +23,8 @@ int GameServerProcess::Stop(int sig, std::chrono::milliseconds limit) {
   return Wait(limit);
 }
 
-int GameServerProcess::Wait(std::chrono::milliseconds limit) { return child_.Wait(limit).value_or(-1); }
+int GameServerProcess::Wait(std::chrono::milliseconds limit) {
+  return child_.Wait(limit).value_or(-1);
+}
 
 }  // namespace Korvane::testing

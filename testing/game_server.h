@@ -19,7 +19,8 @@ class GameServerProcess {
   explicit GameServerProcess(const std::vector<std::string>& args = {"--port", "0"});
 
   // The next line on its standard output, or nothing in time.
-  std::optional<std::string> ReadLine(std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
+  std::optional<std::string> ReadLine(
+      std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
   // The port of its first line "listening on 127.0.0.1:PORT", or -1.
   int Port();
   // Sends the signal and waits for the exit; the exit status, or -1 when the

@@ -11,11 +11,11 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/runtime/engine_loop.h"
+#include "binding/binding.h"
 #include "engine/object/game_object.h"
+#include "engine/runtime/engine_loop.h"
 #include "engine/runtime/log.h"
 #include "engine/runtime/time.h"
-#include "binding/binding.h"
 #include "testing/lua_state.h"
 
 namespace Korvane::testing {
@@ -29,8 +29,10 @@ class HolderTest : public LuaTest {
     const std::vector<Lua::BindFunction> binders = Binders();
     state.Bind(binders);
     Lua::Registry& r = state.registry();
-    r.Function("Test.NewObject", [](std::string name) { return engine::GameObject::Create(std::move(name)); });
-    r.Function("Test.Destroy", [](engine::Handle<engine::Object> o) { engine::Object::DestroyImmediate(o); });
+    r.Function("Test.NewObject",
+               [](std::string name) { return engine::GameObject::Create(std::move(name)); });
+    r.Function("Test.Destroy",
+               [](engine::Handle<engine::Object> o) { engine::Object::DestroyImmediate(o); });
     r.Function("Test.ObjectOf", [](engine::Handle<engine::Component> c) {
       return c ? c->gameObject() : engine::Handle<engine::GameObject>();
     });

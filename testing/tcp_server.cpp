@@ -29,7 +29,8 @@ ssize_t ReceiveSome(int fd, char* data, std::size_t size) {
 Socket BindLoopback(int& port, int receive_buffer = 0) {
   Socket s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (s.Get() < 0) throw std::runtime_error("socket");
-  if (receive_buffer > 0) ::setsockopt(s.Get(), SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
+  if (receive_buffer > 0)
+    ::setsockopt(s.Get(), SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -103,7 +104,8 @@ bool Peer::SeesClose(std::chrono::milliseconds limit) {
 
 Listener::Listener(int receive_buffer) {
   socket_ = BindLoopback(port_, receive_buffer);
-  if (::listen(socket_.Get(), 16) != 0) throw std::runtime_error("cannot listen on a loopback port");
+  if (::listen(socket_.Get(), 16) != 0)
+    throw std::runtime_error("cannot listen on a loopback port");
 }
 
 std::optional<Peer> Listener::Accept(std::chrono::milliseconds limit) {
@@ -148,7 +150,8 @@ std::string RawServer::ReadHead(int fd, std::stop_token stop) {
 
 void RawServer::Hold(std::stop_token stop, std::chrono::milliseconds limit) {
   const auto end = Clock::now() + limit;
-  while (!stop.stop_requested() && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  while (!stop.stop_requested() && Clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
 void RawServer::Accept(std::stop_token stop) {
@@ -157,7 +160,8 @@ void RawServer::Accept(std::stop_token stop) {
     if (!peer) continue;
     ++connections_;
     std::lock_guard<std::mutex> lock(mutex_);
-    clients_.emplace_back([this, client = std::move(*peer)](std::stop_token s) { handler_(client.Fd(), s); });
+    clients_.emplace_back(
+        [this, client = std::move(*peer)](std::stop_token s) { handler_(client.Fd(), s); });
   }
 }
 

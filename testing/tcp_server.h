@@ -47,7 +47,8 @@ class Peer {
   // Sends all the bytes; throws when the connection fails.
   void Send(std::string_view bytes);
   // Reads exactly n bytes; fewer when the peer closes or the time is up.
-  std::string Read(std::size_t n, std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
+  std::string Read(std::size_t n,
+                   std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
   // True when the other side closed (a read returns end of stream) in time.
   bool SeesClose(std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
   void Close() { socket_.Close(); }

@@ -13,7 +13,8 @@ namespace Korvane::testing {
 TempDir::TempDir() {
   static std::atomic<int> counter{0};
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = info != nullptr ? std::string(info->test_suite_name()) + "." + info->name() : "test";
+  std::string name =
+      info != nullptr ? std::string(info->test_suite_name()) + "." + info->name() : "test";
   for (char& ch : name)
     if (ch == '/' || ch == '\\' || ch == ':') ch = '_';
   // The process id and a per-process count make the name unique among the
@@ -35,6 +36,8 @@ std::filesystem::path TempDir::Write(std::string_view relative, std::string_view
   return file;
 }
 
-std::string TempDir::Read(std::string_view relative) const { return ReadFile(path_ / std::filesystem::path(relative)); }
+std::string TempDir::Read(std::string_view relative) const {
+  return ReadFile(path_ / std::filesystem::path(relative));
+}
 
 }  // namespace Korvane::testing

@@ -9,7 +9,8 @@
 namespace Korvane::testing {
 
 // A root overlay canvas with a graphic raycaster, sized to the screen.
-inline engine::Handle<engine::GameObject> MakeCanvas(const std::string& name = "Canvas", int sorting_order = 0) {
+inline engine::Handle<engine::GameObject> MakeCanvas(const std::string& name = "Canvas",
+                                                     int sorting_order = 0) {
   auto go = engine::GameObject::Create(name);
   auto canvas = go->AddComponent<engine::Canvas>();
   canvas->sortingOrder = sorting_order;
@@ -18,11 +19,10 @@ inline engine::Handle<engine::GameObject> MakeCanvas(const std::string& name = "
 }
 
 // A child element with a RectTransform set up as given.
-inline engine::Handle<engine::GameObject> MakeRect(const engine::Handle<engine::GameObject>& parent,
-                                                   const std::string& name, engine::Vector2 anchor_min,
-                                                   engine::Vector2 anchor_max, engine::Vector2 size_delta,
-                                                   engine::Vector2 anchored = {0, 0},
-                                                   engine::Vector2 pivot = {0.5f, 0.5f}) {
+inline engine::Handle<engine::GameObject> MakeRect(
+    const engine::Handle<engine::GameObject>& parent, const std::string& name,
+    engine::Vector2 anchor_min, engine::Vector2 anchor_max, engine::Vector2 size_delta,
+    engine::Vector2 anchored = {0, 0}, engine::Vector2 pivot = {0.5f, 0.5f}) {
   auto go = engine::GameObject::Create(name);
   if (parent) go->transform().SetParent(&parent->transform(), false);
   auto rt = go->AddComponent<engine::RectTransform>();

@@ -21,7 +21,8 @@ void KeepRunning(const std::function<void()>& step, std::chrono::milliseconds sp
 
 int MillisecondsLeft(std::chrono::steady_clock::time_point end) {
   const auto left =
-      std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+      std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now())
+          .count();
   return left > 0 ? static_cast<int>(left) : 0;
 }
 

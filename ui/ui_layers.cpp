@@ -24,7 +24,8 @@ void ResetLocalPlacement(engine::Transform& t) {
   t.set_localScale(engine::Vector3::one);
 }
 
-engine::GameObject& Required(const engine::Handle<engine::GameObject>& obj, std::string_view operation) {
+engine::GameObject& Required(const engine::Handle<engine::GameObject>& obj,
+                             std::string_view operation) {
   engine::GameObject* go = obj.Get();
   if (go == nullptr) throw std::invalid_argument(std::string(operation) + " needs a live object");
   return *go;
@@ -52,7 +53,8 @@ void UILayers::AddLayers(const engine::Handle<engine::GameObject>& root, int lay
   }
 }
 
-void UILayers::AddChildByIndex(int layer, const engine::Handle<engine::GameObject>& panel, int index) {
+void UILayers::AddChildByIndex(int layer, const engine::Handle<engine::GameObject>& panel,
+                               int index) {
   engine::GameObject* go = panel.Get();
   if (go == nullptr) return;
   // Checked before the panel is touched, so a bad layer leaves it as it was.
@@ -93,7 +95,8 @@ void UILayers::AddChild2(const engine::Handle<engine::GameObject>& parent,
   engine::Transform& t = go->transform();
   t.SetParent(&parentObj.transform(), false);
   ResetLocalPlacement(t);
-  if (auto rect = go->GetComponent<engine::RectTransform>()) rect->set_anchoredPosition(engine::Vector2::zero);
+  if (auto rect = go->GetComponent<engine::RectTransform>())
+    rect->set_anchoredPosition(engine::Vector2::zero);
 }
 
 void UILayers::ResetCanvasOrder(engine::Transform& trans, int parentSortOrder) {
@@ -126,7 +129,8 @@ engine::GameObject& UILayers::Layer(int layer) {
                             std::to_string(static_cast<int>(layers.size()) - 1) + " are built)");
   }
   engine::GameObject* go = layers[static_cast<std::size_t>(layer)].Get();
-  if (go == nullptr) throw std::out_of_range("UI layer " + std::to_string(layer) + " has been destroyed");
+  if (go == nullptr)
+    throw std::out_of_range("UI layer " + std::to_string(layer) + " has been destroyed");
   return *go;
 }
 

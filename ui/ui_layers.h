@@ -40,7 +40,8 @@ class UILayers {
   // their recorded base orders plus an offset (object, offset). The helper
   // library's SetEffectSortOrder is put here once it exists; while it is
   // empty, effects below a re-ordered panel keep their orders.
-  static inline std::function<void(const engine::Handle<engine::GameObject>&, int)> EffectSortOrderAction;
+  static inline std::function<void(const engine::Handle<engine::GameObject>&, int)>
+      EffectSortOrderAction;
 
   // Builds layerCount layers under root; calling it again appends further
   // layers. Throws std::invalid_argument without a root, naming operation.
@@ -48,7 +49,8 @@ class UILayers {
                         std::string_view operation);
   // Puts a panel on a layer at a position (-1: last, on top) and renumbers the
   // orders of the layer. A layer that was not built throws std::out_of_range.
-  static void AddChildByIndex(int layer, const engine::Handle<engine::GameObject>& panel, int index);
+  static void AddChildByIndex(int layer, const engine::Handle<engine::GameObject>& panel,
+                              int index);
   // Parents an object under any parent, with no canvas and no order change.
   static void AddChild2(const engine::Handle<engine::GameObject>& parent,
                         const engine::Handle<engine::GameObject>& panel);

@@ -12,8 +12,8 @@
 namespace Korvane::testing {
 
 inline std::string Md5(std::string_view text) {
-  return EncryptUtil::CalculateMD5(
-      std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  return EncryptUtil::CalculateMD5(std::span<const std::uint8_t>(
+      reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
 }  // namespace Korvane::testing

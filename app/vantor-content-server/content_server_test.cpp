@@ -13,7 +13,8 @@ class ContentServerTest : public ::testing::Test {
   void SetUp() override {
     WriteFile(root / "android/1.0.2/VersionInfos.vis", "manifest 1.0.2");
     WriteFile(root / "android/1.0.10/VersionInfos.vis", "manifest 1.0.10");
-    WriteFile(root / "android/1.0.10/AssetBundles/ui/a.pavrel.bytes", std::string(4000, 'x') + "tail");
+    WriteFile(root / "android/1.0.10/AssetBundles/ui/a.pavrel.bytes",
+              std::string(4000, 'x') + "tail");
     WriteFile(root / "android/9.9.9/readme.txt", "a folder without a manifest");
     WriteFile(dir.path() / "secret.txt", "outside");
   }
@@ -63,9 +64,10 @@ TEST_F(ContentServerTest, ServesOnlyFilesBelowItsContentTree) {
   EXPECT_EQ(body, std::string(4000, 'x') + "tail");
   EXPECT_EQ(Status(s, "/android/1.0.10/nothing.bin"), 404);
   EXPECT_EQ(Status(s, "/android/1.0.10"), 404);  // a folder is not served
-  for (const std::string path : {"/android/../secret.txt", "/android/%2e%2e/secret.txt",
-                                 "/android/1.0.10//VersionInfos.vis", "/android/./1.0.10/VersionInfos.vis",
-                                 "/android/a%5Cb", "/android/c:d", "/android/link/secret.txt"}) {
+  for (const std::string path :
+       {"/android/../secret.txt", "/android/%2e%2e/secret.txt", "/android/1.0.10//VersionInfos.vis",
+        "/android/./1.0.10/VersionInfos.vis", "/android/a%5Cb", "/android/c:d",
+        "/android/link/secret.txt"}) {
     EXPECT_EQ(Status(s, path, &body), 403) << path;
     EXPECT_EQ(body.find("outside"), std::string::npos) << path;
   }
@@ -76,21 +78,23 @@ TEST_F(ContentServerTest, RecordPointsAreAppendedWithoutTheSessionKey) {
   const fs::path log = dir.path() / "records.log";
   ContentServer s(root, {"--record-log", log.string()});
   httplib::Client client("127.0.0.1", s.port());
-  auto res = client.Post("/record", "step=3&message=Game_Check_Update%3A%3AGetVersion&sessionKey=s3cr3t",
-                         "application/x-www-form-urlencoded");
+  auto res =
+      client.Post("/record", "step=3&message=Game_Check_Update%3A%3AGetVersion&sessionKey=s3cr3t",
+                  "application/x-www-form-urlencoded");
   ASSERT_TRUE(res);
   EXPECT_EQ(res->body, R"({"code":0})");
   ASSERT_TRUE(client.Get("/record?step=4&message=two"));
   const std::string text = ReadFile(log);
-  EXPECT_EQ(text, "{\"message\":\"Game_Check_Update::GetVersion\",\"step\":\"3\"}\n"
-                  "{\"message\":\"two\",\"step\":\"4\"}\n");
+  EXPECT_EQ(text,
+            "{\"message\":\"Game_Check_Update::GetVersion\",\"step\":\"3\"}\n"
+            "{\"message\":\"two\",\"step\":\"4\"}\n");
 }
 
 TEST_F(ContentServerTest, FaultSwitchesApplyToTheirPathForTheirCount) {
   const std::string bundle = "/android/1.0.10/AssetBundles/ui/a.pavrel.bytes";
   const std::string good = std::string(4000, 'x') + "tail";
-  ContentServer s(root, {"--status", "/android/1.0.10/VersionInfos.vis=500*1", "--corrupt", bundle + "*1",
-                         "--version-fault", "version:2.0.0*1"});
+  ContentServer s(root, {"--status", "/android/1.0.10/VersionInfos.vis=500*1", "--corrupt",
+                         bundle + "*1", "--version-fault", "version:2.0.0*1"});
   std::string body;
   EXPECT_EQ(Status(s, "/android/1.0.10/VersionInfos.vis"), 500);
   EXPECT_EQ(Status(s, "/android/1.0.10/VersionInfos.vis", &body), 200);
@@ -136,7 +140,8 @@ TEST_F(ContentServerTest, StopsCleanlyOnSignalsAndRefusesBadCommandLines) {
       {"--root", root.string(), "--corrupt", "/x*0"},
       {"--root", root.string(), "--version-fault", "maybe"},
   };
-  for (const auto& args : bad) EXPECT_EQ(RunProgram(ContentServerExe(), args).status, 2) << ::testing::PrintToString(args);
+  for (const auto& args : bad)
+    EXPECT_EQ(RunProgram(ContentServerExe(), args).status, 2) << ::testing::PrintToString(args);
 }
 
 }  // namespace

@@ -34,7 +34,8 @@ class ServedContentTest : public ::testing::Test {
   // One launch of the client over the package and the given data folder.
   std::unique_ptr<HotUpdateWorld> World(const fs::path& dataDir) {
     auto world = std::make_unique<HotUpdateWorld>(package, dataDir);
-    engine::Application::SetInternetReachability(engine::NetworkReachability::ReachableViaLocalAreaNetwork);
+    engine::Application::SetInternetReachability(
+        engine::NetworkReachability::ReachableViaLocalAreaNetwork);
     return world;
   }
   std::unique_ptr<HotUpdateWorld> World() { return World(data); }

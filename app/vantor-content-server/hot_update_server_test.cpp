@@ -41,12 +41,13 @@ class HotUpdateServerTest : public ServedContentTest {
     Pack("src2", root, kV2, true);
     server = std::make_unique<ContentServer>(root);
     WriteConfig(package, Config());
-    v2 = VersionInfos::GetVersionInfos((root / "android" / kV2 / "VersionInfos.vis").string(), true);
+    v2 =
+        VersionInfos::GetVersionInfos((root / "android" / kV2 / "VersionInfos.vis").string(), true);
   }
 
   void Pack(const std::string& src, const fs::path& out, const std::string& version, bool server) {
-    std::vector<std::string> args{"--src", (dir.path() / src).string(), "--out", out.string(),
-                                  "--version", version};
+    std::vector<std::string> args{
+        "--src", (dir.path() / src).string(), "--out", out.string(), "--version", version};
     if (server) {
       args.push_back("--server");
       args.push_back("--sign-key");
@@ -71,7 +72,8 @@ class HotUpdateServerTest : public ServedContentTest {
     return total;
   }
   std::string Md5Of(const std::string& bundle) const {
-    return bundle == "AssetBundles" ? v2->MainAssetBundle()->MD5() : v2->PathMap().Find(bundle)->MD5();
+    return bundle == "AssetBundles" ? v2->MainAssetBundle()->MD5()
+                                    : v2->PathMap().Find(bundle)->MD5();
   }
 
   // The data folder after a completed update: the local manifest is version
@@ -102,7 +104,8 @@ class HotUpdateServerTest : public ServedContentTest {
     EXPECT_FALSE(fs::exists(dataDir / "VersionInfos.vis"));
     EXPECT_EQ(fs::exists(dataDir / "HotfixVersionInfos.vis"), manifestTrusted);
     std::error_code ec;
-    EXPECT_TRUE(!fs::exists(dataDir / "AssetBundles") || fs::is_empty(dataDir / "AssetBundles", ec));
+    EXPECT_TRUE(!fs::exists(dataDir / "AssetBundles") ||
+                fs::is_empty(dataDir / "AssetBundles", ec));
   }
 
   int BundleRequests(const std::string& bundle) const {
@@ -190,7 +193,8 @@ TEST_F(HotUpdateServerTest, VersionQueryFailuresOpenTheErrorPanelWithTheirCodeAn
     SCOPED_TRACE(c.fault);
     server->Fault(c.fault);
     const int queriesBefore = server->RequestsOf("/version");
-    auto w = World(dir.path() / ("data-" + std::to_string(c.code) + "-" + std::to_string(&c - cases.data())));
+    auto w = World(dir.path() /
+                   ("data-" + std::to_string(c.code) + "-" + std::to_string(&c - cases.data())));
     w->Launch();
     ASSERT_TRUE(w->PumpToPanelOrEnd());
     EXPECT_EQ(w->panels.back().content, "GET_VERSION_FAILED\n" + std::to_string(c.code));
@@ -305,8 +309,10 @@ TEST_F(HotUpdateServerTest, StagedFilesAreCheckedAndOnlyGoodOnesAreKept) {
   auto w = World();
   w->Launch();
   ASSERT_TRUE(w->PumpToPanelOrEnd());
-  const std::vector<std::string> left = {"data.pavrel.bytes", "lua/game.pavrel.bytes", "AssetBundles"};
-  EXPECT_EQ(w->panels.back().content, "DOWNLOAD_TIPS WIFI_NETWORK " + CommTools::CountSize(SizeOf(left)));
+  const std::vector<std::string> left = {"data.pavrel.bytes", "lua/game.pavrel.bytes",
+                                         "AssetBundles"};
+  EXPECT_EQ(w->panels.back().content,
+            "DOWNLOAD_TIPS WIFI_NETWORK " + CommTools::CountSize(SizeOf(left)));
   w->Press();
   ASSERT_TRUE(w->PumpUntil([&] { return w->vc->CurrentStep() == EStep::Reboot; }));
   EXPECT_EQ(BundleRequests("ui.pavrel.bytes"), 0);
@@ -438,12 +444,13 @@ class HotUpdateInterruptTest : public HotUpdateServerTest {
     fs::create_directory_symlink(package, work / "package");
     fs::create_directory_symlink(dataDir, work / "data");
     fs::create_directories(dataDir);
-    ChildProcess child("/proc/self/exe",
-                       {"--gtest_filter=HotUpdateDriver.DISABLED_RunUntilStopPoint",
-                        "--gtest_also_run_disabled_tests"},
-                       testing::ChildOptions{{std::string(kDriverEnv) + "=" + work.string() + "|" + stop},
-                                             testing::ErrorOutput::File,
-                                             (dir.path() / "child.log").string()});
+    ChildProcess child(
+        "/proc/self/exe",
+        {"--gtest_filter=HotUpdateDriver.DISABLED_RunUntilStopPoint",
+         "--gtest_also_run_disabled_tests"},
+        testing::ChildOptions{{std::string(kDriverEnv) + "=" + work.string() + "|" + stop},
+                              testing::ErrorOutput::File,
+                              (dir.path() / "child.log").string()});
     bool stopped = false;
     while (auto line = child.ReadLine(30s)) {
       if (line->starts_with("STOP ")) {
@@ -452,7 +459,8 @@ class HotUpdateInterruptTest : public HotUpdateServerTest {
       }
       ASSERT_FALSE(line->starts_with("END ")) << "the child ended without reaching " << stop;
     }
-    ASSERT_TRUE(stopped) << "the child never reached " << stop << "\n" << ReadFile(dir.path() / "child.log");
+    ASSERT_TRUE(stopped) << "the child never reached " << stop << "\n"
+                         << ReadFile(dir.path() / "child.log");
     child.Signal(SIGKILL);
     EXPECT_EQ(child.Wait(10s), 128 + SIGKILL);
   }
@@ -472,7 +480,8 @@ TEST_F(HotUpdateInterruptTest, KilledDuringTheDownloadsTheNextLaunchFetchesOnlyW
   w->Launch();
   ASSERT_TRUE(w->PumpToPanelOrEnd());
   const std::vector<std::string> left = {"data.pavrel.bytes", "AssetBundles"};
-  EXPECT_EQ(w->panels.back().content, "DOWNLOAD_TIPS WIFI_NETWORK " + CommTools::CountSize(SizeOf(left)));
+  EXPECT_EQ(w->panels.back().content,
+            "DOWNLOAD_TIPS WIFI_NETWORK " + CommTools::CountSize(SizeOf(left)));
   w->Press();
   ASSERT_TRUE(w->PumpUntil([&] { return w->vc->CurrentStep() == EStep::Reboot; })) << w->LogText();
   EXPECT_EQ(BundleRequests("ui.pavrel.bytes"), 1);

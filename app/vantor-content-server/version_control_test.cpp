@@ -31,7 +31,8 @@ TEST_F(VersionControlTest, SecondRunIsRefusedAndFetchTasksAddWantedKinds) {
       R"([{"packName":"pack1","state":"6"},{"packName":"pack2","state":"5"},)"
       R"({"packName":"pack3","state":"7"},{"packName":"pack4","state":"10"},{"state":"9"},7])");
   w->Launch();
-  const std::vector<std::string> wanted = {"Default", "Launcher", "Static", "English", "pack1", "pack3"};
+  const std::vector<std::string> wanted = {"Default", "Launcher", "Static",
+                                           "English", "pack1",    "pack3"};
   EXPECT_EQ(VersionControl::m_NecessaryKinds, wanted);
 
   w->vc->Run(ERunType::Repair);
@@ -108,8 +109,9 @@ TEST_F(VersionControlTest, RepairChecksTwentyBundlesAFrameAndFetchesTheBrokenOne
   EXPECT_EQ(w->vc->CurrentStep(), EStep::Download);
   ASSERT_EQ(w->vc->MissingAssets().size(), 1u);
   EXPECT_EQ(w->vc->MissingAssets()[0]->ABPath(), "b07.pavrel.bytes");
-  EXPECT_EQ(w->panels.back().content,
-            "REPAIR_ASSETS_TIPS 1 " + CommTools::CountSize(bundles[7].content.size()) + " WIFI_NETWORK");
+  EXPECT_EQ(
+      w->panels.back().content,
+      "REPAIR_ASSETS_TIPS 1 " + CommTools::CountSize(bundles[7].content.size()) + " WIFI_NETWORK");
   EXPECT_EQ(w->panels.back().cancel, "CANCEL");
 
   // Cancel ends the run; another repair can start.
@@ -124,13 +126,15 @@ TEST_F(VersionControlTest, RepairChecksTwentyBundlesAFrameAndFetchesTheBrokenOne
   EXPECT_EQ(server->RequestsOf(Path("1.0.0", "b07.pavrel.bytes")), 1);
   EXPECT_EQ(server->RequestsOf(Path("1.0.0", "b08.pavrel.bytes")), 0);
   // The repaired manifest is the package's.
-  EXPECT_EQ(ReadFile(data / "VersionInfos.vis"), ReadFile(package / "StreamingAssets/VersionInfos.vis"));
+  EXPECT_EQ(ReadFile(data / "VersionInfos.vis"),
+            ReadFile(package / "StreamingAssets/VersionInfos.vis"));
 }
 
 TEST_F(VersionControlTest, OnlyMissingBundlesAreFetchedIntoPlaceWithoutAReboot) {
-  const std::vector<Bundle> bundles = {{"core.pavrel.bytes", "core"},
-                                       {"extra.pavrel.bytes", "extra bundle", {"Default"}, {}, false},
-                                       {"optional.pavrel.bytes", "optional", {"pack9"}, {}, false}};
+  const std::vector<Bundle> bundles = {
+      {"core.pavrel.bytes", "core"},
+      {"extra.pavrel.bytes", "extra bundle", {"Default"}, {}, false},
+      {"optional.pavrel.bytes", "optional", {"pack9"}, {}, false}};
   WritePackageContent(package, "1.0.0", bundles, "main");
   WriteServerContent(root, "1.0.0", bundles, "main", &key);
   StartServer();
@@ -166,7 +170,8 @@ TEST_F(VersionControlTest, MissingBundlesComeFromTheNewestFolderThatListsThem) {
     bool hotUpdate;
     ERunType run;
   };
-  for (const Case& c : {Case{false, ERunType::Launcher}, Case{true, ERunType::LauncherWithLogout}}) {
+  for (const Case& c :
+       {Case{false, ERunType::Launcher}, Case{true, ERunType::LauncherWithLogout}}) {
     SCOPED_TRACE(static_cast<int>(c.run));
     nlohmann::json config = Config();
     config["HotUpdate"] = c.hotUpdate;
@@ -197,7 +202,8 @@ TEST_F(VersionControlTest, DeletedStaleAndIdenticalBundlesAreInstalledRight) {
   // with it.
   auto local = MakeManifest("1.0.0", packaged, "main", true);
   for (const std::string name : {"gone.pavrel.bytes", "stale.pavrel.bytes"}) {
-    auto r = std::make_shared<ABRecord>(name, "h-" + name, Md5(name), 4, std::vector<std::string>{"Default"});
+    auto r = std::make_shared<ABRecord>(name, "h-" + name, Md5(name), 4,
+                                        std::vector<std::string>{"Default"});
     r->SetInPackage(ABInPackageState::Add);
     local->m_ABRecords.push_back(r);
     WriteFile(data / "AssetBundles" / name, name);
@@ -217,8 +223,7 @@ TEST_F(VersionControlTest, DeletedStaleAndIdenticalBundlesAreInstalledRight) {
   w->Launch();
   ASSERT_TRUE(w->PumpToPanelOrEnd());
   // One twin download and the main bundle.
-  EXPECT_EQ(w->panels.back().content,
-            "DOWNLOAD_TIPS WIFI_NETWORK " + CommTools::CountSize(10 + 6));
+  EXPECT_EQ(w->panels.back().content, "DOWNLOAD_TIPS WIFI_NETWORK " + CommTools::CountSize(10 + 6));
   w->Press();
   ASSERT_TRUE(w->PumpUntil([&] { return w->vc->CurrentStep() == EStep::Reboot; })) << w->LogText();
 

@@ -136,7 +136,7 @@ TEST_F(GameServerTest, RefusesBadArgumentsAndUnreadableConfigurations) {
       {"--port", "x"},
       {"--port", "70000"},
       {"--bogus"},
-      {"--config", (dir.Write("x", "") .parent_path() / "missing.json").string()},
+      {"--config", (dir.Write("x", "").parent_path() / "missing.json").string()},
       {"--config", not_json.string()},
   };
   for (const auto& args : cases) {

@@ -59,12 +59,14 @@ TEST_F(SocketScriptTest, ScriptLogsInAndHearsTheWelcomeAndTheEcho) {
       end
     end)
     conn:Connect("127.0.0.1", port, 2000)
-  )lua", "=test");
+  )lua",
+                 "=test");
   ASSERT_TRUE(PumpUntilDone());
   EXPECT_EQ(state.Load("return events[1]", "=t").Call<std::string>(), "net_connect=0");
   const auto welcome = state.Load("return replies[1]", "=t").Call<std::string>();
   EXPECT_NE(welcome.find("\"welcome\""), std::string::npos) << welcome;
-  EXPECT_NE(state.Load("return replies[2]", "=t").Call<std::string>().find("ping"), std::string::npos);
+  EXPECT_NE(state.Load("return replies[2]", "=t").Call<std::string>().find("ping"),
+            std::string::npos);
   EXPECT_TRUE(state.Load("return conn:IsConnected()", "=t").Call<bool>());
   state.DoString("conn:Close() closed = conn:IsConnected()", "=test");
   EXPECT_FALSE(state.Get<bool>("closed"));
@@ -77,7 +79,8 @@ TEST_F(SocketScriptTest, RefusedConnectAndBadArgumentsReachTheScript) {
     done, got = false, ""
     conn = Korvane.Net.SocketConnection.New(function(event, value) got = event .. "=" .. tostring(value) done = true end)
     conn:Connect("127.0.0.1", port, 500)
-  )lua", "=test");
+  )lua",
+                 "=test");
   ASSERT_TRUE(PumpUntilDone());
   EXPECT_EQ(state.Get<std::string>("got"), "net_exception=100");
   std::string error;

@@ -26,8 +26,8 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using testing::CommandResult;
 using testing::Quote;
-using testing::RunCommand;
 using testing::ReadFile;
+using testing::RunCommand;
 
 // Entry names of a zip archive in archive order, read with libzip.
 std::vector<std::string> ZipNames(const std::string& path) {
@@ -35,7 +35,8 @@ std::vector<std::string> ZipNames(const std::string& path) {
   int code = 0;
   zip_t* z = zip_open(path.c_str(), ZIP_RDONLY, &code);
   if (z == nullptr) return names;
-  for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i) names.emplace_back(zip_get_name(z, i, 0));
+  for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i)
+    names.emplace_back(zip_get_name(z, i, 0));
   zip_discard(z);
   return names;
 }
@@ -51,14 +52,18 @@ class BundlePackerTest : public testing::AssetsTest {
   void WriteLinkedContent() {
     WriteContent({
         {"Assets/UI/Common/atlas.png", testing::TinyPng()},
-        {"Assets/UI/Common/icon.sprite.json", R"({"texture":"Assets/UI/Common/atlas.png","rect":[0,0,2,2]})"},
-        {"Assets/Materials/ui.mat.json", R"({"shader":"UI/Default","properties":{"_MainTex":"Assets/UI/Common/atlas.png"}})"},
+        {"Assets/UI/Common/icon.sprite.json",
+         R"({"texture":"Assets/UI/Common/atlas.png","rect":[0,0,2,2]})"},
+        {"Assets/Materials/ui.mat.json",
+         R"({"shader":"UI/Default","properties":{"_MainTex":"Assets/UI/Common/atlas.png"}})"},
         {"Assets/UI/Login/Login.prefab.json",
          R"({"name":"Login","components":[{"type":"Korvane.Test.Image","fields":{"material":"assets/materials/UI.mat"}}]})"},
         {"Assets/Lua/ui/login/LoginPanel.lua.bytes", "return {}"},
         {"Assets/Lua/VantorStart/VantorStart.lua.bytes", "print('start')"},
-        {"Assets/A/a.prefab.json", R"({"name":"a","children":[{"name":"ref","tag":"Assets/B/b.prefab.json"}]})"},
-        {"Assets/B/b.prefab.json", R"({"name":"b","components":[{"type":"X","fields":{"other":"Assets/A/a.prefab.json"}}]})"},
+        {"Assets/A/a.prefab.json",
+         R"({"name":"a","children":[{"name":"ref","tag":"Assets/B/b.prefab.json"}]})"},
+        {"Assets/B/b.prefab.json",
+         R"({"name":"b","components":[{"type":"X","fields":{"other":"Assets/A/a.prefab.json"}}]})"},
         {"Assets/Scenes/World/Map01.unity.json", R"({"roots":[{"name":"Terrain"}]})"},
         {"Assets/Shader/Default.shader", "Shader \"UI/Default\" {}"},
         {"Assets/UI/Common/.hidden.png", "not looked at"},
@@ -73,23 +78,27 @@ class BundlePackerTest : public testing::AssetsTest {
 TEST_F(BundlePackerTest, BundlesListAssetsByFullNameWithDependenciesInLoadOrder) {
   WriteLinkedContent();
   const fs::path out = dir.path() / "out";
-  CommandResult r = RunPack("--src " + Quote(ContentDir()) + " --out " + Quote(out.string()) + " --version 1.2.3");
+  CommandResult r = RunPack("--src " + Quote(ContentDir()) + " --out " + Quote(out.string()) +
+                            " --version 1.2.3");
   ASSERT_EQ(r.status, 0) << r.output;
 
   const fs::path bundles = out / "AssetBundles";
   EXPECT_EQ(ZipNames((bundles / "ui/login.pavrel.bytes").string()),
             (std::vector<std::string>{"bundle.json", "Assets/UI/Login/Login.prefab.json"}));
   EXPECT_EQ(ZipNames((bundles / "ui/common.pavrel.bytes").string()),
-            (std::vector<std::string>{"bundle.json", "Assets/UI/Common/atlas.png", "Assets/UI/Common/icon.sprite.json"}));
+            (std::vector<std::string>{"bundle.json", "Assets/UI/Common/atlas.png",
+                                      "Assets/UI/Common/icon.sprite.json"}));
   EXPECT_EQ(ZipNames((bundles / "lua/ui/login.pavrel.bytes").string()),
             (std::vector<std::string>{"bundle.json", "Assets/Lua/ui/login/LoginPanel.lua.bytes"}));
   EXPECT_EQ(ZipNames((bundles / "AssetBundles").string()),
             (std::vector<std::string>{"bundle.json", "AssetBundleManifest"}));
 
   if (RunCommand("command -v unzip").status == 0) {
-    CommandResult listing = RunCommand("unzip -l " + Quote((bundles / "ui/common.pavrel.bytes").string()));
+    CommandResult listing =
+        RunCommand("unzip -l " + Quote((bundles / "ui/common.pavrel.bytes").string()));
     EXPECT_EQ(listing.status, 0) << listing.output;
-    EXPECT_NE(listing.output.find("Assets/UI/Common/icon.sprite.json"), std::string::npos) << listing.output;
+    EXPECT_NE(listing.output.find("Assets/UI/Common/icon.sprite.json"), std::string::npos)
+        << listing.output;
   }
 
   // The manifest, read the way the client reads it.
@@ -97,18 +106,22 @@ TEST_F(BundlePackerTest, BundlesListAssetsByFullNameWithDependenciesInLoadOrder)
   ASSERT_TRUE(main);
   auto manifest = main->LoadAsset<engine::AssetBundleManifest>(engine::kManifestAssetName);
   ASSERT_TRUE(manifest);
-  EXPECT_EQ(manifest->GetAllAssetBundles(),
-            (std::vector<std::string>{"a.pavrel.bytes", "b.pavrel.bytes", "lua/ui/login.pavrel.bytes",
-                                      "lua/vantorstart.pavrel.bytes", "materials.pavrel.bytes",
-                                      "scenes/world.pavrel.bytes", "shader.pavrel.bytes",
-                                      "ui/common.pavrel.bytes", "ui/login.pavrel.bytes"}));
+  EXPECT_EQ(
+      manifest->GetAllAssetBundles(),
+      (std::vector<std::string>{"a.pavrel.bytes", "b.pavrel.bytes", "lua/ui/login.pavrel.bytes",
+                                "lua/vantorstart.pavrel.bytes", "materials.pavrel.bytes",
+                                "scenes/world.pavrel.bytes", "shader.pavrel.bytes",
+                                "ui/common.pavrel.bytes", "ui/login.pavrel.bytes"}));
   EXPECT_EQ(manifest->GetAllDependencies("ui/login.pavrel.bytes"),
             (std::vector<std::string>{"ui/common.pavrel.bytes", "materials.pavrel.bytes"}));
   EXPECT_EQ(manifest->GetAllDependencies("materials.pavrel.bytes"),
             (std::vector<std::string>{"ui/common.pavrel.bytes"}));
-  EXPECT_TRUE(manifest->GetAllDependencies("ui/common.pavrel.bytes").empty());  // same-bundle reference
-  EXPECT_EQ(manifest->GetAllDependencies("a.pavrel.bytes"), (std::vector<std::string>{"b.pavrel.bytes"}));
-  EXPECT_EQ(manifest->GetAllDependencies("b.pavrel.bytes"), (std::vector<std::string>{"a.pavrel.bytes"}));
+  EXPECT_TRUE(
+      manifest->GetAllDependencies("ui/common.pavrel.bytes").empty());  // same-bundle reference
+  EXPECT_EQ(manifest->GetAllDependencies("a.pavrel.bytes"),
+            (std::vector<std::string>{"b.pavrel.bytes"}));
+  EXPECT_EQ(manifest->GetAllDependencies("b.pavrel.bytes"),
+            (std::vector<std::string>{"a.pavrel.bytes"}));
   const std::string hash = manifest->GetAssetBundleHash("ui/login.pavrel.bytes");
   EXPECT_TRUE(EncryptUtil::IsMD5Text(hash)) << hash;
 }
@@ -116,7 +129,8 @@ TEST_F(BundlePackerTest, BundlesListAssetsByFullNameWithDependenciesInLoadOrder)
 TEST_F(BundlePackerTest, ManifestRecordsEveryFileWithTheMd5OfMd5sum) {
   WriteLinkedContent();
   const fs::path out = dir.path() / "out";
-  CommandResult r = RunPack("--src " + Quote(ContentDir()) + " --out " + Quote(out.string()) + " --version 1.2.3");
+  CommandResult r = RunPack("--src " + Quote(ContentDir()) + " --out " + Quote(out.string()) +
+                            " --version 1.2.3");
   ASSERT_EQ(r.status, 0) << r.output;
   auto infos = ReadManifestFile(out / "VersionInfos.vis");
   ASSERT_TRUE(infos);
@@ -143,11 +157,18 @@ TEST_F(BundlePackerTest, ManifestRecordsEveryFileWithTheMd5OfMd5sum) {
 TEST_F(BundlePackerTest, SameInputGivesByteIdenticalOutput) {
   WriteLinkedContent();
   const fs::path a = dir.path() / "a", b = dir.path() / "b";
-  ASSERT_EQ(RunPack("--src " + Quote(ContentDir()) + " --out " + Quote(a.string()) + " --version 1.0.0").status, 0);
+  ASSERT_EQ(
+      RunPack("--src " + Quote(ContentDir()) + " --out " + Quote(a.string()) + " --version 1.0.0")
+          .status,
+      0);
   // Newer modification times on the content must not change anything.
   fs::last_write_time(dir.path() / "content/Assets/Materials/ui.mat.json",
-                      fs::last_write_time(dir.path() / "content/Assets/Materials/ui.mat.json") + std::chrono::hours(5));
-  ASSERT_EQ(RunPack("--src " + Quote(ContentDir()) + " --out " + Quote(b.string()) + " --version 1.0.0").status, 0);
+                      fs::last_write_time(dir.path() / "content/Assets/Materials/ui.mat.json") +
+                          std::chrono::hours(5));
+  ASSERT_EQ(
+      RunPack("--src " + Quote(ContentDir()) + " --out " + Quote(b.string()) + " --version 1.0.0")
+          .status,
+      0);
   size_t files = 0;
   for (const auto& entry : fs::recursive_directory_iterator(a)) {
     if (!entry.is_regular_file()) continue;
@@ -162,7 +183,10 @@ TEST_F(BundlePackerTest, SameInputGivesByteIdenticalOutput) {
 TEST_F(BundlePackerTest, ServerLayoutAndRepackReplaceTheBundleFolder) {
   WriteLinkedContent();
   const fs::path out = dir.path() / "srv";
-  ASSERT_EQ(RunPack("--src " + Quote(ContentDir()) + " --out " + Quote(out.string()) + " --version 2.0.1 --server").status, 0);
+  ASSERT_EQ(RunPack("--src " + Quote(ContentDir()) + " --out " + Quote(out.string()) +
+                    " --version 2.0.1 --server")
+                .status,
+            0);
   const fs::path base = out / "android" / "2.0.1";
   ASSERT_TRUE(fs::exists(base / "VersionInfos.vis"));
   ASSERT_TRUE(fs::exists(base / "AssetBundles" / "AssetBundles"));
@@ -170,24 +194,30 @@ TEST_F(BundlePackerTest, ServerLayoutAndRepackReplaceTheBundleFolder) {
   EXPECT_FALSE(fs::exists(out / "VersionInfos.vis"));
   auto infos = ReadManifestFile(base / "VersionInfos.vis");
   ASSERT_TRUE(infos);
-  for (const auto& record : infos->ABRecords()) EXPECT_EQ(record->InPackage(), ABInPackageState::None);
+  for (const auto& record : infos->ABRecords())
+    EXPECT_EQ(record->InPackage(), ABInPackageState::None);
 
   // A folder removed from the content leaves no stale bundle behind.
   fs::remove_all(dir.path() / "content/Assets/Shader");
-  ASSERT_EQ(RunPack("--src " + Quote(ContentDir()) + " --out " + Quote(out.string()) + " --version 2.0.1 --server").status, 0);
+  ASSERT_EQ(RunPack("--src " + Quote(ContentDir()) + " --out " + Quote(out.string()) +
+                    " --version 2.0.1 --server")
+                .status,
+            0);
   EXPECT_FALSE(fs::exists(base / "AssetBundles" / "shader.pavrel.bytes"));
   EXPECT_FALSE(fs::exists(base / "AssetBundles.partial"));
 }
 
 TEST_F(BundlePackerTest, SignsTheManifestWithAnEd25519Key) {
   WriteContent({{"Assets/Lua/x.lua.bytes", "x"}});
-  std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"), &EVP_PKEY_free);
+  std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
+      EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"), &EVP_PKEY_free);
   ASSERT_TRUE(key);
   const fs::path key_file = dir.path() / "sign.pem";
   {
     std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_file(key_file.c_str(), "w"), &BIO_free);
     ASSERT_TRUE(bio);
-    ASSERT_EQ(PEM_write_bio_PrivateKey(bio.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr), 1);
+    ASSERT_EQ(PEM_write_bio_PrivateKey(bio.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr),
+              1);
   }
   const fs::path out = dir.path() / "out";
   CommandResult r = RunPack("--src " + Quote(ContentDir()) + " --out " + Quote(out.string()) +
@@ -198,14 +228,16 @@ TEST_F(BundlePackerTest, SignsTheManifestWithAnEd25519Key) {
   ASSERT_EQ(signature.size(), 64u);
   std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
   ASSERT_EQ(EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()), 1);
-  EXPECT_EQ(EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature.data()), signature.size(),
-                             reinterpret_cast<const unsigned char*>(manifest.data()), manifest.size()),
-            1);
+  EXPECT_EQ(
+      EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature.data()),
+                       signature.size(), reinterpret_cast<const unsigned char*>(manifest.data()),
+                       manifest.size()),
+      1);
 
   // Not a key: the pack fails and says why.
   dir.Write("bad.pem", "nonsense");
-  r = RunPack("--src " + Quote(ContentDir()) + " --out " + Quote(out.string()) + " --version 1.0.0 --sign-key " +
-              Quote((dir.path() / "bad.pem").string()));
+  r = RunPack("--src " + Quote(ContentDir()) + " --out " + Quote(out.string()) +
+              " --version 1.0.0 --sign-key " + Quote((dir.path() / "bad.pem").string()));
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.output.find("not a PEM private key"), std::string::npos) << r.output;
 }
@@ -246,7 +278,8 @@ TEST_F(BundlePackerTest, ContentProblemsFailThePackWith1AndWriteNothing) {
   const Case cases[] = {
       {{{"Assets/top.txt", "x"}}, "lies directly in Assets/"},
       {{{"Assets/A/clip.wav", "x"}}, "unknown file type"},
-      {{{"Assets/A/p.prefab.json", R"({"name":"p","tag":"Assets/A/none.png"})"}}, "references Assets/A/none.png"},
+      {{{"Assets/A/p.prefab.json", R"({"name":"p","tag":"Assets/A/none.png"})"}},
+       "references Assets/A/none.png"},
       {{{"Assets/A/x.txt", "1"}, {"Assets/a/X.TXT", "2"}}, "differ only in letter case"},
       {{{"Assets/A/d.json", "{broken"}}, "is not valid JSON"},
       {{{"Assets/A/t.png", "GIF89a"}}, "is not a PNG image"},
@@ -259,8 +292,10 @@ TEST_F(BundlePackerTest, ContentProblemsFailThePackWith1AndWriteNothing) {
     const fs::path src = dir.path() / ("src" + std::to_string(i));
     const fs::path out = dir.path() / ("out" + std::to_string(i));
     ++i;
-    for (const auto& [path, bytes] : c.files) dir.Write((src / path).lexically_relative(dir.path()).string(), bytes);
-    CommandResult r = RunPack("--src " + Quote(src.string()) + " --out " + Quote(out.string()) + " --version 1.0.0");
+    for (const auto& [path, bytes] : c.files)
+      dir.Write((src / path).lexically_relative(dir.path()).string(), bytes);
+    CommandResult r = RunPack("--src " + Quote(src.string()) + " --out " + Quote(out.string()) +
+                              " --version 1.0.0");
     EXPECT_EQ(r.status, 1) << c.message << "\n" << r.output;
     EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
     EXPECT_FALSE(fs::exists(out / "VersionInfos.vis")) << c.message;
@@ -270,8 +305,8 @@ TEST_F(BundlePackerTest, ContentProblemsFailThePackWith1AndWriteNothing) {
   const fs::path link_src = dir.path() / "linked";
   dir.Write("linked/Assets/A/real.txt", "x");
   fs::create_symlink(link_src / "Assets/A/real.txt", link_src / "Assets/A/link.txt");
-  CommandResult r = RunPack("--src " + Quote(link_src.string()) + " --out " + Quote((dir.path() / "o").string()) +
-                            " --version 1.0.0");
+  CommandResult r = RunPack("--src " + Quote(link_src.string()) + " --out " +
+                            Quote((dir.path() / "o").string()) + " --version 1.0.0");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.output.find("symbolic link"), std::string::npos) << r.output;
 }

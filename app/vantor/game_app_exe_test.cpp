@@ -28,11 +28,14 @@ class ScriptHostClientTest : public ::testing::Test {
 
   // Packs a content folder into the package, as vantor-pack --out PACKAGE/StreamingAssets does.
   void PackPackage(const std::filesystem::path& content) {
-    BundlePacker::Result r = testing::PackFolder(content, dir.path() / "package" / "StreamingAssets");
+    BundlePacker::Result r =
+        testing::PackFolder(content, dir.path() / "package" / "StreamingAssets");
     ASSERT_TRUE(r.ok) << r.error;
   }
 
-  int RunClient(const std::string& frames) { return testing::RunClient(dir.path(), frames, {"--start-script-host"}); }
+  int RunClient(const std::string& frames) {
+    return testing::RunClient(dir.path(), frames, {"--start-script-host"});
+  }
 
   std::filesystem::path LogPath() const { return dir.path() / "client.log"; }
   std::string Log() const { return dir.Read("client.log"); }
@@ -49,7 +52,8 @@ TEST_F(ScriptHostClientTest, RunsTheDemoStartScriptAndExitsCleanly) {
   std::filesystem::create_directories(content / "Assets" / "Lua");
   std::filesystem::copy_file(kDemoStart, content / "Assets" / "Lua" / "VantorStart.lua.bytes");
   PackPackage(content);
-  ASSERT_TRUE(std::filesystem::exists(dir.path() / "package/StreamingAssets/AssetBundles/lua.pavrel.bytes"));
+  ASSERT_TRUE(std::filesystem::exists(dir.path() /
+                                      "package/StreamingAssets/AssetBundles/lua.pavrel.bytes"));
 
   EXPECT_EQ(RunClient("5"), 0) << Out();
   const std::string log = Log();
@@ -69,7 +73,8 @@ TEST_F(ScriptHostClientTest, APackageWithoutTheStartScriptFailsWithTheReason) {
   EXPECT_EQ(RunClient("3"), 1) << Out();
   const std::string log = Log();
   EXPECT_NE(log.find("无法加载VantorStart.lua"), std::string::npos) << log;
-  EXPECT_NE(log.find("cannot open VantorStart.lua: No such file or directory"), std::string::npos) << log;
+  EXPECT_NE(log.find("cannot open VantorStart.lua: No such file or directory"), std::string::npos)
+      << log;
   EXPECT_NE(Out().find("the script host did not start"), std::string::npos) << Out();
 }
 

@@ -31,7 +31,8 @@ class LauncherClientTest : public ::testing::Test {
     const fs::path content = dir.path() / "content";
     fs::copy(kDemo / "content", content, fs::copy_options::recursive);
     testing::ApplyFiles(content, files);
-    BundlePacker::Result r = testing::PackFolder(content, dir.path() / "package" / "StreamingAssets");
+    BundlePacker::Result r =
+        testing::PackFolder(content, dir.path() / "package" / "StreamingAssets");
     ASSERT_TRUE(r.ok) << r.error;
     fs::create_directories(dir.path() / "package" / "Resources");
     fs::create_directories(dir.path() / "data");
@@ -39,9 +40,13 @@ class LauncherClientTest : public ::testing::Test {
                   fs::copy_options::overwrite_existing);
   }
 
-  int RunClient(const std::string& frames = "60") { return testing::RunClient(dir.path(), frames, {"--answer", "ok"}); }
+  int RunClient(const std::string& frames = "60") {
+    return testing::RunClient(dir.path(), frames, {"--answer", "ok"});
+  }
 
-  std::string Log() const { return fs::exists(dir.path() / "client.log") ? dir.Read("client.log") : ""; }
+  std::string Log() const {
+    return fs::exists(dir.path() / "client.log") ? dir.Read("client.log") : "";
+  }
   std::string Out() const { return dir.Read("out.txt"); }
 
   testing::TempDir dir;
@@ -53,9 +58,11 @@ TEST_F(LauncherClientTest, TheDemoPackageRunsTheEightStepsAndTheStartScript) {
   ASSERT_EQ(RunClient(), 0) << Out();
   const std::string log = Log();
   std::size_t at = 0;
-  for (const char* step : {"初始化游戏环境", "打开UI", "Korvane.Core.Launch.Runtime.DeleteObsoleteAsset", "检查网络环境",
-                           "初始化SDK", "下载资源", "预热着色器", "启动游戏"}) {
-    const std::size_t found = log.find(std::string("------------开始启动步骤 : ") + step + ", ", at);
+  for (const char* step :
+       {"初始化游戏环境", "打开UI", "Korvane.Core.Launch.Runtime.DeleteObsoleteAsset",
+        "检查网络环境", "初始化SDK", "下载资源", "预热着色器", "启动游戏"}) {
+    const std::size_t found =
+        log.find(std::string("------------开始启动步骤 : ") + step + ", ", at);
     ASSERT_NE(found, std::string::npos) << step << "\n" << log;
     at = found;
   }
@@ -86,9 +93,15 @@ TEST_F(LauncherClientTest, BadInputEndsTheClientWithAClearReason) {
       {"no config", {}, "", 3, "config"},
       {"malformed config", {}, "{\"SDKType\": ", 3, "config"},
       {"config that is no object", {}, "[1, 2]", 3, "config"},
-      {"no UI root template", {{"Assets/Prefabs/ui/start/Canvas.prefab.json", ""}}, nullptr, 1,
+      {"no UI root template",
+       {{"Assets/Prefabs/ui/start/Canvas.prefab.json", ""}},
+       nullptr,
+       1,
        "Prefabs/ui/start/Canvas.prefab"},
-      {"failing start script", {{"Assets/Lua/VantorStart.lua.bytes", "error('start script broke')"}}, nullptr, 1,
+      {"failing start script",
+       {{"Assets/Lua/VantorStart.lua.bytes", "error('start script broke')"}},
+       nullptr,
+       1,
        "start script"},
   };
   for (const Case& c : cases) {

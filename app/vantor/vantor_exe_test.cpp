@@ -36,8 +36,8 @@ class VantorExeTest : public ::testing::Test {
   // The client with a shell-quoted argument text, its standard output and
   // error kept apart.
   ProcessResult Exec(const std::string& args) {
-    const CommandResult r = Korvane::testing::RunCommand(Korvane::testing::Quote(kBinary) + " " + args,
-                                                         ErrorOutput::Capture);
+    const CommandResult r = Korvane::testing::RunCommand(
+        Korvane::testing::Quote(kBinary) + " " + args, ErrorOutput::Capture);
     return {r.status, r.output, r.error};
   }
 
@@ -64,15 +64,13 @@ TEST_F(VantorExeTest, ABadCommandLineExitsWithStatusTwoAndSaysWhy) {
     std::string args;
     std::string says;
   };
-  for (const Case& c : {Case{good + " --bogus", "unknown option"},
-                        Case{good + " --frames", "needs a value"},
-                        Case{good + " --frames -1", "--frames"},
-                        Case{good + " --fps 0", "--fps"},
-                        Case{good + " --answer maybe", "--answer"},
-                        Case{"--data '" + Data() + "'", "--package"},
-                        Case{"--package '" + Package() + "'", "--data"},
-                        Case{"--package '" + Package() + "/missing' --data '" + Data() + "'", "does not exist"},
-                        Case{"--package '" + Package() + "' --data '" + Data() + "/missing'", "does not exist"}}) {
+  for (const Case& c :
+       {Case{good + " --bogus", "unknown option"}, Case{good + " --frames", "needs a value"},
+        Case{good + " --frames -1", "--frames"}, Case{good + " --fps 0", "--fps"},
+        Case{good + " --answer maybe", "--answer"}, Case{"--data '" + Data() + "'", "--package"},
+        Case{"--package '" + Package() + "'", "--data"},
+        Case{"--package '" + Package() + "/missing' --data '" + Data() + "'", "does not exist"},
+        Case{"--package '" + Package() + "' --data '" + Data() + "/missing'", "does not exist"}}) {
     SCOPED_TRACE(c.args);
     ProcessResult r = Exec(c.args);
     EXPECT_EQ(r.status, 2);

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/runtime/log.h"
-#include "engine/graphics/renderer.h"
-#include "engine/runtime/time.h"
 #include "engine/detail/world.h"
+#include "engine/graphics/renderer.h"
+#include "engine/runtime/log.h"
+#include "engine/runtime/time.h"
 
 namespace engine {
 namespace {
@@ -60,7 +60,8 @@ AnimationClip::AnimationClip(std::string name, float len, float rate)
 
 RuntimeAnimatorController::RuntimeAnimatorController(std::string name) : Object(std::move(name)) {}
 
-AnimatorState& RuntimeAnimatorController::AddState(std::string name, Handle<AnimationClip> clip, int layer) {
+AnimatorState& RuntimeAnimatorController::AddState(std::string name, Handle<AnimationClip> clip,
+                                                   int layer) {
   layer = std::max(0, layer);
   while (static_cast<int>(layers.size()) <= layer) {
     AnimatorControllerLayer l;
@@ -74,7 +75,8 @@ AnimatorState& RuntimeAnimatorController::AddState(std::string name, Handle<Anim
   return layers[static_cast<std::size_t>(layer)].states.back();
 }
 
-void RuntimeAnimatorController::AddParameter(std::string name, AnimatorControllerParameterType type) {
+void RuntimeAnimatorController::AddParameter(std::string name,
+                                             AnimatorControllerParameterType type) {
   AnimatorControllerParameter p;
   p.name = std::move(name);
   p.type = type;
@@ -96,7 +98,9 @@ bool AnimatorStateInfo::IsName(std::string_view name) const {
   return fullPathHash != 0 && (h == fullPathHash || h == shortNameHash);
 }
 
-bool AnimatorStateInfo::IsTag(std::string_view tag) const { return Animator::StringToHash(tag) == tagHash; }
+bool AnimatorStateInfo::IsTag(std::string_view tag) const {
+  return Animator::StringToHash(tag) == tagHash;
+}
 
 // ---- Animator ---------------------------------------------------------------------------------
 
@@ -104,7 +108,8 @@ Animator::Animator() = default;
 Animator::~Animator() = default;
 
 int Animator::StringToHash(std::string_view name) {
-  const auto crc = crc32(0L, reinterpret_cast<const Bytef*>(name.data()), static_cast<uInt>(name.size()));
+  const auto crc =
+      crc32(0L, reinterpret_cast<const Bytef*>(name.data()), static_cast<uInt>(name.size()));
   return static_cast<int>(static_cast<std::uint32_t>(crc));
 }
 
@@ -125,10 +130,18 @@ void Animator::ResetState() {
     q.hash = StringToHash(p.name);
     q.type = p.type;
     switch (p.type) {
-      case AnimatorControllerParameterType::Float: q.value = p.defaultFloat; break;
-      case AnimatorControllerParameterType::Int: q.value = static_cast<float>(p.defaultInt); break;
-      case AnimatorControllerParameterType::Bool: q.value = p.defaultBool ? 1.0f : 0.0f; break;
-      case AnimatorControllerParameterType::Trigger: q.value = 0.0f; break;
+      case AnimatorControllerParameterType::Float:
+        q.value = p.defaultFloat;
+        break;
+      case AnimatorControllerParameterType::Int:
+        q.value = static_cast<float>(p.defaultInt);
+        break;
+      case AnimatorControllerParameterType::Bool:
+        q.value = p.defaultBool ? 1.0f : 0.0f;
+        break;
+      case AnimatorControllerParameterType::Trigger:
+        q.value = 0.0f;
+        break;
     }
     params_.push_back(std::move(q));
   }
@@ -138,7 +151,8 @@ void Animator::ResetState() {
     if (!l.states.empty()) {
       run.state = 0;
       for (std::size_t i = 0; i < l.states.size(); ++i)
-        if (!l.defaultState.empty() && l.states[i].name == l.defaultState) run.state = static_cast<int>(i);
+        if (!l.defaultState.empty() && l.states[i].name == l.defaultState)
+          run.state = static_cast<int>(i);
     }
     runs_.push_back(run);
   }
@@ -186,7 +200,8 @@ int Animator::FindState(int layer, int hash) const {
   if (l == nullptr) return -1;
   for (std::size_t i = 0; i < l->states.size(); ++i) {
     const std::string& n = l->states[i].name;
-    if (StringToHash(n) == hash || StringToHash(l->name + "." + n) == hash) return static_cast<int>(i);
+    if (StringToHash(n) == hash || StringToHash(l->name + "." + n) == hash)
+      return static_cast<int>(i);
   }
   return -1;
 }
@@ -221,7 +236,8 @@ void Animator::Play(int stateNameHash, int layer, float normalizedTime) {
       }
   const int s = FindState(layer, stateNameHash);
   if (s < 0) {
-    Debug::LogWarning("Animator.Play on \"" + name() + "\": no state with hash " + std::to_string(stateNameHash));
+    Debug::LogWarning("Animator.Play on \"" + name() + "\": no state with hash " +
+                      std::to_string(stateNameHash));
     return;
   }
   LayerRun& run = runs_[static_cast<std::size_t>(layer)];
@@ -246,9 +262,11 @@ void Animator::PlayInFixedTime(std::string_view stateName, int layer, float fixe
   }
 }
 
-void Animator::StartTransition(int layer, int state, float duration_seconds, float offset_normalized) {
+void Animator::StartTransition(int layer, int state, float duration_seconds,
+                               float offset_normalized) {
   LayerRun& run = runs_[static_cast<std::size_t>(layer)];
-  const float start = offset_normalized * LengthOf(Layer(layer)->states[static_cast<std::size_t>(state)]);
+  const float start =
+      offset_normalized * LengthOf(Layer(layer)->states[static_cast<std::size_t>(state)]);
   if (!(duration_seconds > 0.0f) || run.state < 0) {
     run.state = state;
     run.time = start;
@@ -270,17 +288,18 @@ void Animator::CrossFade(std::string_view stateName, float normalizedTransitionD
     const int s = FindState(l, hash);
     if (s < 0) continue;
     const LayerRun& run = runs_[static_cast<std::size_t>(l)];
-    const float len = run.state >= 0 ? LengthOf(Layer(l)->states[static_cast<std::size_t>(run.state)]) : 0.0f;
+    const float len =
+        run.state >= 0 ? LengthOf(Layer(l)->states[static_cast<std::size_t>(run.state)]) : 0.0f;
     StartTransition(l, s, normalizedTransitionDuration * len,
                     std::isfinite(normalizedTimeOffset) ? normalizedTimeOffset : 0.0f);
     return;
   }
-  Debug::LogWarning("Animator.CrossFade on \"" + name() + "\": the state \"" + std::string(stateName) +
-                    "\" could not be found");
+  Debug::LogWarning("Animator.CrossFade on \"" + name() + "\": the state \"" +
+                    std::string(stateName) + "\" could not be found");
 }
 
-void Animator::CrossFadeInFixedTime(std::string_view stateName, float fixedTransitionDuration, int layer,
-                                    float fixedTimeOffset) {
+void Animator::CrossFadeInFixedTime(std::string_view stateName, float fixedTransitionDuration,
+                                    int layer, float fixedTimeOffset) {
   const int hash = StringToHash(stateName);
   for (int l = 0; l < layerCount(); ++l) {
     if (layer >= 0 && l != layer) continue;
@@ -290,8 +309,8 @@ void Animator::CrossFadeInFixedTime(std::string_view stateName, float fixedTrans
     StartTransition(l, s, fixedTransitionDuration, len > 0.0f ? fixedTimeOffset / len : 0.0f);
     return;
   }
-  Debug::LogWarning("Animator.CrossFadeInFixedTime on \"" + name() + "\": the state \"" + std::string(stateName) +
-                    "\" could not be found");
+  Debug::LogWarning("Animator.CrossFadeInFixedTime on \"" + name() + "\": the state \"" +
+                    std::string(stateName) + "\" could not be found");
 }
 
 AnimatorStateInfo Animator::Info(int layer, int state, float time) const {
@@ -334,7 +353,9 @@ std::vector<AnimatorClipInfo> Animator::GetCurrentAnimatorClipInfo(int layer) co
   if (run.state < 0) return out;
   const Handle<AnimationClip>& clip = l->states[static_cast<std::size_t>(run.state)].motion;
   if (!clip) return out;
-  const float w = run.next >= 0 && run.blend_length > 0.0f ? 1.0f - Mathf::Clamp01(run.blend / run.blend_length) : 1.0f;
+  const float w = run.next >= 0 && run.blend_length > 0.0f
+                      ? 1.0f - Mathf::Clamp01(run.blend / run.blend_length)
+                      : 1.0f;
   out.push_back({clip, w});
   return out;
 }
@@ -347,7 +368,8 @@ std::vector<AnimatorClipInfo> Animator::GetNextAnimatorClipInfo(int layer) const
   if (run.next < 0) return out;
   const Handle<AnimationClip>& clip = l->states[static_cast<std::size_t>(run.next)].motion;
   if (!clip) return out;
-  out.push_back({clip, run.blend_length > 0.0f ? Mathf::Clamp01(run.blend / run.blend_length) : 1.0f});
+  out.push_back(
+      {clip, run.blend_length > 0.0f ? Mathf::Clamp01(run.blend / run.blend_length) : 1.0f});
   return out;
 }
 
@@ -355,7 +377,8 @@ bool Animator::HasState(int layer, int stateID) const { return FindState(layer, 
 
 // ---- parameters -------------------------------------------------------------------------------
 
-Animator::Param* Animator::FindParam(int hash, AnimatorControllerParameterType type, std::string_view what) {
+Animator::Param* Animator::FindParam(int hash, AnimatorControllerParameterType type,
+                                     std::string_view what) {
   return const_cast<Param*>(static_cast<const Animator*>(this)->FindParam(hash, type, what));
 }
 
@@ -364,8 +387,8 @@ const Animator::Param* Animator::FindParam(int hash, AnimatorControllerParameter
   for (const auto& p : params_)
     if (p.hash == hash) {
       if (p.type != type) {
-        Debug::LogWarning("Animator on \"" + name() + "\": parameter \"" + p.name + "\" is not of the type " +
-                          std::string(what) + " uses");
+        Debug::LogWarning("Animator on \"" + name() + "\": parameter \"" + p.name +
+                          "\" is not of the type " + std::string(what) + " uses");
         return nullptr;
       }
       return &p;
@@ -377,15 +400,18 @@ const Animator::Param* Animator::FindParam(int hash, AnimatorControllerParameter
 
 void Animator::SetTrigger(std::string_view n) { SetTrigger(StringToHash(n)); }
 void Animator::SetTrigger(int id) {
-  if (Param* p = FindParam(id, AnimatorControllerParameterType::Trigger, "SetTrigger")) p->value = 1.0f;
+  if (Param* p = FindParam(id, AnimatorControllerParameterType::Trigger, "SetTrigger"))
+    p->value = 1.0f;
 }
 void Animator::ResetTrigger(std::string_view n) { ResetTrigger(StringToHash(n)); }
 void Animator::ResetTrigger(int id) {
-  if (Param* p = FindParam(id, AnimatorControllerParameterType::Trigger, "ResetTrigger")) p->value = 0.0f;
+  if (Param* p = FindParam(id, AnimatorControllerParameterType::Trigger, "ResetTrigger"))
+    p->value = 0.0f;
 }
 void Animator::SetBool(std::string_view n, bool v) { SetBool(StringToHash(n), v); }
 void Animator::SetBool(int id, bool v) {
-  if (Param* p = FindParam(id, AnimatorControllerParameterType::Bool, "SetBool")) p->value = v ? 1.0f : 0.0f;
+  if (Param* p = FindParam(id, AnimatorControllerParameterType::Bool, "SetBool"))
+    p->value = v ? 1.0f : 0.0f;
 }
 bool Animator::GetBool(std::string_view n) const { return GetBool(StringToHash(n)); }
 bool Animator::GetBool(int id) const {
@@ -403,7 +429,8 @@ float Animator::GetFloat(int id) const {
 }
 void Animator::SetInteger(std::string_view n, int v) { SetInteger(StringToHash(n), v); }
 void Animator::SetInteger(int id, int v) {
-  if (Param* p = FindParam(id, AnimatorControllerParameterType::Int, "SetInteger")) p->value = static_cast<float>(v);
+  if (Param* p = FindParam(id, AnimatorControllerParameterType::Int, "SetInteger"))
+    p->value = static_cast<float>(v);
 }
 int Animator::GetInteger(std::string_view n) const { return GetInteger(StringToHash(n)); }
 int Animator::GetInteger(int id) const {
@@ -420,12 +447,24 @@ bool Animator::ConditionsHold(const AnimatorStateTransition& t) const {
     if (p == nullptr) return false;
     const float v = p->value;
     switch (c.mode) {
-      case AnimatorConditionMode::If: if (v == 0.0f) return false; break;
-      case AnimatorConditionMode::IfNot: if (v != 0.0f) return false; break;
-      case AnimatorConditionMode::Greater: if (!(v > c.threshold)) return false; break;
-      case AnimatorConditionMode::Less: if (!(v < c.threshold)) return false; break;
-      case AnimatorConditionMode::Equals: if (v != c.threshold) return false; break;
-      case AnimatorConditionMode::NotEqual: if (v == c.threshold) return false; break;
+      case AnimatorConditionMode::If:
+        if (v == 0.0f) return false;
+        break;
+      case AnimatorConditionMode::IfNot:
+        if (v != 0.0f) return false;
+        break;
+      case AnimatorConditionMode::Greater:
+        if (!(v > c.threshold)) return false;
+        break;
+      case AnimatorConditionMode::Less:
+        if (!(v < c.threshold)) return false;
+        break;
+      case AnimatorConditionMode::Equals:
+        if (v != c.threshold) return false;
+        break;
+      case AnimatorConditionMode::NotEqual:
+        if (v == c.threshold) return false;
+        break;
     }
   }
   return true;
@@ -439,7 +478,8 @@ void Animator::ConsumeTriggers(const AnimatorStateTransition& t) {
   }
 }
 
-// ---- the clock ---------------------------------------------------------------------------------------
+// ---- the clock
+// ---------------------------------------------------------------------------------------
 
 bool Animator::Culled() const {
   if (cullingMode != AnimatorCullingMode::CullCompletely) return false;
@@ -447,7 +487,8 @@ bool Animator::Culled() const {
   if (!go) return false;
   const auto renderers = go->GetComponentsInChildren<Renderer>();
   if (renderers.empty()) return false;
-  return std::none_of(renderers.begin(), renderers.end(), [](const Handle<Renderer>& r) { return r->isVisible(); });
+  return std::none_of(renderers.begin(), renderers.end(),
+                      [](const Handle<Renderer>& r) { return r->isVisible(); });
 }
 
 void Animator::FireEvents(const AnimatorState& state, float from, float to) {
@@ -529,7 +570,8 @@ void Animator::Update(float deltaTime) {
 }
 
 void Animator::Update() {
-  Update(updateMode == AnimatorUpdateMode::UnscaledTime ? Time::unscaledDeltaTime() : Time::deltaTime());
+  Update(updateMode == AnimatorUpdateMode::UnscaledTime ? Time::unscaledDeltaTime()
+                                                        : Time::deltaTime());
 }
 
 void Animator::OnEnable() {
@@ -540,7 +582,8 @@ void Animator::OnDisable() {
   if (!keepAnimatorControllerStateOnDisable) ResetState();
 }
 
-// ---- legacy animation ----------------------------------------------------------------------------------
+// ---- legacy animation
+// ----------------------------------------------------------------------------------
 
 float AnimationState::length() const {
   const AnimationClip* c = clip.Get();
@@ -620,8 +663,8 @@ bool Animation::Play(PlayMode mode) {
 bool Animation::Play(std::string_view n, PlayMode mode) {
   AnimationState* s = (*this)[n];
   if (s == nullptr) {
-    Debug::LogWarning("Animation.Play on \"" + name() + "\": the animation state \"" + std::string(n) +
-                      "\" could not be played because it could not be found");
+    Debug::LogWarning("Animation.Play on \"" + name() + "\": the animation state \"" +
+                      std::string(n) + "\" could not be played because it could not be found");
     return false;
   }
   for (auto& other : states_)
@@ -669,13 +712,15 @@ bool Animation::IsPlaying(std::string_view n) const {
 }
 
 bool Animation::isPlaying() const {
-  return std::any_of(states_.begin(), states_.end(), [](const AnimationState& s) { return s.enabled; });
+  return std::any_of(states_.begin(), states_.end(),
+                     [](const AnimationState& s) { return s.enabled; });
 }
 
 WrapMode Animation::EffectiveWrap(const AnimationState& s) const {
   if (s.wrapMode != WrapMode::Default) return s.wrapMode;
   if (wrapMode != WrapMode::Default) return wrapMode;
-  if (const AnimationClip* c = s.clip.Get(); c != nullptr && c->wrapMode != WrapMode::Default) return c->wrapMode;
+  if (const AnimationClip* c = s.clip.Get(); c != nullptr && c->wrapMode != WrapMode::Default)
+    return c->wrapMode;
   return WrapMode::Once;
 }
 
@@ -692,10 +737,12 @@ void Animation::Step(float dt) {
     const float now = s->time;
     const float len = s->length();
     if (const auto c = s->clip.Lock()) {  // pinned: an event may destroy the clip
-      ClipEvents(*c, wrap == WrapMode::Loop || wrap == WrapMode::PingPong, prev, now, [&](const AnimationEvent& e) {
-        on_event_.InvokeEach([&](const auto& fn) { detail::Guarded([&] { fn(e); }); });
-        if (go && !e.functionName.empty()) go->SendMessage(e.functionName, e.stringParameter);
-      });
+      ClipEvents(*c, wrap == WrapMode::Loop || wrap == WrapMode::PingPong, prev, now,
+                 [&](const AnimationEvent& e) {
+                   on_event_.InvokeEach([&](const auto& fn) { detail::Guarded([&] { fn(e); }); });
+                   if (go && !e.functionName.empty())
+                     go->SendMessage(e.functionName, e.stringParameter);
+                 });
     }
     s = (*this)[n];
     if (s == nullptr) continue;

@@ -23,9 +23,9 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/runtime/event.h"
-#include "engine/object/game_object.h"
 #include "engine/math/math.h"
+#include "engine/object/game_object.h"
+#include "engine/runtime/event.h"
 
 namespace engine {
 
@@ -58,7 +58,9 @@ class AnimationClip final : public Object {
   std::vector<AnimationEvent> events;
 
   void AddEvent(AnimationEvent e) { events.push_back(std::move(e)); }
-  bool isLooping() const { return loop || wrapMode == WrapMode::Loop || wrapMode == WrapMode::PingPong; }
+  bool isLooping() const {
+    return loop || wrapMode == WrapMode::Loop || wrapMode == WrapMode::PingPong;
+  }
   bool empty() const { return length <= 0.0f; }
 };
 
@@ -74,7 +76,14 @@ struct AnimatorControllerParameter {
   bool defaultBool = false;
 };
 
-enum class AnimatorConditionMode : int { If = 1, IfNot = 2, Greater = 3, Less = 4, Equals = 6, NotEqual = 7 };
+enum class AnimatorConditionMode : int {
+  If = 1,
+  IfNot = 2,
+  Greater = 3,
+  Less = 4,
+  Equals = 6,
+  NotEqual = 7
+};
 
 struct AnimatorCondition {
   AnimatorConditionMode mode = AnimatorConditionMode::If;
@@ -155,7 +164,11 @@ struct AnimatorClipInfo {
   float weight = 1.0f;
 };
 
-enum class AnimatorCullingMode : int { AlwaysAnimate = 0, CullUpdateTransforms = 1, CullCompletely = 2 };
+enum class AnimatorCullingMode : int {
+  AlwaysAnimate = 0,
+  CullUpdateTransforms = 1,
+  CullCompletely = 2
+};
 enum class AnimatorUpdateMode : int { Normal = 0, AnimatePhysics = 1, UnscaledTime = 2 };
 
 class Animator : public Behaviour {
@@ -196,8 +209,8 @@ class Animator : public Behaviour {
   // (CrossFade) or in seconds (CrossFadeInFixedTime).
   void CrossFade(std::string_view stateName, float normalizedTransitionDuration, int layer = -1,
                  float normalizedTimeOffset = kKeepTime);
-  void CrossFadeInFixedTime(std::string_view stateName, float fixedTransitionDuration, int layer = -1,
-                            float fixedTimeOffset = 0.0f);
+  void CrossFadeInFixedTime(std::string_view stateName, float fixedTransitionDuration,
+                            int layer = -1, float fixedTimeOffset = 0.0f);
 
   // An empty info (hash 0) for a layer out of range or without a state.
   AnimatorStateInfo GetCurrentAnimatorStateInfo(int layer) const;
@@ -253,11 +266,11 @@ class Animator : public Behaviour {
     float value = 0.0f;  // floats, ints and bools (0 / 1) and triggers (set / not set)
   };
   struct LayerRun {
-    int state = -1;  // index into the layer's states
+    int state = -1;     // index into the layer's states
     float time = 0.0f;  // seconds into the state (at the state's speed), unwrapped
     int next = -1;
     float next_time = 0.0f;
-    float blend = 0.0f;      // seconds into the transition
+    float blend = 0.0f;  // seconds into the transition
     float blend_length = 0.0f;
     float weight = 1.0f;
   };
@@ -266,7 +279,8 @@ class Animator : public Behaviour {
   int FindState(int layer, int hash) const;
   void ResetState();
   Param* FindParam(int hash, AnimatorControllerParameterType type, std::string_view what);
-  const Param* FindParam(int hash, AnimatorControllerParameterType type, std::string_view what) const;
+  const Param* FindParam(int hash, AnimatorControllerParameterType type,
+                         std::string_view what) const;
   bool ConditionsHold(const AnimatorStateTransition& t) const;
   void ConsumeTriggers(const AnimatorStateTransition& t);
   void StartTransition(int layer, int state, float duration_seconds, float offset_normalized);
@@ -331,7 +345,8 @@ class Animation : public Behaviour {
   // False (logged as a warning) without a default clip or for an unknown name.
   bool Play(PlayMode mode = PlayMode::StopSameLayer);
   bool Play(std::string_view name, PlayMode mode = PlayMode::StopSameLayer);
-  void CrossFade(std::string_view name, float fadeLength = 0.3f, PlayMode mode = PlayMode::StopSameLayer);
+  void CrossFade(std::string_view name, float fadeLength = 0.3f,
+                 PlayMode mode = PlayMode::StopSameLayer);
   // Stops (and rewinds) every state, or one.
   void Stop();
   void Stop(std::string_view name);

@@ -57,7 +57,8 @@ TEST_F(AnimationTest, StateTimeAndNormalizedTime) {
   animator->speed = 2.0f;
   loop.RunFrame(0.5f);
   loop.RunFrame(0.5f);
-  EXPECT_FLOAT_EQ(animator->GetCurrentAnimatorStateInfo(0).normalizedTime, 1.25f) << "it keeps counting passes";
+  EXPECT_FLOAT_EQ(animator->GetCurrentAnimatorStateInfo(0).normalizedTime, 1.25f)
+      << "it keeps counting passes";
 
   // Play of the state that plays goes on; with a time it restarts there.
   animator->Play("Run");

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
+#include "engine/detail/world.h"
 #include "engine/runtime/log.h"
 #include "engine/runtime/time.h"
-#include "engine/detail/world.h"
 
 namespace engine {
 
@@ -41,7 +41,8 @@ double TimelineAsset::duration() const {
 std::vector<PlayableBinding> TimelineAsset::outputs() const {
   std::vector<PlayableBinding> out;
   for (const auto& t : tracks)
-    if (const TrackAsset* track = t.Get()) out.push_back({track->name(), t, track->outputTargetType});
+    if (const TrackAsset* track = t.Get())
+      out.push_back({track->name(), t, track->outputTargetType});
   return out;
 }
 
@@ -254,7 +255,9 @@ Handle<Object> PlayableDirector::GetGenericBinding(const Handle<Object>& key) co
   return it->second.second;
 }
 
-void PlayableDirector::ClearGenericBinding(const Handle<Object>& key) { bindings_.erase(key.InstanceId()); }
+void PlayableDirector::ClearGenericBinding(const Handle<Object>& key) {
+  bindings_.erase(key.InstanceId());
+}
 
 void PlayableDirector::SetReferenceValue(std::string id, const Handle<Object>& value) {
   references_[std::move(id)] = value;

@@ -20,8 +20,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/runtime/event.h"
 #include "engine/object/game_object.h"
+#include "engine/runtime/event.h"
 
 namespace engine {
 
@@ -110,7 +110,12 @@ class TimelineAsset final : public PlayableAsset {
 // Numbered as the original engine numbers them.
 enum class PlayState : int { Paused = 0, Playing = 1, Delayed = 2 };
 enum class DirectorWrapMode : int { Hold = 0, Loop = 1, None = 2 };
-enum class DirectorUpdateMode : int { DSPClock = 0, GameTime = 1, UnscaledGameTime = 2, Manual = 3 };
+enum class DirectorUpdateMode : int {
+  DSPClock = 0,
+  GameTime = 1,
+  UnscaledGameTime = 2,
+  Manual = 3
+};
 
 class PlayableDirector : public Behaviour {
   ENGINE_TYPE(PlayableDirector, "engine.PlayableDirector")

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/animation/video.h"
 #include "engine/runtime/engine_loop.h"
 #include "engine/runtime/log.h"
-#include "engine/animation/video.h"
 
 namespace engine {
 namespace {
@@ -178,7 +178,8 @@ TEST_F(TimelineTest, VideoPlayerPreparesPlaysAndReachesItsEnd) {
   });
   player->started().Add([&](VideoPlayer&) { events.push_back("started"); });
   player->loopPointReached().Add([&](VideoPlayer&) { events.push_back("end"); });
-  player->errorReceived().Add([&](VideoPlayer&, const std::string& m) { events.push_back("error: " + m); });
+  player->errorReceived().Add(
+      [&](VideoPlayer&, const std::string& m) { events.push_back("error: " + m); });
 
   LogCapture log;
   player->Play();

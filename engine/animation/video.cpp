@@ -2,9 +2,9 @@
 
 #include <cmath>
 
+#include "engine/detail/world.h"
 #include "engine/runtime/log.h"
 #include "engine/runtime/time.h"
-#include "engine/detail/world.h"
 
 namespace engine {
 
@@ -113,7 +113,8 @@ void VideoPlayer::CompletePreparation() {
     problem = "no video clip to play";
   if (!problem.empty()) {
     Debug::LogError("VideoPlayer on \"" + name() + "\": " + problem);
-    error_received_.InvokeEach([&](const auto& fn) { detail::Guarded([&] { fn(*this, problem); }); });
+    error_received_.InvokeEach(
+        [&](const auto& fn) { detail::Guarded([&] { fn(*this, problem); }); });
     return;
   }
   prepared_ = true;

@@ -14,17 +14,17 @@
 
 #include <string>
 
-#include "engine/runtime/event.h"
-#include "engine/object/game_object.h"
 #include "engine/graphics/render_texture.h"
+#include "engine/object/game_object.h"
+#include "engine/runtime/event.h"
 
 namespace engine {
 
 class VideoClip final : public Object {
   ENGINE_TYPE(VideoClip, "engine.VideoClip")
 
-  explicit VideoClip(std::string name = "", double length = 0.0, double frameRate = 30.0, int width = 1280,
-                     int height = 720);
+  explicit VideoClip(std::string name = "", double length = 0.0, double frameRate = 30.0,
+                     int width = 1280, int height = 720);
 
   double length = 0.0;  // seconds
   double frameRate = 30.0;
@@ -37,7 +37,13 @@ class VideoClip final : public Object {
 };
 
 enum class VideoSource : int { VideoClip = 0, Url = 1 };
-enum class VideoRenderMode : int { CameraFarPlane = 0, CameraNearPlane = 1, RenderTexture = 2, MaterialOverride = 3, APIOnly = 4 };
+enum class VideoRenderMode : int {
+  CameraFarPlane = 0,
+  CameraNearPlane = 1,
+  RenderTexture = 2,
+  MaterialOverride = 3,
+  APIOnly = 4
+};
 enum class VideoAudioOutputMode : int { None = 0, AudioSource = 1, Direct = 2, APIOnly = 3 };
 
 class VideoPlayer : public Behaviour {

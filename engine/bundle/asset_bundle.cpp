@@ -6,11 +6,11 @@
 #include <unordered_map>
 
 #include "engine/graphics/assets.h"
-#include "engine/runtime/dispatcher.h"
 #include "engine/object/game_object.h"
-#include "engine/runtime/log.h"
 #include "engine/object/scene.h"
 #include "engine/object/template.h"
+#include "engine/runtime/dispatcher.h"
+#include "engine/runtime/log.h"
 
 namespace engine {
 
@@ -48,8 +48,8 @@ struct AssetBundle::State {
 
   std::string path;
   std::unique_ptr<zip_t, ZipDiscard> archive;
-  std::vector<Entry> entries;                           // in name order
-  std::unordered_map<std::string, size_t> by_folded;    // lower-cased name → entry
+  std::vector<Entry> entries;                         // in name order
+  std::unordered_map<std::string, size_t> by_folded;  // lower-cased name → entry
   Handle<AssetBundle> self;
   int scene_resolver = 0;
 
@@ -74,8 +74,9 @@ struct AssetBundle::State {
       return std::nullopt;
     }
     if (st.size > limit) {
-      Fail(error, "entry " + std::string(st.name ? st.name : "?") + " claims " + std::to_string(st.size) +
-                      " bytes, over the limit of " + std::to_string(limit));
+      Fail(error, "entry " + std::string(st.name ? st.name : "?") + " claims " +
+                      std::to_string(st.size) + " bytes, over the limit of " +
+                      std::to_string(limit));
       return std::nullopt;
     }
     std::unique_ptr<zip_file_t, ZipFileClose> file(zip_fopen_index(archive.get(), index, 0));
@@ -95,7 +96,8 @@ struct AssetBundle::State {
     }
     char extra = 0;
     if (zip_fread(file.get(), &extra, 1) != 0) {
-      Fail(error, std::string("entry is longer than it claims or corrupt: ") + zip_file_strerror(file.get()));
+      Fail(error, std::string("entry is longer than it claims or corrupt: ") +
+                      zip_file_strerror(file.get()));
       return std::nullopt;
     }
     return data;
@@ -118,17 +120,17 @@ void Forget(const AssetBundle::State* state) {
   });
 }
 
-std::string Describe(const Object& o) {
-  return std::string(o.TypeName());
-}
+std::string Describe(const Object& o) { return std::string(o.TypeName()); }
 
-Handle<Object> LoadFromState(AssetBundle::State& state, std::string_view name, const ObjectType& type) {
+Handle<Object> LoadFromState(AssetBundle::State& state, std::string_view name,
+                             const ObjectType& type) {
   if (!state.open()) {
     Debug::LogError("AssetBundle " + state.path + " is closed; cannot load " + std::string(name));
     return {};
   }
   if (!IsSafeRelativePath(name)) {
-    Debug::LogError("AssetBundle " + state.path + ": refused the unsafe asset name \"" + std::string(name) + "\"");
+    Debug::LogError("AssetBundle " + state.path + ": refused the unsafe asset name \"" +
+                    std::string(name) + "\"");
     return {};
   }
   AssetBundle::State::Entry* entry = state.Find(name);
@@ -158,14 +160,15 @@ Handle<Object> LoadFromState(AssetBundle::State& state, std::string_view name, c
       auto* texture = static_cast<Texture2D*>(object);
       auto sprite = Object::Create<Sprite>(texture->name());
       sprite->texturePath = entry->name;
-      sprite->rect = Rect(0, 0, static_cast<float>(texture->width()), static_cast<float>(texture->height()));
+      sprite->rect =
+          Rect(0, 0, static_cast<float>(texture->width()), static_cast<float>(texture->height()));
       entry->sprite = sprite;
     }
     return entry->sprite;
   }
   if (!type.Accepts(*object)) {
-    Debug::LogError("AssetBundle " + state.path + ": " + entry->name + " is a " + Describe(*object) +
-                    ", not a " + std::string(type.name()));
+    Debug::LogError("AssetBundle " + state.path + ": " + entry->name + " is a " +
+                    Describe(*object) + ", not a " + std::string(type.name()));
     return {};
   }
   return entry->loaded;
@@ -182,9 +185,11 @@ SceneManager::SceneBuilder ResolveScene(const std::weak_ptr<AssetBundle::State>&
     std::string path = ScenePathOfAssetName(entry.name);
     std::string_view stem(path);
     stem.remove_suffix(kSceneFileExtension.size());
-    if (auto slash = stem.rfind('/'); slash != std::string_view::npos) stem.remove_prefix(slash + 1);
+    if (auto slash = stem.rfind('/'); slash != std::string_view::npos)
+      stem.remove_prefix(slash + 1);
     std::string bare(stem);
-    if (!EqualsIgnoreAsciiCase(path, name_or_path) && !EqualsIgnoreAsciiCase(bare, name_or_path)) continue;
+    if (!EqualsIgnoreAsciiCase(path, name_or_path) && !EqualsIgnoreAsciiCase(bare, name_or_path))
+      continue;
     auto asset = LoadFromState(*state, entry.name, ObjectType::Of<SceneAsset>()).As<SceneAsset>();
     if (!asset) return {};
     auto roots = std::make_shared<const nlohmann::json>(asset->roots());
@@ -201,18 +206,12 @@ SceneManager::SceneBuilder ResolveScene(const std::weak_ptr<AssetBundle::State>&
 namespace {
 std::vector<ObjectType>& KnownTypes() {
   static std::vector<ObjectType> types = {
-      ObjectType::Any(),
-      ObjectType::Of<GameObject>(),
-      ObjectType::Of<TextAsset>(),
-      ObjectType::Of<JsonAsset>(),
-      ObjectType::Of<Template>(),
-      ObjectType::Of<SceneAsset>(),
-      ObjectType::Of<Material>(),
-      ObjectType::Of<Shader>(),
-      ObjectType::Of<Texture2D>(),
-      ObjectType::Of<Sprite>(),
-      ObjectType::Of<Mesh>(),
-      ObjectType::Of<AssetBundleManifest>(),
+      ObjectType::Any(),           ObjectType::Of<GameObject>(),
+      ObjectType::Of<TextAsset>(), ObjectType::Of<JsonAsset>(),
+      ObjectType::Of<Template>(),  ObjectType::Of<SceneAsset>(),
+      ObjectType::Of<Material>(),  ObjectType::Of<Shader>(),
+      ObjectType::Of<Texture2D>(), ObjectType::Of<Sprite>(),
+      ObjectType::Of<Mesh>(),      ObjectType::Of<AssetBundleManifest>(),
   };
   return types;
 }
@@ -259,7 +258,8 @@ void AssetBundleRequest::Complete(Handle<Object> asset) {
   for (auto& cb : callbacks) cb(*this);
 }
 
-void AssetBundleCreateRequest::OnCompleted(std::function<void(AssetBundleCreateRequest&)> callback) {
+void AssetBundleCreateRequest::OnCompleted(
+    std::function<void(AssetBundleCreateRequest&)> callback) {
   if (!callback) return;
   if (done_) {
     callback(*this);
@@ -289,7 +289,8 @@ std::vector<std::string> AssetBundleManifest::GetAllAssetBundles() const {
   return out;
 }
 
-std::vector<std::string> AssetBundleManifest::GetAllDependencies(std::string_view bundle_name) const {
+std::vector<std::string> AssetBundleManifest::GetAllDependencies(
+    std::string_view bundle_name) const {
   auto it = data_.find(std::string(bundle_name));
   return it == data_.end() ? std::vector<std::string>{} : it->second.dependencies;
 }
@@ -305,7 +306,8 @@ bool AssetBundleManifest::Contains(std::string_view bundle_name) const {
 
 // ---- bundle ----
 
-AssetBundle::AssetBundle(std::shared_ptr<State> state) : Object(state->path), state_(std::move(state)) {}
+AssetBundle::AssetBundle(std::shared_ptr<State> state)
+    : Object(state->path), state_(std::move(state)) {}
 
 AssetBundle::~AssetBundle() {
   // The world may be going away: only local bookkeeping here.
@@ -336,7 +338,8 @@ Handle<AssetBundle> AssetBundle::LoadFromFile(const std::string& path, std::stri
 
   std::unordered_map<std::string, zip_uint64_t> by_name;
   for (zip_int64_t i = 0; i < count; ++i) {
-    const char* raw = zip_get_name(state->archive.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
+    const char* raw =
+        zip_get_name(state->archive.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
     if (raw == nullptr) return refuse("an entry has no readable name");
     std::string name(raw);
     if (!IsSafeRelativePath(name)) return refuse("unsafe entry name \"" + name + "\"");
@@ -354,7 +357,8 @@ Handle<AssetBundle> AssetBundle::LoadFromFile(const std::string& path, std::stri
   state->entries.reserve(index->size());
   for (auto& e : *index) {
     auto it = by_name.find(e.name);
-    if (it == by_name.end()) return refuse("bundle.json lists " + e.name + ", which the archive lacks");
+    if (it == by_name.end())
+      return refuse("bundle.json lists " + e.name + ", which the archive lacks");
     state->entries.push_back({std::move(e.name), e.kind, it->second, {}, {}});
   }
   for (size_t i = 0; i < state->entries.size(); ++i)
@@ -368,8 +372,8 @@ Handle<AssetBundle> AssetBundle::LoadFromFile(const std::string& path, std::stri
                                [](const State::Entry& e) { return e.kind == AssetKind::Scene; });
   if (has_scene) {
     std::weak_ptr<State> weak = state;
-    state->scene_resolver =
-        SceneManager::AddSceneResolver([weak](std::string_view n) { return ResolveScene(weak, n); });
+    state->scene_resolver = SceneManager::AddSceneResolver(
+        [weak](std::string_view n) { return ResolveScene(weak, n); });
   }
   return bundle;
 }
@@ -410,9 +414,11 @@ Handle<Object> AssetBundle::LoadAsset(std::string_view asset_name, ObjectType ty
   return LoadFromState(*state_, asset_name, type);
 }
 
-std::shared_ptr<AssetBundleRequest> AssetBundle::LoadAssetAsync(std::string_view asset_name, ObjectType type) {
+std::shared_ptr<AssetBundleRequest> AssetBundle::LoadAssetAsync(std::string_view asset_name,
+                                                                ObjectType type) {
   if (!state_->open()) {
-    Debug::LogError("AssetBundle " + state_->path + " is closed; cannot load " + std::string(asset_name));
+    Debug::LogError("AssetBundle " + state_->path + " is closed; cannot load " +
+                    std::string(asset_name));
     return nullptr;
   }
   if (!IsSafeRelativePath(asset_name)) {

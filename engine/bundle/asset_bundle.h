@@ -47,7 +47,8 @@ class ObjectType {
   template <class T>
   static ObjectType Of() {
     static_assert(std::is_base_of_v<Object, T>, "ObjectType::Of<T> needs an engine::Object type");
-    return ObjectType(T::StaticTypeName(), [](const Object& o) { return dynamic_cast<const T*>(&o) != nullptr; });
+    return ObjectType(T::StaticTypeName(),
+                      [](const Object& o) { return dynamic_cast<const T*>(&o) != nullptr; });
   }
   // The engine's base object type (any object).
   static ObjectType Any() { return {}; }
@@ -140,7 +141,8 @@ class AssetBundle final : public Object {
   // Null (logged) at once for an unsafe name or a closed bundle; otherwise a
   // request that completes in a later frame (with null when the asset cannot
   // be loaded then).
-  std::shared_ptr<AssetBundleRequest> LoadAssetAsync(std::string_view asset_name, ObjectType type = {});
+  std::shared_ptr<AssetBundleRequest> LoadAssetAsync(std::string_view asset_name,
+                                                     ObjectType type = {});
   // Every asset of that type, in the bundle's order; assets that fail to load
   // are logged and left out.
   std::vector<Handle<Object>> LoadAllAssets(ObjectType type = {});

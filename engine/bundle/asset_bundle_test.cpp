@@ -7,14 +7,14 @@
 #include <fstream>
 
 #include "engine/graphics/assets.h"
-#include "engine/runtime/engine_loop.h"
 #include "engine/object/game_object.h"
-#include "engine/runtime/log.h"
 #include "engine/object/scene.h"
 #include "engine/object/template.h"
+#include "engine/object/transform.h"
+#include "engine/runtime/engine_loop.h"
+#include "engine/runtime/log.h"
 #include "testing/files.h"
 #include "testing/temp_dir.h"
-#include "engine/object/transform.h"
 
 namespace engine {
 namespace {
@@ -40,33 +40,40 @@ class AssetBundleTest : public ::testing::Test {
   void SetUp() override {
     ComponentFactory::Register<FieldProbe>();
     TemplateFieldReaders::Register<FieldProbe>(
-        [](FieldProbe& p, const nlohmann::json& f, const TemplateContext&) { p.label = f.at("label").get<std::string>(); });
+        [](FieldProbe& p, const nlohmann::json& f, const TemplateContext&) {
+          p.label = f.at("label").get<std::string>();
+        });
   }
   void TearDown() override { TemplateFieldReaders::Unregister(FieldProbe::StaticTypeName()); }
 
-  std::string WriteBundle(const std::string& file, const std::vector<std::tuple<std::string, AssetKind, std::string>>& assets) {
+  std::string WriteBundle(
+      const std::string& file,
+      const std::vector<std::tuple<std::string, AssetKind, std::string>>& assets) {
     BundleWriter writer;
     std::string error;
-    for (const auto& [name, kind, data] : assets) EXPECT_TRUE(writer.Add(name, kind, data, &error)) << error;
+    for (const auto& [name, kind, data] : assets)
+      EXPECT_TRUE(writer.Add(name, kind, data, &error)) << error;
     const std::string path = (dir.path() / file).string();
     EXPECT_TRUE(writer.Write(path, &error)) << error;
     return path;
   }
 
   std::string StandardBundle() {
-    return WriteBundle("ui/login.pavrel.bytes",
-                       {{"Assets/UI/Login/Readme.txt", AssetKind::Text, "hello"},
-                        {"Assets/UI/Login/Config.json", AssetKind::Data, R"({"size":3})"},
-                        {"Assets/UI/Login/Icon.png", AssetKind::Texture, Korvane::testing::TinyPng(2, 3)},
-                        {"Assets/UI/Login/Panel.mat.json", AssetKind::Material,
-                         R"({"shader":"UI/Default","renderQueue":3000,"properties":{"_Cutoff":0.5,"_Color":[1,0,0,1],"_MainTex":"Assets/UI/Login/Icon.png"}})"},
-                        {"Assets/UI/Login/Default.shader", AssetKind::Shader, "// ui\nShader \"Korvane/UI/Default\" {}"},
-                        {"Assets/UI/Login/Icon.sprite.json", AssetKind::Sprite,
-                         R"({"texture":"Assets/UI/Login/Icon.png","rect":[0,0,2,3],"pivot":[0.5,0]})"},
-                        {"Assets/UI/Login/Quad.mesh.json", AssetKind::Mesh,
-                         R"({"vertices":[[0,0,0],[1,0,0],[0,1,0]],"triangles":[0,1,2],"uv":[[0,0],[1,0],[0,1]]})"},
-                        {"Assets/UI/Login/Login.prefab.json", AssetKind::Template,
-                         R"({"name":"Login","layer":5,"position":[1,2,3],
+    return WriteBundle(
+        "ui/login.pavrel.bytes",
+        {{"Assets/UI/Login/Readme.txt", AssetKind::Text, "hello"},
+         {"Assets/UI/Login/Config.json", AssetKind::Data, R"({"size":3})"},
+         {"Assets/UI/Login/Icon.png", AssetKind::Texture, Korvane::testing::TinyPng(2, 3)},
+         {"Assets/UI/Login/Panel.mat.json", AssetKind::Material,
+          R"({"shader":"UI/Default","renderQueue":3000,"properties":{"_Cutoff":0.5,"_Color":[1,0,0,1],"_MainTex":"Assets/UI/Login/Icon.png"}})"},
+         {"Assets/UI/Login/Default.shader", AssetKind::Shader,
+          "// ui\nShader \"Korvane/UI/Default\" {}"},
+         {"Assets/UI/Login/Icon.sprite.json", AssetKind::Sprite,
+          R"({"texture":"Assets/UI/Login/Icon.png","rect":[0,0,2,3],"pivot":[0.5,0]})"},
+         {"Assets/UI/Login/Quad.mesh.json", AssetKind::Mesh,
+          R"({"vertices":[[0,0,0],[1,0,0],[0,1,0]],"triangles":[0,1,2],"uv":[[0,0],[1,0],[0,1]]})"},
+         {"Assets/UI/Login/Login.prefab.json", AssetKind::Template,
+          R"({"name":"Login","layer":5,"position":[1,2,3],
                              "components":[{"type":"FieldProbe","fields":{"label":"root"}}],
                              "children":[{"name":"Button","active":false},
                                          {"name":"Title","scale":[2,2,2],
@@ -88,7 +95,8 @@ TEST_F(AssetBundleTest, LoadsEveryKindByNameIgnoringCase) {
   ASSERT_TRUE(text);
   EXPECT_EQ(text->text(), "hello");
   EXPECT_EQ(text->name(), "Readme");
-  EXPECT_TRUE(bundle->LoadAsset<TextAsset>("Assets/UI/Login/Readme.txt") == text);  // the same object
+  EXPECT_TRUE(bundle->LoadAsset<TextAsset>("Assets/UI/Login/Readme.txt") ==
+              text);  // the same object
 
   auto data = bundle->LoadAsset<JsonAsset>("Assets/UI/Login/Config.json");
   ASSERT_TRUE(data);
@@ -147,7 +155,8 @@ TEST_F(AssetBundleTest, RefusesWrongTypesUnknownAndUnsafeNamesWithNull) {
     const char* error;
   };
   const Case cases[] = {
-      {"Assets/UI/Login/Icon.png", ObjectType::Of<TextAsset>(), "is a engine.Texture2D, not a engine.TextAsset"},
+      {"Assets/UI/Login/Icon.png", ObjectType::Of<TextAsset>(),
+       "is a engine.Texture2D, not a engine.TextAsset"},
       {"Assets/UI/Login/Missing.txt", ObjectType::Any(), "has no asset named"},
       {"Assets/UI/../Login/Readme.txt", ObjectType::Any(), "unsafe asset name"},
       {"/Assets/UI/Login/Readme.txt", ObjectType::Any(), "unsafe asset name"},
@@ -162,8 +171,10 @@ TEST_F(AssetBundleTest, RefusesWrongTypesUnknownAndUnsafeNamesWithNull) {
 }
 
 TEST_F(AssetBundleTest, SameContentGivesIdenticalBytesWhateverTheOrder) {
-  WriteBundle("a.pavrel.bytes", {{"Assets/A/x.txt", AssetKind::Text, "1"}, {"Assets/A/y.json", AssetKind::Data, "{}"}});
-  WriteBundle("b.pavrel.bytes", {{"Assets/A/y.json", AssetKind::Data, "{}"}, {"Assets/A/x.txt", AssetKind::Text, "1"}});
+  WriteBundle("a.pavrel.bytes", {{"Assets/A/x.txt", AssetKind::Text, "1"},
+                                 {"Assets/A/y.json", AssetKind::Data, "{}"}});
+  WriteBundle("b.pavrel.bytes", {{"Assets/A/y.json", AssetKind::Data, "{}"},
+                                 {"Assets/A/x.txt", AssetKind::Text, "1"}});
   EXPECT_EQ(dir.Read("a.pavrel.bytes"), dir.Read("b.pavrel.bytes"));
 }
 
@@ -179,7 +190,8 @@ TEST_F(AssetBundleTest, WriterRefusesUnsafeAndCaseClashingNames) {
 }
 
 // Writes a zip archive by hand, for bundles the writer would never make.
-void WriteRawZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries) {
+void WriteRawZip(const std::string& path,
+                 const std::vector<std::pair<std::string, std::string>>& entries) {
   int code = 0;
   zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
   ASSERT_NE(z, nullptr);
@@ -196,21 +208,28 @@ TEST_F(AssetBundleTest, BadBundleFilesAreRefusedWithNull) {
   dir.Write("truncated.pavrel.bytes", bytes.substr(0, bytes.size() / 2));
   dir.Write("notzip.pavrel.bytes", "this is not a zip archive at all");
   dir.Write("empty.pavrel.bytes", "");
-  const std::string index_ok = R"({"assets":[{"name":"Assets/A/x.txt","type":"text"}],"version":1})";
+  const std::string index_ok =
+      R"({"assets":[{"name":"Assets/A/x.txt","type":"text"}],"version":1})";
   WriteRawZip((dir.path() / "noindex.pavrel.bytes").string(), {{"Assets/A/x.txt", "1"}});
   WriteRawZip((dir.path() / "missing.pavrel.bytes").string(), {{"bundle.json", index_ok}});
-  WriteRawZip((dir.path() / "unsafe.pavrel.bytes").string(), {{"bundle.json", index_ok}, {"Assets/A/x.txt", "1"}, {"../evil", "x"}});
-  WriteRawZip((dir.path() / "badtype.pavrel.bytes").string(),
-              {{"bundle.json", R"({"assets":[{"name":"Assets/A/x.txt","type":"sound"}],"version":1})"},
-               {"Assets/A/x.txt", "1"}});
+  WriteRawZip((dir.path() / "unsafe.pavrel.bytes").string(),
+              {{"bundle.json", index_ok}, {"Assets/A/x.txt", "1"}, {"../evil", "x"}});
+  WriteRawZip(
+      (dir.path() / "badtype.pavrel.bytes").string(),
+      {{"bundle.json", R"({"assets":[{"name":"Assets/A/x.txt","type":"sound"}],"version":1})"},
+       {"Assets/A/x.txt", "1"}});
   WriteRawZip((dir.path() / "badindex.pavrel.bytes").string(), {{"bundle.json", "{not json"}});
-  WriteRawZip((dir.path() / "caseclash.pavrel.bytes").string(),
-              {{"bundle.json", R"({"assets":[{"name":"Assets/A/x.txt","type":"text"},{"name":"Assets/A/X.txt","type":"text"}],"version":1})"},
-               {"Assets/A/x.txt", "1"}, {"Assets/A/X.txt", "2"}});
+  WriteRawZip(
+      (dir.path() / "caseclash.pavrel.bytes").string(),
+      {{"bundle.json",
+        R"({"assets":[{"name":"Assets/A/x.txt","type":"text"},{"name":"Assets/A/X.txt","type":"text"}],"version":1})"},
+       {"Assets/A/x.txt", "1"},
+       {"Assets/A/X.txt", "2"}});
 
-  for (const char* file : {"truncated.pavrel.bytes", "notzip.pavrel.bytes", "empty.pavrel.bytes", "noindex.pavrel.bytes",
-                           "missing.pavrel.bytes", "unsafe.pavrel.bytes", "badtype.pavrel.bytes",
-                           "badindex.pavrel.bytes", "caseclash.pavrel.bytes", "nonexistent.pavrel.bytes"}) {
+  for (const char* file : {"truncated.pavrel.bytes", "notzip.pavrel.bytes", "empty.pavrel.bytes",
+                           "noindex.pavrel.bytes", "missing.pavrel.bytes", "unsafe.pavrel.bytes",
+                           "badtype.pavrel.bytes", "badindex.pavrel.bytes",
+                           "caseclash.pavrel.bytes", "nonexistent.pavrel.bytes"}) {
     log.Clear();
     std::string error;
     EXPECT_FALSE(AssetBundle::LoadFromFile((dir.path() / file).string(), &error)) << file;
@@ -233,8 +252,9 @@ TEST_F(AssetBundleTest, CorruptEntryDataOrContentGivesNullAsset) {
     static const std::string text = "MARKER-MARKER-MARKER";
     static const std::string notpng = "GIF89a";
     static const std::string notjson = "{";
-    for (auto [name, data] : {std::pair{"bundle.json", &index}, std::pair{"Assets/A/x.txt", &text},
-                              std::pair{"Assets/A/bad.png", &notpng}, std::pair{"Assets/A/bad.json", &notjson}}) {
+    for (auto [name, data] :
+         {std::pair{"bundle.json", &index}, std::pair{"Assets/A/x.txt", &text},
+          std::pair{"Assets/A/bad.png", &notpng}, std::pair{"Assets/A/bad.json", &notjson}}) {
       zip_int64_t i = zip_file_add(z, name, zip_source_buffer(z, data->data(), data->size(), 0), 0);
       zip_set_file_compression(z, static_cast<zip_uint64_t>(i), ZIP_CM_STORE, 0);
     }
@@ -347,7 +367,7 @@ TEST_F(AssetBundleTest, TemplateProblemsAreLoggedAndTheRestIsBuilt) {
   auto go = BuildTemplateObject(node, "Assets/T/Root.prefab.json");
   ASSERT_TRUE(go);
   EXPECT_EQ(go->transform().childCount(), 1);
-  EXPECT_TRUE(go->GetComponent<FieldProbe>());           // made, though its reader threw
+  EXPECT_TRUE(go->GetComponent<FieldProbe>());  // made, though its reader threw
   EXPECT_GE(log.Count(LogType::Error, "No.Such.Component"), 1);
   EXPECT_EQ(log.Count(LogType::Error, "could not be read"), 1);
   EXPECT_EQ(log.Count(LogType::Error, "without a type name"), 1);
@@ -370,7 +390,8 @@ TEST_F(AssetBundleTest, ScenesOfAnOpenBundleLoadByPath) {
   auto bundle = AssetBundle::LoadFromFile(path);
   ASSERT_TRUE(bundle);
   EXPECT_TRUE(SceneManager::CanLoad("Assets/Scenes/World/Map01.scene"));
-  auto op = SceneManager::LoadSceneAsync("Assets/Scenes/World/Map01.scene", LoadSceneMode::Additive);
+  auto op =
+      SceneManager::LoadSceneAsync("Assets/Scenes/World/Map01.scene", LoadSceneMode::Additive);
   ASSERT_TRUE(op);
   loop.RunFrame(0.02f);
   ASSERT_TRUE(op->isDone());
@@ -411,7 +432,8 @@ TEST(AssetBundleFormat, NamesKindsAndSafety) {
     EXPECT_EQ(AssetKindForFileName(c.file), c.kind) << c.file;
     EXPECT_EQ(AssetObjectName(c.file), c.object_name) << c.file;
   }
-  for (const char* ok : {"a", "Assets/Lua/x.lua.bytes", "a.b/c..d/e"}) EXPECT_TRUE(IsSafeRelativePath(ok)) << ok;
+  for (const char* ok : {"a", "Assets/Lua/x.lua.bytes", "a.b/c..d/e"})
+    EXPECT_TRUE(IsSafeRelativePath(ok)) << ok;
   for (const char* bad : {"", "/a", "a/", "a//b", "./a", "a/.", "a/../b", "..", "a\\b", "c:d"})
     EXPECT_FALSE(IsSafeRelativePath(bad)) << bad;
   EXPECT_FALSE(IsSafeRelativePath(std::string("a\0b", 3)));
@@ -424,13 +446,14 @@ TEST(AssetBundleFormat, ManifestRoundTripAndRefusals) {
   data["a.pavrel.bytes"] = {"11ee", {}};
   auto back = ReadManifest(WriteManifest(data), nullptr);
   ASSERT_TRUE(back);
-  EXPECT_EQ(back->at("b.pavrel.bytes").dependencies, (std::vector<std::string>{"c.pavrel.bytes", "a.pavrel.bytes"}));
+  EXPECT_EQ(back->at("b.pavrel.bytes").dependencies,
+            (std::vector<std::string>{"c.pavrel.bytes", "a.pavrel.bytes"}));
   EXPECT_EQ(back->at("a.pavrel.bytes").hash, "11ee");
 
-  for (const char* bad : {"[]", "{}", R"({"version":2,"bundles":[]})",
-                          R"({"version":1,"bundles":[{"name":"../x"}]})",
-                          R"({"version":1,"bundles":[{"name":"a","dependencies":["/etc/passwd"]}]})",
-                          R"({"version":1,"bundles":[{"name":"a"},{"name":"a"}]})"}) {
+  for (const char* bad :
+       {"[]", "{}", R"({"version":2,"bundles":[]})", R"({"version":1,"bundles":[{"name":"../x"}]})",
+        R"({"version":1,"bundles":[{"name":"a","dependencies":["/etc/passwd"]}]})",
+        R"({"version":1,"bundles":[{"name":"a"},{"name":"a"}]})"}) {
     std::string error;
     EXPECT_FALSE(ReadManifest(bad, &error)) << bad;
     EXPECT_FALSE(error.empty());

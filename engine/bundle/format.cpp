@@ -17,11 +17,11 @@ namespace {
 using nlohmann::json;
 
 constexpr std::pair<AssetKind, std::string_view> kKindNames[] = {
-    {AssetKind::Text, "text"},         {AssetKind::Template, "template"},
-    {AssetKind::Scene, "scene"},       {AssetKind::Material, "material"},
-    {AssetKind::Shader, "shader"},     {AssetKind::Texture, "texture"},
-    {AssetKind::Sprite, "sprite"},     {AssetKind::Mesh, "mesh"},
-    {AssetKind::Data, "data"},         {AssetKind::Manifest, "manifest"},
+    {AssetKind::Text, "text"},     {AssetKind::Template, "template"},
+    {AssetKind::Scene, "scene"},   {AssetKind::Material, "material"},
+    {AssetKind::Shader, "shader"}, {AssetKind::Texture, "texture"},
+    {AssetKind::Sprite, "sprite"}, {AssetKind::Mesh, "mesh"},
+    {AssetKind::Data, "data"},     {AssetKind::Manifest, "manifest"},
 };
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -58,18 +58,25 @@ std::optional<AssetKind> AssetKindFromName(std::string_view name) {
 
 const std::vector<AssetSuffix>& AssetSuffixTable() {
   static const std::vector<AssetSuffix> table = {
-      {".prefab.json", AssetKind::Template}, {".unity.json", AssetKind::Scene},
-      {".scene.json", AssetKind::Scene},     {".sprite.json", AssetKind::Sprite},
-      {".mesh.json", AssetKind::Mesh},       {".mat.json", AssetKind::Material},
-      {".json", AssetKind::Data},            {".lua.bytes", AssetKind::Text},
-      {".bytes", AssetKind::Text},           {".txt", AssetKind::Text},
-      {".shader", AssetKind::Shader},        {".png", AssetKind::Texture},
+      {".prefab.json", AssetKind::Template},
+      {".unity.json", AssetKind::Scene},
+      {".scene.json", AssetKind::Scene},
+      {".sprite.json", AssetKind::Sprite},
+      {".mesh.json", AssetKind::Mesh},
+      {".mat.json", AssetKind::Material},
+      {".json", AssetKind::Data},
+      {".lua.bytes", AssetKind::Text},
+      {".bytes", AssetKind::Text},
+      {".txt", AssetKind::Text},
+      {".shader", AssetKind::Shader},
+      {".png", AssetKind::Texture},
   };
   return table;
 }
 
 std::optional<AssetKind> AssetKindForFileName(std::string_view file_name) {
-  if (auto slash = file_name.rfind('/'); slash != std::string_view::npos) file_name.remove_prefix(slash + 1);
+  if (auto slash = file_name.rfind('/'); slash != std::string_view::npos)
+    file_name.remove_prefix(slash + 1);
   for (const auto& s : AssetSuffixTable())
     if (file_name.size() > s.suffix.size() && EndsWithIgnoreAsciiCase(file_name, s.suffix))
       return s.kind;
@@ -118,7 +125,8 @@ bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b) {
 }
 
 bool StartsWithIgnoreAsciiCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && EqualsIgnoreAsciiCase(text.substr(0, prefix.size()), prefix);
+  return text.size() >= prefix.size() &&
+         EqualsIgnoreAsciiCase(text.substr(0, prefix.size()), prefix);
 }
 
 bool EndsWithIgnoreAsciiCase(std::string_view text, std::string_view suffix) {
@@ -192,7 +200,8 @@ std::optional<std::vector<BundleIndexEntry>> ReadBundleIndex(std::string_view te
 std::string WriteManifest(const ManifestData& data) {
   json bundles = json::array();
   for (const auto& [name, record] : data)
-    bundles.push_back(json{{"dependencies", record.dependencies}, {"hash", record.hash}, {"name", name}});
+    bundles.push_back(
+        json{{"dependencies", record.dependencies}, {"hash", record.hash}, {"name", name}});
   return json{{"bundles", std::move(bundles)}, {"version", kBundleFormatVersion}}.dump();
 }
 
@@ -224,7 +233,8 @@ std::optional<ManifestData> ReadManifest(std::string_view text, std::string* err
       return std::nullopt;
     }
     ManifestBundle record;
-    if (auto h = b.find("hash"); h != b.end() && h->is_string()) record.hash = h->get<std::string>();
+    if (auto h = b.find("hash"); h != b.end() && h->is_string())
+      record.hash = h->get<std::string>();
     if (auto d = b.find("dependencies"); d != b.end()) {
       if (!d->is_array() || d->size() > kMaxBundleEntries) {
         SetError(error, "the manifest has a malformed dependency list for " + name);
@@ -233,8 +243,8 @@ std::optional<ManifestData> ReadManifest(std::string_view text, std::string* err
       for (const auto& dep : *d) {
         // An empty name is kept: the bundle layer reports it for the bundle
         // that lists it.
-        if (!dep.is_string() || (!dep.get<std::string>().empty() &&
-                                 !IsSafeRelativePath(dep.get<std::string>()))) {
+        if (!dep.is_string() ||
+            (!dep.get<std::string>().empty() && !IsSafeRelativePath(dep.get<std::string>()))) {
           SetError(error, "the manifest lists an unsafe dependency of " + name);
           return std::nullopt;
         }
@@ -284,7 +294,8 @@ bool BundleWriter::Write(const std::string& path, std::string* error) const {
   fs::remove(target, ec);
 
   int code = 0;
-  std::unique_ptr<zip_t, ZipDiscard> archive(zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code));
+  std::unique_ptr<zip_t, ZipDiscard> archive(
+      zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code));
   if (!archive) {
     SetError(error, "cannot create " + path + ": " + ZipErrorText(code));
     return false;
@@ -312,7 +323,8 @@ bool BundleWriter::Write(const std::string& path, std::string* error) const {
     // 1980-01-01 00:00:00, the first time a zip entry can carry.
     if (zip_file_set_dostime(archive.get(), i, 0, (1 << 5) | 1, 0) != 0 ||
         zip_set_file_compression(archive.get(), i, ZIP_CM_DEFLATE, 9) != 0 ||
-        zip_file_set_external_attributes(archive.get(), i, 0, ZIP_OPSYS_UNIX, 0100644u << 16) != 0) {
+        zip_file_set_external_attributes(archive.get(), i, 0, ZIP_OPSYS_UNIX, 0100644u << 16) !=
+            0) {
       SetError(error, "cannot set up " + name + ": " + zip_strerror(archive.get()));
       return false;
     }

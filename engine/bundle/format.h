@@ -152,7 +152,7 @@ class BundleWriter {
     AssetKind kind;
     std::string data;
   };
-  std::map<std::string, Entry> entries_;      // by exact name
+  std::map<std::string, Entry> entries_;       // by exact name
   std::map<std::string, std::string> folded_;  // lower-cased name → name, to refuse case clashes
 };
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "engine/object/game_object.h"
-#include "engine/runtime/log.h"
 #include "engine/object/scene.h"
+#include "engine/runtime/log.h"
 
 namespace engine::detail {
 
@@ -73,12 +73,12 @@ struct DeferredDestroy {
 struct PendingSceneOp {
   std::shared_ptr<AsyncOperation> op;
   bool load = true;
-  std::string key;            // name or path asked for
+  std::string key;  // name or path asked for
   SceneManager::SceneBuilder builder;
-  std::string path;           // the scene's path for a load
+  std::string path;  // the scene's path for a load
   LoadSceneMode mode = LoadSceneMode::Single;
-  int scene_handle = 0;       // for an unload
-  int frame = 0;              // the frame it was asked in
+  int scene_handle = 0;  // for an unload
+  int frame = 0;         // the frame it was asked in
 };
 
 struct RegisteredScene {
@@ -159,7 +159,8 @@ class World {
  private:
   void DestroyGameObjectTree(const std::shared_ptr<GameObject>& go);
   void FinishDestroy(const std::shared_ptr<Object>& obj);
-  void CollectTree(const std::shared_ptr<GameObject>& go, std::vector<std::shared_ptr<GameObject>>& out);
+  void CollectTree(const std::shared_ptr<GameObject>& go,
+                   std::vector<std::shared_ptr<GameObject>>& out);
 
   int next_id_ = 1;
   std::unordered_map<int, std::shared_ptr<Object>> objects_;

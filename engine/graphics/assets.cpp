@@ -41,7 +41,8 @@ bool ReadVectorList(const json& doc, const char* key, std::vector<V>* out, std::
   for (const auto& item : *it) {
     float f[4] = {0, 0, 0, 0};
     if (!ReadNumbers(item, f, N, N)) {
-      Fail(error, std::string("\"") + key + "\" holds an item that is not " + std::to_string(N) + " numbers");
+      Fail(error, std::string("\"") + key + "\" holds an item that is not " + std::to_string(N) +
+                      " numbers");
       return false;
     }
     if constexpr (N == 2) out->push_back(V(f[0], f[1]));
@@ -195,7 +196,8 @@ Handle<Object> DecodeMesh(std::string name, const std::string& text, std::string
     }
     return true;
   };
-  if (!check(uv.size(), "uv") || !check(normals.size(), "normals") || !check(colors.size(), "colors"))
+  if (!check(uv.size(), "uv") || !check(normals.size(), "normals") ||
+      !check(colors.size(), "colors"))
     return {};
   auto mesh = Object::Create<Mesh>(std::move(name));
   mesh->vertices = std::move(vertices);
@@ -210,7 +212,8 @@ Handle<Object> DecodeMesh(std::string name, const std::string& text, std::string
 
 // ---- objects ----
 
-Shader::Shader(std::string name, std::string source) : Object(std::move(name)), source_(std::move(source)) {}
+Shader::Shader(std::string name, std::string source)
+    : Object(std::move(name)), source_(std::move(source)) {}
 
 Material::Material(std::string name) : Object(std::move(name)) {}
 
@@ -233,7 +236,9 @@ bool Material::IsKeywordEnabled(std::string_view keyword) const {
   return std::find(keywords_.begin(), keywords_.end(), keyword) != keywords_.end();
 }
 
-bool Material::HasProperty(std::string_view name) const { return properties_.find(name) != properties_.end(); }
+bool Material::HasProperty(std::string_view name) const {
+  return properties_.find(name) != properties_.end();
+}
 
 float Material::GetFloat(std::string_view name, float fallback) const {
   auto it = properties_.find(name);
@@ -299,7 +304,8 @@ bool ReadPngSize(std::string_view png, int* width, int* height) {
   return true;
 }
 
-Handle<Object> DecodeAsset(AssetKind kind, std::string_view asset_name, std::string bytes, std::string* error) {
+Handle<Object> DecodeAsset(AssetKind kind, std::string_view asset_name, std::string bytes,
+                           std::string* error) {
   std::string name = AssetObjectName(asset_name);
   switch (kind) {
     case AssetKind::Text:
@@ -328,7 +334,8 @@ Handle<Object> DecodeAsset(AssetKind kind, std::string_view asset_name, std::str
         return {};
       }
       if (!ValidateSceneTree(doc, error)) return {};
-      return Object::Create<SceneAsset>(std::move(name), std::string(asset_name), std::move(doc["roots"]));
+      return Object::Create<SceneAsset>(std::move(name), std::string(asset_name),
+                                        std::move(doc["roots"]));
     }
     case AssetKind::Material:
       return DecodeMaterial(std::move(name), bytes, error);
@@ -365,7 +372,8 @@ Handle<Object> InstantiateAsset(const Handle<Object>& original) {
   if (o == nullptr) return {};
   if (auto* t = dynamic_cast<Template*>(o)) return t->Instantiate();
   if (auto* m = dynamic_cast<Material*>(o)) return Object::Create<Material>(*m);
-  if (auto* j = dynamic_cast<JsonAsset*>(o)) return Object::Create<JsonAsset>(j->name(), j->text(), j->data());
+  if (auto* j = dynamic_cast<JsonAsset*>(o))
+    return Object::Create<JsonAsset>(j->name(), j->text(), j->data());
   if (auto* x = dynamic_cast<TextAsset*>(o)) return Object::Create<TextAsset>(x->name(), x->text());
   if (auto* s = dynamic_cast<Shader*>(o)) {
     auto copy = Object::Create<Shader>(s->name(), s->source());

@@ -1,6 +1,7 @@
 #pragma once
 // The asset objects that bundles hold, as plain data. Text assets are
-// engine::TextAsset (engine/runtime/resources.h); templates and scenes are in engine/object/template.h.
+// engine::TextAsset (engine/runtime/resources.h); templates and scenes are in
+// engine/object/template.h.
 //
 // Content forms (what the packer stores and DecodeAsset reads):
 //   material  {"shader":"Korvane/UI/Default","renderQueue":3000,
@@ -70,8 +71,12 @@ class Material final : public Object {
   std::string GetTexturePath(std::string_view name) const;
   void SetFloat(std::string name, float value) { properties_[std::move(name)] = value; }
   void SetVector(std::string name, Vector4 value) { properties_[std::move(name)] = value; }
-  void SetColor(std::string name, Color c) { properties_[std::move(name)] = Vector4(c.r, c.g, c.b, c.a); }
-  void SetTexturePath(std::string name, std::string path) { properties_[std::move(name)] = std::move(path); }
+  void SetColor(std::string name, Color c) {
+    properties_[std::move(name)] = Vector4(c.r, c.g, c.b, c.a);
+  }
+  void SetTexturePath(std::string name, std::string path) {
+    properties_[std::move(name)] = std::move(path);
+  }
   const std::map<std::string, Value, std::less<>>& properties() const { return properties_; }
 
  private:

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "engine/runtime/application.h"
 #include "engine/detail/graphics_state.h"
-#include "engine/runtime/log.h"
 #include "engine/graphics/renderer.h"
+#include "engine/runtime/application.h"
+#include "engine/runtime/log.h"
 #include "engine/runtime/time.h"
 
 namespace engine {
@@ -46,22 +46,46 @@ int CurrentVisibilityPass() { return State().pass; }
 
 const std::vector<CameraEvent>& CameraEventOrder(RenderingPath path) {
   using E = CameraEvent;
-  static const std::vector<CameraEvent> forward = {
-      E::BeforeDepthTexture,       E::AfterDepthTexture,        E::BeforeDepthNormalsTexture,
-      E::AfterDepthNormalsTexture, E::BeforeForwardOpaque,      E::AfterForwardOpaque,
-      E::BeforeImageEffectsOpaque, E::AfterImageEffectsOpaque,  E::BeforeSkybox,
-      E::AfterSkybox,              E::BeforeForwardAlpha,       E::AfterForwardAlpha,
-      E::BeforeHaloAndLensFlares,  E::AfterHaloAndLensFlares,   E::BeforeImageEffects,
-      E::AfterImageEffects,        E::AfterEverything};
-  static const std::vector<CameraEvent> deferred = {
-      E::BeforeDepthTexture,       E::AfterDepthTexture,       E::BeforeDepthNormalsTexture,
-      E::AfterDepthNormalsTexture, E::BeforeGBuffer,           E::AfterGBuffer,
-      E::BeforeReflections,        E::AfterReflections,        E::BeforeLighting,
-      E::AfterLighting,            E::BeforeFinalPass,         E::AfterFinalPass,
-      E::BeforeImageEffectsOpaque, E::AfterImageEffectsOpaque, E::BeforeSkybox,
-      E::AfterSkybox,              E::BeforeForwardAlpha,      E::AfterForwardAlpha,
-      E::BeforeHaloAndLensFlares,  E::AfterHaloAndLensFlares,  E::BeforeImageEffects,
-      E::AfterImageEffects,        E::AfterEverything};
+  static const std::vector<CameraEvent> forward = {E::BeforeDepthTexture,
+                                                   E::AfterDepthTexture,
+                                                   E::BeforeDepthNormalsTexture,
+                                                   E::AfterDepthNormalsTexture,
+                                                   E::BeforeForwardOpaque,
+                                                   E::AfterForwardOpaque,
+                                                   E::BeforeImageEffectsOpaque,
+                                                   E::AfterImageEffectsOpaque,
+                                                   E::BeforeSkybox,
+                                                   E::AfterSkybox,
+                                                   E::BeforeForwardAlpha,
+                                                   E::AfterForwardAlpha,
+                                                   E::BeforeHaloAndLensFlares,
+                                                   E::AfterHaloAndLensFlares,
+                                                   E::BeforeImageEffects,
+                                                   E::AfterImageEffects,
+                                                   E::AfterEverything};
+  static const std::vector<CameraEvent> deferred = {E::BeforeDepthTexture,
+                                                    E::AfterDepthTexture,
+                                                    E::BeforeDepthNormalsTexture,
+                                                    E::AfterDepthNormalsTexture,
+                                                    E::BeforeGBuffer,
+                                                    E::AfterGBuffer,
+                                                    E::BeforeReflections,
+                                                    E::AfterReflections,
+                                                    E::BeforeLighting,
+                                                    E::AfterLighting,
+                                                    E::BeforeFinalPass,
+                                                    E::AfterFinalPass,
+                                                    E::BeforeImageEffectsOpaque,
+                                                    E::AfterImageEffectsOpaque,
+                                                    E::BeforeSkybox,
+                                                    E::AfterSkybox,
+                                                    E::BeforeForwardAlpha,
+                                                    E::AfterForwardAlpha,
+                                                    E::BeforeHaloAndLensFlares,
+                                                    E::AfterHaloAndLensFlares,
+                                                    E::BeforeImageEffects,
+                                                    E::AfterImageEffects,
+                                                    E::AfterEverything};
   return path == RenderingPath::DeferredShading ? deferred : forward;
 }
 
@@ -81,8 +105,9 @@ void CommandBuffer::Dispose() {
   disposed_ = true;
 }
 
-void CommandBuffer::GetTemporaryRT(int nameId, int width, int height, int depthBuffer, FilterMode filter,
-                                   RenderTextureFormat format, RenderTextureReadWrite readWrite, int antiAliasing) {
+void CommandBuffer::GetTemporaryRT(int nameId, int width, int height, int depthBuffer,
+                                   FilterMode filter, RenderTextureFormat format,
+                                   RenderTextureReadWrite readWrite, int antiAliasing) {
   RenderTextureDescriptor desc(width, height, format, depthBuffer);
   desc.readWrite = readWrite;
   desc.sRGB = readWrite != RenderTextureReadWrite::Linear;
@@ -90,7 +115,8 @@ void CommandBuffer::GetTemporaryRT(int nameId, int width, int height, int depthB
   GetTemporaryRT(nameId, desc, filter);
 }
 
-void CommandBuffer::GetTemporaryRT(int nameId, const RenderTextureDescriptor& desc, FilterMode filter) {
+void CommandBuffer::GetTemporaryRT(int nameId, const RenderTextureDescriptor& desc,
+                                   FilterMode filter) {
   if (!Accepting()) return;
   RenderCommand c;
   c.type = RenderCommand::Type::GetTemporaryRT;
@@ -128,7 +154,8 @@ void CommandBuffer::SetRenderTarget(const RenderTargetIdentifier& target) {
   commands_.push_back(std::move(c));
 }
 
-void CommandBuffer::ClearRenderTarget(bool clearDepth, bool clearColor, Color backgroundColor, float depth) {
+void CommandBuffer::ClearRenderTarget(bool clearDepth, bool clearColor, Color backgroundColor,
+                                      float depth) {
   if (!Accepting()) return;
   RenderCommand c;
   c.type = RenderCommand::Type::ClearRenderTarget;
@@ -191,8 +218,8 @@ void CommandBuffer::DisableShaderKeyword(std::string keyword) {
   commands_.push_back(std::move(c));
 }
 
-void CommandBuffer::DrawMesh(const Handle<Mesh>& mesh, const Matrix4x4& matrix, const Handle<Material>& material,
-                             int submesh, int pass) {
+void CommandBuffer::DrawMesh(const Handle<Mesh>& mesh, const Matrix4x4& matrix,
+                             const Handle<Material>& material, int submesh, int pass) {
   if (!Accepting()) return;
   RenderCommand c;
   c.type = RenderCommand::Type::DrawMesh;
@@ -204,8 +231,8 @@ void CommandBuffer::DrawMesh(const Handle<Mesh>& mesh, const Matrix4x4& matrix, 
   commands_.push_back(std::move(c));
 }
 
-void CommandBuffer::DrawRenderer(const Handle<Component>& renderer, const Handle<Material>& material, int submesh,
-                                 int pass) {
+void CommandBuffer::DrawRenderer(const Handle<Component>& renderer,
+                                 const Handle<Material>& material, int submesh, int pass) {
   if (!Accepting()) return;
   RenderCommand c;
   c.type = RenderCommand::Type::DrawRenderer;
@@ -221,7 +248,9 @@ void CommandBuffer::DrawRenderer(const Handle<Component>& renderer, const Handle
 Camera::Camera() = default;
 Camera::~Camera() = default;
 
-void Camera::set_fieldOfView(float degrees) { field_of_view_ = Mathf::Clamp(degrees, 1e-5f, 179.0f); }
+void Camera::set_fieldOfView(float degrees) {
+  field_of_view_ = Mathf::Clamp(degrees, 1e-5f, 179.0f);
+}
 
 float Camera::aspect() const {
   if (aspect_set_) return aspect_;
@@ -231,7 +260,8 @@ float Camera::aspect() const {
 
 void Camera::set_aspect(float aspect) {
   if (!(aspect > 0.0f) || !std::isfinite(aspect)) {
-    Debug::LogError("Camera.aspect: " + FormatFixed(aspect, 3) + " is not a positive aspect; ignored");
+    Debug::LogError("Camera.aspect: " + FormatFixed(aspect, 3) +
+                    " is not a positive aspect; ignored");
     return;
   }
   aspect_ = aspect;
@@ -365,13 +395,16 @@ bool Camera::ViewPointAtDepth(Vector2 ndc, float z, Vector3& view) const {
 
 Vector3 Camera::ViewportToWorldPoint(Vector3 v) const {
   Vector3 view;
-  if (!ViewPointAtDepth({v.x * 2.0f - 1.0f, v.y * 2.0f - 1.0f}, v.z, view)) return transform().position();
+  if (!ViewPointAtDepth({v.x * 2.0f - 1.0f, v.y * 2.0f - 1.0f}, v.z, view))
+    return transform().position();
   const Vector4 w = cameraToWorldMatrix() * Vector4(view.x, view.y, view.z, 1.0f);
   const Vector3 out{w.x, w.y, w.z};
   return Finite(out) ? out : transform().position();
 }
 
-Vector3 Camera::ScreenToWorldPoint(Vector3 s) const { return ViewportToWorldPoint(ScreenToViewportPoint(s)); }
+Vector3 Camera::ScreenToWorldPoint(Vector3 s) const {
+  return ViewportToWorldPoint(ScreenToViewportPoint(s));
+}
 
 Ray Camera::ViewportPointToRay(Vector3 v) const {
   const Vector3 a = ViewportToWorldPoint({v.x, v.y, near_});
@@ -381,9 +414,13 @@ Ray Camera::ViewportPointToRay(Vector3 v) const {
   return Ray(a, dir);
 }
 
-Ray Camera::ScreenPointToRay(Vector3 s) const { return ViewportPointToRay(ScreenToViewportPoint(s)); }
+Ray Camera::ScreenPointToRay(Vector3 s) const {
+  return ViewportPointToRay(ScreenToViewportPoint(s));
+}
 
-std::array<Plane, 6> Camera::frustumPlanes() const { return CalculateFrustumPlanes(worldToClipMatrix()); }
+std::array<Plane, 6> Camera::frustumPlanes() const {
+  return CalculateFrustumPlanes(worldToClipMatrix());
+}
 
 std::array<Plane, 6> CalculateFrustumPlanes(const Camera& camera) { return camera.frustumPlanes(); }
 
@@ -460,8 +497,9 @@ void Camera::Render() {
   if (clearFlags == CameraClearFlags::Skybox || clearFlags == CameraClearFlags::SolidColor)
     targetSurface().FillRect(PixelRectInt(pixelRect()), Color32(backgroundColor));
 
-  const RenderingPath path =
-      renderingPath == RenderingPath::DeferredShading ? RenderingPath::DeferredShading : RenderingPath::Forward;
+  const RenderingPath path = renderingPath == RenderingPath::DeferredShading
+                                 ? RenderingPath::DeferredShading
+                                 : RenderingPath::Forward;
   for (CameraEvent evt : CameraEventOrder(path)) {
     std::vector<CommandBufferPtr> due;
     for (const auto& [e, b] : buffers_)
@@ -503,14 +541,16 @@ void Camera::RunCommandBuffer(CommandBuffer& buffer) {
         return current;
       case RenderTargetIdentifier::Kind::PropertyId: {
         if (auto rt = temporary(id.nameId)) return {true, rt};
-        if (auto rt = GraphicsGlobals::GetGlobalTexture(id.nameId).As<RenderTexture>()) return {true, rt};
-        Debug::LogError("CommandBuffer \"" + buffer.name + "\": no render target named \"" + PropertyName(id.nameId) +
-                        "\"");
+        if (auto rt = GraphicsGlobals::GetGlobalTexture(id.nameId).As<RenderTexture>())
+          return {true, rt};
+        Debug::LogError("CommandBuffer \"" + buffer.name + "\": no render target named \"" +
+                        PropertyName(id.nameId) + "\"");
         return {};
       }
       case RenderTargetIdentifier::Kind::Texture:
         if (id.texture) return {true, id.texture};
-        Debug::LogError("CommandBuffer \"" + buffer.name + "\": its render texture has been destroyed");
+        Debug::LogError("CommandBuffer \"" + buffer.name +
+                        "\": its render texture has been destroyed");
         return {};
     }
     return {};
@@ -644,7 +684,8 @@ int Camera::allCamerasCount() { return static_cast<int>(allCameras().size()); }
 
 Handle<Camera> Camera::main() {
   for (const auto& h : State().enabled)
-    if (Camera* c = h.Get(); c != nullptr && c->isActiveAndEnabled() && c->CompareTag("MainCamera")) return h;
+    if (Camera* c = h.Get(); c != nullptr && c->isActiveAndEnabled() && c->CompareTag("MainCamera"))
+      return h;
   return nullptr;
 }
 
@@ -657,11 +698,13 @@ void RenderAllCameras() {
   for (const auto& t : FindObjectsOfType<TrailRenderer>()) t->Sample(now);
 
   std::vector<Handle<Camera>> cameras = Camera::allCameras();
-  std::stable_sort(cameras.begin(), cameras.end(), [](const Handle<Camera>& a, const Handle<Camera>& b) {
-    const bool ta = static_cast<bool>(a->targetTexture()), tb = static_cast<bool>(b->targetTexture());
-    if (ta != tb) return ta;
-    return a->depth < b->depth;
-  });
+  std::stable_sort(cameras.begin(), cameras.end(),
+                   [](const Handle<Camera>& a, const Handle<Camera>& b) {
+                     const bool ta = static_cast<bool>(a->targetTexture()),
+                                tb = static_cast<bool>(b->targetTexture());
+                     if (ta != tb) return ta;
+                     return a->depth < b->depth;
+                   });
   for (const auto& c : cameras)
     if (Camera* cam = c.Get(); cam != nullptr && cam->isActiveAndEnabled()) cam->Render();
 

@@ -41,11 +41,11 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/runtime/event.h"
-#include "engine/object/game_object.h"
 #include "engine/graphics/graphics.h"
-#include "engine/math/math.h"
 #include "engine/graphics/render_texture.h"
+#include "engine/math/math.h"
+#include "engine/object/game_object.h"
+#include "engine/runtime/event.h"
 
 namespace engine {
 
@@ -56,7 +56,13 @@ enum class CameraClearFlags : int { Skybox = 1, SolidColor = 2, Depth = 3, Nothi
 
 enum class DepthTextureMode : int { None = 0, Depth = 1, DepthNormals = 2, MotionVectors = 4 };
 
-enum class RenderingPath : int { UsePlayerSettings = -1, VertexLit = 0, Forward = 1, DeferredLighting = 2, DeferredShading = 3 };
+enum class RenderingPath : int {
+  UsePlayerSettings = -1,
+  VertexLit = 0,
+  Forward = 1,
+  DeferredLighting = 2,
+  DeferredShading = 3
+};
 
 // Points in a camera's frame where command buffers run, numbered as the
 // original engine numbers them.
@@ -113,8 +119,10 @@ struct RenderTargetIdentifier {
   RenderTargetIdentifier() = default;
   RenderTargetIdentifier(BuiltinRenderTextureType type) : kind(Kind::Builtin), builtin(type) {}
   RenderTargetIdentifier(int property_id) : kind(Kind::PropertyId), nameId(property_id) {}
-  RenderTargetIdentifier(std::string_view property_name) : kind(Kind::PropertyId), nameId(PropertyToID(property_name)) {}
-  RenderTargetIdentifier(const char* property_name) : RenderTargetIdentifier(std::string_view(property_name)) {}
+  RenderTargetIdentifier(std::string_view property_name)
+      : kind(Kind::PropertyId), nameId(PropertyToID(property_name)) {}
+  RenderTargetIdentifier(const char* property_name)
+      : RenderTargetIdentifier(std::string_view(property_name)) {}
   RenderTargetIdentifier(const Handle<RenderTexture>& rt) : kind(Kind::Texture), texture(rt) {}
 };
 
@@ -180,26 +188,32 @@ class CommandBuffer {
   void Dispose();
   bool disposed() const { return disposed_; }
 
-  void GetTemporaryRT(int nameId, int width, int height, int depthBuffer = 0, FilterMode filter = FilterMode::Point,
+  void GetTemporaryRT(int nameId, int width, int height, int depthBuffer = 0,
+                      FilterMode filter = FilterMode::Point,
                       RenderTextureFormat format = RenderTextureFormat::Default,
-                      RenderTextureReadWrite readWrite = RenderTextureReadWrite::Default, int antiAliasing = 1);
-  void GetTemporaryRT(int nameId, const RenderTextureDescriptor& desc, FilterMode filter = FilterMode::Point);
+                      RenderTextureReadWrite readWrite = RenderTextureReadWrite::Default,
+                      int antiAliasing = 1);
+  void GetTemporaryRT(int nameId, const RenderTextureDescriptor& desc,
+                      FilterMode filter = FilterMode::Point);
   void ReleaseTemporaryRT(int nameId);
   void Blit(const RenderTargetIdentifier& source, const RenderTargetIdentifier& dest,
             const Handle<Material>& material = nullptr, int pass = -1);
   void SetRenderTarget(const RenderTargetIdentifier& target);
-  void ClearRenderTarget(bool clearDepth, bool clearColor, Color backgroundColor, float depth = 1.0f);
+  void ClearRenderTarget(bool clearDepth, bool clearColor, Color backgroundColor,
+                         float depth = 1.0f);
   void SetGlobalTexture(int nameId, const RenderTargetIdentifier& value);
   void SetGlobalFloat(int nameId, float value);
   void SetGlobalVector(int nameId, Vector4 value);
-  void SetGlobalColor(int nameId, Color value) { SetGlobalVector(nameId, Vector4(value.r, value.g, value.b, value.a)); }
+  void SetGlobalColor(int nameId, Color value) {
+    SetGlobalVector(nameId, Vector4(value.r, value.g, value.b, value.a));
+  }
   void SetGlobalMatrix(int nameId, const Matrix4x4& value);
   void EnableShaderKeyword(std::string keyword);
   void DisableShaderKeyword(std::string keyword);
   void DrawMesh(const Handle<Mesh>& mesh, const Matrix4x4& matrix, const Handle<Material>& material,
                 int submesh = 0, int pass = -1);
-  void DrawRenderer(const Handle<Component>& renderer, const Handle<Material>& material, int submesh = 0,
-                    int pass = -1);
+  void DrawRenderer(const Handle<Component>& renderer, const Handle<Material>& material,
+                    int submesh = 0, int pass = -1);
 
  private:
   friend class Camera;

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/graphics/mesh_util.h"
+#include "engine/graphics/renderer.h"
 #include "engine/runtime/application.h"
 #include "engine/runtime/engine_loop.h"
 #include "engine/runtime/log.h"
-#include "engine/graphics/renderer.h"
-#include "engine/graphics/mesh_util.h"
 #include "testing/near.h"
 
 namespace engine {
@@ -53,8 +53,10 @@ TEST_F(CameraTest, PerspectiveWorldToScreenAndBack) {
     SCOPED_TRACE(c.world.ToString());
     ExpectNear(cam->WorldToScreenPoint(c.world), c.screen);
     ExpectNear(cam->ScreenToWorldPoint(c.screen), c.world);
-    ExpectNear(cam->WorldToViewportPoint(c.world), {c.screen.x / 1280, c.screen.y / 720, c.screen.z}, 1e-5f);
-    ExpectNear(cam->ViewportToWorldPoint({c.screen.x / 1280, c.screen.y / 720, c.screen.z}), c.world);
+    ExpectNear(cam->WorldToViewportPoint(c.world),
+               {c.screen.x / 1280, c.screen.y / 720, c.screen.z}, 1e-5f);
+    ExpectNear(cam->ViewportToWorldPoint({c.screen.x / 1280, c.screen.y / 720, c.screen.z}),
+               c.world);
   }
   EXPECT_NEAR(cam->WorldToScreenPoint({10, 0, 10}).x, 1000.0f, 1e-3f);
 }
@@ -222,13 +224,15 @@ TEST_F(CameraTest, RenderRunsCallbacksAndCommandBuffersInOrder) {
 
   cam->Render();
 
-  EXPECT_EQ(order, (std::vector<std::string>{"pre-cull", "will-render seen", "pre-render", "post-render"}));
+  EXPECT_EQ(order, (std::vector<std::string>{"pre-cull", "will-render seen", "pre-render",
+                                             "post-render"}));
   EXPECT_EQ(buffer->executionCount(), 1);
   EXPECT_EQ(early->executionCount(), 1);
   EXPECT_EQ(GraphicsGlobals::GetGlobalFloat("_Early"), 1.0f);
   EXPECT_TRUE(capture->uniformContent());
   EXPECT_EQ(capture->GetPixel32(10, 10), Color32(255, 0, 0, 255)) << "the background colour";
-  EXPECT_EQ(RenderTexture::TemporaryPoolStats().inUse, temporaries_before) << "the pass's temporary went back";
+  EXPECT_EQ(RenderTexture::TemporaryPoolStats().inUse, temporaries_before)
+      << "the pass's temporary went back";
   EXPECT_TRUE(seen_renderer->isVisible());
   EXPECT_FALSE(hidden_renderer->isVisible());
   EXPECT_EQ(cam->renderCount(), 1);

@@ -5,10 +5,10 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "engine/runtime/application.h"
 #include "engine/detail/graphics_state.h"
-#include "engine/runtime/log.h"
 #include "engine/graphics/render_texture.h"
+#include "engine/runtime/application.h"
+#include "engine/runtime/log.h"
 
 namespace engine {
 namespace {
@@ -78,16 +78,26 @@ std::string PropertyName(int id) {
 
 // ---- GraphicsGlobals ---------------------------------------------------------
 
-void GraphicsGlobals::SetGlobalFloat(std::string_view name, float value) { SetGlobalFloat(PropertyToID(name), value); }
+void GraphicsGlobals::SetGlobalFloat(std::string_view name, float value) {
+  SetGlobalFloat(PropertyToID(name), value);
+}
 void GraphicsGlobals::SetGlobalFloat(int id, float value) { Globals().values[id] = value; }
-void GraphicsGlobals::SetGlobalVector(std::string_view name, Vector4 value) { SetGlobalVector(PropertyToID(name), value); }
+void GraphicsGlobals::SetGlobalVector(std::string_view name, Vector4 value) {
+  SetGlobalVector(PropertyToID(name), value);
+}
 void GraphicsGlobals::SetGlobalVector(int id, Vector4 value) { Globals().values[id] = value; }
-void GraphicsGlobals::SetGlobalColor(std::string_view name, Color value) { SetGlobalColor(PropertyToID(name), value); }
-void GraphicsGlobals::SetGlobalColor(int id, Color c) { Globals().values[id] = Vector4(c.r, c.g, c.b, c.a); }
+void GraphicsGlobals::SetGlobalColor(std::string_view name, Color value) {
+  SetGlobalColor(PropertyToID(name), value);
+}
+void GraphicsGlobals::SetGlobalColor(int id, Color c) {
+  Globals().values[id] = Vector4(c.r, c.g, c.b, c.a);
+}
 void GraphicsGlobals::SetGlobalMatrix(std::string_view name, const Matrix4x4& value) {
   SetGlobalMatrix(PropertyToID(name), value);
 }
-void GraphicsGlobals::SetGlobalMatrix(int id, const Matrix4x4& value) { Globals().values[id] = value; }
+void GraphicsGlobals::SetGlobalMatrix(int id, const Matrix4x4& value) {
+  Globals().values[id] = value;
+}
 void GraphicsGlobals::SetGlobalTexture(std::string_view name, const Handle<Object>& texture) {
   SetGlobalTexture(PropertyToID(name), texture);
 }
@@ -132,22 +142,29 @@ Matrix4x4 GraphicsGlobals::GetGlobalMatrix(std::string_view name, const Matrix4x
   if (const Matrix4x4* m = std::get_if<Matrix4x4>(&it->second)) return *m;
   return fallback;
 }
-Handle<Object> GraphicsGlobals::GetGlobalTexture(std::string_view name) { return GetGlobalTexture(PropertyToID(name)); }
+Handle<Object> GraphicsGlobals::GetGlobalTexture(std::string_view name) {
+  return GetGlobalTexture(PropertyToID(name));
+}
 Handle<Object> GraphicsGlobals::GetGlobalTexture(int id) {
   auto& v = Globals().values;
   auto it = v.find(id);
   if (it == v.end()) return nullptr;
-  if (const Handle<Object>* t = std::get_if<Handle<Object>>(&it->second)) return *t ? *t : Handle<Object>();
+  if (const Handle<Object>* t = std::get_if<Handle<Object>>(&it->second))
+    return *t ? *t : Handle<Object>();
   return nullptr;
 }
-bool GraphicsGlobals::HasGlobal(std::string_view name) { return Globals().values.count(PropertyToID(name)) != 0; }
+bool GraphicsGlobals::HasGlobal(std::string_view name) {
+  return Globals().values.count(PropertyToID(name)) != 0;
+}
 std::map<int, GraphicsGlobals::Value> GraphicsGlobals::AllGlobals() { return Globals().values; }
 
 void GraphicsGlobals::EnableKeyword(std::string_view keyword) {
   auto& k = Globals().keywords;
   if (std::find(k.begin(), k.end(), keyword) == k.end()) k.emplace_back(keyword);
 }
-void GraphicsGlobals::DisableKeyword(std::string_view keyword) { std::erase(Globals().keywords, keyword); }
+void GraphicsGlobals::DisableKeyword(std::string_view keyword) {
+  std::erase(Globals().keywords, keyword);
+}
 bool GraphicsGlobals::IsKeywordEnabled(std::string_view keyword) {
   auto& k = Globals().keywords;
   return std::find(k.begin(), k.end(), keyword) != k.end();
@@ -180,7 +197,8 @@ std::string Graphics::graphicsDeviceVersion() { return SystemInfo::Get().graphic
 bool Graphics::SupportsRenderTextureFormat(RenderTextureFormat format) {
   const auto& off = Globals().caps.unsupportedRenderTextureFormats;
   if (!Globals().caps.supportsRenderTextures) return false;
-  if (format == RenderTextureFormat::Depth && !Globals().caps.supportsDepthRenderTexture) return false;
+  if (format == RenderTextureFormat::Depth && !Globals().caps.supportsDepthRenderTexture)
+    return false;
   return std::find(off.begin(), off.end(), format) == off.end();
 }
 
@@ -206,18 +224,26 @@ void GL::set_invertCulling(bool on) { Globals().invert_culling = on; }
 // ---- material values -------------------------------------------------------------
 
 void SetMaterialFloat(Material& m, int id, float value) { m.SetFloat(PropertyName(id), value); }
-void SetMaterialInt(Material& m, int id, int value) { m.SetFloat(PropertyName(id), static_cast<float>(value)); }
+void SetMaterialInt(Material& m, int id, int value) {
+  m.SetFloat(PropertyName(id), static_cast<float>(value));
+}
 void SetMaterialInt(Material& m, std::string_view name, int value) {
   m.SetFloat(std::string(name), static_cast<float>(value));
 }
 void SetMaterialVector(Material& m, int id, Vector4 value) { m.SetVector(PropertyName(id), value); }
 void SetMaterialColor(Material& m, int id, Color value) { m.SetColor(PropertyName(id), value); }
-float GetMaterialFloat(const Material& m, int id, float fallback) { return m.GetFloat(PropertyName(id), fallback); }
+float GetMaterialFloat(const Material& m, int id, float fallback) {
+  return m.GetFloat(PropertyName(id), fallback);
+}
 int GetMaterialInt(const Material& m, std::string_view name, int fallback) {
   return static_cast<int>(m.GetFloat(name, static_cast<float>(fallback)));
 }
-Vector4 GetMaterialVector(const Material& m, int id, Vector4 fallback) { return m.GetVector(PropertyName(id), fallback); }
-Color GetMaterialColor(const Material& m, int id, Color fallback) { return m.GetColor(PropertyName(id), fallback); }
+Vector4 GetMaterialVector(const Material& m, int id, Vector4 fallback) {
+  return m.GetVector(PropertyName(id), fallback);
+}
+Color GetMaterialColor(const Material& m, int id, Color fallback) {
+  return m.GetColor(PropertyName(id), fallback);
+}
 bool MaterialHasProperty(const Material& m, int id) {
   const std::string name = PropertyName(id);
   return !name.empty() && m.HasProperty(name);

@@ -44,7 +44,9 @@ class GraphicsGlobals {
 
   static void SetGlobalFloat(std::string_view name, float value);
   static void SetGlobalFloat(int id, float value);
-  static void SetGlobalInt(std::string_view name, int value) { SetGlobalFloat(name, static_cast<float>(value)); }
+  static void SetGlobalInt(std::string_view name, int value) {
+    SetGlobalFloat(name, static_cast<float>(value));
+  }
   static void SetGlobalInt(int id, int value) { SetGlobalFloat(id, static_cast<float>(value)); }
   static void SetGlobalVector(std::string_view name, Vector4 value);
   static void SetGlobalVector(int id, Vector4 value);
@@ -63,7 +65,8 @@ class GraphicsGlobals {
   static Vector4 GetGlobalVector(std::string_view name, Vector4 fallback = {});
   static Vector4 GetGlobalVector(int id, Vector4 fallback = {});
   static Color GetGlobalColor(std::string_view name, Color fallback = {});
-  static Matrix4x4 GetGlobalMatrix(std::string_view name, const Matrix4x4& fallback = Matrix4x4::identity);
+  static Matrix4x4 GetGlobalMatrix(std::string_view name,
+                                   const Matrix4x4& fallback = Matrix4x4::identity);
   // Null when unset or when the texture has been destroyed.
   static Handle<Object> GetGlobalTexture(std::string_view name);
   static Handle<Object> GetGlobalTexture(int id);

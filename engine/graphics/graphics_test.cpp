@@ -5,17 +5,17 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/animation/animation.h"
-#include "engine/runtime/application.h"
 #include "engine/graphics/camera.h"
-#include "engine/runtime/engine_loop.h"
 #include "engine/graphics/light.h"
-#include "engine/runtime/log.h"
-#include "engine/physics/navigation.h"
-#include "engine/physics/physics.h"
 #include "engine/graphics/post_processing.h"
 #include "engine/graphics/quality_settings.h"
 #include "engine/graphics/renderer.h"
 #include "engine/object/template.h"
+#include "engine/physics/navigation.h"
+#include "engine/physics/physics.h"
+#include "engine/runtime/application.h"
+#include "engine/runtime/engine_loop.h"
+#include "engine/runtime/log.h"
 
 namespace engine {
 namespace {
@@ -39,7 +39,8 @@ TEST_F(GraphicsTest, GlobalValuesKeywordsAndLod) {
   EXPECT_EQ(GraphicsGlobals::GetGlobalFloat(PropertyToID("_PBRQuality")), 3.0f);
   GraphicsGlobals::SetGlobalVector("_MainSpecularLight", {0, 1, 0, 0});
   EXPECT_EQ(GraphicsGlobals::GetGlobalVector("_MainSpecularLight"), Vector4(0, 1, 0, 0));
-  EXPECT_EQ(GraphicsGlobals::GetGlobalFloat("_MainSpecularLight", -1), -1.0f) << "another kind: the fallback";
+  EXPECT_EQ(GraphicsGlobals::GetGlobalFloat("_MainSpecularLight", -1), -1.0f)
+      << "another kind: the fallback";
   auto rt = RenderTexture::New(4, 4, 0);
   GraphicsGlobals::SetGlobalTexture("_CustomDepthMap", rt);
   EXPECT_TRUE(GraphicsGlobals::GetGlobalTexture("_CustomDepthMap") == rt);
@@ -129,13 +130,15 @@ TEST_F(GraphicsTest, QualityLevelsAndValues) {
   QualitySettings::set_shadowResolution(ShadowResolution::Medium);
   EXPECT_EQ(QualitySettings::shadows(), ShadowQuality::HardOnly);
   QualitySettings::SetQualityLevel(0);
-  EXPECT_EQ(QualitySettings::shadows(), ShadowQuality::Disable) << "setting a level applies its values again";
+  EXPECT_EQ(QualitySettings::shadows(), ShadowQuality::Disable)
+      << "setting a level applies its values again";
 
   struct Case {
     int given, kept;
   };
   LogCapture log;
-  for (Case c : {Case{0, 0}, Case{1, 1}, Case{4, 4}, Case{8, 8}, Case{3, 2}, Case{16, 8}, Case{-1, 0}}) {
+  for (Case c :
+       {Case{0, 0}, Case{1, 1}, Case{4, 4}, Case{8, 8}, Case{3, 2}, Case{16, 8}, Case{-1, 0}}) {
     QualitySettings::set_antiAliasing(c.given);
     EXPECT_EQ(QualitySettings::antiAliasing(), c.kept) << c.given;
   }
@@ -213,8 +216,9 @@ TEST_F(GraphicsTest, LightsAndLightmaps) {
 TEST_F(GraphicsTest, ComponentsAreMadeByNameWithTheirFields) {
   RegisterRenderComponents();
   RegisterRenderComponents();  // idempotent
-  for (const char* name : {"engine.Camera", "MeshRenderer", "MeshFilter", "BoxCollider", "NavMeshAgent", "Animator",
-                           "PlayableDirector", "ParticleSystem", "Light", "PostProcessVolume", "VideoPlayer"})
+  for (const char* name :
+       {"engine.Camera", "MeshRenderer", "MeshFilter", "BoxCollider", "NavMeshAgent", "Animator",
+        "PlayableDirector", "ParticleSystem", "Light", "PostProcessVolume", "VideoPlayer"})
     EXPECT_TRUE(ComponentFactory::Make(name)) << name;
   EXPECT_FALSE(ComponentFactory::Make("engine.Collider")) << "abstract: not made by name";
 
@@ -223,8 +227,13 @@ TEST_F(GraphicsTest, ComponentsAreMadeByNameWithTheirFields) {
       {"tag", "MainCamera"},
       {"components",
        {{{"type", "engine.Camera"},
-         {"fields", {{"fieldOfView", 45}, {"orthographic", true}, {"orthographicSize", 7.5},
-                     {"cullingMask", 33}, {"backgroundColor", {1, 0, 0}}, {"rect", {0, 0, 0.5, 1}}}}},
+         {"fields",
+          {{"fieldOfView", 45},
+           {"orthographic", true},
+           {"orthographicSize", 7.5},
+           {"cullingMask", 33},
+           {"backgroundColor", {1, 0, 0}},
+           {"rect", {0, 0, 0.5, 1}}}}},
         {{"type", "BoxCollider"}, {"fields", {{"size", {2, 3, 4}}, {"isTrigger", true}}}}}}};
   auto go = BuildTemplateObject(node, "test");
   ASSERT_TRUE(go);

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "engine/runtime/log.h"
 #include "engine/graphics/render_texture.h"
+#include "engine/runtime/log.h"
 
 namespace engine {
 namespace {
@@ -18,7 +18,9 @@ bool SizeAllowed(int w, int h) {
          static_cast<std::int64_t>(w) * h <= PixelBuffer::kMaxPixels;
 }
 
-Color32 Blank(PixelFormat f) { return f == PixelFormat::RGB24 ? Color32(0, 0, 0, 255) : Color32(0, 0, 0, 0); }
+Color32 Blank(PixelFormat f) {
+  return f == PixelFormat::RGB24 ? Color32(0, 0, 0, 255) : Color32(0, 0, 0, 0);
+}
 
 // ---- PNG writing ----
 
@@ -36,7 +38,8 @@ void PutChunk(std::string& out, const char type[4], const std::string& data) {
   std::string body(type, 4);
   body += data;
   out += body;
-  const auto crc = crc32(0L, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()));
+  const auto crc =
+      crc32(0L, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()));
   PutU32(out, static_cast<std::uint32_t>(crc));
 }
 
@@ -50,19 +53,29 @@ int Paeth(int a, int b, int c) {
 
 // Applies filter `type` to a row; prev is the unfiltered row above (zeros for
 // the first row).
-void FilterRow(int type, const unsigned char* row, const unsigned char* prev, std::size_t len, int bpp,
-               unsigned char* out) {
+void FilterRow(int type, const unsigned char* row, const unsigned char* prev, std::size_t len,
+               int bpp, unsigned char* out) {
   for (std::size_t i = 0; i < len; ++i) {
     const int a = i >= static_cast<std::size_t>(bpp) ? row[i - static_cast<std::size_t>(bpp)] : 0;
     const int b = prev[i];
     const int c = i >= static_cast<std::size_t>(bpp) ? prev[i - static_cast<std::size_t>(bpp)] : 0;
     int pred = 0;
     switch (type) {
-      case 1: pred = a; break;
-      case 2: pred = b; break;
-      case 3: pred = (a + b) / 2; break;
-      case 4: pred = Paeth(a, b, c); break;
-      default: pred = 0; break;
+      case 1:
+        pred = a;
+        break;
+      case 2:
+        pred = b;
+        break;
+      case 3:
+        pred = (a + b) / 2;
+        break;
+      case 4:
+        pred = Paeth(a, b, c);
+        break;
+      default:
+        pred = 0;
+        break;
     }
     out[i] = static_cast<unsigned char>(row[i] - pred);
   }
@@ -91,32 +104,45 @@ struct PngHeader {
 
 int ChannelsOf(int color_type) {
   switch (color_type) {
-    case 0: return 1;  // grey
-    case 2: return 3;  // RGB
-    case 3: return 1;  // palette index
-    case 4: return 2;  // grey + alpha
-    case 6: return 4;  // RGBA
-    default: return 0;
+    case 0:
+      return 1;  // grey
+    case 2:
+      return 3;  // RGB
+    case 3:
+      return 1;  // palette index
+    case 4:
+      return 2;  // grey + alpha
+    case 6:
+      return 4;  // RGBA
+    default:
+      return 0;
   }
 }
 
 bool DepthAllowed(int color_type, int depth) {
   switch (color_type) {
-    case 0: return depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
-    case 3: return depth == 1 || depth == 2 || depth == 4 || depth == 8;
+    case 0:
+      return depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
+    case 3:
+      return depth == 1 || depth == 2 || depth == 4 || depth == 8;
     case 2:
     case 4:
-    case 6: return depth == 8 || depth == 16;
-    default: return false;
+    case 6:
+      return depth == 8 || depth == 16;
+    default:
+      return false;
   }
 }
 
 // Bytes of one unfiltered row of `width` pixels (without the filter byte).
 std::size_t RowBytes(const PngHeader& h, int width) {
-  return (static_cast<std::size_t>(width) * static_cast<std::size_t>(h.channels * h.bit_depth) + 7) / 8;
+  return (static_cast<std::size_t>(width) * static_cast<std::size_t>(h.channels * h.bit_depth) +
+          7) /
+         8;
 }
 
-bool Unfilter(unsigned char* data, std::size_t rows, std::size_t row_bytes, int bpp, std::string* error) {
+bool Unfilter(unsigned char* data, std::size_t rows, std::size_t row_bytes, int bpp,
+              std::string* error) {
   std::vector<unsigned char> zero(row_bytes, 0);
   const unsigned char* prev = zero.data();
   for (std::size_t y = 0; y < rows; ++y) {
@@ -126,15 +152,27 @@ bool Unfilter(unsigned char* data, std::size_t rows, std::size_t row_bytes, int 
     for (std::size_t i = 0; i < row_bytes; ++i) {
       const int a = i >= static_cast<std::size_t>(bpp) ? row[i - static_cast<std::size_t>(bpp)] : 0;
       const int b = prev[i];
-      const int c = i >= static_cast<std::size_t>(bpp) ? prev[i - static_cast<std::size_t>(bpp)] : 0;
+      const int c =
+          i >= static_cast<std::size_t>(bpp) ? prev[i - static_cast<std::size_t>(bpp)] : 0;
       int pred = 0;
       switch (type) {
-        case 0: pred = 0; break;
-        case 1: pred = a; break;
-        case 2: pred = b; break;
-        case 3: pred = (a + b) / 2; break;
-        case 4: pred = Paeth(a, b, c); break;
-        default: return Fail(error, "PNG row has an unknown filter type " + std::to_string(type));
+        case 0:
+          pred = 0;
+          break;
+        case 1:
+          pred = a;
+          break;
+        case 2:
+          pred = b;
+          break;
+        case 3:
+          pred = (a + b) / 2;
+          break;
+        case 4:
+          pred = Paeth(a, b, c);
+          break;
+        default:
+          return Fail(error, "PNG row has an unknown filter type " + std::to_string(type));
       }
       row[i] = static_cast<unsigned char>(row[i] + pred);
     }
@@ -168,21 +206,24 @@ struct Palette {
   int key[3] = {0, 0, 0};  // grey or RGB transparency key (raw sample values)
 };
 
-Color32 PixelAt(const PngHeader& h, const Palette& pal, const unsigned char* row, int x, std::string* bad) {
+Color32 PixelAt(const PngHeader& h, const Palette& pal, const unsigned char* row, int x,
+                std::string* bad) {
   const std::size_t base = static_cast<std::size_t>(x) * static_cast<std::size_t>(h.channels);
   switch (h.color_type) {
     case 0: {
       const int g = Sample(h, row, base, true);
       const bool transparent = pal.has_key && RawSample(h, row, base) == pal.key[0];
-      return {static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(g),
-              static_cast<std::uint8_t>(transparent ? 0 : 255)};
+      return {static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(g),
+              static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(transparent ? 0 : 255)};
     }
     case 2: {
-      const int r = Sample(h, row, base, true), g = Sample(h, row, base + 1, true), b = Sample(h, row, base + 2, true);
+      const int r = Sample(h, row, base, true), g = Sample(h, row, base + 1, true),
+                b = Sample(h, row, base + 2, true);
       const bool transparent = pal.has_key && RawSample(h, row, base) == pal.key[0] &&
-                               RawSample(h, row, base + 1) == pal.key[1] && RawSample(h, row, base + 2) == pal.key[2];
-      return {static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b),
-              static_cast<std::uint8_t>(transparent ? 0 : 255)};
+                               RawSample(h, row, base + 1) == pal.key[1] &&
+                               RawSample(h, row, base + 2) == pal.key[2];
+      return {static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+              static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(transparent ? 0 : 255)};
     }
     case 3: {
       const int i = Sample(h, row, base, false);
@@ -194,8 +235,8 @@ Color32 PixelAt(const PngHeader& h, const Palette& pal, const unsigned char* row
     }
     case 4: {
       const int g = Sample(h, row, base, true), a = Sample(h, row, base + 1, true);
-      return {static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(g),
-              static_cast<std::uint8_t>(a)};
+      return {static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(g),
+              static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(a)};
     }
     default: {
       return {static_cast<std::uint8_t>(Sample(h, row, base, true)),
@@ -218,7 +259,8 @@ bool Inflate(const std::string& compressed, std::vector<unsigned char>& out, std
   const int rc = inflate(&zs, Z_FINISH);
   const std::size_t produced = out.size() - zs.avail_out;
   inflateEnd(&zs);
-  if (rc == Z_BUF_ERROR && zs.avail_out == 0) return Fail(error, "PNG image data is longer than its size allows");
+  if (rc == Z_BUF_ERROR && zs.avail_out == 0)
+    return Fail(error, "PNG image data is longer than its size allows");
   if (rc != Z_STREAM_END) return Fail(error, "PNG image data does not inflate");
   if (produced != expected) return Fail(error, "PNG image data is shorter than its size needs");
   return true;
@@ -230,8 +272,8 @@ bool Inflate(const std::string& compressed, std::vector<unsigned char>& out, std
 
 PixelBuffer::PixelBuffer(int width, int height, PixelFormat format) : format_(format) {
   if (!SizeAllowed(width, height))
-    throw std::invalid_argument("image size " + std::to_string(width) + " x " + std::to_string(height) +
-                                " is outside the allowed range");
+    throw std::invalid_argument("image size " + std::to_string(width) + " x " +
+                                std::to_string(height) + " is outside the allowed range");
   width_ = width;
   height_ = height;
   pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), Blank(format));
@@ -239,13 +281,15 @@ PixelBuffer::PixelBuffer(int width, int height, PixelFormat format) : format_(fo
 
 Color32 PixelBuffer::GetPixel32(int x, int y) const {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return {0, 0, 0, 0};
-  return pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)];
+  return pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
+                 static_cast<std::size_t>(x)];
 }
 
 void PixelBuffer::SetPixel32(int x, int y, Color32 c) {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
   if (format_ == PixelFormat::RGB24) c.a = 255;
-  pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)] = c;
+  pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
+          static_cast<std::size_t>(x)] = c;
 }
 
 bool PixelBuffer::SetPixels32(const std::vector<Color32>& pixels) {
@@ -265,16 +309,18 @@ bool PixelBuffer::Resize(int width, int height) { return Resize(width, height, f
 
 bool PixelBuffer::Resize(int width, int height, PixelFormat format) {
   if (!SizeAllowed(width, height)) {
-    Debug::LogError("PixelBuffer::Resize: size " + std::to_string(width) + " x " + std::to_string(height) +
-                    " is outside the allowed range");
+    Debug::LogError("PixelBuffer::Resize: size " + std::to_string(width) + " x " +
+                    std::to_string(height) + " is outside the allowed range");
     return false;
   }
-  std::vector<Color32> next(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), Blank(format));
+  std::vector<Color32> next(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
+                            Blank(format));
   for (int y = 0; y < std::min(height, height_); ++y)
     for (int x = 0; x < std::min(width, width_); ++x) {
       Color32 c = GetPixel32(x, y);
       if (format == PixelFormat::RGB24) c.a = 255;
-      next[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] = c;
+      next[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+           static_cast<std::size_t>(x)] = c;
     }
   width_ = width;
   height_ = height;
@@ -284,8 +330,8 @@ bool PixelBuffer::Resize(int width, int height, PixelFormat format) {
 }
 
 bool PixelBuffer::ReadPixels(const Rect& source, int destX, int destY) {
-  return ReadPixels(RectInt(Mathf::FloorToInt(source.x), Mathf::FloorToInt(source.y), Mathf::FloorToInt(source.width),
-                            Mathf::FloorToInt(source.height)),
+  return ReadPixels(RectInt(Mathf::FloorToInt(source.x), Mathf::FloorToInt(source.y),
+                            Mathf::FloorToInt(source.width), Mathf::FloorToInt(source.height)),
                     destX, destY);
 }
 
@@ -294,18 +340,35 @@ bool PixelBuffer::ReadPixels(const RectInt& source, int destX, int destY) {
   // Clip the block against the source, then against this image.
   int sx = source.x, sy = source.y, w = source.width, h = source.height;
   const int want_w = w, want_h = h;
-  if (sx < 0) { w += sx; destX -= sx; sx = 0; }
-  if (sy < 0) { h += sy; destY -= sy; sy = 0; }
+  if (sx < 0) {
+    w += sx;
+    destX -= sx;
+    sx = 0;
+  }
+  if (sy < 0) {
+    h += sy;
+    destY -= sy;
+    sy = 0;
+  }
   w = std::min(w, from.width() - sx);
   h = std::min(h, from.height() - sy);
-  if (destX < 0) { w += destX; sx -= destX; destX = 0; }
-  if (destY < 0) { h += destY; sy -= destY; destY = 0; }
+  if (destX < 0) {
+    w += destX;
+    sx -= destX;
+    destX = 0;
+  }
+  if (destY < 0) {
+    h += destY;
+    sy -= destY;
+    destY = 0;
+  }
   w = std::min(w, width_ - destX);
   h = std::min(h, height_ - destY);
   if (w != want_w || h != want_h)
     Debug::LogError("ReadPixels: the block " + source.ToString() + " reaches outside the source (" +
-                    std::to_string(from.width()) + " x " + std::to_string(from.height()) + ") or the image (" +
-                    std::to_string(width_) + " x " + std::to_string(height_) + "); copied the part inside");
+                    std::to_string(from.width()) + " x " + std::to_string(from.height()) +
+                    ") or the image (" + std::to_string(width_) + " x " + std::to_string(height_) +
+                    "); copied the part inside");
   if (w <= 0 || h <= 0) return false;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) SetPixel32(destX + x, destY + y, from.Get(sx + x, sy + y));
@@ -317,7 +380,8 @@ bool PixelBuffer::ReadPixels(const RectInt& source, int destX, int destY) {
 std::string EncodeToPNG(const PixelBuffer& image) {
   if (image.empty()) return {};
   const int channels = image.format() == PixelFormat::RGB24 ? 3 : 4;
-  const std::size_t row_bytes = static_cast<std::size_t>(image.width()) * static_cast<std::size_t>(channels);
+  const std::size_t row_bytes =
+      static_cast<std::size_t>(image.width()) * static_cast<std::size_t>(channels);
   const int height = image.height();
 
   // PNG rows run top-down; the image's run bottom-up.
@@ -339,7 +403,8 @@ std::string EncodeToPNG(const PixelBuffer& image) {
   std::vector<unsigned char> zero(row_bytes, 0), trial(row_bytes);
   for (int y = 0; y < height; ++y) {
     const unsigned char* row = rows.data() + static_cast<std::size_t>(y) * row_bytes;
-    const unsigned char* prev = y > 0 ? rows.data() + static_cast<std::size_t>(y - 1) * row_bytes : zero.data();
+    const unsigned char* prev =
+        y > 0 ? rows.data() + static_cast<std::size_t>(y - 1) * row_bytes : zero.data();
     unsigned char* out = filtered.data() + static_cast<std::size_t>(y) * (row_bytes + 1);
     long best_sum = -1;
     for (int type = 0; type <= 4; ++type) {
@@ -366,11 +431,11 @@ std::string EncodeToPNG(const PixelBuffer& image) {
   std::string header;
   PutU32(header, static_cast<std::uint32_t>(image.width()));
   PutU32(header, static_cast<std::uint32_t>(image.height()));
-  header.push_back(8);                                   // bits per channel
+  header.push_back(8);                                         // bits per channel
   header.push_back(static_cast<char>(channels == 4 ? 6 : 2));  // colour type
-  header.push_back(0);                                   // deflate
-  header.push_back(0);                                   // adaptive filtering
-  header.push_back(0);                                   // not interlaced
+  header.push_back(0);                                         // deflate
+  header.push_back(0);                                         // adaptive filtering
+  header.push_back(0);                                         // not interlaced
 
   std::string png(reinterpret_cast<const char*>(kSignature.data()), kSignature.size());
   PutChunk(png, "IHDR", header);
@@ -397,7 +462,8 @@ bool DecodePNG(std::string_view png, PixelBuffer& out, std::string* error) {
     if (size - pos < 12) return Fail(error, "PNG chunk is truncated");
     const std::uint32_t len = GetU32(data + pos);
     if (len > 0x7FFFFFFFu) return Fail(error, "PNG chunk length is out of range");
-    if (len > size - pos - 12) return Fail(error, "PNG chunk is truncated (its length reaches past the end)");
+    if (len > size - pos - 12)
+      return Fail(error, "PNG chunk is truncated (its length reaches past the end)");
     const unsigned char* type = data + pos + 4;
     const unsigned char* body = data + pos + 8;
     const std::uint32_t stored_crc = GetU32(body + len);
@@ -429,13 +495,15 @@ bool DecodePNG(std::string_view png, PixelBuffer& out, std::string* error) {
     } else if (!have_header) {
       return Fail(error, "PNG does not start with its header chunk");
     } else if (name == "PLTE") {
-      if (len % 3 != 0 || len / 3 > 256 || len == 0) return Fail(error, "PNG palette chunk is malformed");
+      if (len % 3 != 0 || len / 3 > 256 || len == 0)
+        return Fail(error, "PNG palette chunk is malformed");
       pal.entries.clear();
       for (std::uint32_t i = 0; i < len / 3; ++i)
         pal.entries.emplace_back(body[i * 3], body[i * 3 + 1], body[i * 3 + 2], 255);
     } else if (name == "tRNS") {
       if (h.color_type == 3) {
-        for (std::uint32_t i = 0; i < len && i < pal.entries.size(); ++i) pal.entries[i].a = body[i];
+        for (std::uint32_t i = 0; i < len && i < pal.entries.size(); ++i)
+          pal.entries[i].a = body[i];
       } else if (h.color_type == 0 && len >= 2) {
         pal.has_key = true;
         pal.key[0] = (body[0] << 8) | body[1];
@@ -456,7 +524,8 @@ bool DecodePNG(std::string_view png, PixelBuffer& out, std::string* error) {
   if (!have_header) return Fail(error, "PNG has no header chunk");
   if (!have_end) return Fail(error, "PNG has no end chunk");
   if (idat.empty()) return Fail(error, "PNG has no image data");
-  if (h.color_type == 3 && pal.entries.empty()) return Fail(error, "PNG palette image has no palette");
+  if (h.color_type == 3 && pal.entries.empty())
+    return Fail(error, "PNG palette image has no palette");
 
   // The passes of the image (one, or the seven of the interlaced layout).
   struct Pass {
@@ -484,9 +553,11 @@ bool DecodePNG(std::string_view png, PixelBuffer& out, std::string* error) {
     const int ph = (h.height - p.y0 + p.dy - 1) / p.dy;
     if (pw <= 0 || ph <= 0) continue;
     const std::size_t row_bytes = RowBytes(h, pw);
-    if (!Unfilter(raw.data() + offset, static_cast<std::size_t>(ph), row_bytes, bpp, error)) return false;
+    if (!Unfilter(raw.data() + offset, static_cast<std::size_t>(ph), row_bytes, bpp, error))
+      return false;
     for (int py = 0; py < ph; ++py) {
-      const unsigned char* row = raw.data() + offset + static_cast<std::size_t>(py) * (row_bytes + 1) + 1;
+      const unsigned char* row =
+          raw.data() + offset + static_cast<std::size_t>(py) * (row_bytes + 1) + 1;
       const int y = p.y0 + py * p.dy;
       for (int px = 0; px < pw; ++px)
         image.SetPixel32(p.x0 + px * p.dx, h.height - 1 - y, PixelAt(h, pal, row, px, &bad));
@@ -503,7 +574,8 @@ bool ReadTexturePixels(const Texture2D& texture, PixelBuffer& out, std::string* 
 }
 
 Handle<Texture2D> CreateTexture(std::string name, const PixelBuffer& image) {
-  return Object::Create<Texture2D>(std::move(name), image.width(), image.height(), EncodeToPNG(image));
+  return Object::Create<Texture2D>(std::move(name), image.width(), image.height(),
+                                   EncodeToPNG(image));
 }
 
 }  // namespace engine

@@ -25,7 +25,7 @@
 namespace engine {
 
 enum class PixelFormat : int {
-  RGB24 = 3,   // no alpha: every pixel reads back with alpha 255
+  RGB24 = 3,  // no alpha: every pixel reads back with alpha 255
   RGBA32 = 4,
 };
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "engine/graphics/assets.h"
-#include "engine/object/game_object.h"
 #include "engine/math/math.h"
+#include "engine/object/game_object.h"
 
 namespace engine {
 
@@ -21,7 +21,13 @@ enum class LightType : int { Spot = 0, Directional = 1, Point = 2, Area = 3, Dis
 enum class LightShadows : int { None = 0, Hard = 1, Soft = 2 };
 enum class LightRenderMode : int { Auto = 0, ForcePixel = 1, ForceVertex = 2 };
 enum class LightmapBakeType : int { Mixed = 1, Baked = 2, Realtime = 4 };
-enum class LightShadowResolution : int { FromQualitySettings = -1, Low = 0, Medium = 1, High = 2, VeryHigh = 3 };
+enum class LightShadowResolution : int {
+  FromQualitySettings = -1,
+  Low = 0,
+  Medium = 1,
+  High = 2,
+  VeryHigh = 3
+};
 
 class Light : public Behaviour {
   ENGINE_TYPE(Light, "engine.Light")
@@ -52,7 +58,9 @@ class Light : public Behaviour {
   float colorTemperature = 6570.0f;
 
   // Whether the light lights objects on that layer.
-  bool LightsLayer(int layer) const { return layer >= 0 && layer < 32 && (cullingMask & (1 << layer)) != 0; }
+  bool LightsLayer(int layer) const {
+    return layer >= 0 && layer < 32 && (cullingMask & (1 << layer)) != 0;
+  }
 
   // The enabled lights on active objects of a type that light a layer, in
   // scene order.

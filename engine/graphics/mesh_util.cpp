@@ -1,8 +1,8 @@
 #include "engine/graphics/mesh_util.h"
 
-#include "engine/runtime/log.h"
-#include "engine/physics/physics.h"
 #include "engine/graphics/renderer.h"
+#include "engine/physics/physics.h"
+#include "engine/runtime/log.h"
 
 namespace engine {
 
@@ -31,8 +31,9 @@ namespace {
 template <class T>
 bool SetPerVertex(Mesh& mesh, std::vector<T>& field, std::vector<T> values, const char* what) {
   if (values.size() != mesh.vertices.size()) {
-    Debug::LogError(std::string("Mesh.") + what + " of mesh \"" + mesh.name() + "\": " +
-                    std::to_string(values.size()) + " entries for " + std::to_string(mesh.vertices.size()) +
+    Debug::LogError(std::string("Mesh.") + what + " of mesh \"" + mesh.name() +
+                    "\": " + std::to_string(values.size()) + " entries for " +
+                    std::to_string(mesh.vertices.size()) +
                     " vertices; the array must have one entry per vertex");
     return false;
   }
@@ -41,7 +42,9 @@ bool SetPerVertex(Mesh& mesh, std::vector<T>& field, std::vector<T> values, cons
 }
 }  // namespace
 
-bool SetMeshUV(Mesh& mesh, std::vector<Vector2> uv) { return SetPerVertex(mesh, mesh.uv, std::move(uv), "uv"); }
+bool SetMeshUV(Mesh& mesh, std::vector<Vector2> uv) {
+  return SetPerVertex(mesh, mesh.uv, std::move(uv), "uv");
+}
 bool SetMeshNormals(Mesh& mesh, std::vector<Vector3> normals) {
   return SetPerVertex(mesh, mesh.normals, std::move(normals), "normals");
 }
@@ -51,8 +54,8 @@ bool SetMeshColors(Mesh& mesh, std::vector<Color> colors) {
 
 bool SetMeshTriangles(Mesh& mesh, std::vector<int> triangles) {
   if (triangles.size() % 3 != 0) {
-    Debug::LogError("Mesh.triangles of mesh \"" + mesh.name() + "\": " + std::to_string(triangles.size()) +
-                    " indices is not a multiple of 3");
+    Debug::LogError("Mesh.triangles of mesh \"" + mesh.name() +
+                    "\": " + std::to_string(triangles.size()) + " indices is not a multiple of 3");
     return false;
   }
   const std::size_t n = mesh.vertices.size();
@@ -71,8 +74,8 @@ void RecalculateNormals(Mesh& mesh) {
   for (std::size_t t = 0; t + 2 < mesh.triangles.size(); t += 3) {
     const int a = mesh.triangles[t], b = mesh.triangles[t + 1], c = mesh.triangles[t + 2];
     const std::size_t n = mesh.vertices.size();
-    if (a < 0 || b < 0 || c < 0 || static_cast<std::size_t>(a) >= n || static_cast<std::size_t>(b) >= n ||
-        static_cast<std::size_t>(c) >= n)
+    if (a < 0 || b < 0 || c < 0 || static_cast<std::size_t>(a) >= n ||
+        static_cast<std::size_t>(b) >= n || static_cast<std::size_t>(c) >= n)
       continue;
     const Vector3 pa = mesh.vertices[static_cast<std::size_t>(a)];
     const Vector3 face = Vector3::Cross(mesh.vertices[static_cast<std::size_t>(b)] - pa,
@@ -123,11 +126,13 @@ Handle<Mesh> CombineMeshes(const std::vector<CombineInstance>& instances, std::s
 int StaticBatchingUtility::Combine(const Handle<GameObject>& root) {
   if (!root) return 0;
   std::vector<Handle<GameObject>> objects;
-  for (const auto& r : root->GetComponentsInChildren<MeshRenderer>()) objects.push_back(r->gameObject());
+  for (const auto& r : root->GetComponentsInChildren<MeshRenderer>())
+    objects.push_back(r->gameObject());
   return Combine(objects, root);
 }
 
-int StaticBatchingUtility::Combine(const std::vector<Handle<GameObject>>& objects, const Handle<GameObject>& root) {
+int StaticBatchingUtility::Combine(const std::vector<Handle<GameObject>>& objects,
+                                   const Handle<GameObject>& root) {
   struct Entry {
     Handle<MeshRenderer> renderer;
     Handle<MeshFilter> filter;
@@ -145,8 +150,10 @@ int StaticBatchingUtility::Combine(const std::vector<Handle<GameObject>>& object
   }
   if (entries.empty()) return 0;
   const std::string scene = root ? root->scene().name() : std::string();
-  auto combined = CombineMeshes(instances, "Combined Mesh (root: " + (root ? root->name() : scene) + ")");
-  const Handle<Transform> batch_root = root ? Handle<Transform>(&root->transform()) : Handle<Transform>();
+  auto combined =
+      CombineMeshes(instances, "Combined Mesh (root: " + (root ? root->name() : scene) + ")");
+  const Handle<Transform> batch_root =
+      root ? Handle<Transform>(&root->transform()) : Handle<Transform>();
   int first = 0;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const int count = static_cast<int>(instances[i].mesh->vertices.size());
@@ -165,10 +172,12 @@ Handle<Mesh> CreatePrimitiveMesh(PrimitiveType type) {
     case PrimitiveType::Cube: {
       mesh->set_name("Cube");
       // Four vertices per face so that each face has its own normal.
-      const Vector3 normals[6] = {{0, 0, -1}, {0, 0, 1}, {0, 1, 0}, {0, -1, 0}, {-1, 0, 0}, {1, 0, 0}};
+      const Vector3 normals[6] = {{0, 0, -1}, {0, 0, 1},  {0, 1, 0},
+                                  {0, -1, 0}, {-1, 0, 0}, {1, 0, 0}};
       for (const Vector3& n : normals) {
         // Two axes spanning the face; Cross(u, v) == n.
-        const Vector3 u = Mathf::Abs(n.y) > 0.5f ? Vector3(1, 0, 0) : Vector3::Cross(Vector3::up, n);
+        const Vector3 u =
+            Mathf::Abs(n.y) > 0.5f ? Vector3(1, 0, 0) : Vector3::Cross(Vector3::up, n);
         const Vector3 v = Vector3::Cross(n, u);
         const int base = static_cast<int>(mesh->vertices.size());
         const Vector3 c = n * 0.5f;
@@ -179,7 +188,8 @@ Handle<Mesh> CreatePrimitiveMesh(PrimitiveType type) {
         mesh->uv.insert(mesh->uv.end(), {{0, 0}, {0, 1}, {1, 1}, {1, 0}});
         for (int k = 0; k < 4; ++k) mesh->normals.push_back(n);
         // Clockwise seen from outside.
-        mesh->triangles.insert(mesh->triangles.end(), {base, base + 2, base + 1, base, base + 3, base + 2});
+        mesh->triangles.insert(mesh->triangles.end(),
+                               {base, base + 2, base + 1, base, base + 3, base + 2});
       }
       return mesh;
     }
@@ -195,7 +205,8 @@ Handle<Mesh> CreatePrimitiveMesh(PrimitiveType type) {
       constexpr int kCells = 10;
       for (int z = 0; z <= kCells; ++z)
         for (int x = 0; x <= kCells; ++x) {
-          mesh->vertices.emplace_back(static_cast<float>(x) - 5.0f, 0.0f, static_cast<float>(z) - 5.0f);
+          mesh->vertices.emplace_back(static_cast<float>(x) - 5.0f, 0.0f,
+                                      static_cast<float>(z) - 5.0f);
           mesh->uv.emplace_back(static_cast<float>(x) / kCells, static_cast<float>(z) / kCells);
           mesh->normals.push_back(Vector3::up);
         }
@@ -222,7 +233,8 @@ Handle<GameObject> CreatePrimitive(PrimitiveType type) {
   go->AddComponent<MeshFilter>()->set_sharedMesh(mesh);
   go->AddComponent<MeshRenderer>();
   if (type == PrimitiveType::Cube) go->AddComponent<BoxCollider>();
-  if (type == PrimitiveType::Plane || type == PrimitiveType::Quad) go->AddComponent<MeshCollider>()->sharedMesh = mesh;
+  if (type == PrimitiveType::Plane || type == PrimitiveType::Quad)
+    go->AddComponent<MeshCollider>()->sharedMesh = mesh;
   return go;
 }
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "engine/graphics/assets.h"
-#include "engine/object/game_object.h"
 #include "engine/math/math.h"
+#include "engine/object/game_object.h"
 
 namespace engine {
 
@@ -41,7 +41,8 @@ struct CombineInstance {
 };
 // One mesh holding every instance's vertices transformed by its matrix, and
 // their triangles re-indexed. Instances without a mesh are skipped.
-Handle<Mesh> CombineMeshes(const std::vector<CombineInstance>& instances, std::string name = "Combined Mesh");
+Handle<Mesh> CombineMeshes(const std::vector<CombineInstance>& instances,
+                           std::string name = "Combined Mesh");
 
 class StaticBatchingUtility {
  public:
@@ -53,10 +54,18 @@ class StaticBatchingUtility {
   static int Combine(const Handle<GameObject>& root);
   // The same for the given objects (each with a mesh filter and a mesh
   // renderer); objects without them are skipped.
-  static int Combine(const std::vector<Handle<GameObject>>& objects, const Handle<GameObject>& root);
+  static int Combine(const std::vector<Handle<GameObject>>& objects,
+                     const Handle<GameObject>& root);
 };
 
-enum class PrimitiveType : int { Sphere = 0, Capsule = 1, Cylinder = 2, Cube = 3, Plane = 4, Quad = 5 };
+enum class PrimitiveType : int {
+  Sphere = 0,
+  Capsule = 1,
+  Cylinder = 2,
+  Cube = 3,
+  Plane = 4,
+  Quad = 5
+};
 
 // A unit cube (1 × 1 × 1 with a box collider), a 1 × 1 quad facing -Z or a
 // 10 × 10 plane facing +Y, each with a mesh filter and a mesh renderer. The

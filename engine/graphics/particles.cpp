@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/runtime/log.h"
-#include "engine/physics/physics.h"
-#include "engine/runtime/time.h"
 #include "engine/detail/world.h"
+#include "engine/physics/physics.h"
+#include "engine/runtime/log.h"
+#include "engine/runtime/time.h"
 
 namespace engine {
 namespace {
@@ -114,8 +114,10 @@ void ParticleSystem::EmitOne(const EmitParams* params) {
     origin = params->applyShapeToPosition ? origin + *params->position : *params->position;
   p.position = origin;
   const Vector3 forward = world && go ? go->transform().forward() : Vector3::forward;
-  p.velocity = params != nullptr && params->velocity ? *params->velocity : forward * main.startSpeed;
-  p.startLifetime = params != nullptr && params->startLifetime ? *params->startLifetime : main.startLifetime;
+  p.velocity =
+      params != nullptr && params->velocity ? *params->velocity : forward * main.startSpeed;
+  p.startLifetime =
+      params != nullptr && params->startLifetime ? *params->startLifetime : main.startLifetime;
   p.remainingLifetime = p.startLifetime;
   if (params != nullptr && params->startSize3D)
     p.startSize3D = *params->startSize3D;
@@ -125,10 +127,13 @@ void ParticleSystem::EmitOne(const EmitParams* params) {
     p.startSize3D = main.startSizeXYZ;
   else
     p.set_startSize(main.startSize);
-  p.rotation3D = params != nullptr && params->rotation3D ? *params->rotation3D : Vector3(0, 0, main.startRotation);
-  p.startColor = params != nullptr && params->startColor ? *params->startColor : Color32(main.startColor);
-  p.randomSeed = params != nullptr && params->randomSeed ? *params->randomSeed
-                                                         : randomSeed + static_cast<std::uint32_t>(emitted_);
+  p.rotation3D = params != nullptr && params->rotation3D ? *params->rotation3D
+                                                         : Vector3(0, 0, main.startRotation);
+  p.startColor =
+      params != nullptr && params->startColor ? *params->startColor : Color32(main.startColor);
+  p.randomSeed = params != nullptr && params->randomSeed
+                     ? *params->randomSeed
+                     : randomSeed + static_cast<std::uint32_t>(emitted_);
   particles_.push_back(p);
   ++emitted_;
 }
@@ -156,7 +161,8 @@ int ParticleSystem::GetParticles(std::span<Particle> out) const {
 }
 
 void ParticleSystem::SetParticles(std::span<const Particle> particles, int size) {
-  std::size_t n = size < 0 ? particles.size() : std::min(particles.size(), static_cast<std::size_t>(size));
+  std::size_t n =
+      size < 0 ? particles.size() : std::min(particles.size(), static_cast<std::size_t>(size));
   n = std::min(n, static_cast<std::size_t>(std::max(0, main.maxParticles)));
   particles_.assign(particles.begin(), particles.begin() + static_cast<std::ptrdiff_t>(n));
   // Particles whose lifetime is over are gone.

@@ -23,10 +23,10 @@
 #include <span>
 #include <vector>
 
-#include "engine/runtime/event.h"
-#include "engine/object/game_object.h"
-#include "engine/math/math.h"
 #include "engine/graphics/renderer.h"
+#include "engine/math/math.h"
+#include "engine/object/game_object.h"
+#include "engine/runtime/event.h"
 
 namespace engine {
 

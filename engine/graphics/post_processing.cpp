@@ -9,7 +9,9 @@ namespace {
 
 using Params = std::map<std::string, PostProcessParameter, std::less<>>;
 
-void Put(Params& p, const char* name, PostProcessParameter::Value v) { p[name] = PostProcessParameter{std::move(v), false}; }
+void Put(Params& p, const char* name, PostProcessParameter::Value v) {
+  p[name] = PostProcessParameter{std::move(v), false};
+}
 
 template <class T>
 T Read(const Params& p, std::string_view name, T fallback) {
@@ -39,11 +41,21 @@ bool PostProcessEffectSettings::IsEnabled() const {
   return active && on != nullptr && *on;
 }
 
-void PostProcessEffectSettings::SetFloat(std::string_view n, float v, bool o) { Write(parameters, n, v, o); }
-void PostProcessEffectSettings::SetInt(std::string_view n, int v, bool o) { Write(parameters, n, v, o); }
-void PostProcessEffectSettings::SetBool(std::string_view n, bool v, bool o) { Write(parameters, n, v, o); }
-void PostProcessEffectSettings::SetColor(std::string_view n, Color v, bool o) { Write(parameters, n, v, o); }
-void PostProcessEffectSettings::SetVector(std::string_view n, Vector4 v, bool o) { Write(parameters, n, v, o); }
+void PostProcessEffectSettings::SetFloat(std::string_view n, float v, bool o) {
+  Write(parameters, n, v, o);
+}
+void PostProcessEffectSettings::SetInt(std::string_view n, int v, bool o) {
+  Write(parameters, n, v, o);
+}
+void PostProcessEffectSettings::SetBool(std::string_view n, bool v, bool o) {
+  Write(parameters, n, v, o);
+}
+void PostProcessEffectSettings::SetColor(std::string_view n, Color v, bool o) {
+  Write(parameters, n, v, o);
+}
+void PostProcessEffectSettings::SetVector(std::string_view n, Vector4 v, bool o) {
+  Write(parameters, n, v, o);
+}
 
 void PostProcessEffectSettings::SetOverride(std::string_view n, bool on) {
   auto it = parameters.find(n);
@@ -55,11 +67,21 @@ bool PostProcessEffectSettings::GetOverride(std::string_view n) const {
   return it != parameters.end() && it->second.overrideState;
 }
 
-float PostProcessEffectSettings::GetFloat(std::string_view n, float f) const { return Read(parameters, n, f); }
-int PostProcessEffectSettings::GetInt(std::string_view n, int f) const { return Read(parameters, n, f); }
-bool PostProcessEffectSettings::GetBool(std::string_view n, bool f) const { return Read(parameters, n, f); }
-Color PostProcessEffectSettings::GetColor(std::string_view n, Color f) const { return Read(parameters, n, f); }
-Vector4 PostProcessEffectSettings::GetVector(std::string_view n, Vector4 f) const { return Read(parameters, n, f); }
+float PostProcessEffectSettings::GetFloat(std::string_view n, float f) const {
+  return Read(parameters, n, f);
+}
+int PostProcessEffectSettings::GetInt(std::string_view n, int f) const {
+  return Read(parameters, n, f);
+}
+bool PostProcessEffectSettings::GetBool(std::string_view n, bool f) const {
+  return Read(parameters, n, f);
+}
+Color PostProcessEffectSettings::GetColor(std::string_view n, Color f) const {
+  return Read(parameters, n, f);
+}
+Vector4 PostProcessEffectSettings::GetVector(std::string_view n, Vector4 f) const {
+  return Read(parameters, n, f);
+}
 
 Params PostProcessEffectSettings::DefaultParameters(std::string_view type) {
   Params p;
@@ -143,7 +165,8 @@ PostProcessProfile::PostProcessProfile(std::string name) : Object(std::move(name
 
 Handle<PostProcessEffectSettings> PostProcessProfile::AddSettings(std::string_view typeName) {
   if (auto existing = GetSetting(typeName)) {
-    Debug::LogWarning("PostProcessProfile \"" + name() + "\" already has the setting \"" + std::string(typeName) + "\"");
+    Debug::LogWarning("PostProcessProfile \"" + name() + "\" already has the setting \"" +
+                      std::string(typeName) + "\"");
     return existing;
   }
   auto s = Object::Create<PostProcessEffectSettings>(std::string(typeName));
@@ -157,7 +180,8 @@ Handle<PostProcessEffectSettings> PostProcessProfile::GetSetting(std::string_vie
   return nullptr;
 }
 
-bool PostProcessProfile::TryGetSettings(std::string_view typeName, Handle<PostProcessEffectSettings>& out) const {
+bool PostProcessProfile::TryGetSettings(std::string_view typeName,
+                                        Handle<PostProcessEffectSettings>& out) const {
   out = GetSetting(typeName);
   return static_cast<bool>(out);
 }
@@ -185,7 +209,8 @@ Handle<PostProcessProfile> PostProcessProfile::Clone(std::string clone_name) con
   return copy;
 }
 
-// ---- PostProcessVolume / PostProcessLayer ---------------------------------------------------------
+// ---- PostProcessVolume / PostProcessLayer
+// ---------------------------------------------------------
 
 PostProcessVolume::PostProcessVolume() = default;
 PostProcessVolume::~PostProcessVolume() = default;
@@ -211,7 +236,8 @@ std::vector<Handle<PostProcessVolume>> PostProcessLayer::ActiveVolumes() const {
     if (!v->sharedProfile && !v->HasInstantiatedProfile()) continue;
     out.push_back(v);
   }
-  std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a->priority < b->priority; });
+  std::stable_sort(out.begin(), out.end(),
+                   [](const auto& a, const auto& b) { return a->priority < b->priority; });
   return out;
 }
 

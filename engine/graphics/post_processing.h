@@ -23,8 +23,8 @@
 #include <variant>
 #include <vector>
 
-#include "engine/object/game_object.h"
 #include "engine/math/math.h"
+#include "engine/object/game_object.h"
 
 namespace engine {
 
@@ -51,7 +51,9 @@ class PostProcessEffectSettings final : public Object {
 
   std::map<std::string, PostProcessParameter, std::less<>> parameters;
 
-  bool HasParameter(std::string_view name) const { return parameters.find(name) != parameters.end(); }
+  bool HasParameter(std::string_view name) const {
+    return parameters.find(name) != parameters.end();
+  }
   // Setters mark the parameter overridden (pass false to keep it as it was).
   void SetFloat(std::string_view name, float v, bool override_value = true);
   void SetInt(std::string_view name, int v, bool override_value = true);
@@ -68,7 +70,8 @@ class PostProcessEffectSettings final : public Object {
   Vector4 GetVector(std::string_view name, Vector4 fallback = {}) const;
 
   // The default parameters of a known type (empty for an unknown one).
-  static std::map<std::string, PostProcessParameter, std::less<>> DefaultParameters(std::string_view typeName);
+  static std::map<std::string, PostProcessParameter, std::less<>> DefaultParameters(
+      std::string_view typeName);
 
  private:
   std::string type_name_;
@@ -87,7 +90,9 @@ class PostProcessProfile final : public Object {
   // Null when the profile has no setting of that type.
   Handle<PostProcessEffectSettings> GetSetting(std::string_view typeName) const;
   bool TryGetSettings(std::string_view typeName, Handle<PostProcessEffectSettings>& out) const;
-  bool HasSettings(std::string_view typeName) const { return static_cast<bool>(GetSetting(typeName)); }
+  bool HasSettings(std::string_view typeName) const {
+    return static_cast<bool>(GetSetting(typeName));
+  }
   // Destroys the setting.
   void RemoveSettings(std::string_view typeName);
   // A new profile with copies of every setting.

@@ -8,9 +8,10 @@
 namespace engine {
 namespace {
 
-QualityLevelValues Level(int pixel_lights, ShadowQuality shadows, ShadowResolution res, float distance,
-                         int cascades, float lod_bias, int aa, int texture_limit, int vsync, bool soft_particles,
-                         bool probes, SkinWeights weights, int raycast_budget) {
+QualityLevelValues Level(int pixel_lights, ShadowQuality shadows, ShadowResolution res,
+                         float distance, int cascades, float lod_bias, int aa, int texture_limit,
+                         int vsync, bool soft_particles, bool probes, SkinWeights weights,
+                         int raycast_budget) {
   QualityLevelValues v;
   v.pixelLightCount = pixel_lights;
   v.shadows = shadows;
@@ -25,7 +26,8 @@ QualityLevelValues Level(int pixel_lights, ShadowQuality shadows, ShadowResoluti
   v.realtimeReflectionProbes = probes;
   v.skinWeights = weights;
   v.particleRaycastBudget = raycast_budget;
-  v.anisotropicFiltering = texture_limit > 0 ? AnisotropicFiltering::Disable : AnisotropicFiltering::Enable;
+  v.anisotropicFiltering =
+      texture_limit > 0 ? AnisotropicFiltering::Disable : AnisotropicFiltering::Enable;
   return v;
 }
 
@@ -56,10 +58,12 @@ QualityLevelValues& Cur() { return State().current; }
 
 std::vector<std::string> QualitySettings::names() { return State().names; }
 
-bool QualitySettings::SetLevels(std::vector<std::string> level_names, std::vector<QualityLevelValues> values) {
+bool QualitySettings::SetLevels(std::vector<std::string> level_names,
+                                std::vector<QualityLevelValues> values) {
   if (level_names.empty() || level_names.size() != values.size()) {
-    Debug::LogError("QualitySettings.SetLevels: " + std::to_string(level_names.size()) + " names for " +
-                    std::to_string(values.size()) + " levels; there must be at least one, with one name each");
+    Debug::LogError("QualitySettings.SetLevels: " + std::to_string(level_names.size()) +
+                    " names for " + std::to_string(values.size()) +
+                    " levels; there must be at least one, with one name each");
     return false;
   }
   auto& s = State();
@@ -82,8 +86,8 @@ void QualitySettings::SetQualityLevel(int index, bool /*applyExpensiveChanges*/)
   auto& s = State();
   const int last = static_cast<int>(s.levels.size()) - 1;
   if (index < 0 || index > last) {
-    Debug::LogError("QualitySettings.SetQualityLevel: level " + std::to_string(index) + " is outside [0, " +
-                    std::to_string(last) + "]; clamped");
+    Debug::LogError("QualitySettings.SetQualityLevel: level " + std::to_string(index) +
+                    " is outside [0, " + std::to_string(last) + "]; clamped");
     index = std::clamp(index, 0, last);
   }
   s.level = index;
@@ -91,10 +95,13 @@ void QualitySettings::SetQualityLevel(int index, bool /*applyExpensiveChanges*/)
 }
 
 void QualitySettings::IncreaseLevel(bool apply) {
-  SetQualityLevel(std::min(GetQualityLevel() + 1, static_cast<int>(State().levels.size()) - 1), apply);
+  SetQualityLevel(std::min(GetQualityLevel() + 1, static_cast<int>(State().levels.size()) - 1),
+                  apply);
 }
 
-void QualitySettings::DecreaseLevel(bool apply) { SetQualityLevel(std::max(GetQualityLevel() - 1, 0), apply); }
+void QualitySettings::DecreaseLevel(bool apply) {
+  SetQualityLevel(std::max(GetQualityLevel() - 1, 0), apply);
+}
 
 QualityLevelValues QualitySettings::current() { return Cur(); }
 
@@ -109,7 +116,9 @@ void QualitySettings::set_shadowProjection(ShadowProjection p) { Cur().shadowPro
 float QualitySettings::shadowDistance() { return Cur().shadowDistance; }
 void QualitySettings::set_shadowDistance(float d) { Cur().shadowDistance = std::max(0.0f, d); }
 int QualitySettings::shadowCascades() { return Cur().shadowCascades; }
-void QualitySettings::set_shadowCascades(int n) { Cur().shadowCascades = n >= 4 ? 4 : (n >= 2 ? 2 : 1); }
+void QualitySettings::set_shadowCascades(int n) {
+  Cur().shadowCascades = n >= 4 ? 4 : (n >= 2 ? 2 : 1);
+}
 ShadowmaskMode QualitySettings::shadowmaskMode() { return Cur().shadowmaskMode; }
 void QualitySettings::set_shadowmaskMode(ShadowmaskMode m) { Cur().shadowmaskMode = m; }
 float QualitySettings::lodBias() { return Cur().lodBias; }
@@ -127,9 +136,13 @@ void QualitySettings::set_antiAliasing(int samples) {
   Cur().antiAliasing = v;
 }
 int QualitySettings::masterTextureLimit() { return Cur().masterTextureLimit; }
-void QualitySettings::set_masterTextureLimit(int limit) { Cur().masterTextureLimit = std::clamp(limit, 0, 3); }
+void QualitySettings::set_masterTextureLimit(int limit) {
+  Cur().masterTextureLimit = std::clamp(limit, 0, 3);
+}
 AnisotropicFiltering QualitySettings::anisotropicFiltering() { return Cur().anisotropicFiltering; }
-void QualitySettings::set_anisotropicFiltering(AnisotropicFiltering f) { Cur().anisotropicFiltering = f; }
+void QualitySettings::set_anisotropicFiltering(AnisotropicFiltering f) {
+  Cur().anisotropicFiltering = f;
+}
 int QualitySettings::vSyncCount() { return Cur().vSyncCount; }
 void QualitySettings::set_vSyncCount(int n) { Cur().vSyncCount = std::clamp(n, 0, 4); }
 bool QualitySettings::softParticles() { return Cur().softParticles; }
@@ -139,16 +152,26 @@ void QualitySettings::set_softVegetation(bool on) { Cur().softVegetation = on; }
 bool QualitySettings::realtimeReflectionProbes() { return Cur().realtimeReflectionProbes; }
 void QualitySettings::set_realtimeReflectionProbes(bool on) { Cur().realtimeReflectionProbes = on; }
 bool QualitySettings::billboardsFaceCameraPosition() { return Cur().billboardsFaceCameraPosition; }
-void QualitySettings::set_billboardsFaceCameraPosition(bool on) { Cur().billboardsFaceCameraPosition = on; }
+void QualitySettings::set_billboardsFaceCameraPosition(bool on) {
+  Cur().billboardsFaceCameraPosition = on;
+}
 SkinWeights QualitySettings::skinWeights() { return Cur().skinWeights; }
 void QualitySettings::set_skinWeights(SkinWeights w) { Cur().skinWeights = w; }
 int QualitySettings::particleRaycastBudget() { return Cur().particleRaycastBudget; }
-void QualitySettings::set_particleRaycastBudget(int n) { Cur().particleRaycastBudget = std::max(0, n); }
+void QualitySettings::set_particleRaycastBudget(int n) {
+  Cur().particleRaycastBudget = std::max(0, n);
+}
 int QualitySettings::asyncUploadTimeSlice() { return Cur().asyncUploadTimeSlice; }
-void QualitySettings::set_asyncUploadTimeSlice(int ms) { Cur().asyncUploadTimeSlice = std::clamp(ms, 1, 33); }
+void QualitySettings::set_asyncUploadTimeSlice(int ms) {
+  Cur().asyncUploadTimeSlice = std::clamp(ms, 1, 33);
+}
 int QualitySettings::asyncUploadBufferSize() { return Cur().asyncUploadBufferSize; }
-void QualitySettings::set_asyncUploadBufferSize(int mb) { Cur().asyncUploadBufferSize = std::clamp(mb, 2, 2047); }
-float QualitySettings::resolutionScalingFixedDPIFactor() { return Cur().resolutionScalingFixedDPIFactor; }
+void QualitySettings::set_asyncUploadBufferSize(int mb) {
+  Cur().asyncUploadBufferSize = std::clamp(mb, 2, 2047);
+}
+float QualitySettings::resolutionScalingFixedDPIFactor() {
+  return Cur().resolutionScalingFixedDPIFactor;
+}
 void QualitySettings::set_resolutionScalingFixedDPIFactor(float f) {
   Cur().resolutionScalingFixedDPIFactor = std::max(0.0f, f);
 }

@@ -19,7 +19,13 @@ enum class ShadowQuality : int { Disable = 0, HardOnly = 1, All = 2 };
 enum class ShadowResolution : int { Low = 0, Medium = 1, High = 2, VeryHigh = 3 };
 enum class ShadowProjection : int { CloseFit = 0, StableFit = 1 };
 enum class ShadowmaskMode : int { Shadowmask = 0, DistanceShadowmask = 1 };
-enum class SkinWeights : int { None = 0, OneBone = 1, TwoBones = 2, FourBones = 4, Unlimited = 255 };
+enum class SkinWeights : int {
+  None = 0,
+  OneBone = 1,
+  TwoBones = 2,
+  FourBones = 4,
+  Unlimited = 255
+};
 enum class AnisotropicFiltering : int { Disable = 0, Enable = 1, ForceEnable = 2 };
 enum class ColorSpace : int { Uninitialized = -1, Gamma = 0, Linear = 1 };
 

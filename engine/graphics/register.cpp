@@ -5,17 +5,17 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/animation/animation.h"
+#include "engine/animation/timeline.h"
+#include "engine/animation/video.h"
 #include "engine/graphics/camera.h"
 #include "engine/graphics/graphics.h"
 #include "engine/graphics/light.h"
-#include "engine/physics/navigation.h"
 #include "engine/graphics/particles.h"
-#include "engine/physics/physics.h"
 #include "engine/graphics/post_processing.h"
 #include "engine/graphics/renderer.h"
 #include "engine/object/template.h"
-#include "engine/animation/timeline.h"
-#include "engine/animation/video.h"
+#include "engine/physics/navigation.h"
+#include "engine/physics/physics.h"
 
 namespace engine {
 namespace {
@@ -38,7 +38,8 @@ void Vec3(const json& f, const char* key, Vector3& out) {
 void Col(const json& f, const char* key, Color& out) {
   if (!f.contains(key)) return;
   const auto& a = f.at(key);
-  out = {a.at(0).get<float>(), a.at(1).get<float>(), a.at(2).get<float>(), a.size() > 3 ? a.at(3).get<float>() : 1.0f};
+  out = {a.at(0).get<float>(), a.at(1).get<float>(), a.at(2).get<float>(),
+         a.size() > 3 ? a.at(3).get<float>() : 1.0f};
 }
 
 template <class E>
@@ -50,7 +51,8 @@ template <class R>
 void RendererFields(R& r, const json& f) {
   if (f.contains("enabled")) r.set_enabled(f.at("enabled").get<bool>());
   if (f.contains("sortingOrder")) r.set_sortingOrder(f.at("sortingOrder").get<int>());
-  if (f.contains("sortingLayerName")) r.set_sortingLayerName(f.at("sortingLayerName").get<std::string>());
+  if (f.contains("sortingLayerName"))
+    r.set_sortingLayerName(f.at("sortingLayerName").get<std::string>());
   Enum(f, "shadowCastingMode", r.shadowCastingMode);
   Num(f, "receiveShadows", r.receiveShadows);
   Num(f, "lightmapIndex", r.lightmapIndex);
@@ -65,7 +67,8 @@ void ColliderFields(C& c, const json& f) {
 template <class R>
 void RegisterRenderer() {
   ComponentFactory::Register<R>();
-  TemplateFieldReaders::Register<R>([](R& r, const json& f, const TemplateContext&) { RendererFields(r, f); });
+  TemplateFieldReaders::Register<R>(
+      [](R& r, const json& f, const TemplateContext&) { RendererFields(r, f); });
 }
 
 }  // namespace
@@ -77,10 +80,12 @@ void RegisterRenderComponents() {
     if (f.contains("nearClipPlane")) c.set_nearClipPlane(f.at("nearClipPlane").get<float>());
     if (f.contains("farClipPlane")) c.set_farClipPlane(f.at("farClipPlane").get<float>());
     if (f.contains("orthographic")) c.set_orthographic(f.at("orthographic").get<bool>());
-    if (f.contains("orthographicSize")) c.set_orthographicSize(f.at("orthographicSize").get<float>());
+    if (f.contains("orthographicSize"))
+      c.set_orthographicSize(f.at("orthographicSize").get<float>());
     if (f.contains("rect")) {
       const auto& r = f.at("rect");
-      c.set_rect({r.at(0).get<float>(), r.at(1).get<float>(), r.at(2).get<float>(), r.at(3).get<float>()});
+      c.set_rect(
+          {r.at(0).get<float>(), r.at(1).get<float>(), r.at(2).get<float>(), r.at(3).get<float>()});
     }
     Num(f, "depth", c.depth);
     Num(f, "cullingMask", c.cullingMask);
@@ -98,21 +103,22 @@ void RegisterRenderComponents() {
   ComponentFactory::Register<MeshFilter>();
 
   ComponentFactory::Register<ParticleSystem>();
-  TemplateFieldReaders::Register<ParticleSystem>([](ParticleSystem& p, const json& f, const TemplateContext&) {
-    Num(f, "duration", p.main.duration);
-    Num(f, "loop", p.main.loop);
-    Num(f, "startDelay", p.main.startDelay);
-    Num(f, "startLifetime", p.main.startLifetime);
-    Num(f, "startSpeed", p.main.startSpeed);
-    Num(f, "startSize", p.main.startSize);
-    Num(f, "simulationSpeed", p.main.simulationSpeed);
-    Num(f, "maxParticles", p.main.maxParticles);
-    Num(f, "playOnAwake", p.main.playOnAwake);
-    Num(f, "rateOverTime", p.emission.rateOverTime);
-    Enum(f, "scalingMode", p.main.scalingMode);
-    Enum(f, "simulationSpace", p.main.simulationSpace);
-    Col(f, "startColor", p.main.startColor);
-  });
+  TemplateFieldReaders::Register<ParticleSystem>(
+      [](ParticleSystem& p, const json& f, const TemplateContext&) {
+        Num(f, "duration", p.main.duration);
+        Num(f, "loop", p.main.loop);
+        Num(f, "startDelay", p.main.startDelay);
+        Num(f, "startLifetime", p.main.startLifetime);
+        Num(f, "startSpeed", p.main.startSpeed);
+        Num(f, "startSize", p.main.startSize);
+        Num(f, "simulationSpeed", p.main.simulationSpeed);
+        Num(f, "maxParticles", p.main.maxParticles);
+        Num(f, "playOnAwake", p.main.playOnAwake);
+        Num(f, "rateOverTime", p.emission.rateOverTime);
+        Enum(f, "scalingMode", p.main.scalingMode);
+        Enum(f, "simulationSpace", p.main.simulationSpace);
+        Col(f, "startColor", p.main.startColor);
+      });
 
   ComponentFactory::Register<Light>();
   TemplateFieldReaders::Register<Light>([](Light& l, const json& f, const TemplateContext&) {
@@ -130,39 +136,43 @@ void RegisterRenderComponents() {
 
   ComponentFactory::Register<Collider>();
   ComponentFactory::Register<BoxCollider>();
-  TemplateFieldReaders::Register<BoxCollider>([](BoxCollider& c, const json& f, const TemplateContext&) {
-    ColliderFields(c, f);
-    Vec3(f, "center", c.center);
-    Vec3(f, "size", c.size);
-  });
+  TemplateFieldReaders::Register<BoxCollider>(
+      [](BoxCollider& c, const json& f, const TemplateContext&) {
+        ColliderFields(c, f);
+        Vec3(f, "center", c.center);
+        Vec3(f, "size", c.size);
+      });
   ComponentFactory::Register<SphereCollider>();
-  TemplateFieldReaders::Register<SphereCollider>([](SphereCollider& c, const json& f, const TemplateContext&) {
-    ColliderFields(c, f);
-    Vec3(f, "center", c.center);
-    Num(f, "radius", c.radius);
-  });
+  TemplateFieldReaders::Register<SphereCollider>(
+      [](SphereCollider& c, const json& f, const TemplateContext&) {
+        ColliderFields(c, f);
+        Vec3(f, "center", c.center);
+        Num(f, "radius", c.radius);
+      });
   ComponentFactory::Register<CapsuleCollider>();
-  TemplateFieldReaders::Register<CapsuleCollider>([](CapsuleCollider& c, const json& f, const TemplateContext&) {
-    ColliderFields(c, f);
-    Vec3(f, "center", c.center);
-    Num(f, "radius", c.radius);
-    Num(f, "height", c.height);
-    Num(f, "direction", c.direction);
-  });
+  TemplateFieldReaders::Register<CapsuleCollider>(
+      [](CapsuleCollider& c, const json& f, const TemplateContext&) {
+        ColliderFields(c, f);
+        Vec3(f, "center", c.center);
+        Num(f, "radius", c.radius);
+        Num(f, "height", c.height);
+        Num(f, "direction", c.direction);
+      });
   ComponentFactory::Register<MeshCollider>();
 
   ComponentFactory::Register<NavMeshAgent>();
-  TemplateFieldReaders::Register<NavMeshAgent>([](NavMeshAgent& a, const json& f, const TemplateContext&) {
-    Num(f, "speed", a.speed);
-    Num(f, "angularSpeed", a.angularSpeed);
-    Num(f, "acceleration", a.acceleration);
-    Num(f, "stoppingDistance", a.stoppingDistance);
-    Num(f, "autoBraking", a.autoBraking);
-    Num(f, "radius", a.radius);
-    Num(f, "height", a.height);
-    Num(f, "baseOffset", a.baseOffset);
-    Num(f, "areaMask", a.areaMask);
-  });
+  TemplateFieldReaders::Register<NavMeshAgent>(
+      [](NavMeshAgent& a, const json& f, const TemplateContext&) {
+        Num(f, "speed", a.speed);
+        Num(f, "angularSpeed", a.angularSpeed);
+        Num(f, "acceleration", a.acceleration);
+        Num(f, "stoppingDistance", a.stoppingDistance);
+        Num(f, "autoBraking", a.autoBraking);
+        Num(f, "radius", a.radius);
+        Num(f, "height", a.height);
+        Num(f, "baseOffset", a.baseOffset);
+        Num(f, "areaMask", a.areaMask);
+      });
   ComponentFactory::Register<NavMeshObstacle>();
 
   ComponentFactory::Register<Animator>();
@@ -174,26 +184,29 @@ void RegisterRenderComponents() {
   });
   ComponentFactory::Register<Animation>();
   ComponentFactory::Register<PlayableDirector>();
-  TemplateFieldReaders::Register<PlayableDirector>([](PlayableDirector& d, const json& f, const TemplateContext&) {
-    Num(f, "playOnAwake", d.playOnAwake);
-    Num(f, "initialTime", d.initialTime);
-    Enum(f, "extrapolationMode", d.extrapolationMode);
-    Enum(f, "timeUpdateMode", d.timeUpdateMode);
-  });
+  TemplateFieldReaders::Register<PlayableDirector>(
+      [](PlayableDirector& d, const json& f, const TemplateContext&) {
+        Num(f, "playOnAwake", d.playOnAwake);
+        Num(f, "initialTime", d.initialTime);
+        Enum(f, "extrapolationMode", d.extrapolationMode);
+        Enum(f, "timeUpdateMode", d.timeUpdateMode);
+      });
   ComponentFactory::Register<VideoPlayer>();
 
   ComponentFactory::Register<PostProcessVolume>();
-  TemplateFieldReaders::Register<PostProcessVolume>([](PostProcessVolume& v, const json& f, const TemplateContext&) {
-    Num(f, "isGlobal", v.isGlobal);
-    Num(f, "weight", v.weight);
-    Num(f, "priority", v.priority);
-    Num(f, "blendDistance", v.blendDistance);
-  });
+  TemplateFieldReaders::Register<PostProcessVolume>(
+      [](PostProcessVolume& v, const json& f, const TemplateContext&) {
+        Num(f, "isGlobal", v.isGlobal);
+        Num(f, "weight", v.weight);
+        Num(f, "priority", v.priority);
+        Num(f, "blendDistance", v.blendDistance);
+      });
   ComponentFactory::Register<PostProcessLayer>();
-  TemplateFieldReaders::Register<PostProcessLayer>([](PostProcessLayer& l, const json& f, const TemplateContext&) {
-    Num(f, "volumeLayer", l.volumeLayer);
-    Enum(f, "antialiasingMode", l.antialiasingMode);
-  });
+  TemplateFieldReaders::Register<PostProcessLayer>(
+      [](PostProcessLayer& l, const json& f, const TemplateContext&) {
+        Num(f, "volumeLayer", l.volumeLayer);
+        Enum(f, "antialiasingMode", l.antialiasingMode);
+      });
 }
 
 }  // namespace engine

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "engine/runtime/application.h"
-#include "engine/graphics/image.h"
 #include "engine/detail/graphics_state.h"
+#include "engine/graphics/image.h"
+#include "engine/runtime/application.h"
 #include "engine/runtime/log.h"
 #include "engine/runtime/time.h"
 
@@ -32,8 +32,9 @@ PoolState& Pool() { return detail::PerWorldState<PoolState>(); }
 int ClampSize(int v, const char* what) {
   if (v < 1) return 1;
   if (v > PixelBuffer::kMaxDimension) {
-    Debug::LogError(std::string("RenderTexture: ") + what + " " + std::to_string(v) + " is above the largest size " +
-                    std::to_string(PixelBuffer::kMaxDimension) + "; clamped");
+    Debug::LogError(std::string("RenderTexture: ") + what + " " + std::to_string(v) +
+                    " is above the largest size " + std::to_string(PixelBuffer::kMaxDimension) +
+                    "; clamped");
     return PixelBuffer::kMaxDimension;
   }
   return v;
@@ -109,14 +110,16 @@ void RenderSurface::FillRect(const RectInt& r, Color32 c) {
 Color32 RenderSurface::Get(int x, int y) const {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return {0, 0, 0, 0};
   if (uniform_) return fill_;
-  return pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)];
+  return pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
+                 static_cast<std::size_t>(x)];
 }
 
 void RenderSurface::Set(int x, int y, Color32 c) {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
   if (uniform_ && fill_ == c) return;
   Materialise();
-  pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)] = c;
+  pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
+          static_cast<std::size_t>(x)] = c;
 }
 
 void RenderSurface::CopyScaled(const RenderSurface& src) {
@@ -131,8 +134,10 @@ void RenderSurface::CopyScaled(const RenderSurface& src) {
     const int sy = static_cast<int>((static_cast<std::int64_t>(y) * src.height_) / height_);
     for (int x = 0; x < width_; ++x) {
       const int sx = static_cast<int>((static_cast<std::int64_t>(x) * src.width_) / width_);
-      pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)] =
-          src.pixels_[static_cast<std::size_t>(sy) * static_cast<std::size_t>(src.width_) + static_cast<std::size_t>(sx)];
+      pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
+              static_cast<std::size_t>(x)] =
+          src.pixels_[static_cast<std::size_t>(sy) * static_cast<std::size_t>(src.width_) +
+                      static_cast<std::size_t>(sx)];
     }
   }
 }
@@ -155,7 +160,8 @@ RenderSurface& SurfaceOf(const Handle<RenderTexture>& rt) {
 
 // ---- RenderTexture ----------------------------------------------------------------
 
-RenderTexture::RenderTexture(const RenderTextureDescriptor& desc) : Object("RenderTexture"), desc_(desc) {
+RenderTexture::RenderTexture(const RenderTextureDescriptor& desc)
+    : Object("RenderTexture"), desc_(desc) {
   CheckedDescriptor();
 }
 
@@ -178,13 +184,15 @@ void RenderTexture::CheckedDescriptor() {
   surface_.Resize(desc_.width, desc_.height);
 }
 
-Handle<RenderTexture> RenderTexture::New(int width, int height, int depth, RenderTextureFormat format) {
+Handle<RenderTexture> RenderTexture::New(int width, int height, int depth,
+                                         RenderTextureFormat format) {
   return Object::Create<RenderTexture>(width, height, depth, format);
 }
 
 void RenderTexture::set_width(int w) {
   if (created_) {
-    Debug::LogError("RenderTexture \"" + name() + "\": setting the width of a created texture is not supported");
+    Debug::LogError("RenderTexture \"" + name() +
+                    "\": setting the width of a created texture is not supported");
     return;
   }
   desc_.width = ClampSize(w, "width");
@@ -193,7 +201,8 @@ void RenderTexture::set_width(int w) {
 
 void RenderTexture::set_height(int h) {
   if (created_) {
-    Debug::LogError("RenderTexture \"" + name() + "\": setting the height of a created texture is not supported");
+    Debug::LogError("RenderTexture \"" + name() +
+                    "\": setting the height of a created texture is not supported");
     return;
   }
   desc_.height = ClampSize(h, "height");
@@ -202,7 +211,8 @@ void RenderTexture::set_height(int h) {
 
 void RenderTexture::set_depth(int bits) {
   if (created_) {
-    Debug::LogError("RenderTexture \"" + name() + "\": setting the depth of a created texture is not supported");
+    Debug::LogError("RenderTexture \"" + name() +
+                    "\": setting the depth of a created texture is not supported");
     return;
   }
   desc_.depthBufferBits = ValidDepth(bits);
@@ -210,7 +220,8 @@ void RenderTexture::set_depth(int bits) {
 
 void RenderTexture::set_format(RenderTextureFormat f) {
   if (created_) {
-    Debug::LogError("RenderTexture \"" + name() + "\": setting the format of a created texture is not supported");
+    Debug::LogError("RenderTexture \"" + name() +
+                    "\": setting the format of a created texture is not supported");
     return;
   }
   desc_.colorFormat = f;
@@ -218,7 +229,8 @@ void RenderTexture::set_format(RenderTextureFormat f) {
 
 void RenderTexture::set_antiAliasing(int samples) {
   if (created_) {
-    Debug::LogError("RenderTexture \"" + name() + "\": setting the anti-aliasing of a created texture is not supported");
+    Debug::LogError("RenderTexture \"" + name() +
+                    "\": setting the anti-aliasing of a created texture is not supported");
     return;
   }
   desc_.msaaSamples = ValidSamples(samples);
@@ -242,8 +254,10 @@ void RenderTexture::DiscardContents() { surface_.Fill({0, 0, 0, 0}); }
 
 Color32 RenderTexture::GetPixel32(int x, int y) const { return surface_.Get(x, y); }
 
-Handle<RenderTexture> RenderTexture::GetTemporary(int width, int height, int depthBuffer, RenderTextureFormat format,
-                                                  RenderTextureReadWrite readWrite, int antiAliasing) {
+Handle<RenderTexture> RenderTexture::GetTemporary(int width, int height, int depthBuffer,
+                                                  RenderTextureFormat format,
+                                                  RenderTextureReadWrite readWrite,
+                                                  int antiAliasing) {
   RenderTextureDescriptor desc(width, height, format, depthBuffer);
   desc.readWrite = readWrite;
   desc.sRGB = readWrite != RenderTextureReadWrite::Linear;
@@ -266,8 +280,8 @@ Handle<RenderTexture> RenderTexture::GetTemporary(const RenderTextureDescriptor&
     }
   }
   auto rt = Object::Create<RenderTexture>(desc);
-  rt->set_name("TempBuffer " + std::to_string(pool.stats.created + 1) + " " + std::to_string(desc.width) + "x" +
-               std::to_string(desc.height));
+  rt->set_name("TempBuffer " + std::to_string(pool.stats.created + 1) + " " +
+               std::to_string(desc.width) + "x" + std::to_string(desc.height));
   RenderTexturePoolAccess::MarkTemporary(*rt);
   RenderTexturePoolAccess::SetInUse(*rt, true);
   rt->Create();
@@ -280,7 +294,8 @@ void RenderTexture::ReleaseTemporary(const Handle<RenderTexture>& rt) {
   RenderTexture* t = rt.Get();
   if (t == nullptr) return;
   if (!t->isTemporary()) {
-    Debug::LogError("RenderTexture.ReleaseTemporary: \"" + t->name() + "\" is not a temporary render texture");
+    Debug::LogError("RenderTexture.ReleaseTemporary: \"" + t->name() +
+                    "\" is not a temporary render texture");
     return;
   }
   if (!RenderTexturePoolAccess::InUse(*t)) {
@@ -310,7 +325,8 @@ void RenderTexture::CollectTemporaries(int max_idle_frames) {
   std::vector<Handle<RenderTexture>> drop;
   for (auto& h : pool.textures) {
     const bool idle = !RenderTexturePoolAccess::InUse(*h) &&
-                      (max_idle_frames <= 0 || now - RenderTexturePoolAccess::ReleasedFrame(*h) > max_idle_frames);
+                      (max_idle_frames <= 0 ||
+                       now - RenderTexturePoolAccess::ReleasedFrame(*h) > max_idle_frames);
     (idle ? drop : keep).push_back(h);
   }
   pool.textures = std::move(keep);

@@ -2,9 +2,8 @@
 // Render targets: textures that cameras render into, and the pool of
 // temporary ones.
 //
-//   auto rt = engine::RenderTexture::GetTemporary(600, 400, 0, engine::RenderTextureFormat::ARGB32);
-//   camera->set_targetTexture(rt);
-//   camera->Render();
+//   auto rt = engine::RenderTexture::GetTemporary(600, 400, 0,
+//   engine::RenderTextureFormat::ARGB32); camera->set_targetTexture(rt); camera->Render();
 //   engine::RenderTexture::set_active(rt);
 //   engine::PixelBuffer image(600, 400, engine::PixelFormat::RGB24);
 //   image.ReadPixels(engine::RectInt(0, 0, 600, 400), 0, 0);
@@ -36,7 +35,16 @@ namespace engine {
 enum class RenderTextureReadWrite : int { Default = 0, Linear = 1, sRGB = 2 };
 enum class FilterMode : int { Point = 0, Bilinear = 1, Trilinear = 2 };
 enum class TextureWrapMode : int { Repeat = 0, Clamp = 1, Mirror = 2, MirrorOnce = 3 };
-enum class TextureDimension : int { Unknown = -1, None = 0, Any = 1, Tex2D = 2, Tex3D = 3, Cube = 4, Tex2DArray = 5, CubeArray = 6 };
+enum class TextureDimension : int {
+  Unknown = -1,
+  None = 0,
+  Any = 1,
+  Tex2D = 2,
+  Tex3D = 3,
+  Cube = 4,
+  Tex2DArray = 5,
+  CubeArray = 6
+};
 enum class RenderTextureMemoryless : int { None = 0, Color = 1, Depth = 2, MSAA = 4 };
 
 // What GetTemporary matches on.
@@ -55,7 +63,8 @@ struct RenderTextureDescriptor {
   bool sRGB = true;
 
   RenderTextureDescriptor() = default;
-  RenderTextureDescriptor(int w, int h, RenderTextureFormat format = RenderTextureFormat::Default, int depth = 0)
+  RenderTextureDescriptor(int w, int h, RenderTextureFormat format = RenderTextureFormat::Default,
+                          int depth = 0)
       : width(w), height(h), depthBufferBits(depth), colorFormat(format) {}
   friend bool operator==(const RenderTextureDescriptor&, const RenderTextureDescriptor&) = default;
 };
@@ -96,7 +105,8 @@ class RenderTexture final : public Object {
   // Use the static makers or Object::Create<RenderTexture>(...). Sizes below
   // 1 become 1; sizes above PixelBuffer::kMaxDimension are clamped (logged).
   explicit RenderTexture(const RenderTextureDescriptor& desc);
-  RenderTexture(int width, int height, int depth, RenderTextureFormat format = RenderTextureFormat::Default,
+  RenderTexture(int width, int height, int depth,
+                RenderTextureFormat format = RenderTextureFormat::Default,
                 RenderTextureReadWrite readWrite = RenderTextureReadWrite::Default);
   ~RenderTexture() override;
 
@@ -125,7 +135,9 @@ class RenderTexture final : public Object {
   TextureDimension dimension() const { return desc_.dimension; }
   void set_dimension(TextureDimension d) { desc_.dimension = d; }
   const RenderTextureDescriptor& descriptor() const { return desc_; }
-  Vector2 texelSize() const { return {1.0f / static_cast<float>(desc_.width), 1.0f / static_cast<float>(desc_.height)}; }
+  Vector2 texelSize() const {
+    return {1.0f / static_cast<float>(desc_.width), 1.0f / static_cast<float>(desc_.height)};
+  }
 
   FilterMode filterMode = FilterMode::Bilinear;
   TextureWrapMode wrapMode = TextureWrapMode::Clamp;
@@ -149,10 +161,10 @@ class RenderTexture final : public Object {
   bool uniformContent() const { return surface_.uniform(); }
 
   static Handle<RenderTexture> GetTemporary(const RenderTextureDescriptor& desc);
-  static Handle<RenderTexture> GetTemporary(int width, int height, int depthBuffer = 0,
-                                            RenderTextureFormat format = RenderTextureFormat::Default,
-                                            RenderTextureReadWrite readWrite = RenderTextureReadWrite::Default,
-                                            int antiAliasing = 1);
+  static Handle<RenderTexture> GetTemporary(
+      int width, int height, int depthBuffer = 0,
+      RenderTextureFormat format = RenderTextureFormat::Default,
+      RenderTextureReadWrite readWrite = RenderTextureReadWrite::Default, int antiAliasing = 1);
   // Gives a temporary texture back to the pool. A texture that is not
   // temporary, or was already given back, is logged as an error and left
   // alone; null does nothing.

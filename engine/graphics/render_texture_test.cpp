@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/runtime/application.h"
 #include "engine/graphics/camera.h"
-#include "engine/runtime/engine_loop.h"
 #include "engine/graphics/image.h"
+#include "engine/runtime/application.h"
+#include "engine/runtime/engine_loop.h"
 #include "engine/runtime/log.h"
 #include "testing/temp_dir.h"
 
@@ -95,8 +95,10 @@ PixelBuffer Pattern(int w, int h, PixelFormat format) {
   PixelBuffer image(w, h, format);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      image.SetPixel32(x, y, Color32(static_cast<std::uint8_t>(x * 37), static_cast<std::uint8_t>(y * 53),
-                                     static_cast<std::uint8_t>((x * y) ^ 0x5A), static_cast<std::uint8_t>(255 - x - y)));
+      image.SetPixel32(x, y,
+                       Color32(static_cast<std::uint8_t>(x * 37), static_cast<std::uint8_t>(y * 53),
+                               static_cast<std::uint8_t>((x * y) ^ 0x5A),
+                               static_cast<std::uint8_t>(255 - x - y)));
   return image;
 }
 
@@ -137,7 +139,8 @@ void Chunk(std::string& out, const char* type, const std::string& data) {
   u32(static_cast<std::uint32_t>(data.size()));
   const std::string body = std::string(type, 4) + data;
   out += body;
-  u32(static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+  u32(static_cast<std::uint32_t>(
+      crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
 }
 
 std::string Build(const RawPng& r) {
@@ -155,7 +158,8 @@ std::string Build(const RawPng& r) {
   if (!r.transparency.empty()) Chunk(png, "tRNS", r.transparency);
   uLongf bound = compressBound(static_cast<uLong>(r.scanlines.size()));
   std::string z(bound, '\0');
-  compress(reinterpret_cast<Bytef*>(z.data()), &bound, reinterpret_cast<const Bytef*>(r.scanlines.data()),
+  compress(reinterpret_cast<Bytef*>(z.data()), &bound,
+           reinterpret_cast<const Bytef*>(r.scanlines.data()),
            static_cast<uLong>(r.scanlines.size()));
   z.resize(bound);
   Chunk(png, "IDAT", z);
@@ -175,7 +179,14 @@ TEST(PngTest, DecodesOtherFormats) {
   EXPECT_EQ(out.GetPixel32(1, 0), Color32(255, 255, 255, 255));
 
   // 4-bit palette with transparency: indices 0 and 1 in one row.
-  RawPng pal{2, 1, 4, 3, 0, std::string("\xFF\0\0\0\xFF\0", 6), std::string("\x80", 1), std::string("\0\x01", 2)};
+  RawPng pal{2,
+             1,
+             4,
+             3,
+             0,
+             std::string("\xFF\0\0\0\xFF\0", 6),
+             std::string("\x80", 1),
+             std::string("\0\x01", 2)};
   ASSERT_TRUE(DecodePNG(Build(pal), out, &error)) << error;
   EXPECT_EQ(out.GetPixel32(0, 0), Color32(255, 0, 0, 128));
   EXPECT_EQ(out.GetPixel32(1, 0), Color32(0, 255, 0, 255));
@@ -192,16 +203,17 @@ TEST(PngTest, DecodesOtherFormats) {
     s += '\0';
     for (int x : v) s += static_cast<char>(x);
   };
-  row({0});            // pass 1
-  row({20});           // pass 4
-  row({60, 80});       // pass 5
-  row({10});           // pass 6, row 0
-  row({70});           // pass 6, row 2
-  row({30, 40, 50});   // pass 7
+  row({0});           // pass 1
+  row({20});          // pass 4
+  row({60, 80});      // pass 5
+  row({10});          // pass 6, row 0
+  row({70});          // pass 6, row 2
+  row({30, 40, 50});  // pass 7
   RawPng inter{3, 3, 8, 0, 1, "", "", s};
   ASSERT_TRUE(DecodePNG(Build(inter), out, &error)) << error;
   for (int y = 0; y < 3; ++y)
-    for (int x = 0; x < 3; ++x) EXPECT_EQ(out.GetPixel32(x, 2 - y).r, 10 * (y * 3 + x)) << x << "," << y;
+    for (int x = 0; x < 3; ++x)
+      EXPECT_EQ(out.GetPixel32(x, 2 - y).r, 10 * (y * 3 + x)) << x << "," << y;
 }
 
 TEST(PngTest, RefusesBrokenInput) {

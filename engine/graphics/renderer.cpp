@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "engine/graphics/camera.h"
 #include "engine/detail/graphics_state.h"
-#include "engine/runtime/log.h"
+#include "engine/graphics/camera.h"
 #include "engine/graphics/mesh_util.h"
+#include "engine/runtime/log.h"
 #include "engine/runtime/time.h"
 
 namespace engine {
@@ -60,7 +60,9 @@ int SortingLayer::GetLayerValueFromID(int id) {
   return 0;
 }
 
-int SortingLayer::GetLayerValueFromName(std::string_view name) { return GetLayerValueFromID(NameToID(name)); }
+int SortingLayer::GetLayerValueFromName(std::string_view name) {
+  return GetLayerValueFromID(NameToID(name));
+}
 
 std::vector<std::string> SortingLayer::layerNames() {
   std::vector<std::string> out;
@@ -103,7 +105,8 @@ Matrix4x4 MaterialPropertyBlock::GetMatrix(int id, const Matrix4x4& fallback) co
 Handle<Object> MaterialPropertyBlock::GetTexture(int id) const {
   auto it = values_.find(id);
   if (it == values_.end()) return nullptr;
-  if (const Handle<Object>* t = std::get_if<Handle<Object>>(&it->second)) return *t ? *t : Handle<Object>();
+  if (const Handle<Object>* t = std::get_if<Handle<Object>>(&it->second))
+    return *t ? *t : Handle<Object>();
   return nullptr;
 }
 
@@ -178,7 +181,8 @@ std::string Renderer::sortingLayerName() const { return SortingLayer::IDToName(s
 void Renderer::set_sortingLayerName(std::string_view name) {
   const auto names = SortingLayer::layerNames();
   if (std::find(names.begin(), names.end(), name) == names.end()) {
-    Debug::LogError("Renderer.sortingLayerName: \"" + std::string(name) + "\" is not a sorting layer");
+    Debug::LogError("Renderer.sortingLayerName: \"" + std::string(name) +
+                    "\" is not a sorting layer");
     return;
   }
   sorting_layer_id_ = SortingLayer::NameToID(name);
@@ -188,7 +192,8 @@ void Renderer::SetPropertyBlock(const MaterialPropertyBlock& block) { block_ = b
 
 void Renderer::SetPropertyBlock(const MaterialPropertyBlock& block, int materialIndex) {
   if (materialIndex < 0) {
-    Debug::LogError("Renderer.SetPropertyBlock: material index " + std::to_string(materialIndex) + " is negative");
+    Debug::LogError("Renderer.SetPropertyBlock: material index " + std::to_string(materialIndex) +
+                    " is negative");
     return;
   }
   slot_blocks_[materialIndex] = block;
@@ -203,7 +208,8 @@ void Renderer::GetPropertyBlock(MaterialPropertyBlock& block, int materialIndex)
 
 bool Renderer::HasPropertyBlock() const {
   if (!block_.isEmpty()) return true;
-  return std::any_of(slot_blocks_.begin(), slot_blocks_.end(), [](const auto& p) { return !p.second.isEmpty(); });
+  return std::any_of(slot_blocks_.begin(), slot_blocks_.end(),
+                     [](const auto& p) { return !p.second.isEmpty(); });
 }
 
 // ---- MeshFilter -----------------------------------------------------------------------------
@@ -256,7 +262,8 @@ Bounds MeshRenderer::ComputeBounds() const {
   return TransformBounds(MeshLocalBounds(*mesh), go->transform().localToWorldMatrix());
 }
 
-// ---- SkinnedMeshRenderer -------------------------------------------------------------------------
+// ---- SkinnedMeshRenderer
+// -------------------------------------------------------------------------
 
 SkinnedMeshRenderer::SkinnedMeshRenderer() = default;
 SkinnedMeshRenderer::~SkinnedMeshRenderer() = default;
@@ -295,7 +302,8 @@ LineRenderer::~LineRenderer() = default;
 
 void LineRenderer::set_positionCount(int count) {
   if (count < 0) {
-    Debug::LogError("LineRenderer.positionCount: " + std::to_string(count) + " is negative; using 0");
+    Debug::LogError("LineRenderer.positionCount: " + std::to_string(count) +
+                    " is negative; using 0");
     count = 0;
   }
   positions_.resize(static_cast<std::size_t>(count));
@@ -303,8 +311,8 @@ void LineRenderer::set_positionCount(int count) {
 
 void LineRenderer::SetPosition(int index, Vector3 p) {
   if (index < 0 || index >= positionCount()) {
-    Debug::LogError("LineRenderer.SetPosition: index " + std::to_string(index) + " is outside [0, " +
-                    std::to_string(positionCount()) + ")");
+    Debug::LogError("LineRenderer.SetPosition: index " + std::to_string(index) +
+                    " is outside [0, " + std::to_string(positionCount()) + ")");
     return;
   }
   positions_[static_cast<std::size_t>(index)] = p;
@@ -312,8 +320,8 @@ void LineRenderer::SetPosition(int index, Vector3 p) {
 
 Vector3 LineRenderer::GetPosition(int index) const {
   if (index < 0 || index >= positionCount()) {
-    Debug::LogError("LineRenderer.GetPosition: index " + std::to_string(index) + " is outside [0, " +
-                    std::to_string(positionCount()) + ")");
+    Debug::LogError("LineRenderer.GetPosition: index " + std::to_string(index) +
+                    " is outside [0, " + std::to_string(positionCount()) + ")");
     return Vector3::zero;
   }
   return positions_[static_cast<std::size_t>(index)];
@@ -336,8 +344,8 @@ TrailRenderer::~TrailRenderer() = default;
 
 Vector3 TrailRenderer::GetPosition(int index) const {
   if (index < 0 || index >= positionCount()) {
-    Debug::LogError("TrailRenderer.GetPosition: index " + std::to_string(index) + " is outside [0, " +
-                    std::to_string(positionCount()) + ")");
+    Debug::LogError("TrailRenderer.GetPosition: index " + std::to_string(index) +
+                    " is outside [0, " + std::to_string(positionCount()) + ")");
     return Vector3::zero;
   }
   return points_[static_cast<std::size_t>(index)].position;
@@ -352,8 +360,8 @@ std::vector<Vector3> TrailRenderer::GetPositions() const {
 
 void TrailRenderer::SetPosition(int index, Vector3 p) {
   if (index < 0 || index >= positionCount()) {
-    Debug::LogError("TrailRenderer.SetPosition: index " + std::to_string(index) + " is outside [0, " +
-                    std::to_string(positionCount()) + ")");
+    Debug::LogError("TrailRenderer.SetPosition: index " + std::to_string(index) +
+                    " is outside [0, " + std::to_string(positionCount()) + ")");
     return;
   }
   points_[static_cast<std::size_t>(index)].position = p;
@@ -386,7 +394,8 @@ Bounds TrailRenderer::ComputeBounds() const {
   return b;
 }
 
-// ---- bounds helpers --------------------------------------------------------------------------------
+// ---- bounds helpers
+// --------------------------------------------------------------------------------
 
 Bounds MeshLocalBounds(const Mesh& mesh) {
   if (mesh.vertices.empty()) return {};
@@ -400,7 +409,8 @@ Bounds TransformBounds(const Bounds& local, const Matrix4x4& m) {
   Bounds out;
   bool first = true;
   for (int i = 0; i < 8; ++i) {
-    const Vector3 corner{c.x + ((i & 1) ? e.x : -e.x), c.y + ((i & 2) ? e.y : -e.y), c.z + ((i & 4) ? e.z : -e.z)};
+    const Vector3 corner{c.x + ((i & 1) ? e.x : -e.x), c.y + ((i & 2) ? e.y : -e.y),
+                         c.z + ((i & 4) ? e.z : -e.z)};
     const Vector4 w = m * Vector4(corner.x, corner.y, corner.z, 1.0f);
     const Vector3 p{w.x, w.y, w.z};
     if (first) {

@@ -27,10 +27,10 @@
 #include <vector>
 
 #include "engine/graphics/assets.h"
-#include "engine/runtime/event.h"
-#include "engine/object/game_object.h"
 #include "engine/graphics/graphics.h"
 #include "engine/math/math.h"
+#include "engine/object/game_object.h"
+#include "engine/runtime/event.h"
 
 namespace engine {
 
@@ -70,16 +70,24 @@ class MaterialPropertyBlock {
   void SetColor(int id, Color c) { values_[id] = Vector4(c.r, c.g, c.b, c.a); }
   void SetMatrix(std::string_view name, const Matrix4x4& m) { SetMatrix(PropertyToID(name), m); }
   void SetMatrix(int id, const Matrix4x4& m) { values_[id] = m; }
-  void SetTexture(std::string_view name, const Handle<Object>& t) { SetTexture(PropertyToID(name), t); }
+  void SetTexture(std::string_view name, const Handle<Object>& t) {
+    SetTexture(PropertyToID(name), t);
+  }
   void SetTexture(int id, const Handle<Object>& t) { values_[id] = t; }
 
   // The fallback when the value is unset or of another kind.
-  float GetFloat(std::string_view name, float fallback = 0.0f) const { return GetFloat(PropertyToID(name), fallback); }
+  float GetFloat(std::string_view name, float fallback = 0.0f) const {
+    return GetFloat(PropertyToID(name), fallback);
+  }
   float GetFloat(int id, float fallback = 0.0f) const;
   int GetInt(std::string_view name, int fallback = 0) const;
-  Vector4 GetVector(std::string_view name, Vector4 fallback = {}) const { return GetVector(PropertyToID(name), fallback); }
+  Vector4 GetVector(std::string_view name, Vector4 fallback = {}) const {
+    return GetVector(PropertyToID(name), fallback);
+  }
   Vector4 GetVector(int id, Vector4 fallback = {}) const;
-  Color GetColor(std::string_view name, Color fallback = {}) const { return GetColor(PropertyToID(name), fallback); }
+  Color GetColor(std::string_view name, Color fallback = {}) const {
+    return GetColor(PropertyToID(name), fallback);
+  }
   Color GetColor(int id, Color fallback = {}) const;
   Matrix4x4 GetMatrix(int id, const Matrix4x4& fallback = Matrix4x4::identity) const;
   Handle<Object> GetTexture(std::string_view name) const { return GetTexture(PropertyToID(name)); }
@@ -118,7 +126,9 @@ class Renderer : public Component {
   // Replaces the first entry (or makes the list one entry long).
   void set_sharedMaterial(const Handle<Material>& m);
   const std::vector<Handle<Material>>& sharedMaterials() const { return shared_materials_; }
-  void set_sharedMaterials(std::vector<Handle<Material>> list) { shared_materials_ = std::move(list); }
+  void set_sharedMaterials(std::vector<Handle<Material>> list) {
+    shared_materials_ = std::move(list);
+  }
   // This renderer's own copy of its first material; null without materials.
   Handle<Material> material();
   void set_material(const Handle<Material>& m) { set_sharedMaterial(m); }
@@ -214,7 +224,9 @@ class MeshFilter final : public Component {
   // when there is no shared mesh.
   Handle<Mesh> mesh();
   void set_mesh(const Handle<Mesh>& mesh) { shared_mesh_ = mesh; }
-  bool OwnsMesh() const { return owned_mesh_id_ != 0 && shared_mesh_.InstanceId() == owned_mesh_id_; }
+  bool OwnsMesh() const {
+    return owned_mesh_id_ != 0 && shared_mesh_.InstanceId() == owned_mesh_id_;
+  }
 
  private:
   Handle<Mesh> shared_mesh_;
@@ -270,7 +282,12 @@ class SkinnedMeshRenderer final : public Renderer {
   bool local_bounds_set_ = false;
 };
 
-enum class LineTextureMode : int { Stretch = 0, Tile = 1, DistributePerSegment = 2, RepeatPerSegment = 3 };
+enum class LineTextureMode : int {
+  Stretch = 0,
+  Tile = 1,
+  DistributePerSegment = 2,
+  RepeatPerSegment = 3
+};
 enum class LineAlignment : int { View = 0, TransformZ = 1 };
 
 // A polyline drawn as a camera-facing strip.

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "engine/graphics/camera.h"
+#include "engine/graphics/mesh_util.h"
 #include "engine/runtime/engine_loop.h"
 #include "engine/runtime/log.h"
-#include "engine/graphics/mesh_util.h"
 
 namespace engine {
 namespace {
@@ -45,7 +45,8 @@ TEST_F(RendererTest, SharedMaterialsAndOwnCopies) {
   EXPECT_TRUE(a->material() == own);
   EXPECT_TRUE(a->sharedMaterial() == own);
   EXPECT_TRUE(a->OwnsMaterial(own));
-  EXPECT_EQ(GetMaterialOverrideTag(*own, "RenderType"), "Opaque") << "values kept beside the material copy too";
+  EXPECT_EQ(GetMaterialOverrideTag(*own, "RenderType"), "Opaque")
+      << "values kept beside the material copy too";
   own->SetColor("_Color", Color::red);
   EXPECT_EQ(b->sharedMaterial()->GetColor("_Color"), Color::green);
   EXPECT_TRUE(b->sharedMaterial() == shared);
@@ -81,7 +82,8 @@ TEST_F(RendererTest, PropertyBlocksAreCopiedInAndOut) {
   EXPECT_EQ(read.GetColor("_CatwalkAmbientColor"), Color::yellow);
   EXPECT_FALSE(read.HasProperty("_Other")) << "reading replaces the block's values";
   EXPECT_EQ(read.GetFloat("_Missing", 7), 7.0f);
-  EXPECT_EQ(read.GetVector("_Catwalk", Vector4(1, 2, 3, 4)), Vector4(1, 2, 3, 4)) << "another kind: the fallback";
+  EXPECT_EQ(read.GetVector("_Catwalk", Vector4(1, 2, 3, 4)), Vector4(1, 2, 3, 4))
+      << "another kind: the fallback";
 
   MaterialPropertyBlock slot;
   slot.SetInt("_FrameIndex", 125);
@@ -167,7 +169,8 @@ TEST_F(RendererTest, StaticBatchingMergesTheModelExceptShadows) {
   leaves->transform().SetParent(&root->transform(), false);
   leaves->transform().set_localPosition({0, 3, 0});
 
-  const int merged = StaticBatchingUtility::Combine({trunk->gameObject(), leaves->gameObject()}, root);
+  const int merged =
+      StaticBatchingUtility::Combine({trunk->gameObject(), leaves->gameObject()}, root);
   EXPECT_EQ(merged, 2);
   EXPECT_TRUE(trunk->isPartOfStaticBatch());
   auto combined = trunk->GetComponent<MeshFilter>()->sharedMesh();
@@ -194,7 +197,8 @@ TEST_F(RendererTest, TrailsKeepTheirRecentPositions) {
   EXPECT_EQ(trail->GetPositions(), (std::vector<Vector3>{{0, 0, 0}, {0.6f, 0, 0}, {1.2f, 0, 0}}));
   loop.RunFrame(1.5f);
   RenderAllCameras();
-  EXPECT_EQ(trail->GetPositions(), (std::vector<Vector3>{{1.2f, 0, 0}})) << "older than two seconds: gone";
+  EXPECT_EQ(trail->GetPositions(), (std::vector<Vector3>{{1.2f, 0, 0}}))
+      << "older than two seconds: gone";
   trail->Clear();
   EXPECT_EQ(trail->positionCount(), 0);
   trail->emitting = false;

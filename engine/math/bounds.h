@@ -29,7 +29,9 @@ struct Bounds {
   }
 
   // Grows the box to hold the point (or the other box).
-  constexpr void Encapsulate(Vector3 p) { SetMinMax(Vector3::Min(min(), p), Vector3::Max(max(), p)); }
+  constexpr void Encapsulate(Vector3 p) {
+    SetMinMax(Vector3::Min(min(), p), Vector3::Max(max(), p));
+  }
   constexpr void Encapsulate(const Bounds& b) {
     Encapsulate(b.center - b.extents);
     Encapsulate(b.center + b.extents);
@@ -46,7 +48,8 @@ struct Bounds {
   // Boxes that touch intersect.
   constexpr bool Intersects(const Bounds& o) const {
     const Vector3 lo = min(), hi = max(), olo = o.min(), ohi = o.max();
-    return lo.x <= ohi.x && hi.x >= olo.x && lo.y <= ohi.y && hi.y >= olo.y && lo.z <= ohi.z && hi.z >= olo.z;
+    return lo.x <= ohi.x && hi.x >= olo.x && lo.y <= ohi.y && hi.y >= olo.y && lo.z <= ohi.z &&
+           hi.z >= olo.z;
   }
   // Distance along the ray to where it enters the box (0 when it starts
   // inside); false when it misses.
@@ -55,7 +58,9 @@ struct Bounds {
     float d = 0.0f;
     return IntersectRay(ray, d);
   }
-  constexpr Vector3 ClosestPoint(Vector3 p) const { return Vector3::Max(min(), Vector3::Min(max(), p)); }
+  constexpr Vector3 ClosestPoint(Vector3 p) const {
+    return Vector3::Max(min(), Vector3::Min(max(), p));
+  }
   constexpr float SqrDistance(Vector3 p) const { return (ClosestPoint(p) - p).sqrMagnitude(); }
 
   // "Center: (0.0, 0.0, 0.0), Extents: (0.5, 0.5, 0.5)".

@@ -6,8 +6,6 @@ namespace engine {
 
 using detail::Join;
 
-std::string Color::ToString(int digits) const {
-  return "RGBA" + Join({r, g, b, a}, digits);
-}
+std::string Color::ToString(int digits) const { return "RGBA" + Join({r, g, b, a}, digits); }
 
 }  // namespace engine

@@ -36,26 +36,41 @@ struct Color {
     throw std::out_of_range("Color index");
   }
 
-  static constexpr Color Lerp(Color x, Color y, float t) { return LerpUnclamped(x, y, Mathf::Clamp01(t)); }
+  static constexpr Color Lerp(Color x, Color y, float t) {
+    return LerpUnclamped(x, y, Mathf::Clamp01(t));
+  }
   static constexpr Color LerpUnclamped(Color x, Color y, float t) {
-    return {x.r + (y.r - x.r) * t, x.g + (y.g - x.g) * t, x.b + (y.b - x.b) * t, x.a + (y.a - x.a) * t};
+    return {x.r + (y.r - x.r) * t, x.g + (y.g - x.g) * t, x.b + (y.b - x.b) * t,
+            x.a + (y.a - x.a) * t};
   }
   constexpr float grayscale() const { return 0.299f * r + 0.587f * g + 0.114f * b; }
   constexpr float maxColorComponent() const { return Mathf::Max(Mathf::Max(r, g), b); }
 
   explicit constexpr operator Vector4() const { return {r, g, b, a}; }
-  constexpr bool ExactlyEquals(Color o) const { return r == o.r && g == o.g && b == o.b && a == o.a; }
+  constexpr bool ExactlyEquals(Color o) const {
+    return r == o.r && g == o.g && b == o.b && a == o.a;
+  }
 
   // "RGBA(1.000, 0.000, 0.000, 1.000)".
   std::string ToString() const { return ToString(3); }
   std::string ToString(int digits) const;
 
-  friend constexpr Color operator+(Color x, Color y) { return {x.r + y.r, x.g + y.g, x.b + y.b, x.a + y.a}; }
-  friend constexpr Color operator-(Color x, Color y) { return {x.r - y.r, x.g - y.g, x.b - y.b, x.a - y.a}; }
-  friend constexpr Color operator*(Color x, Color y) { return {x.r * y.r, x.g * y.g, x.b * y.b, x.a * y.a}; }
-  friend constexpr Color operator*(Color x, float s) { return {x.r * s, x.g * s, x.b * s, x.a * s}; }
+  friend constexpr Color operator+(Color x, Color y) {
+    return {x.r + y.r, x.g + y.g, x.b + y.b, x.a + y.a};
+  }
+  friend constexpr Color operator-(Color x, Color y) {
+    return {x.r - y.r, x.g - y.g, x.b - y.b, x.a - y.a};
+  }
+  friend constexpr Color operator*(Color x, Color y) {
+    return {x.r * y.r, x.g * y.g, x.b * y.b, x.a * y.a};
+  }
+  friend constexpr Color operator*(Color x, float s) {
+    return {x.r * s, x.g * s, x.b * s, x.a * s};
+  }
   friend constexpr Color operator*(float s, Color x) { return x * s; }
-  friend constexpr Color operator/(Color x, float s) { return {x.r / s, x.g / s, x.b / s, x.a / s}; }
+  friend constexpr Color operator/(Color x, float s) {
+    return {x.r / s, x.g / s, x.b / s, x.a / s};
+  }
   friend constexpr bool operator==(Color x, Color y) {
     return static_cast<Vector4>(x) == static_cast<Vector4>(y);
   }

@@ -25,10 +25,13 @@ std::uint8_t LerpByte(std::uint8_t a, std::uint8_t b, float t) {
 
 Color32::Color32(Color c) : r(ToByte(c.r)), g(ToByte(c.g)), b(ToByte(c.b)), a(ToByte(c.a)) {}
 
-Color32 Color32::Lerp(Color32 x, Color32 y, float t) { return LerpUnclamped(x, y, Mathf::Clamp01(t)); }
+Color32 Color32::Lerp(Color32 x, Color32 y, float t) {
+  return LerpUnclamped(x, y, Mathf::Clamp01(t));
+}
 
 Color32 Color32::LerpUnclamped(Color32 x, Color32 y, float t) {
-  return {LerpByte(x.r, y.r, t), LerpByte(x.g, y.g, t), LerpByte(x.b, y.b, t), LerpByte(x.a, y.a, t)};
+  return {LerpByte(x.r, y.r, t), LerpByte(x.g, y.g, t), LerpByte(x.b, y.b, t),
+          LerpByte(x.a, y.a, t)};
 }
 
 std::string Color32::ToString() const {

@@ -121,12 +121,15 @@ TEST(MathQuaternion, InverseAngleAndInterpolation) {
 
   const Quaternion yaw90 = Quaternion::Euler(0, 90, 0);
   EXPECT_NEAR(Quaternion::Angle(Quaternion::identity, yaw90), 90.0f, 1e-3f);
-  ExpectSameRotation(Quaternion::Slerp(Quaternion::identity, yaw90, 0.5f), Quaternion::Euler(0, 45, 0));
+  ExpectSameRotation(Quaternion::Slerp(Quaternion::identity, yaw90, 0.5f),
+                     Quaternion::Euler(0, 45, 0));
   ExpectSameRotation(Quaternion::Lerp(Quaternion::identity, yaw90, 1.0f), yaw90);
   ExpectSameRotation(Quaternion::Slerp(Quaternion::identity, yaw90, 2.0f), yaw90);  // clamped
   // -q is the same rotation: interpolation must take the short way round.
-  ExpectSameRotation(Quaternion::Slerp(Quaternion::identity, yaw90 * -1.0f, 0.5f), Quaternion::Euler(0, 45, 0));
-  ExpectSameRotation(Quaternion::RotateTowards(Quaternion::identity, yaw90, 30.0f), Quaternion::Euler(0, 30, 0));
+  ExpectSameRotation(Quaternion::Slerp(Quaternion::identity, yaw90 * -1.0f, 0.5f),
+                     Quaternion::Euler(0, 45, 0));
+  ExpectSameRotation(Quaternion::RotateTowards(Quaternion::identity, yaw90, 30.0f),
+                     Quaternion::Euler(0, 30, 0));
 
   float angle = 0.0f;
   Vector3 axis;
@@ -143,8 +146,10 @@ TEST(MathQuaternion, LookRotationAndFromTo) {
     Vector3 forward;
     Vector3 up;
   };
-  const std::vector<Case> cases = {
-      {{1, 0, 0}, Vector3::up}, {{0, -1, 1}, Vector3::up}, {{-3, 2, -1}, Vector3::up}, {{0, 0, 1}, {1, 1, 0}}};
+  const std::vector<Case> cases = {{{1, 0, 0}, Vector3::up},
+                                   {{0, -1, 1}, Vector3::up},
+                                   {{-3, 2, -1}, Vector3::up},
+                                   {{0, 0, 1}, {1, 1, 0}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.forward.ToString());
     const Quaternion q = Quaternion::LookRotation(c.forward, c.up);
@@ -158,9 +163,11 @@ TEST(MathQuaternion, LookRotationAndFromTo) {
   ExpectNear(Quaternion::LookRotation(Vector3::up, Vector3::up) * Vector3::forward, Vector3::up);
   ExpectSameRotation(Quaternion::LookRotation(Vector3::zero), Quaternion::identity);
 
-  const std::vector<std::pair<Vector3, Vector3>> pairs = {
-      {Vector3::right, Vector3::forward}, {{1, 2, 3}, {-2, 0, 5}}, {Vector3::forward, Vector3::back},
-      {Vector3::right, Vector3::left}, {Vector3::up, {0, 3, 0}}};
+  const std::vector<std::pair<Vector3, Vector3>> pairs = {{Vector3::right, Vector3::forward},
+                                                          {{1, 2, 3}, {-2, 0, 5}},
+                                                          {Vector3::forward, Vector3::back},
+                                                          {Vector3::right, Vector3::left},
+                                                          {Vector3::up, {0, 3, 0}}};
   for (const auto& [from, to] : pairs) {
     SCOPED_TRACE(from.ToString() + " -> " + to.ToString());
     ExpectNear(Quaternion::FromToRotation(from, to) * from.normalized(), to.normalized());
@@ -174,11 +181,9 @@ TEST(MathMatrix, TrsInverseRoundTripAndRotationExtraction) {
     Vector3 scale;
   };
   const std::vector<Case> cases = {
-      {{0, 0, 0}, {0, 0, 0}, {1, 1, 1}},
-      {{1, -2, 3}, {30, 45, 60}, {2, 0.5f, 3}},
+      {{0, 0, 0}, {0, 0, 0}, {1, 1, 1}},      {{1, -2, 3}, {30, 45, 60}, {2, 0.5f, 3}},
       {{-5, 0, 10}, {0, 270, 0}, {1, 1, 1}},  // quaternion with negative w
-      {{0, 7, 0}, {90, 30, 0}, {0.1f, 4, 1}},
-      {{100, 200, -300}, {-170, 10, 359}, {3, 3, 3}},
+      {{0, 7, 0}, {90, 30, 0}, {0.1f, 4, 1}}, {{100, 200, -300}, {-170, 10, 359}, {3, 3, 3}},
   };
   const std::vector<Vector3> points = {{0, 0, 0}, {1, 2, 3}, {-4, 0.5f, 8}};
   for (const Case& c : cases) {
@@ -238,10 +243,12 @@ TEST(MathMatrix, ProjectionsUseOpenGlClipSpace) {
 TEST(MathMatrix, FrustumPlanesOfACamera) {
   // A camera at the origin looking down world +Z, built as callers will:
   // flip z to reach the view space the projection expects.
-  const Matrix4x4 worldToCamera = Matrix4x4::Scale({1, 1, -1}) * Matrix4x4::LookAt({0, 0, 0}, Vector3::forward, Vector3::up).inverse();
+  const Matrix4x4 worldToCamera =
+      Matrix4x4::Scale({1, 1, -1}) *
+      Matrix4x4::LookAt({0, 0, 0}, Vector3::forward, Vector3::up).inverse();
   const auto planes = CalculateFrustumPlanes(Matrix4x4::Perspective(60, 1, 1, 100) * worldToCamera);
   EXPECT_TRUE(TestPlanesAABB(planes, Bounds({0, 0, 10}, Vector3::one)));
-  EXPECT_TRUE(TestPlanesAABB(planes, Bounds({0, 0, 100}, {1, 1, 4})));  // crosses the far plane
+  EXPECT_TRUE(TestPlanesAABB(planes, Bounds({0, 0, 100}, {1, 1, 4})));      // crosses the far plane
   EXPECT_FALSE(TestPlanesAABB(planes, Bounds({0, 0, -10}, Vector3::one)));  // behind
   EXPECT_FALSE(TestPlanesAABB(planes, Bounds({50, 0, 10}, Vector3::one)));  // off to the right
 }
@@ -256,7 +263,7 @@ TEST(MathPlane, RaycastParallelAndBehind) {
   const std::vector<Case> cases = {
       {Ray({0, 10, 0}, Vector3::down), true, 8.0f},
       {Ray({0, 10, -10}, {0, -1, 1}), true, 8.0f * std::sqrt(2.0f)},
-      {Ray({0, -3, 0}, Vector3::up), true, 5.0f},  // from below
+      {Ray({0, -3, 0}, Vector3::up), true, 5.0f},        // from below
       {Ray({0, 10, 0}, Vector3::forward), false, 0.0f},  // parallel
       {Ray({0, 10, 0}, Vector3::up), false, -8.0f},      // plane behind
       {Ray({0, 2, 0}, Vector3::down), false, 0.0f},      // starts on the plane
@@ -343,7 +350,8 @@ TEST(MathText, EngineFormsAndRounding) {
       {Color::red.ToString(), "RGBA(1.000, 0.000, 0.000, 1.000)"},
       {Color32(255, 0, 10, 255).ToString(), "RGBA(255, 0, 10, 255)"},
       {Rect(0, 0, 1, 2).ToString(), "(x:0.00, y:0.00, width:1.00, height:2.00)"},
-      {Bounds(Vector3::zero, Vector3::one).ToString(), "Center: (0.0, 0.0, 0.0), Extents: (0.5, 0.5, 0.5)"},
+      {Bounds(Vector3::zero, Vector3::one).ToString(),
+       "Center: (0.0, 0.0, 0.0), Extents: (0.5, 0.5, 0.5)"},
       {Plane(Vector3::up, 2.0f).ToString(), "(normal:(0.0, 1.0, 0.0), distance:2.0)"},
       {FormatFixed(0.06f, 1), "0.1"},
       {FormatFixed(999.96f, 1), "1000.0"},
@@ -431,7 +439,8 @@ TEST(Mathf, SmoothDampApproachesWithoutOvershoot) {
   const float dt = 0.02f, smooth = 0.3f;
   const float x = 2.0f / smooth * dt;
   const float e = 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x);
-  EXPECT_NEAR(Mathf::SmoothDamp(0.0f, 10.0f, velocity, smooth, dt), 10.0f + (0.0f - 10.0f) * (1.0f + x) * e, 1e-5f);
+  EXPECT_NEAR(Mathf::SmoothDamp(0.0f, 10.0f, velocity, smooth, dt),
+              10.0f + (0.0f - 10.0f) * (1.0f + x) * e, 1e-5f);
 
   float value = 0.0f;
   velocity = 0.0f;
@@ -453,7 +462,8 @@ TEST(MathColor, ConversionsAndLerp) {
   EXPECT_EQ(back, Color(1.0f, 0.0f, 0.2f, 1.0f));
   EXPECT_EQ(Color::Lerp(Color::black, Color::white, 0.5f), Color(0.5f, 0.5f, 0.5f, 1.0f));
   EXPECT_EQ(Color::Lerp(Color::black, Color::white, 3.0f), Color::white);
-  EXPECT_EQ(Color32::Lerp(Color32(0, 0, 0, 0), Color32(200, 100, 50, 255), 0.5f), Color32(100, 50, 25, 127));
+  EXPECT_EQ(Color32::Lerp(Color32(0, 0, 0, 0), Color32(200, 100, 50, 255), 0.5f),
+            Color32(100, 50, 25, 127));
   EXPECT_EQ(Color::gray, Color::grey);
 }
 

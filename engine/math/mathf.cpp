@@ -36,7 +36,8 @@ std::string FormatFixed(float v, int digits) {
   for (std::size_t i = mantissaStart; i < ePos; ++i)
     if (sci[i] != '.') sig += sci[i];
   int exponent = 0;
-  std::from_chars(sci.data() + ePos + 1 + (sci[ePos + 1] == '+' ? 1 : 0), sci.data() + sci.size(), exponent);
+  std::from_chars(sci.data() + ePos + 1 + (sci[ePos + 1] == '+' ? 1 : 0), sci.data() + sci.size(),
+                  exponent);
 
   // The decimal point sits after `point` digits of sig (negative: leading
   // zeros in between).
@@ -45,7 +46,8 @@ std::string FormatFixed(float v, int digits) {
   std::string kept;
   bool zero = keep < 0;
   if (!zero) {
-    for (int i = 0; i < keep; ++i) kept += i < static_cast<int>(sig.size()) ? sig[static_cast<std::size_t>(i)] : '0';
+    for (int i = 0; i < keep; ++i)
+      kept += i < static_cast<int>(sig.size()) ? sig[static_cast<std::size_t>(i)] : '0';
     if (keep < static_cast<int>(sig.size()) && sig[static_cast<std::size_t>(keep)] >= '5') {
       int i = keep - 1;
       for (; i >= 0; --i) {
@@ -108,9 +110,7 @@ float Mathf::DeltaAngle(float current, float target) {
   return delta;
 }
 
-float Mathf::LerpAngle(float a, float b, float t) {
-  return a + DeltaAngle(a, b) * Clamp01(t);
-}
+float Mathf::LerpAngle(float a, float b, float t) { return a + DeltaAngle(a, b) * Clamp01(t); }
 
 float Mathf::MoveTowardsAngle(float current, float target, float maxDelta) {
   const float delta = DeltaAngle(current, target);

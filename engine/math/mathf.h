@@ -28,7 +28,9 @@ struct Mathf {
   static constexpr float Max(float a, float b) { return a > b ? a : b; }
   static constexpr int Min(int a, int b) { return a < b ? a : b; }
   static constexpr int Max(int a, int b) { return a > b ? a : b; }
-  static constexpr float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
+  static constexpr float Clamp(float v, float lo, float hi) {
+    return v < lo ? lo : (v > hi ? hi : v);
+  }
   static constexpr int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
   static constexpr float Clamp01(float v) { return Clamp(v, 0.0f, 1.0f); }
   static constexpr float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }

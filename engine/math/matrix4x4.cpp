@@ -43,7 +43,8 @@ Matrix4x4 Matrix4x4::Perspective(float fov, float aspect, float zNear, float zFa
   return m;
 }
 
-Matrix4x4 Matrix4x4::Ortho(float left, float right, float bottom, float top, float zNear, float zFar) {
+Matrix4x4 Matrix4x4::Ortho(float left, float right, float bottom, float top, float zNear,
+                           float zFar) {
   Matrix4x4 m = identity;
   m.m00 = 2.0f / (right - left);
   m.m11 = 2.0f / (top - bottom);
@@ -54,7 +55,8 @@ Matrix4x4 Matrix4x4::Ortho(float left, float right, float bottom, float top, flo
   return m;
 }
 
-Matrix4x4 Matrix4x4::Frustum(float left, float right, float bottom, float top, float zNear, float zFar) {
+Matrix4x4 Matrix4x4::Frustum(float left, float right, float bottom, float top, float zNear,
+                             float zFar) {
   Matrix4x4 m;
   m.m00 = 2.0f * zNear / (right - left);
   m.m11 = 2.0f * zNear / (top - bottom);
@@ -86,13 +88,15 @@ Matrix4x4 Matrix4x4::inverse() const {
       }
       ++sr;
     }
-    return s[0][0] * (s[1][1] * s[2][2] - s[1][2] * s[2][1]) - s[0][1] * (s[1][0] * s[2][2] - s[1][2] * s[2][0]) +
+    return s[0][0] * (s[1][1] * s[2][2] - s[1][2] * s[2][1]) -
+           s[0][1] * (s[1][0] * s[2][2] - s[1][2] * s[2][0]) +
            s[0][2] * (s[1][0] * s[2][1] - s[1][1] * s[2][0]);
   };
   double cof[4][4];
   for (int r = 0; r < 4; ++r)
     for (int c = 0; c < 4; ++c) cof[r][c] = ((r + c) % 2 == 0 ? 1.0 : -1.0) * minor3(r, c);
-  const double det = a[0][0] * cof[0][0] + a[0][1] * cof[0][1] + a[0][2] * cof[0][2] + a[0][3] * cof[0][3];
+  const double det =
+      a[0][0] * cof[0][0] + a[0][1] * cof[0][1] + a[0][2] * cof[0][2] + a[0][3] * cof[0][3];
   if (det == 0.0 || !std::isfinite(det)) return zero;
   Matrix4x4 inv;
   for (int r = 0; r < 4; ++r)

@@ -21,10 +21,22 @@ struct Matrix4x4 {
   // All zero, as the engine's default matrix.
   constexpr Matrix4x4() = default;
   constexpr Matrix4x4(Vector4 c0, Vector4 c1, Vector4 c2, Vector4 c3)
-      : m00(c0.x), m10(c0.y), m20(c0.z), m30(c0.w),
-        m01(c1.x), m11(c1.y), m21(c1.z), m31(c1.w),
-        m02(c2.x), m12(c2.y), m22(c2.z), m32(c2.w),
-        m03(c3.x), m13(c3.y), m23(c3.z), m33(c3.w) {}
+      : m00(c0.x),
+        m10(c0.y),
+        m20(c0.z),
+        m30(c0.w),
+        m01(c1.x),
+        m11(c1.y),
+        m21(c1.z),
+        m31(c1.w),
+        m02(c2.x),
+        m12(c2.y),
+        m22(c2.z),
+        m32(c2.w),
+        m03(c3.x),
+        m13(c3.y),
+        m23(c3.z),
+        m33(c3.w) {}
 
   static const Matrix4x4 identity, zero;
 
@@ -41,10 +53,16 @@ struct Matrix4x4 {
     return {(*this)(row, 0), (*this)(row, 1), (*this)(row, 2), (*this)(row, 3)};
   }
   constexpr void SetColumn(int col, Vector4 v) {
-    (*this)(0, col) = v.x; (*this)(1, col) = v.y; (*this)(2, col) = v.z; (*this)(3, col) = v.w;
+    (*this)(0, col) = v.x;
+    (*this)(1, col) = v.y;
+    (*this)(2, col) = v.z;
+    (*this)(3, col) = v.w;
   }
   constexpr void SetRow(int row, Vector4 v) {
-    (*this)(row, 0) = v.x; (*this)(row, 1) = v.y; (*this)(row, 2) = v.z; (*this)(row, 3) = v.w;
+    (*this)(row, 0) = v.x;
+    (*this)(row, 1) = v.y;
+    (*this)(row, 2) = v.z;
+    (*this)(row, 3) = v.w;
   }
   constexpr Vector3 GetPosition() const { return {m03, m13, m23}; }
 
@@ -58,7 +76,8 @@ struct Matrix4x4 {
   // of view in degrees; view space looks down -Z; depth maps to [-1, 1].
   static Matrix4x4 Perspective(float fov, float aspect, float zNear, float zFar);
   static Matrix4x4 Ortho(float left, float right, float bottom, float top, float zNear, float zFar);
-  static Matrix4x4 Frustum(float left, float right, float bottom, float top, float zNear, float zFar);
+  static Matrix4x4 Frustum(float left, float right, float bottom, float top, float zNear,
+                           float zFar);
   // The placement (object-to-world) of an object at from whose +Z faces to,
   // with +Y towards up. Not a view matrix: a camera's world-to-camera matrix
   // is Scale(1, 1, -1) * LookAt(...).inverse().
@@ -85,14 +104,12 @@ struct Matrix4x4 {
   Vector3 MultiplyPoint(Vector3 p) const;
   // Affine transform: ignores the bottom row.
   constexpr Vector3 MultiplyPoint3x4(Vector3 p) const {
-    return {m00 * p.x + m01 * p.y + m02 * p.z + m03,
-            m10 * p.x + m11 * p.y + m12 * p.z + m13,
+    return {m00 * p.x + m01 * p.y + m02 * p.z + m03, m10 * p.x + m11 * p.y + m12 * p.z + m13,
             m20 * p.x + m21 * p.y + m22 * p.z + m23};
   }
   // Direction transform: upper 3x3 only.
   constexpr Vector3 MultiplyVector(Vector3 v) const {
-    return {m00 * v.x + m01 * v.y + m02 * v.z,
-            m10 * v.x + m11 * v.y + m12 * v.z,
+    return {m00 * v.x + m01 * v.y + m02 * v.z, m10 * v.x + m11 * v.y + m12 * v.z,
             m20 * v.x + m21 * v.y + m22 * v.z};
   }
 
@@ -126,8 +143,8 @@ struct Matrix4x4 {
   }
 
  private:
-  static constexpr float Matrix4x4::* Element(int row, int col) {
-    constexpr float Matrix4x4::* kElements[16] = {
+  static constexpr float Matrix4x4::*Element(int row, int col) {
+    constexpr float Matrix4x4::*kElements[16] = {
         &Matrix4x4::m00, &Matrix4x4::m10, &Matrix4x4::m20, &Matrix4x4::m30,
         &Matrix4x4::m01, &Matrix4x4::m11, &Matrix4x4::m21, &Matrix4x4::m31,
         &Matrix4x4::m02, &Matrix4x4::m12, &Matrix4x4::m22, &Matrix4x4::m32,
@@ -137,7 +154,8 @@ struct Matrix4x4 {
   }
 };
 
-inline constexpr Matrix4x4 Matrix4x4::identity{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+inline constexpr Matrix4x4 Matrix4x4::identity{
+    {1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
 inline constexpr Matrix4x4 Matrix4x4::zero{};
 
 constexpr Matrix4x4 Matrix4x4::Translate(Vector3 v) {

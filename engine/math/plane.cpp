@@ -47,7 +47,8 @@ std::array<Plane, 6> CalculateFrustumPlanes(const Matrix4x4& m) {
 bool TestPlanesAABB(const std::array<Plane, 6>& planes, const Bounds& bounds) {
   for (const Plane& p : planes) {
     const float centre = p.GetDistanceToPoint(bounds.center);
-    const float reach = Mathf::Abs(p.normal.x) * bounds.extents.x + Mathf::Abs(p.normal.y) * bounds.extents.y +
+    const float reach = Mathf::Abs(p.normal.x) * bounds.extents.x +
+                        Mathf::Abs(p.normal.y) * bounds.extents.y +
                         Mathf::Abs(p.normal.z) * bounds.extents.z;
     if (centre + reach < 0.0f) return false;
   }

@@ -28,7 +28,10 @@ struct Plane {
 
   void SetNormalAndPosition(Vector3 inNormal, Vector3 inPoint) { *this = Plane(inNormal, inPoint); }
   void Set3Points(Vector3 a, Vector3 b, Vector3 c);
-  constexpr void Flip() { normal = -normal; distance = -distance; }
+  constexpr void Flip() {
+    normal = -normal;
+    distance = -distance;
+  }
   constexpr Plane flipped() const {
     Plane p = *this;
     p.Flip();
@@ -40,7 +43,9 @@ struct Plane {
   constexpr float GetDistanceToPoint(Vector3 p) const { return Vector3::Dot(normal, p) + distance; }
   constexpr bool GetSide(Vector3 p) const { return GetDistanceToPoint(p) > 0.0f; }
   constexpr bool SameSide(Vector3 a, Vector3 b) const { return GetSide(a) == GetSide(b); }
-  constexpr Vector3 ClosestPointOnPlane(Vector3 p) const { return p - normal * GetDistanceToPoint(p); }
+  constexpr Vector3 ClosestPointOnPlane(Vector3 p) const {
+    return p - normal * GetDistanceToPoint(p);
+  }
   // enter is the distance along the ray to the plane. False with enter 0 when
   // the ray runs parallel to the plane; false with a negative enter when the
   // plane lies behind the origin.

@@ -41,7 +41,8 @@ Quaternion Quaternion::Euler(float x, float y, float z) {
   const double qy = sy * cx * cz - cy * sx * sz;
   const double qz = cy * cx * sz - sy * sx * cz;
   const double qw = cy * cx * cz + sy * sx * sz;
-  return {static_cast<float>(qx), static_cast<float>(qy), static_cast<float>(qz), static_cast<float>(qw)};
+  return {static_cast<float>(qx), static_cast<float>(qy), static_cast<float>(qz),
+          static_cast<float>(qw)};
 }
 
 Vector3 Quaternion::eulerAngles() const {
@@ -85,7 +86,8 @@ void Quaternion::ToAngleAxis(float& angle, Vector3& axis) const {
   if (s < 1e-6) {
     axis = Vector3::right;
   } else {
-    axis = Vector3(static_cast<float>(q.x / s), static_cast<float>(q.y / s), static_cast<float>(q.z / s));
+    axis = Vector3(static_cast<float>(q.x / s), static_cast<float>(q.y / s),
+                   static_cast<float>(q.z / s));
   }
 }
 
@@ -119,7 +121,9 @@ float Quaternion::Angle(Quaternion a, Quaternion b) {
   return d > 1.0f - 1e-6f ? 0.0f : std::acos(d) * 2.0f * Mathf::Rad2Deg;
 }
 
-Quaternion Quaternion::Slerp(Quaternion a, Quaternion b, float t) { return SlerpUnclamped(a, b, Mathf::Clamp01(t)); }
+Quaternion Quaternion::Slerp(Quaternion a, Quaternion b, float t) {
+  return SlerpUnclamped(a, b, Mathf::Clamp01(t));
+}
 
 Quaternion Quaternion::SlerpUnclamped(Quaternion a, Quaternion b, float t) {
   double d = Dot(a, b);
@@ -138,16 +142,20 @@ Quaternion Quaternion::SlerpUnclamped(Quaternion a, Quaternion b, float t) {
     wa = std::sin((1.0 - t) * theta) / s;
     wb = std::sin(t * theta) / s;
   }
-  return Quaternion(static_cast<float>(wa * a.x + wb * b.x), static_cast<float>(wa * a.y + wb * b.y),
-                    static_cast<float>(wa * a.z + wb * b.z), static_cast<float>(wa * a.w + wb * b.w))
+  return Quaternion(
+             static_cast<float>(wa * a.x + wb * b.x), static_cast<float>(wa * a.y + wb * b.y),
+             static_cast<float>(wa * a.z + wb * b.z), static_cast<float>(wa * a.w + wb * b.w))
       .normalized();
 }
 
-Quaternion Quaternion::Lerp(Quaternion a, Quaternion b, float t) { return LerpUnclamped(a, b, Mathf::Clamp01(t)); }
+Quaternion Quaternion::Lerp(Quaternion a, Quaternion b, float t) {
+  return LerpUnclamped(a, b, Mathf::Clamp01(t));
+}
 
 Quaternion Quaternion::LerpUnclamped(Quaternion a, Quaternion b, float t) {
   if (Dot(a, b) < 0.0f) b = b * -1.0f;
-  return Quaternion(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t)
+  return Quaternion(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t,
+                    a.w + (b.w - a.w) * t)
       .normalized();
 }
 

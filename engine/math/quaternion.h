@@ -59,7 +59,9 @@ struct Quaternion {
   static Quaternion Inverse(Quaternion q) { return q.conjugate() * (1.0f / Dot(q, q)); }
   constexpr Quaternion conjugate() const { return {-x, -y, -z, w}; }
 
-  static constexpr float Dot(Quaternion a, Quaternion b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
+  static constexpr float Dot(Quaternion a, Quaternion b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+  }
   // Angle in degrees between two rotations, [0, 180].
   static float Angle(Quaternion a, Quaternion b);
   // Interpolations take the shorter way round and return unit quaternions.
@@ -73,7 +75,9 @@ struct Quaternion {
   void Normalize() { *this = normalized(); }
   static Quaternion Normalize(Quaternion q) { return q.normalized(); }
 
-  constexpr bool ExactlyEquals(Quaternion o) const { return x == o.x && y == o.y && z == o.z && w == o.w; }
+  constexpr bool ExactlyEquals(Quaternion o) const {
+    return x == o.x && y == o.y && z == o.z && w == o.w;
+  }
 
   std::string ToString() const { return ToString(1); }
   std::string ToString(int digits) const;
@@ -91,7 +95,9 @@ struct Quaternion {
     const Vector3 t = 2.0f * Vector3::Cross(u, v);
     return v + q.w * t + Vector3::Cross(u, t);
   }
-  friend constexpr Quaternion operator*(Quaternion q, float s) { return {q.x * s, q.y * s, q.z * s, q.w * s}; }
+  friend constexpr Quaternion operator*(Quaternion q, float s) {
+    return {q.x * s, q.y * s, q.z * s, q.w * s};
+  }
   constexpr Quaternion& operator*=(Quaternion o) { return *this = *this * o; }
   // Same rotation within the engine's tolerance. q and -q (the same rotation
   // written twice) compare unequal, as in the engine.

@@ -18,7 +18,8 @@ struct Rect {
 
   constexpr Rect() = default;
   constexpr Rect(float x_, float y_, float w_, float h_) : x(x_), y(y_), width(w_), height(h_) {}
-  constexpr Rect(Vector2 position, Vector2 size) : x(position.x), y(position.y), width(size.x), height(size.y) {}
+  constexpr Rect(Vector2 position, Vector2 size)
+      : x(position.x), y(position.y), width(size.x), height(size.y) {}
 
   static const Rect zero;
   static constexpr Rect MinMaxRect(float xmin, float ymin, float xmax, float ymax) {
@@ -36,13 +37,30 @@ struct Rect {
   constexpr Vector2 center() const { return {x + width / 2.0f, y + height / 2.0f}; }
 
   // The setters of one edge keep the opposite edge in place.
-  constexpr void SetXMin(float v) { const float xmax = x + width; x = v; width = xmax - v; }
+  constexpr void SetXMin(float v) {
+    const float xmax = x + width;
+    x = v;
+    width = xmax - v;
+  }
   constexpr void SetXMax(float v) { width = v - x; }
-  constexpr void SetYMin(float v) { const float ymax = y + height; y = v; height = ymax - v; }
+  constexpr void SetYMin(float v) {
+    const float ymax = y + height;
+    y = v;
+    height = ymax - v;
+  }
   constexpr void SetYMax(float v) { height = v - y; }
-  constexpr void SetPosition(Vector2 p) { x = p.x; y = p.y; }
-  constexpr void SetSize(Vector2 s) { width = s.x; height = s.y; }
-  constexpr void SetCenter(Vector2 c) { x = c.x - width / 2.0f; y = c.y - height / 2.0f; }
+  constexpr void SetPosition(Vector2 p) {
+    x = p.x;
+    y = p.y;
+  }
+  constexpr void SetSize(Vector2 s) {
+    width = s.x;
+    height = s.y;
+  }
+  constexpr void SetCenter(Vector2 c) {
+    x = c.x - width / 2.0f;
+    y = c.y - height / 2.0f;
+  }
 
   // Half-open: the minimum edges are inside, the maximum edges are not.
   constexpr bool Contains(Vector2 p) const {

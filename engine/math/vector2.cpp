@@ -15,12 +15,15 @@ Vector2 Vector2::normalized() const {
 
 float Vector2::Distance(Vector2 a, Vector2 b) { return (a - b).magnitude(); }
 
-Vector2 Vector2::Lerp(Vector2 a, Vector2 b, float t) { return LerpUnclamped(a, b, Mathf::Clamp01(t)); }
+Vector2 Vector2::Lerp(Vector2 a, Vector2 b, float t) {
+  return LerpUnclamped(a, b, Mathf::Clamp01(t));
+}
 
 Vector2 Vector2::MoveTowards(Vector2 current, Vector2 target, float maxDistanceDelta) {
   const Vector2 diff = target - current;
   const float sq = diff.sqrMagnitude();
-  if (sq == 0.0f || (maxDistanceDelta >= 0.0f && sq <= maxDistanceDelta * maxDistanceDelta)) return target;
+  if (sq == 0.0f || (maxDistanceDelta >= 0.0f && sq <= maxDistanceDelta * maxDistanceDelta))
+    return target;
   return current + diff / std::sqrt(sq) * maxDistanceDelta;
 }
 

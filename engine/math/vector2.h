@@ -47,8 +47,12 @@ struct Vector2 {
     return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
   }
   static Vector2 MoveTowards(Vector2 current, Vector2 target, float maxDistanceDelta);
-  static constexpr Vector2 Min(Vector2 a, Vector2 b) { return {Mathf::Min(a.x, b.x), Mathf::Min(a.y, b.y)}; }
-  static constexpr Vector2 Max(Vector2 a, Vector2 b) { return {Mathf::Max(a.x, b.x), Mathf::Max(a.y, b.y)}; }
+  static constexpr Vector2 Min(Vector2 a, Vector2 b) {
+    return {Mathf::Min(a.x, b.x), Mathf::Min(a.y, b.y)};
+  }
+  static constexpr Vector2 Max(Vector2 a, Vector2 b) {
+    return {Mathf::Max(a.x, b.x), Mathf::Max(a.y, b.y)};
+  }
   static constexpr Vector2 Scale(Vector2 a, Vector2 b) { return {a.x * b.x, a.y * b.y}; }
   // Unsigned angle in degrees, [0, 180]; 0 when either vector is zero.
   static float Angle(Vector2 from, Vector2 to);

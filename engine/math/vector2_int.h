@@ -33,24 +33,40 @@ struct Vector2Int {
   constexpr int sqrMagnitude() const { return x * x + y * y; }
   float magnitude() const { return std::sqrt(static_cast<float>(sqrMagnitude())); }
   static float Distance(Vector2Int a, Vector2Int b) { return (a - b).magnitude(); }
-  static constexpr Vector2Int Min(Vector2Int a, Vector2Int b) { return {Mathf::Min(a.x, b.x), Mathf::Min(a.y, b.y)}; }
-  static constexpr Vector2Int Max(Vector2Int a, Vector2Int b) { return {Mathf::Max(a.x, b.x), Mathf::Max(a.y, b.y)}; }
+  static constexpr Vector2Int Min(Vector2Int a, Vector2Int b) {
+    return {Mathf::Min(a.x, b.x), Mathf::Min(a.y, b.y)};
+  }
+  static constexpr Vector2Int Max(Vector2Int a, Vector2Int b) {
+    return {Mathf::Max(a.x, b.x), Mathf::Max(a.y, b.y)};
+  }
   static constexpr Vector2Int Scale(Vector2Int a, Vector2Int b) { return {a.x * b.x, a.y * b.y}; }
   constexpr void Clamp(Vector2Int lo, Vector2Int hi) { *this = Max(lo, Min(hi, *this)); }
-  static Vector2Int FloorToInt(Vector2 v) { return {Mathf::FloorToInt(v.x), Mathf::FloorToInt(v.y)}; }
+  static Vector2Int FloorToInt(Vector2 v) {
+    return {Mathf::FloorToInt(v.x), Mathf::FloorToInt(v.y)};
+  }
   static Vector2Int CeilToInt(Vector2 v) { return {Mathf::CeilToInt(v.x), Mathf::CeilToInt(v.y)}; }
-  static Vector2Int RoundToInt(Vector2 v) { return {Mathf::RoundToInt(v.x), Mathf::RoundToInt(v.y)}; }
+  static Vector2Int RoundToInt(Vector2 v) {
+    return {Mathf::RoundToInt(v.x), Mathf::RoundToInt(v.y)};
+  }
 
-  explicit constexpr operator Vector2() const { return {static_cast<float>(x), static_cast<float>(y)}; }
+  explicit constexpr operator Vector2() const {
+    return {static_cast<float>(x), static_cast<float>(y)};
+  }
 
   std::string ToString() const;
 
-  friend constexpr Vector2Int operator+(Vector2Int a, Vector2Int b) { return {a.x + b.x, a.y + b.y}; }
-  friend constexpr Vector2Int operator-(Vector2Int a, Vector2Int b) { return {a.x - b.x, a.y - b.y}; }
+  friend constexpr Vector2Int operator+(Vector2Int a, Vector2Int b) {
+    return {a.x + b.x, a.y + b.y};
+  }
+  friend constexpr Vector2Int operator-(Vector2Int a, Vector2Int b) {
+    return {a.x - b.x, a.y - b.y};
+  }
   friend constexpr Vector2Int operator-(Vector2Int a) { return {-a.x, -a.y}; }
   friend constexpr Vector2Int operator*(Vector2Int a, int s) { return {a.x * s, a.y * s}; }
   friend constexpr Vector2Int operator*(int s, Vector2Int a) { return {a.x * s, a.y * s}; }
-  friend constexpr Vector2Int operator*(Vector2Int a, Vector2Int b) { return {a.x * b.x, a.y * b.y}; }
+  friend constexpr Vector2Int operator*(Vector2Int a, Vector2Int b) {
+    return {a.x * b.x, a.y * b.y};
+  }
   friend constexpr Vector2Int operator/(Vector2Int a, int s) { return {a.x / s, a.y / s}; }
   constexpr Vector2Int& operator+=(Vector2Int o) { return *this = *this + o; }
   constexpr Vector2Int& operator-=(Vector2Int o) { return *this = *this - o; }

@@ -16,9 +16,13 @@ Vector3 Vector3::normalized() const {
 
 float Vector3::Distance(Vector3 a, Vector3 b) { return (a - b).magnitude(); }
 
-Vector3 Vector3::Lerp(Vector3 a, Vector3 b, float t) { return LerpUnclamped(a, b, Mathf::Clamp01(t)); }
+Vector3 Vector3::Lerp(Vector3 a, Vector3 b, float t) {
+  return LerpUnclamped(a, b, Mathf::Clamp01(t));
+}
 
-Vector3 Vector3::Slerp(Vector3 a, Vector3 b, float t) { return SlerpUnclamped(a, b, Mathf::Clamp01(t)); }
+Vector3 Vector3::Slerp(Vector3 a, Vector3 b, float t) {
+  return SlerpUnclamped(a, b, Mathf::Clamp01(t));
+}
 
 Vector3 Vector3::SlerpUnclamped(Vector3 a, Vector3 b, float t) {
   const float la = a.magnitude(), lb = b.magnitude();
@@ -40,12 +44,13 @@ Vector3 Vector3::SlerpUnclamped(Vector3 a, Vector3 b, float t) {
 Vector3 Vector3::MoveTowards(Vector3 current, Vector3 target, float maxDistanceDelta) {
   const Vector3 diff = target - current;
   const float sq = diff.sqrMagnitude();
-  if (sq == 0.0f || (maxDistanceDelta >= 0.0f && sq <= maxDistanceDelta * maxDistanceDelta)) return target;
+  if (sq == 0.0f || (maxDistanceDelta >= 0.0f && sq <= maxDistanceDelta * maxDistanceDelta))
+    return target;
   return current + diff / std::sqrt(sq) * maxDistanceDelta;
 }
 
-Vector3 Vector3::SmoothDamp(Vector3 current, Vector3 target, Vector3& currentVelocity, float smoothTime,
-                            float deltaTime, float maxSpeed) {
+Vector3 Vector3::SmoothDamp(Vector3 current, Vector3 target, Vector3& currentVelocity,
+                            float smoothTime, float deltaTime, float maxSpeed) {
   smoothTime = Mathf::Max(0.0001f, smoothTime);
   const float omega = 2.0f / smoothTime;
   const float x = omega * deltaTime;
@@ -84,7 +89,9 @@ Vector3 Vector3::Project(Vector3 v, Vector3 onNormal) {
   return onNormal * (Dot(v, onNormal) / sq);
 }
 
-Vector3 Vector3::ProjectOnPlane(Vector3 v, Vector3 planeNormal) { return v - Project(v, planeNormal); }
+Vector3 Vector3::ProjectOnPlane(Vector3 v, Vector3 planeNormal) {
+  return v - Project(v, planeNormal);
+}
 
 std::string Vector3::ToString(int digits) const { return Join({x, y, z}, digits); }
 

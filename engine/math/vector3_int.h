@@ -42,7 +42,9 @@ struct Vector3Int {
   static constexpr Vector3Int Max(Vector3Int a, Vector3Int b) {
     return {Mathf::Max(a.x, b.x), Mathf::Max(a.y, b.y), Mathf::Max(a.z, b.z)};
   }
-  static constexpr Vector3Int Scale(Vector3Int a, Vector3Int b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
+  static constexpr Vector3Int Scale(Vector3Int a, Vector3Int b) {
+    return {a.x * b.x, a.y * b.y, a.z * b.z};
+  }
   constexpr void Clamp(Vector3Int lo, Vector3Int hi) { *this = Max(lo, Min(hi, *this)); }
   static Vector3Int FloorToInt(Vector3 v) {
     return {Mathf::FloorToInt(v.x), Mathf::FloorToInt(v.y), Mathf::FloorToInt(v.z)};
@@ -60,12 +62,18 @@ struct Vector3Int {
 
   std::string ToString() const;
 
-  friend constexpr Vector3Int operator+(Vector3Int a, Vector3Int b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-  friend constexpr Vector3Int operator-(Vector3Int a, Vector3Int b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+  friend constexpr Vector3Int operator+(Vector3Int a, Vector3Int b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+  }
+  friend constexpr Vector3Int operator-(Vector3Int a, Vector3Int b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+  }
   friend constexpr Vector3Int operator-(Vector3Int a) { return {-a.x, -a.y, -a.z}; }
   friend constexpr Vector3Int operator*(Vector3Int a, int s) { return {a.x * s, a.y * s, a.z * s}; }
   friend constexpr Vector3Int operator*(int s, Vector3Int a) { return {a.x * s, a.y * s, a.z * s}; }
-  friend constexpr Vector3Int operator*(Vector3Int a, Vector3Int b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
+  friend constexpr Vector3Int operator*(Vector3Int a, Vector3Int b) {
+    return {a.x * b.x, a.y * b.y, a.z * b.z};
+  }
   friend constexpr Vector3Int operator/(Vector3Int a, int s) { return {a.x / s, a.y / s, a.z / s}; }
   constexpr Vector3Int& operator+=(Vector3Int o) { return *this = *this + o; }
   constexpr Vector3Int& operator-=(Vector3Int o) { return *this = *this - o; }

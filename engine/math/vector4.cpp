@@ -15,12 +15,15 @@ Vector4 Vector4::normalized() const {
 
 float Vector4::Distance(Vector4 a, Vector4 b) { return (a - b).magnitude(); }
 
-Vector4 Vector4::Lerp(Vector4 a, Vector4 b, float t) { return LerpUnclamped(a, b, Mathf::Clamp01(t)); }
+Vector4 Vector4::Lerp(Vector4 a, Vector4 b, float t) {
+  return LerpUnclamped(a, b, Mathf::Clamp01(t));
+}
 
 Vector4 Vector4::MoveTowards(Vector4 current, Vector4 target, float maxDistanceDelta) {
   const Vector4 diff = target - current;
   const float sq = diff.sqrMagnitude();
-  if (sq == 0.0f || (maxDistanceDelta >= 0.0f && sq <= maxDistanceDelta * maxDistanceDelta)) return target;
+  if (sq == 0.0f || (maxDistanceDelta >= 0.0f && sq <= maxDistanceDelta * maxDistanceDelta))
+    return target;
   return current + diff / std::sqrt(sq) * maxDistanceDelta;
 }
 

@@ -47,11 +47,14 @@ struct Vector4 {
   Vector4 normalized() const;
   void Normalize() { *this = normalized(); }
 
-  static constexpr float Dot(Vector4 a, Vector4 b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
+  static constexpr float Dot(Vector4 a, Vector4 b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+  }
   static float Distance(Vector4 a, Vector4 b);
   static Vector4 Lerp(Vector4 a, Vector4 b, float t);
   static constexpr Vector4 LerpUnclamped(Vector4 a, Vector4 b, float t) {
-    return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t};
+    return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t,
+            a.w + (b.w - a.w) * t};
   }
   static Vector4 MoveTowards(Vector4 current, Vector4 target, float maxDistanceDelta);
   static constexpr Vector4 Min(Vector4 a, Vector4 b) {
@@ -60,19 +63,33 @@ struct Vector4 {
   static constexpr Vector4 Max(Vector4 a, Vector4 b) {
     return {Mathf::Max(a.x, b.x), Mathf::Max(a.y, b.y), Mathf::Max(a.z, b.z), Mathf::Max(a.w, b.w)};
   }
-  static constexpr Vector4 Scale(Vector4 a, Vector4 b) { return {a.x * b.x, a.y * b.y, a.z * b.z, a.w * b.w}; }
+  static constexpr Vector4 Scale(Vector4 a, Vector4 b) {
+    return {a.x * b.x, a.y * b.y, a.z * b.z, a.w * b.w};
+  }
 
-  constexpr bool ExactlyEquals(Vector4 o) const { return x == o.x && y == o.y && z == o.z && w == o.w; }
+  constexpr bool ExactlyEquals(Vector4 o) const {
+    return x == o.x && y == o.y && z == o.z && w == o.w;
+  }
 
   std::string ToString() const { return ToString(1); }
   std::string ToString(int digits) const;
 
-  friend constexpr Vector4 operator+(Vector4 a, Vector4 b) { return {a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w}; }
-  friend constexpr Vector4 operator-(Vector4 a, Vector4 b) { return {a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w}; }
+  friend constexpr Vector4 operator+(Vector4 a, Vector4 b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w};
+  }
+  friend constexpr Vector4 operator-(Vector4 a, Vector4 b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w};
+  }
   friend constexpr Vector4 operator-(Vector4 a) { return {-a.x, -a.y, -a.z, -a.w}; }
-  friend constexpr Vector4 operator*(Vector4 a, float s) { return {a.x * s, a.y * s, a.z * s, a.w * s}; }
-  friend constexpr Vector4 operator*(float s, Vector4 a) { return {a.x * s, a.y * s, a.z * s, a.w * s}; }
-  friend constexpr Vector4 operator/(Vector4 a, float s) { return {a.x / s, a.y / s, a.z / s, a.w / s}; }
+  friend constexpr Vector4 operator*(Vector4 a, float s) {
+    return {a.x * s, a.y * s, a.z * s, a.w * s};
+  }
+  friend constexpr Vector4 operator*(float s, Vector4 a) {
+    return {a.x * s, a.y * s, a.z * s, a.w * s};
+  }
+  friend constexpr Vector4 operator/(Vector4 a, float s) {
+    return {a.x / s, a.y / s, a.z / s, a.w / s};
+  }
   constexpr Vector4& operator+=(Vector4 o) { return *this = *this + o; }
   constexpr Vector4& operator-=(Vector4 o) { return *this = *this - o; }
   constexpr Vector4& operator*=(float s) { return *this = *this * s; }

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <mutex>
 
-#include "engine/runtime/log.h"
+#include "engine/detail/world.h"
 #include "engine/object/scene.h"
 #include "engine/object/transform.h"
-#include "engine/detail/world.h"
+#include "engine/runtime/log.h"
 
 namespace engine {
 namespace {

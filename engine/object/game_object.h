@@ -47,8 +47,8 @@
 #include <vector>
 
 #include "engine/object/object.h"
-#include "engine/runtime/routine.h"
 #include "engine/object/scene.h"
+#include "engine/runtime/routine.h"
 
 namespace engine {
 
@@ -79,7 +79,7 @@ class ComponentFactory {
 
 #define ENGINE_CONCAT_INNER(a, b) a##b
 #define ENGINE_CONCAT(a, b) ENGINE_CONCAT_INNER(a, b)
-#define ENGINE_REGISTER_COMPONENT(Class)                                                  \
+#define ENGINE_REGISTER_COMPONENT(Class)                                                        \
   static const bool ENGINE_CONCAT(engine_component_registered_, __COUNTER__) [[maybe_unused]] = \
       (::engine::ComponentFactory::Register<Class>(), true)
 
@@ -137,8 +137,7 @@ class Behaviour : public Component {
   // returns an empty handle.
   RoutineHandle StartCoroutine(Routine routine);
   template <class F>
-    requires std::is_invocable_r_v<Routine, F>
-  RoutineHandle StartCoroutine(F make) {
+  requires std::is_invocable_r_v<Routine, F> RoutineHandle StartCoroutine(F make) {
     return StartCoroutine(Routine::Holding(std::move(make)));
   }
   void StopCoroutine(const RoutineHandle& routine);
@@ -152,7 +151,8 @@ class Behaviour : public Component {
   void Invoke(std::string_view name, float seconds);
   void Invoke(std::string name, float seconds, std::function<void()> fn);
   void InvokeRepeating(std::string_view name, float seconds, float repeat_rate);
-  void InvokeRepeating(std::string name, float seconds, float repeat_rate, std::function<void()> fn);
+  void InvokeRepeating(std::string name, float seconds, float repeat_rate,
+                       std::function<void()> fn);
   void CancelInvoke();
   void CancelInvoke(std::string_view name);
   bool IsInvoking() const;

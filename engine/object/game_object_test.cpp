@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/object/scene.h"
 #include "engine/runtime/engine_loop.h"
 #include "engine/runtime/log.h"
-#include "engine/object/scene.h"
 
 namespace engine {
 namespace {
@@ -29,7 +29,9 @@ class Named : public Behaviour {
   std::string last_message;
 
  protected:
-  void Awake() override { RegisterMessage("OnLogin", [this](const std::string& s) { last_message = s; }); }
+  void Awake() override {
+    RegisterMessage("OnLogin", [this](const std::string& s) { last_message = s; });
+  }
 };
 ENGINE_REGISTER_COMPONENT(Named);
 

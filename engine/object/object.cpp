@@ -1,7 +1,7 @@
 #include "engine/object/object.h"
 
-#include "engine/object/game_object.h"
 #include "engine/detail/world.h"
+#include "engine/object/game_object.h"
 
 namespace engine {
 

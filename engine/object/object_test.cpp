@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/runtime/engine_loop.h"
 #include "engine/object/game_object.h"
+#include "engine/runtime/engine_loop.h"
 #include "engine/runtime/log.h"
 #include "engine/runtime/resources.h"
 
@@ -129,7 +129,8 @@ TEST_F(ObjectTest, HandlesFromRawPointersAndAcrossTypes) {
   EXPECT_FALSE(base.As<Transform>());
 
   TextAsset loose("not engine owned", "");
-  EXPECT_FALSE(Handle<TextAsset>(&loose)) << "an object the engine does not own gives a null handle";
+  EXPECT_FALSE(Handle<TextAsset>(&loose))
+      << "an object the engine does not own gives a null handle";
 
   auto pinned = marker.Lock();
   Object::DestroyImmediate(go);

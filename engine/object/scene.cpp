@@ -1,8 +1,8 @@
 #include "engine/object/scene.h"
 
+#include "engine/detail/world.h"
 #include "engine/object/game_object.h"
 #include "engine/runtime/log.h"
-#include "engine/detail/world.h"
 
 namespace engine {
 namespace {
@@ -124,9 +124,9 @@ Scene SceneManager::CreateScene(std::string_view name) {
 void SceneManager::RegisterScene(std::string path, SceneBuilder builder) {
   auto& world = detail::World::Get();
   std::string name = path;
-  if (auto slash = name.find_last_of('/'); slash != std::string::npos) name = name.substr(slash + 1);
-  if (name.size() > kSceneFileExtension.size() &&
-      name.ends_with(kSceneFileExtension))
+  if (auto slash = name.find_last_of('/'); slash != std::string::npos)
+    name = name.substr(slash + 1);
+  if (name.size() > kSceneFileExtension.size() && name.ends_with(kSceneFileExtension))
     name.resize(name.size() - kSceneFileExtension.size());
   for (auto& r : world.registered_scenes) {
     if (r.path == path) {
@@ -195,7 +195,8 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(std::string_view na
 std::shared_ptr<AsyncOperation> SceneManager::UnloadSceneAsync(std::string_view name_or_path) {
   detail::SceneData* s = FindLoaded(name_or_path);
   if (s == nullptr) {
-    Debug::LogError("Scene '" + std::string(name_or_path) + "' cannot be unloaded: it is not loaded");
+    Debug::LogError("Scene '" + std::string(name_or_path) +
+                    "' cannot be unloaded: it is not loaded");
     return nullptr;
   }
   return UnloadSceneAsync(Scene(s->handle));

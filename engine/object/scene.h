@@ -19,8 +19,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/runtime/event.h"
 #include "engine/object/object.h"
+#include "engine/runtime/event.h"
 
 namespace engine {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/runtime/engine_loop.h"
 #include "engine/object/game_object.h"
+#include "engine/runtime/engine_loop.h"
 #include "engine/runtime/log.h"
 
 namespace engine {
@@ -56,7 +56,8 @@ TEST_F(SceneTest, FindByTypeAcrossLoadedScenesInADeterministicOrder) {
   loop.RunFrame(0.01f);
   ASSERT_TRUE(op->isDone());
   EXPECT_EQ(SceneManager::sceneCount(), 2);
-  EXPECT_EQ(SceneManager::GetActiveScene().name(), "Start") << "additive loads keep the active scene";
+  EXPECT_EQ(SceneManager::GetActiveScene().name(), "Start")
+      << "additive loads keep the active scene";
 
   auto all = FindObjectsOfType<Manager>();
   ASSERT_EQ(all.size(), 2u);
@@ -124,10 +125,11 @@ TEST_F(SceneTest, UnloadingAndTheLastSceneRule) {
 }
 
 TEST_F(SceneTest, ResolversProvideScenesThatAreNotRegistered) {
-  const int id = SceneManager::AddSceneResolver([](std::string_view key) -> SceneManager::SceneBuilder {
-    if (key != "Assets/Bundled/Arena.scene") return {};
-    return [](Scene) { GameObject::Create("arena floor"); };
-  });
+  const int id =
+      SceneManager::AddSceneResolver([](std::string_view key) -> SceneManager::SceneBuilder {
+        if (key != "Assets/Bundled/Arena.scene") return {};
+        return [](Scene) { GameObject::Create("arena floor"); };
+      });
   EXPECT_TRUE(SceneManager::CanLoad("Assets/Bundled/Arena.scene"));
   auto op = SceneManager::LoadSceneAsync("Assets/Bundled/Arena.scene", LoadSceneMode::Additive);
   ASSERT_TRUE(op);

@@ -3,9 +3,9 @@
 #include <map>
 
 #include "engine/bundle/format.h"
-#include "engine/runtime/log.h"
 #include "engine/object/scene.h"
 #include "engine/object/transform.h"
+#include "engine/runtime/log.h"
 
 namespace engine {
 
@@ -72,7 +72,8 @@ void AddComponents(GameObject& go, const json& node, std::string_view asset_name
     }
     const std::string type = entry["type"].get<std::string>();
     Handle<Component> component;
-    if (ComponentFactory::Resolve(type) == std::optional<std::string>(std::string(Transform::StaticTypeName()))) {
+    if (ComponentFactory::Resolve(type) ==
+        std::optional<std::string>(std::string(Transform::StaticTypeName()))) {
       component = Handle<Component>(&go.transform());
     } else {
       component = go.AddComponent(type);
@@ -108,8 +109,10 @@ Handle<GameObject> BuildNode(const json& node, Transform* parent, std::string_vi
   go->SetActive(false);
   if (parent != nullptr) go->transform().SetParent(parent, false);
 
-  if (auto l = node.find("layer"); l != node.end() && l->is_number_integer()) go->set_layer(l->get<int>());
-  if (auto t = node.find("tag"); t != node.end() && t->is_string()) go->set_tag(t->get<std::string>());
+  if (auto l = node.find("layer"); l != node.end() && l->is_number_integer())
+    go->set_layer(l->get<int>());
+  if (auto t = node.find("tag"); t != node.end() && t->is_string())
+    go->set_tag(t->get<std::string>());
   Vector3 v;
   if (ReadVector3(node, "position", &v, asset_name)) go->transform().set_localPosition(v);
   if (ReadVector3(node, "rotation", &v, asset_name)) go->transform().set_localEulerAngles(v);
@@ -144,7 +147,8 @@ bool TemplateFieldReaders::Has(std::string_view full_type_name) {
   return Readers().find(full_type_name) != Readers().end();
 }
 
-bool TemplateFieldReaders::Apply(Component& component, const json& fields, const TemplateContext& ctx) {
+bool TemplateFieldReaders::Apply(Component& component, const json& fields,
+                                 const TemplateContext& ctx) {
   auto it = Readers().find(component.TypeName());
   if (it == Readers().end() || !it->second) return false;
   try {
@@ -225,7 +229,8 @@ std::string ScenePathOfAssetName(std::string_view asset_name) {
   std::string path(asset_name);
   if (EndsWithIgnoreAsciiCase(path, ".json")) path.resize(path.size() - 5);
   if (EndsWithIgnoreAsciiCase(path, ".unity")) path.resize(path.size() - 6);
-  if (EndsWithIgnoreAsciiCase(path, kSceneFileExtension)) path.resize(path.size() - kSceneFileExtension.size());
+  if (EndsWithIgnoreAsciiCase(path, kSceneFileExtension))
+    path.resize(path.size() - kSceneFileExtension.size());
   return path + std::string(kSceneFileExtension);
 }
 

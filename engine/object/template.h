@@ -53,14 +53,17 @@ struct TemplateContext {
 
 class TemplateFieldReaders {
  public:
-  using Reader = std::function<void(Component&, const nlohmann::json& fields, const TemplateContext&)>;
+  using Reader =
+      std::function<void(Component&, const nlohmann::json& fields, const TemplateContext&)>;
 
   // Replaces any reader of that full type name.
   static void Register(std::string full_type_name, Reader reader);
   template <class T>
-  static void Register(std::function<void(T&, const nlohmann::json&, const TemplateContext&)> reader) {
+  static void Register(
+      std::function<void(T&, const nlohmann::json&, const TemplateContext&)> reader) {
     Register(std::string(T::StaticTypeName()),
-             [reader = std::move(reader)](Component& c, const nlohmann::json& f, const TemplateContext& ctx) {
+             [reader = std::move(reader)](Component& c, const nlohmann::json& f,
+                                          const TemplateContext& ctx) {
                if (auto* t = dynamic_cast<T*>(&c)) reader(*t, f, ctx);
              });
   }

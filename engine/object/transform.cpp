@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "engine/runtime/log.h"
 #include "engine/detail/world.h"
+#include "engine/runtime/log.h"
 
 namespace engine {
 namespace {
@@ -112,9 +112,11 @@ namespace {
 // The list a transform sits in: its parent's children or its scene's roots.
 std::vector<std::weak_ptr<GameObject>>* SiblingList(GameObject& go,
                                                     std::shared_ptr<GameObject>& parent_pin) {
-  parent_pin = go.transform().parentHandle() ? go.transform().parent()->gameObject().Lock() : nullptr;
+  parent_pin =
+      go.transform().parentHandle() ? go.transform().parent()->gameObject().Lock() : nullptr;
   if (parent_pin) return &detail::World::ChildrenOf(*parent_pin);
-  if (detail::SceneData* s = detail::World::Get().SceneByHandle(go.scene().handle())) return &s->roots;
+  if (detail::SceneData* s = detail::World::Get().SceneByHandle(go.scene().handle()))
+    return &s->roots;
   return nullptr;
 }
 }  // namespace
@@ -190,7 +192,8 @@ Matrix4x4 Transform::localToWorldMatrix() const {
 Matrix4x4 Transform::worldToLocalMatrix() const { return localToWorldMatrix().inverse(); }
 
 Vector3 Transform::position() const {
-  if (const Transform* p = parent()) return p->localToWorldMatrix().MultiplyPoint3x4(local_position_);
+  if (const Transform* p = parent())
+    return p->localToWorldMatrix().MultiplyPoint3x4(local_position_);
   return local_position_;
 }
 
@@ -215,11 +218,14 @@ void Transform::set_rotation(Quaternion q) {
 
 Vector3 Transform::lossyScale() const {
   Vector3 s = local_scale_;
-  for (const Transform* p = parent(); p != nullptr; p = p->parent()) s = Vector3::Scale(s, p->local_scale_);
+  for (const Transform* p = parent(); p != nullptr; p = p->parent())
+    s = Vector3::Scale(s, p->local_scale_);
   return s;
 }
 
-Vector3 Transform::TransformPoint(Vector3 p) const { return localToWorldMatrix().MultiplyPoint3x4(p); }
+Vector3 Transform::TransformPoint(Vector3 p) const {
+  return localToWorldMatrix().MultiplyPoint3x4(p);
+}
 Vector3 Transform::InverseTransformPoint(Vector3 p) const {
   return worldToLocalMatrix().MultiplyPoint3x4(p);
 }
@@ -227,7 +233,9 @@ Vector3 Transform::TransformDirection(Vector3 d) const { return rotation() * d; 
 Vector3 Transform::InverseTransformDirection(Vector3 d) const {
   return Quaternion::Inverse(rotation()) * d;
 }
-Vector3 Transform::TransformVector(Vector3 v) const { return localToWorldMatrix().MultiplyVector(v); }
+Vector3 Transform::TransformVector(Vector3 v) const {
+  return localToWorldMatrix().MultiplyVector(v);
+}
 Vector3 Transform::InverseTransformVector(Vector3 v) const {
   return worldToLocalMatrix().MultiplyVector(v);
 }
@@ -250,7 +258,9 @@ void Transform::LookAt(Vector3 target, Vector3 world_up) {
   set_rotation(Quaternion::LookRotation(forward, world_up));
 }
 
-void Transform::LookAt(const Transform& target, Vector3 world_up) { LookAt(target.position(), world_up); }
+void Transform::LookAt(const Transform& target, Vector3 world_up) {
+  LookAt(target.position(), world_up);
+}
 
 void Transform::SetPositionAndRotation(Vector3 p, Quaternion q) {
   set_position(p);

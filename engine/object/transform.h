@@ -11,8 +11,8 @@
 
 #include <string_view>
 
-#include "engine/object/game_object.h"
 #include "engine/math/math.h"
+#include "engine/object/game_object.h"
 
 namespace engine {
 

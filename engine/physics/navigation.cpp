@@ -36,7 +36,8 @@ void NavMeshPath::SetCorners(std::vector<Vector3> corners, NavMeshPathStatus sta
 
 float NavMeshPath::length() const {
   float total = 0.0f;
-  for (std::size_t i = 1; i < corners_.size(); ++i) total += Vector3::Distance(corners_[i - 1], corners_[i]);
+  for (std::size_t i = 1; i < corners_.size(); ++i)
+    total += Vector3::Distance(corners_[i - 1], corners_[i]);
   return total;
 }
 
@@ -116,7 +117,8 @@ void NavMeshAgent::OnEnable() {
     ApplyToTransform();
   }
   if (!on_mesh_)
-    Debug::LogWarning("NavMeshAgent on \"" + name() + "\" is not close enough to the navigation mesh");
+    Debug::LogWarning("NavMeshAgent on \"" + name() +
+                      "\" is not close enough to the navigation mesh");
 }
 
 void NavMeshAgent::set_isStopped(bool on) {
@@ -148,7 +150,8 @@ bool NavMeshAgent::SetDestination(Vector3 target) {
   has_path_ = true;
   next_corner_ = 0;
   // The first corner is normally where the agent stands.
-  if (!path_.corners().empty() && Vector3::Distance(path_.corners().front(), position_) < 1e-4f) next_corner_ = 1;
+  if (!path_.corners().empty() && Vector3::Distance(path_.corners().front(), position_) < 1e-4f)
+    next_corner_ = 1;
   return true;
 }
 
@@ -236,7 +239,9 @@ void NavMeshAgent::Step(float dt) {
 
   float target_speed = Mathf::Max(0.0f, speed);
   // Brake so as to come to rest at the stopping point.
-  if (autoBraking) target_speed = Mathf::Min(target_speed, std::sqrt(2.0f * Mathf::Max(0.0f, acceleration) * to_stop));
+  if (autoBraking)
+    target_speed =
+        Mathf::Min(target_speed, std::sqrt(2.0f * Mathf::Max(0.0f, acceleration) * to_stop));
   const float current = velocity_.magnitude();
   const float new_speed = Mathf::Min(target_speed, current + Mathf::Max(0.0f, acceleration) * dt);
   float step = Mathf::Min(new_speed * dt, to_stop);
@@ -263,7 +268,8 @@ void NavMeshAgent::Step(float dt) {
     if (flat.sqrMagnitude() > 1e-12f) {
       Transform& t = transform();
       const Quaternion want = Quaternion::LookRotation(flat.normalized(), Vector3::up);
-      t.set_rotation(Quaternion::RotateTowards(t.rotation(), want, Mathf::Max(0.0f, angularSpeed) * dt));
+      t.set_rotation(
+          Quaternion::RotateTowards(t.rotation(), want, Mathf::Max(0.0f, angularSpeed) * dt));
     }
   }
   ApplyToTransform();

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/object/game_object.h"
 #include "engine/math/math.h"
+#include "engine/object/game_object.h"
 
 namespace engine {
 
@@ -60,10 +60,12 @@ class NavMesh {
   static constexpr int AllAreas = -1;
 
   // Answers whether a path was found; fills path (corners and status).
-  using PathProvider = std::function<bool(Vector3 from, Vector3 to, int area_mask, NavMeshPath& path)>;
+  using PathProvider =
+      std::function<bool(Vector3 from, Vector3 to, int area_mask, NavMeshPath& path)>;
   // Answers whether a point of the navigation mesh lies within max_distance
   // of source; fills hit.
-  using SampleProvider = std::function<bool(Vector3 source, float max_distance, int area_mask, NavMeshHit& hit)>;
+  using SampleProvider =
+      std::function<bool(Vector3 source, float max_distance, int area_mask, NavMeshHit& hit)>;
 
   // False when no path was found (the path is then invalid). A provider's
   // exception is logged and counts as no path.

@@ -45,7 +45,8 @@ TEST_F(NavigationTest, AgentReachesItsDestinationOverFrames) {
   EXPECT_NEAR(agent->transform().position().x, 1.0f, 1e-4f) << "2 units a second";
   EXPECT_NEAR(agent->velocity().x, 2.0f, 1e-4f);
   EXPECT_NEAR(agent->remainingDistance(), 9.0f, 1e-4f);
-  EXPECT_NEAR(agent->transform().eulerAngles().y, 60.0f, 1e-2f) << "turning towards +X at 120 degrees a second";
+  EXPECT_NEAR(agent->transform().eulerAngles().y, 60.0f, 1e-2f)
+      << "turning towards +X at 120 degrees a second";
   loop.RunFrame(0.5f);
   EXPECT_NEAR(agent->transform().eulerAngles().y, 90.0f, 1e-2f);
 

@@ -4,13 +4,15 @@
 #include <array>
 
 #include "engine/detail/graphics_state.h"
-#include "engine/runtime/log.h"
 #include "engine/graphics/renderer.h"
+#include "engine/runtime/log.h"
 
 namespace engine {
 namespace {
 
-bool BuiltIn(int layer) { return layer == 0 || layer == 1 || layer == 2 || layer == 4 || layer == 5; }
+bool BuiltIn(int layer) {
+  return layer == 0 || layer == 1 || layer == 2 || layer == 4 || layer == 5;
+}
 
 struct PhysicsState {
   std::array<std::string, 32> names{};
@@ -46,7 +48,9 @@ Vector3 ToV3(Vector4 v) { return {v.x, v.y, v.z}; }
 Vector3 MulPoint(const Matrix4x4& m, Vector3 p) { return ToV3(m * Vector4(p.x, p.y, p.z, 1.0f)); }
 Vector3 MulVector(const Matrix4x4& m, Vector3 v) { return ToV3(m * Vector4(v.x, v.y, v.z, 0.0f)); }
 
-float MaxAbs(Vector3 v) { return Mathf::Max(Mathf::Abs(v.x), Mathf::Max(Mathf::Abs(v.y), Mathf::Abs(v.z))); }
+float MaxAbs(Vector3 v) {
+  return Mathf::Max(Mathf::Abs(v.x), Mathf::Max(Mathf::Abs(v.y), Mathf::Abs(v.z)));
+}
 
 // Entry distance of a ray into a sphere; false when it misses or starts inside.
 bool RaySphere(const Ray& ray, Vector3 centre, float r, float& t) {
@@ -84,7 +88,8 @@ Vector3 ClosestOnTriangle(Vector3 p, Vector3 a, Vector3 b, Vector3 c) {
   const float vb = d5 * d2 - d1 * d6;
   if (vb <= 0 && d2 >= 0 && d6 <= 0) return a + ac * (d2 / (d2 - d6));
   const float va = d3 * d6 - d5 * d4;
-  if (va <= 0 && (d4 - d3) >= 0 && (d5 - d6) >= 0) return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
+  if (va <= 0 && (d4 - d3) >= 0 && (d5 - d6) >= 0)
+    return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
   const float denom = 1.0f / (va + vb + vc);
   return a + ab * (vb * denom) + ac * (vc * denom);
 }
@@ -127,12 +132,14 @@ int LayerMask::GetMask(const std::vector<std::string>& names) {
 
 bool LayerMask::SetLayerName(int layer, std::string_view name) {
   if (layer < 0 || layer > 31) {
-    Debug::LogError("LayerMask.SetLayerName: layer " + std::to_string(layer) + " is outside [0, 31]");
+    Debug::LogError("LayerMask.SetLayerName: layer " + std::to_string(layer) +
+                    " is outside [0, 31]");
     return false;
   }
   if (BuiltIn(layer)) {
-    Debug::LogError("LayerMask.SetLayerName: layer " + std::to_string(layer) + " is a built-in layer (\"" +
-                    State().names[static_cast<std::size_t>(layer)] + "\")");
+    Debug::LogError("LayerMask.SetLayerName: layer " + std::to_string(layer) +
+                    " is a built-in layer (\"" + State().names[static_cast<std::size_t>(layer)] +
+                    "\")");
     return false;
   }
   State().names[static_cast<std::size_t>(layer)] = std::string(name);
@@ -160,7 +167,8 @@ bool Collider::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance) const
   return true;
 }
 
-// ---- BoxCollider ---------------------------------------------------------------------------------
+// ---- BoxCollider
+// ---------------------------------------------------------------------------------
 
 BoxCollider::BoxCollider() = default;
 BoxCollider::~BoxCollider() = default;
@@ -181,7 +189,8 @@ bool BoxCollider::RaycastShape(const Ray& ray, float maxDistance, RaycastHit& hi
   const Matrix4x4 to_local = t.worldToLocalMatrix();
   const Vector3 o = MulPoint(to_local, ray.origin);
   const Vector3 d = MulVector(to_local, ray.direction);
-  const Vector3 half{Mathf::Abs(size.x) * 0.5f, Mathf::Abs(size.y) * 0.5f, Mathf::Abs(size.z) * 0.5f};
+  const Vector3 half{Mathf::Abs(size.x) * 0.5f, Mathf::Abs(size.y) * 0.5f,
+                     Mathf::Abs(size.z) * 0.5f};
   const Vector3 lo = center - half, hi = center + half;
   float tmin = -Mathf::Infinity, tmax = Mathf::Infinity;
   int axis_hit = -1;
@@ -221,13 +230,16 @@ bool BoxCollider::RaycastShape(const Ray& ray, float maxDistance, RaycastHit& hi
   return true;
 }
 
-// ---- SphereCollider -------------------------------------------------------------------------------
+// ---- SphereCollider
+// -------------------------------------------------------------------------------
 
 SphereCollider::SphereCollider() = default;
 SphereCollider::~SphereCollider() = default;
 
 Vector3 SphereCollider::worldCenter() const { return transform().TransformPoint(center); }
-float SphereCollider::worldRadius() const { return Mathf::Abs(radius) * MaxAbs(transform().lossyScale()); }
+float SphereCollider::worldRadius() const {
+  return Mathf::Abs(radius) * MaxAbs(transform().lossyScale());
+}
 
 Bounds SphereCollider::bounds() const {
   const float r = worldRadius();
@@ -252,7 +264,8 @@ bool SphereCollider::RaycastShape(const Ray& ray, float maxDistance, RaycastHit&
   return true;
 }
 
-// ---- CapsuleCollider ---------------------------------------------------------------------------------
+// ---- CapsuleCollider
+// ---------------------------------------------------------------------------------
 
 CapsuleCollider::CapsuleCollider() = default;
 CapsuleCollider::~CapsuleCollider() = default;
@@ -298,7 +311,8 @@ bool CapsuleCollider::RaycastShape(const Ray& ray, float maxDistance, RaycastHit
   Vector3 a, b;
   float r = 0.0f;
   WorldSegment(a, b, r);
-  if ((ray.origin - ClosestOnSegment(a, b, ray.origin)).sqrMagnitude() <= r * r) return false;  // starts inside
+  if ((ray.origin - ClosestOnSegment(a, b, ray.origin)).sqrMagnitude() <= r * r)
+    return false;  // starts inside
   float best = Mathf::Infinity;
   Vector3 best_normal;
   // The cylinder between the caps.
@@ -309,7 +323,8 @@ bool CapsuleCollider::RaycastShape(const Ray& ray, float maxDistance, RaycastHit
     const Vector3 oc = ray.origin - a;
     const Vector3 d_perp = ray.direction - u * Vector3::Dot(ray.direction, u);
     const Vector3 o_perp = oc - u * Vector3::Dot(oc, u);
-    const float qa = d_perp.sqrMagnitude(), qb = 2.0f * Vector3::Dot(d_perp, o_perp), qc = o_perp.sqrMagnitude() - r * r;
+    const float qa = d_perp.sqrMagnitude(), qb = 2.0f * Vector3::Dot(d_perp, o_perp),
+                qc = o_perp.sqrMagnitude() - r * r;
     const float disc = qb * qb - 4.0f * qa * qc;
     if (qa > 1e-12f && disc >= 0.0f) {
       const float t = (-qb - std::sqrt(disc)) / (2.0f * qa);
@@ -337,7 +352,8 @@ bool CapsuleCollider::RaycastShape(const Ray& ray, float maxDistance, RaycastHit
   return true;
 }
 
-// ---- MeshCollider ----------------------------------------------------------------------------------
+// ---- MeshCollider
+// ----------------------------------------------------------------------------------
 
 MeshCollider::MeshCollider() = default;
 MeshCollider::~MeshCollider() = default;
@@ -357,8 +373,8 @@ Vector3 MeshCollider::ClosestPoint(Vector3 p) const {
   float best_d = Mathf::Infinity;
   for (std::size_t i = 0; i + 2 < m->triangles.size(); i += 3) {
     const int ia = m->triangles[i], ib = m->triangles[i + 1], ic = m->triangles[i + 2];
-    if (ia < 0 || ib < 0 || ic < 0 || static_cast<std::size_t>(ia) >= n || static_cast<std::size_t>(ib) >= n ||
-        static_cast<std::size_t>(ic) >= n)
+    if (ia < 0 || ib < 0 || ic < 0 || static_cast<std::size_t>(ia) >= n ||
+        static_cast<std::size_t>(ib) >= n || static_cast<std::size_t>(ic) >= n)
       continue;
     const Vector3 q = ClosestOnTriangle(p, MulPoint(w, m->vertices[static_cast<std::size_t>(ia)]),
                                         MulPoint(w, m->vertices[static_cast<std::size_t>(ib)]),
@@ -382,8 +398,8 @@ bool MeshCollider::RaycastShape(const Ray& ray, float maxDistance, RaycastHit& h
   float best = maxDistance;
   for (std::size_t i = 0; i + 2 < m->triangles.size(); i += 3) {
     const int ia = m->triangles[i], ib = m->triangles[i + 1], ic = m->triangles[i + 2];
-    if (ia < 0 || ib < 0 || ic < 0 || static_cast<std::size_t>(ia) >= n || static_cast<std::size_t>(ib) >= n ||
-        static_cast<std::size_t>(ic) >= n)
+    if (ia < 0 || ib < 0 || ic < 0 || static_cast<std::size_t>(ia) >= n ||
+        static_cast<std::size_t>(ib) >= n || static_cast<std::size_t>(ic) >= n)
       continue;
     const Vector3 a = MulPoint(w, m->vertices[static_cast<std::size_t>(ia)]);
     const Vector3 b = MulPoint(w, m->vertices[static_cast<std::size_t>(ib)]);
@@ -413,13 +429,15 @@ bool MeshCollider::RaycastShape(const Ray& ray, float maxDistance, RaycastHit& h
     hit.triangleIndex = static_cast<int>(i / 3);
     hit.barycentricCoordinate = Vector3(1.0f - u - v, u, v);
     hit.textureCoord = has_uv ? m->uv[static_cast<std::size_t>(ia)] * (1.0f - u - v) +
-                                    m->uv[static_cast<std::size_t>(ib)] * u + m->uv[static_cast<std::size_t>(ic)] * v
+                                    m->uv[static_cast<std::size_t>(ib)] * u +
+                                    m->uv[static_cast<std::size_t>(ic)] * v
                               : Vector2::zero;
   }
   return found;
 }
 
-// ---- Physics --------------------------------------------------------------------------------------
+// ---- Physics
+// --------------------------------------------------------------------------------------
 
 bool Physics::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, int layerMask,
                       QueryTriggerInteraction triggers) {
@@ -438,13 +456,14 @@ bool Physics::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, int la
   return found;
 }
 
-bool Physics::Raycast(const Ray& ray, float maxDistance, int layerMask, QueryTriggerInteraction triggers) {
+bool Physics::Raycast(const Ray& ray, float maxDistance, int layerMask,
+                      QueryTriggerInteraction triggers) {
   RaycastHit hit;
   return Raycast(ray, hit, maxDistance, layerMask, triggers);
 }
 
-bool Physics::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, float maxDistance, int layerMask,
-                      QueryTriggerInteraction triggers) {
+bool Physics::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, float maxDistance,
+                      int layerMask, QueryTriggerInteraction triggers) {
   return Raycast(Ray(origin, direction), hit, maxDistance, layerMask, triggers);
 }
 
@@ -457,13 +476,14 @@ std::vector<RaycastHit> Physics::RaycastAll(const Ray& ray, float maxDistance, i
     RaycastHit h;
     if (c.Raycast(ray, h, maxDistance)) hits.push_back(h);
   });
-  std::stable_sort(hits.begin(), hits.end(),
-                   [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
+  std::stable_sort(hits.begin(), hits.end(), [](const RaycastHit& a, const RaycastHit& b) {
+    return a.distance < b.distance;
+  });
   return hits;
 }
 
-int Physics::RaycastNonAlloc(const Ray& ray, std::span<RaycastHit> results, float maxDistance, int layerMask,
-                             QueryTriggerInteraction triggers) {
+int Physics::RaycastNonAlloc(const Ray& ray, std::span<RaycastHit> results, float maxDistance,
+                             int layerMask, QueryTriggerInteraction triggers) {
   if (!UsableRay(ray, maxDistance) || results.empty()) return 0;
   std::size_t count = 0;
   ForEachCollider([&](Collider& c) {
@@ -487,12 +507,14 @@ std::vector<Handle<Collider>> Physics::OverlapSphere(Vector3 position, float rad
   if (!(radius >= 0.0f)) return out;
   ForEachCollider([&](Collider& c) {
     if (!Passes(c, layerMask, triggers)) return;
-    if ((c.ClosestPoint(position) - position).sqrMagnitude() <= radius * radius) out.emplace_back(&c);
+    if ((c.ClosestPoint(position) - position).sqrMagnitude() <= radius * radius)
+      out.emplace_back(&c);
   });
   return out;
 }
 
-bool Physics::CheckSphere(Vector3 position, float radius, int layerMask, QueryTriggerInteraction triggers) {
+bool Physics::CheckSphere(Vector3 position, float radius, int layerMask,
+                          QueryTriggerInteraction triggers) {
   return !OverlapSphere(position, radius, layerMask, triggers).empty();
 }
 

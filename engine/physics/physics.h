@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "engine/graphics/assets.h"
-#include "engine/object/game_object.h"
 #include "engine/math/math.h"
+#include "engine/object/game_object.h"
 
 namespace engine {
 
@@ -103,8 +103,8 @@ class BoxCollider final : public Collider {
   BoxCollider();
   ~BoxCollider() override;
 
-  Vector3 center;             // local
-  Vector3 size{1, 1, 1};      // local, full size
+  Vector3 center;         // local
+  Vector3 size{1, 1, 1};  // local, full size
 
   Bounds bounds() const override;
   Vector3 ClosestPoint(Vector3 p) const override;
@@ -183,29 +183,32 @@ class Physics {
   static bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance = Mathf::Infinity,
                       int layerMask = DefaultRaycastLayers,
                       QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
-  static bool Raycast(const Ray& ray, float maxDistance = Mathf::Infinity, int layerMask = DefaultRaycastLayers,
-                      QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
-  static bool Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, float maxDistance = Mathf::Infinity,
+  static bool Raycast(const Ray& ray, float maxDistance = Mathf::Infinity,
                       int layerMask = DefaultRaycastLayers,
                       QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+  static bool Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit,
+                      float maxDistance = Mathf::Infinity, int layerMask = DefaultRaycastLayers,
+                      QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
   // Every collider hit (its nearest hit), nearest first.
-  static std::vector<RaycastHit> RaycastAll(const Ray& ray, float maxDistance = Mathf::Infinity,
-                                            int layerMask = DefaultRaycastLayers,
-                                            QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+  static std::vector<RaycastHit> RaycastAll(
+      const Ray& ray, float maxDistance = Mathf::Infinity, int layerMask = DefaultRaycastLayers,
+      QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
   // Fills results with at most results.size() hits and returns their number.
   // The hits are stored in the order the colliders are met (scene order), not
   // by distance; allocates nothing when results is large enough.
-  static int RaycastNonAlloc(const Ray& ray, std::span<RaycastHit> results, float maxDistance = Mathf::Infinity,
+  static int RaycastNonAlloc(const Ray& ray, std::span<RaycastHit> results,
+                             float maxDistance = Mathf::Infinity,
                              int layerMask = DefaultRaycastLayers,
                              QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
   // The first hit between two points.
-  static bool Linecast(Vector3 start, Vector3 end, RaycastHit& hit, int layerMask = DefaultRaycastLayers,
+  static bool Linecast(Vector3 start, Vector3 end, RaycastHit& hit,
+                       int layerMask = DefaultRaycastLayers,
                        QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
 
   // Colliders touching or inside the sphere, in scene order.
-  static std::vector<Handle<Collider>> OverlapSphere(Vector3 position, float radius, int layerMask = AllLayers,
-                                                     QueryTriggerInteraction triggers =
-                                                         QueryTriggerInteraction::UseGlobal);
+  static std::vector<Handle<Collider>> OverlapSphere(
+      Vector3 position, float radius, int layerMask = AllLayers,
+      QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
   static bool CheckSphere(Vector3 position, float radius, int layerMask = DefaultRaycastLayers,
                           QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
 

@@ -6,16 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "engine/graphics/mesh_util.h"
 #include "engine/runtime/engine_loop.h"
 #include "engine/runtime/log.h"
-#include "engine/graphics/mesh_util.h"
 
 namespace engine {
 namespace {
 
 class PhysicsTest : public ::testing::Test {
  protected:
-  Handle<BoxCollider> Box(const std::string& name, Vector3 position, int layer = 0, Vector3 size = {1, 1, 1}) {
+  Handle<BoxCollider> Box(const std::string& name, Vector3 position, int layer = 0,
+                          Vector3 size = {1, 1, 1}) {
     auto go = GameObject::Create(name);
     go->transform().set_position(position);
     go->set_layer(layer);
@@ -57,7 +58,8 @@ TEST_F(PhysicsTest, LayerMasksAndLimits) {
     const char* expected;  // null: no hit
   };
   const Case cases[] = {
-      {"default mask skips Ignore Raycast", Physics::DefaultRaycastLayers, Mathf::Infinity, "default"},
+      {"default mask skips Ignore Raycast", Physics::DefaultRaycastLayers, Mathf::Infinity,
+       "default"},
       {"all layers", Physics::AllLayers, Mathf::Infinity, "ignored"},
       {"water only", LayerMask::GetMask({"Water"}), Mathf::Infinity, "water"},
       {"one bit", 1 << 9, Mathf::Infinity, "custom"},
@@ -149,7 +151,8 @@ TEST_F(PhysicsTest, ShapesAndTransforms) {
   EXPECT_NEAR(hit.textureCoord.x, 0.6f, 1e-4f);
   EXPECT_FALSE(Physics::Raycast(Ray({1, -50, 2}, Vector3::up), hit)) << "the back of the triangles";
   plane->transform().set_position({0, 60, 0});
-  EXPECT_FALSE(Physics::Raycast(Ray({1, 50, 2}, Vector3::down), hit, 51)) << "ground above the ray's start";
+  EXPECT_FALSE(Physics::Raycast(Ray({1, 50, 2}, Vector3::down), hit, 51))
+      << "ground above the ray's start";
 }
 
 TEST_F(PhysicsTest, DisabledTriggersAndInactive) {
@@ -164,10 +167,12 @@ TEST_F(PhysicsTest, DisabledTriggersAndInactive) {
 
   box->isTrigger = true;
   EXPECT_TRUE(Physics::Raycast(kForward, hit));
-  EXPECT_FALSE(Physics::Raycast(kForward, hit, Mathf::Infinity, Physics::AllLayers, QueryTriggerInteraction::Ignore));
+  EXPECT_FALSE(Physics::Raycast(kForward, hit, Mathf::Infinity, Physics::AllLayers,
+                                QueryTriggerInteraction::Ignore));
   Physics::set_queriesHitTriggers(false);
   EXPECT_FALSE(Physics::Raycast(kForward, hit));
-  EXPECT_TRUE(Physics::Raycast(kForward, hit, Mathf::Infinity, Physics::AllLayers, QueryTriggerInteraction::Collide));
+  EXPECT_TRUE(Physics::Raycast(kForward, hit, Mathf::Infinity, Physics::AllLayers,
+                               QueryTriggerInteraction::Collide));
 
   // The collider's own query ignores masks and switches.
   box->set_enabled(false);
@@ -176,8 +181,8 @@ TEST_F(PhysicsTest, DisabledTriggersAndInactive) {
 }
 
 TEST_F(PhysicsTest, OverlapSphere) {
-  Box("touching", {0, 0, 2});   // its face at z = 1.5
-  Box("outside", {0, 0, 3});    // face at 2.5
+  Box("touching", {0, 0, 2});  // its face at z = 1.5
+  Box("outside", {0, 0, 3});   // face at 2.5
   auto s = GameObject::Create("sphere");
   s->transform().set_position({-1.2f, 0, 0});
   s->AddComponent<SphereCollider>()->radius = 0.5f;

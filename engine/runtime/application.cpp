@@ -78,7 +78,9 @@ auto Locked(F&& f) {
 
 // ---- Application ----
 
-std::string Application::dataPath() { return Locked([](AppState& s) { return s.data_path; }); }
+std::string Application::dataPath() {
+  return Locked([](AppState& s) { return s.data_path; });
+}
 std::string Application::persistentDataPath() {
   return Locked([](AppState& s) { return s.persistent_path; });
 }
@@ -126,11 +128,15 @@ void Application::SetTemporaryCachePath(std::string_view folder) {
   });
 }
 
-std::string Application::version() { return Locked([](AppState& s) { return s.version; }); }
+std::string Application::version() {
+  return Locked([](AppState& s) { return s.version; });
+}
 void Application::SetVersion(std::string_view v) {
   Locked([&](AppState& s) { return (s.version = std::string(v), 0); });
 }
-std::string Application::identifier() { return Locked([](AppState& s) { return s.identifier; }); }
+std::string Application::identifier() {
+  return Locked([](AppState& s) { return s.identifier; });
+}
 void Application::SetIdentifier(std::string_view id) {
   Locked([&](AppState& s) { return (s.identifier = std::string(id), 0); });
 }
@@ -141,7 +147,9 @@ void Application::SetProductName(std::string_view name) {
   Locked([&](AppState& s) { return (s.product_name = std::string(name), 0); });
 }
 
-RuntimePlatform Application::platform() { return Locked([](AppState& s) { return s.platform; }); }
+RuntimePlatform Application::platform() {
+  return Locked([](AppState& s) { return s.platform; });
+}
 void Application::SetPlatform(RuntimePlatform p) {
   Locked([&](AppState& s) { return (s.platform = p, 0); });
 }
@@ -150,7 +158,9 @@ bool Application::isMobilePlatform() {
   return p == RuntimePlatform::Android || p == RuntimePlatform::IPhonePlayer;
 }
 bool Application::isPlaying() { return g_playing.load(); }
-bool Application::isDebugBuild() { return Locked([](AppState& s) { return s.debug_build; }); }
+bool Application::isDebugBuild() {
+  return Locked([](AppState& s) { return s.debug_build; });
+}
 void Application::SetDebugBuild(bool on) {
   Locked([&](AppState& s) { return (s.debug_build = on, 0); });
 }
@@ -190,8 +200,12 @@ Event<>& Application::lowMemory() {
 
 // ---- Screen ----
 
-int Screen::width() { return Locked([](AppState& s) { return s.screen_width; }); }
-int Screen::height() { return Locked([](AppState& s) { return s.screen_height; }); }
+int Screen::width() {
+  return Locked([](AppState& s) { return s.screen_width; });
+}
+int Screen::height() {
+  return Locked([](AppState& s) { return s.screen_height; });
+}
 void Screen::SetResolution(int width, int height) {
   if (width <= 0 || height <= 0) {
     Debug::LogError("Screen resolution must be positive, not " + std::to_string(width) + "x" +
@@ -204,9 +218,15 @@ void Screen::SetResolution(int width, int height) {
     return 0;
   });
 }
-float Screen::dpi() { return Locked([](AppState& s) { return s.dpi; }); }
-void Screen::set_dpi(float dpi) { Locked([&](AppState& s) { return (s.dpi = dpi, 0); }); }
-int Screen::sleepTimeout() { return Locked([](AppState& s) { return s.sleep_timeout; }); }
+float Screen::dpi() {
+  return Locked([](AppState& s) { return s.dpi; });
+}
+void Screen::set_dpi(float dpi) {
+  Locked([&](AppState& s) { return (s.dpi = dpi, 0); });
+}
+int Screen::sleepTimeout() {
+  return Locked([](AppState& s) { return s.sleep_timeout; });
+}
 void Screen::set_sleepTimeout(int timeout) {
   Locked([&](AppState& s) { return (s.sleep_timeout = timeout, 0); });
 }
@@ -219,7 +239,8 @@ void Screen::set_orientation(ScreenOrientation o) {
 Rect Screen::safeArea() {
   return Locked([](AppState& s) {
     if (s.safe_area_set) return s.safe_area;
-    return Rect(0.0f, 0.0f, static_cast<float>(s.screen_width), static_cast<float>(s.screen_height));
+    return Rect(0.0f, 0.0f, static_cast<float>(s.screen_width),
+                static_cast<float>(s.screen_height));
   });
 }
 void Screen::SetSafeArea(const Rect& area) {
@@ -229,11 +250,15 @@ void Screen::SetSafeArea(const Rect& area) {
     return 0;
   });
 }
-void Screen::ResetSafeArea() { Locked([](AppState& s) { return (s.safe_area_set = false, 0); }); }
+void Screen::ResetSafeArea() {
+  Locked([](AppState& s) { return (s.safe_area_set = false, 0); });
+}
 
 // ---- SystemInfo ----
 
-SystemInfoValues SystemInfo::Get() { return Locked([](AppState& s) { return s.system_info; }); }
+SystemInfoValues SystemInfo::Get() {
+  return Locked([](AppState& s) { return s.system_info; });
+}
 void SystemInfo::Set(const SystemInfoValues& v) {
   Locked([&](AppState& s) { return (s.system_info = v, 0); });
 }

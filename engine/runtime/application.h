@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "engine/math/math.h"
 #include "engine/runtime/event.h"
 #include "engine/runtime/log.h"
-#include "engine/math/math.h"
 
 namespace engine {
 

@@ -2,12 +2,12 @@
 
 #include <stdexcept>
 
-#include "engine/runtime/application.h"
+#include "engine/detail/world.h"
 #include "engine/graphics/camera.h"
+#include "engine/runtime/application.h"
 #include "engine/runtime/dispatcher.h"
 #include "engine/runtime/log.h"
 #include "engine/runtime/time.h"
-#include "engine/detail/world.h"
 
 namespace engine {
 namespace {

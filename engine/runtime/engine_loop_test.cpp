@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
+#include "engine/object/game_object.h"
 #include "engine/runtime/application.h"
 #include "engine/runtime/dispatcher.h"
-#include "engine/object/game_object.h"
 #include "engine/runtime/log.h"
 #include "engine/runtime/time.h"
 
@@ -190,7 +190,9 @@ TEST_F(LoopTest, AScriptErrorKeepsItsTracebackOnTheLog) {
   class ScriptFailure : public Behaviour {
     ENGINE_TYPE(ScriptFailure, "Test.ScriptFailure")
    protected:
-    void Start() override { throw ErrorWithStackTrace("attempt to call a nil value", "stack traceback:\n\tmain.lua:3"); }
+    void Start() override {
+      throw ErrorWithStackTrace("attempt to call a nil value", "stack traceback:\n\tmain.lua:3");
+    }
   };
   LogCapture log;
   GameObject::Create("s")->AddComponent<ScriptFailure>();
@@ -322,7 +324,9 @@ class Invoker : public Behaviour {
   void Hit() { fired_frames.push_back(Time::frameCount()); }
 
  protected:
-  void Awake() override { RegisterInvoke("Hit", [this] { Hit(); }); }
+  void Awake() override {
+    RegisterInvoke("Hit", [this] { Hit(); });
+  }
 };
 
 TEST_F(LoopTest, DelayedCallsByNameFollowScaledTime) {

@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/runtime/time.h"
 #include "engine/detail/world.h"
+#include "engine/runtime/time.h"
 
 namespace engine {
 namespace {
@@ -56,7 +56,8 @@ int InputFrame() {
 void RefreshTouches(InputState& s) {
   const int frame = InputFrame();
   std::erase_if(s.touches, [frame](const TouchRecord& r) {
-    return r.frame < frame && (r.touch.phase == TouchPhase::Ended || r.touch.phase == TouchPhase::Canceled);
+    return r.frame < frame &&
+           (r.touch.phase == TouchPhase::Ended || r.touch.phase == TouchPhase::Canceled);
   });
   for (auto& r : s.touches) {
     if (r.frame >= frame) continue;
@@ -68,7 +69,8 @@ void RefreshTouches(InputState& s) {
 
 int MouseKey(int button) {
   if (button < 0 || button > 6)
-    throw std::out_of_range("Input: mouse button " + std::to_string(button) + " is not a button (0 to 6)");
+    throw std::out_of_range("Input: mouse button " + std::to_string(button) +
+                            " is not a button (0 to 6)");
   return static_cast<int>(KeyCode::Mouse0) + button;
 }
 
@@ -130,7 +132,8 @@ bool Input::anyKey() {
 bool Input::anyKeyDown() {
   const int frame = InputFrame();
   const auto& keys = State().keys;
-  return std::any_of(keys.begin(), keys.end(), [frame](const auto& k) { return k.second.down_frame == frame; });
+  return std::any_of(keys.begin(), keys.end(),
+                     [frame](const auto& k) { return k.second.down_frame == frame; });
 }
 
 int Input::touchCount() {
@@ -182,8 +185,9 @@ void Input::SimulateTouch(int finger_id, Vector2 position, TouchPhase phase) {
   RefreshTouches(s);
   const int frame = InputFrame();
   const float now = Time::unscaledTime();
-  auto it = std::find_if(s.touches.begin(), s.touches.end(),
-                         [finger_id](const TouchRecord& r) { return r.touch.fingerId == finger_id; });
+  auto it = std::find_if(s.touches.begin(), s.touches.end(), [finger_id](const TouchRecord& r) {
+    return r.touch.fingerId == finger_id;
+  });
   if (it == s.touches.end()) {
     if (!s.multi_touch && !s.touches.empty()) return;
     TouchRecord r;

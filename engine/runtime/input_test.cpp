@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "engine/runtime/engine_loop.h"
 #include "engine/object/game_object.h"
+#include "engine/runtime/engine_loop.h"
 
 namespace engine {
 namespace {
@@ -17,8 +17,8 @@ class InputTest : public ::testing::Test {
 };
 
 TEST_F(InputTest, KeyDownAndUpLastOneFrame) {
-  const KeyCode keys[] = {KeyCode::Escape, KeyCode::Return, KeyCode::A, KeyCode::Alpha7,
-                          KeyCode::UpArrow, KeyCode::F12, KeyCode::BackQuote, KeyCode::Space};
+  const KeyCode keys[] = {KeyCode::Escape,  KeyCode::Return, KeyCode::A,         KeyCode::Alpha7,
+                          KeyCode::UpArrow, KeyCode::F12,    KeyCode::BackQuote, KeyCode::Space};
   for (KeyCode key : keys) {
     SCOPED_TRACE(static_cast<int>(key));
     Input::SimulateKeyDown(key);

@@ -13,9 +13,9 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "engine/detail/world.h"
 #include "engine/runtime/application.h"
 #include "engine/runtime/log.h"
-#include "engine/detail/world.h"
 
 namespace engine {
 namespace {
@@ -136,7 +136,8 @@ json ReadFile(const std::string& path) {
       else
         Debug::LogWarning("PlayerPrefs: dropped the out-of-range integer under '" + it.key() + "'");
     } else {
-      Debug::LogWarning("PlayerPrefs: dropped the value of unsupported type under '" + it.key() + "'");
+      Debug::LogWarning("PlayerPrefs: dropped the value of unsupported type under '" + it.key() +
+                        "'");
     }
   }
   return out;
@@ -202,7 +203,8 @@ void PlayerPrefs::SetInt(std::string_view key, int value) {
 float PlayerPrefs::GetFloat(std::string_view key, float default_value) {
   std::lock_guard lock(prefs().mutex);
   const json* v = Find(key);
-  return v != nullptr && v->is_number_float() ? static_cast<float>(v->get<double>()) : default_value;
+  return v != nullptr && v->is_number_float() ? static_cast<float>(v->get<double>())
+                                              : default_value;
 }
 
 void PlayerPrefs::SetFloat(std::string_view key, float value) {
@@ -235,7 +237,8 @@ bool PlayerPrefs::Save() {
   const json& values = Values();
   const std::string path = FilePath();
   if (path.empty()) {
-    Debug::LogWarning("PlayerPrefs: no persistent data folder is set; the preferences stay in memory");
+    Debug::LogWarning(
+        "PlayerPrefs: no persistent data folder is set; the preferences stay in memory");
     return false;
   }
   std::string error;

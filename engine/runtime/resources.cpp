@@ -6,10 +6,10 @@
 #include <map>
 #include <sstream>
 
+#include "engine/detail/world.h"
+#include "engine/object/scene.h"
 #include "engine/runtime/application.h"
 #include "engine/runtime/log.h"
-#include "engine/object/scene.h"
-#include "engine/detail/world.h"
 
 namespace engine {
 namespace {
@@ -45,7 +45,8 @@ bool IsUnder(const fs::path& root, const fs::path& candidate) {
 
 }  // namespace
 
-TextAsset::TextAsset(std::string name, std::string bytes) : Object(std::move(name)), bytes_(std::move(bytes)) {}
+TextAsset::TextAsset(std::string name, std::string bytes)
+    : Object(std::move(name)), bytes_(std::move(bytes)) {}
 
 bool Resources::IsSafeName(std::string_view name) {
   if (name.empty() || name.front() == '/') return false;
@@ -80,7 +81,8 @@ std::optional<std::string> Resources::LoadText(std::string_view name) {
     // A link inside Resources/ must not lead out of it.
     const fs::path resolved = fs::weakly_canonical(candidate, ec);
     if (ec || !IsUnder(root, resolved)) {
-      Debug::LogError("Resources: \"" + std::string(name) + "\" resolves outside the resources folder");
+      Debug::LogError("Resources: \"" + std::string(name) +
+                      "\" resolves outside the resources folder");
       return std::nullopt;
     }
     std::ifstream in(resolved, std::ios::binary);

@@ -28,9 +28,11 @@ class ResourcesTest : public ::testing::Test {
 
 TEST_F(ResourcesTest, TextAssetsByName) {
   EXPECT_EQ(Application::resourcesPath(), (dir.path() / "package" / "Resources").string());
-  EXPECT_EQ(Application::streamingAssetsPath(), (dir.path() / "package" / "StreamingAssets").string());
+  EXPECT_EQ(Application::streamingAssetsPath(),
+            (dir.path() / "package" / "StreamingAssets").string());
   EXPECT_EQ(Resources::LoadText("config"), R"({"SDKType": "channel"})");
-  EXPECT_EQ(Resources::LoadText("Texts/launcher"), "{}") << "a known text extension may be left off";
+  EXPECT_EQ(Resources::LoadText("Texts/launcher"), "{}")
+      << "a known text extension may be left off";
   EXPECT_EQ(Resources::LoadText("missing"), std::nullopt);
   EXPECT_EQ(Resources::LoadText("Texts"), std::nullopt) << "a folder is not a resource";
 
@@ -43,9 +45,10 @@ TEST_F(ResourcesTest, TextAssetsByName) {
 TEST_F(ResourcesTest, NamesThatCouldLeaveTheResourcesFolderAreRefused) {
   const std::string with_nul("con\0fig", 7);
   for (const std::string& name :
-       {std::string("../secret.txt"), std::string("../../outside.txt"), std::string("Texts/../config"),
-        std::string("/etc/passwd"), std::string("Texts\\launcher.json"), std::string("C:config"),
-        std::string("./config"), std::string("Texts//launcher.json"), std::string(""), with_nul}) {
+       {std::string("../secret.txt"), std::string("../../outside.txt"),
+        std::string("Texts/../config"), std::string("/etc/passwd"),
+        std::string("Texts\\launcher.json"), std::string("C:config"), std::string("./config"),
+        std::string("Texts//launcher.json"), std::string(""), with_nul}) {
     SCOPED_TRACE(name);
     LogCapture log;
     EXPECT_FALSE(Resources::IsSafeName(name));
@@ -66,12 +69,14 @@ TEST_F(ResourcesTest, ALinkInsideResourcesCannotLeadOutOfIt) {
 
 TEST_F(ResourcesTest, LoadersSupplyOtherAssetKinds) {
   auto made = Object::Create<TextAsset>("template", "tree");
-  const int id = Resources::AddLoader([&](std::string_view name, std::string_view) -> Handle<Object> {
-    return name == "Prefabs/ui" ? Handle<Object>(made) : Handle<Object>();
-  });
+  const int id =
+      Resources::AddLoader([&](std::string_view name, std::string_view) -> Handle<Object> {
+        return name == "Prefabs/ui" ? Handle<Object>(made) : Handle<Object>();
+      });
   EXPECT_EQ(Resources::Load("Prefabs/ui"), made);
   EXPECT_FALSE(Resources::Load("Prefabs/other"));
-  EXPECT_FALSE(Resources::Load("config", "engine.GameObject")) << "a text asset is not a scene object";
+  EXPECT_FALSE(Resources::Load("config", "engine.GameObject"))
+      << "a text asset is not a scene object";
   Resources::RemoveLoader(id);
   EXPECT_FALSE(Resources::Load("Prefabs/ui"));
 }

@@ -4,9 +4,9 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/detail/world.h"
 #include "engine/object/game_object.h"
 #include "engine/runtime/log.h"
-#include "engine/detail/world.h"
 
 namespace engine {
 namespace detail {
@@ -140,15 +140,19 @@ class RoutineScheduler {
     auto& t = World::Get().time;
     if (end_of_frame) return st.kind == WaitKind::EndOfFrame && st.target_frame <= t.frame;
     switch (st.kind) {
-      case WaitKind::Ready: return true;
-      case WaitKind::Frame: return t.frame >= st.target_frame;
+      case WaitKind::Ready:
+        return true;
+      case WaitKind::Frame:
+        return t.frame >= st.target_frame;
       case WaitKind::ScaledSeconds:
         return t.frame > st.start_frame && t.time + kTimeEpsilon >= st.target_time;
       case WaitKind::UnscaledSeconds:
         return t.frame > st.start_frame && t.unscaled_time + kTimeEpsilon >= st.target_time;
-      case WaitKind::Until: return st.predicate() == st.until_value;
+      case WaitKind::Until:
+        return st.predicate() == st.until_value;
       case WaitKind::EndOfFrame:
-      case WaitKind::Routine: return false;
+      case WaitKind::Routine:
+        return false;
     }
     return false;
   }
@@ -258,10 +262,14 @@ bool Routine::Awaiter::await_ready() {
   return std::visit(
       [](const auto& w) -> bool {
         using W = std::decay_t<decltype(w)>;
-        if constexpr (std::is_same_v<W, WaitFrames>) return w.frames <= 0;
-        else if constexpr (std::is_same_v<W, WaitUntil>) return !w.predicate || w.predicate();
-        else if constexpr (std::is_same_v<W, WaitWhile>) return !w.predicate || !w.predicate();
-        else return false;
+        if constexpr (std::is_same_v<W, WaitFrames>)
+          return w.frames <= 0;
+        else if constexpr (std::is_same_v<W, WaitUntil>)
+          return !w.predicate || w.predicate();
+        else if constexpr (std::is_same_v<W, WaitWhile>)
+          return !w.predicate || !w.predicate();
+        else
+          return false;
       },
       wait);
 }

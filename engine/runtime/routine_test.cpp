@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/runtime/engine_loop.h"
 #include "engine/object/game_object.h"
+#include "engine/runtime/engine_loop.h"
 #include "engine/runtime/log.h"
 #include "engine/runtime/time.h"
 
@@ -24,7 +24,9 @@ class Runner : public Behaviour {
  public:
   std::vector<std::string> trace;
 
-  void Mark(const std::string& tag) { trace.push_back(tag + "@" + std::to_string(Time::frameCount())); }
+  void Mark(const std::string& tag) {
+    trace.push_back(tag + "@" + std::to_string(Time::frameCount()));
+  }
 
   Routine Frames() {
     Mark("begin");
@@ -100,9 +102,9 @@ TEST_F(RoutineTest, FirstStepRunsAtOnceAndWaitsResumeInLaterFrames) {
   EXPECT_THAT(r->trace, ElementsAre("begin@1"));
   EXPECT_TRUE(h.IsRunning());
   for (int i = 0; i < 3; ++i) loop.RunFrame(0.01f);
-  EXPECT_THAT(r->trace, ElementsAre("begin@1", "Update@2", "next@2", "LateUpdate@2", "Update@3",
-                                    "LateUpdate@3", "Update@4", "plus2@4", "no wait@4",
-                                    "LateUpdate@4"));
+  EXPECT_THAT(r->trace,
+              ElementsAre("begin@1", "Update@2", "next@2", "LateUpdate@2", "Update@3",
+                          "LateUpdate@3", "Update@4", "plus2@4", "no wait@4", "LateUpdate@4"));
   EXPECT_FALSE(h.IsRunning());
 }
 
@@ -163,10 +165,10 @@ TEST_F(RoutineTest, NestedRoutinesRunToTheirEndBeforeTheParentGoesOn) {
   EXPECT_THAT(r->trace, ElementsAre("parent start@1", "child start@1"));
   loop.RunFrame(0.01f);
   loop.RunFrame(0.01f);
-  EXPECT_THAT(r->trace, ElementsAre("parent start@1", "child start@1", "Update@2", "LateUpdate@2",
-                                    "Update@3", "child end@3", "parent after child@3",
-                                    "child start@3", "child end@3", "parent after quick child@3",
-                                    "LateUpdate@3"));
+  EXPECT_THAT(r->trace,
+              ElementsAre("parent start@1", "child start@1", "Update@2", "LateUpdate@2", "Update@3",
+                          "child end@3", "parent after child@3", "child start@3", "child end@3",
+                          "parent after quick child@3", "LateUpdate@3"));
 }
 
 TEST_F(RoutineTest, WaitingForAnotherRoutineAndForAPredicate) {

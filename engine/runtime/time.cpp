@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string>
 
-#include "engine/runtime/log.h"
 #include "engine/detail/world.h"
+#include "engine/runtime/log.h"
 
 namespace engine {
 namespace {

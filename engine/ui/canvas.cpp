@@ -4,10 +4,10 @@
 #include <cmath>
 #include <utility>
 
-#include "engine/runtime/application.h"
 #include "engine/graphics/camera.h"
-#include "engine/runtime/log.h"
 #include "engine/graphics/renderer.h"
+#include "engine/runtime/application.h"
+#include "engine/runtime/log.h"
 #include "engine/ui/layout.h"
 
 namespace engine {
@@ -125,7 +125,8 @@ float CanvasScaler::ComputeScaleFactor() const {
     case ScaleMode::ConstantPixelSize:
       return scaleFactor;
     case ScaleMode::ScaleWithScreenSize: {
-      if (!(referenceResolution.x > 0.0f) || !(referenceResolution.y > 0.0f) || !(w > 0.0f) || !(h > 0.0f))
+      if (!(referenceResolution.x > 0.0f) || !(referenceResolution.y > 0.0f) || !(w > 0.0f) ||
+          !(h > 0.0f))
         return 1.0f;
       const float by_width = w / referenceResolution.x;
       const float by_height = h / referenceResolution.y;
@@ -138,7 +139,8 @@ float CanvasScaler::ComputeScaleFactor() const {
         default: {
           // Blending in log space keeps a 2x wider and 2x narrower screen
           // symmetric around the reference.
-          const float log_blend = Mathf::Lerp(std::log2(by_width), std::log2(by_height), matchWidthOrHeight);
+          const float log_blend =
+              Mathf::Lerp(std::log2(by_width), std::log2(by_height), matchWidthOrHeight);
           return std::exp2(log_blend);
         }
       }
@@ -148,11 +150,21 @@ float CanvasScaler::ComputeScaleFactor() const {
       if (!(dpi > 0.0f)) dpi = fallbackScreenDPI;
       float per_inch = 72.0f;
       switch (physicalUnit) {
-        case Unit::Centimeters: per_inch = 2.54f; break;
-        case Unit::Millimeters: per_inch = 25.4f; break;
-        case Unit::Inches: per_inch = 1.0f; break;
-        case Unit::Points: per_inch = 72.0f; break;
-        case Unit::Picas: per_inch = 6.0f; break;
+        case Unit::Centimeters:
+          per_inch = 2.54f;
+          break;
+        case Unit::Millimeters:
+          per_inch = 25.4f;
+          break;
+        case Unit::Inches:
+          per_inch = 1.0f;
+          break;
+        case Unit::Points:
+          per_inch = 72.0f;
+          break;
+        case Unit::Picas:
+          per_inch = 6.0f;
+          break;
       }
       return dpi / per_inch;
     }

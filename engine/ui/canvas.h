@@ -105,7 +105,11 @@ class CanvasScaler : public UIBehaviour {
   ENGINE_TYPE(CanvasScaler, "engine.UI.CanvasScaler")
 
   // Numbered as the original toolkit numbers them.
-  enum class ScaleMode : int { ConstantPixelSize = 0, ScaleWithScreenSize = 1, ConstantPhysicalSize = 2 };
+  enum class ScaleMode : int {
+    ConstantPixelSize = 0,
+    ScaleWithScreenSize = 1,
+    ConstantPhysicalSize = 2
+  };
   enum class ScreenMatchMode : int { MatchWidthOrHeight = 0, Expand = 1, Shrink = 2 };
   enum class Unit : int { Centimeters = 0, Millimeters = 1, Inches = 2, Points = 3, Picas = 4 };
 

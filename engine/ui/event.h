@@ -62,10 +62,12 @@ class UIEvent {
 
   // Run-time listeners only.
   int GetListenerCount() const {
-    return static_cast<int>(std::count_if(slots_.begin(), slots_.end(),
-                                          [](const auto& s) { return !s->persistent; }));
+    return static_cast<int>(
+        std::count_if(slots_.begin(), slots_.end(), [](const auto& s) { return !s->persistent; }));
   }
-  int GetPersistentEventCount() const { return static_cast<int>(slots_.size()) - GetListenerCount(); }
+  int GetPersistentEventCount() const {
+    return static_cast<int>(slots_.size()) - GetListenerCount();
+  }
 
   void Invoke(Args... args) const {
     // The snapshot keeps each listener alive while it runs, even when it

@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "engine/graphics/camera.h"
-#include "engine/runtime/input.h"
 #include "engine/graphics/renderer.h"
 #include "engine/object/scene.h"
+#include "engine/runtime/input.h"
 #include "engine/runtime/time.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
@@ -173,12 +173,14 @@ void GraphicRaycaster::Raycast(const PointerEventData& data, std::vector<Raycast
     if (!g->raycastTarget || !g->isActiveAndEnabled()) continue;
     Vector3 world;
     float distance = 0.0f;
-    if (!detail::RectHitInUpdatedTree(*graphics[i].rect, graphics[i].local, data.position, camera, &world, &distance))
+    if (!detail::RectHitInUpdatedTree(*graphics[i].rect, graphics[i].local, data.position, camera,
+                                      &world, &distance))
       continue;
     if (!g->Raycast(data.position, camera)) continue;
     const Transform& t = g->transform();
     if (ignoreReversedGraphics) {
-      const Vector3 view_direction = camera != nullptr ? camera->transform().forward() : Vector3::forward;
+      const Vector3 view_direction =
+          camera != nullptr ? camera->transform().forward() : Vector3::forward;
       if (Vector3::Dot(view_direction, t.forward()) <= 0.0f) continue;
     }
     RaycastResult r;
@@ -260,8 +262,9 @@ void EventSystem::SetSelectedGameObject(const Handle<GameObject>& go) {
 
 void EventSystem::SetSelectedGameObject(const Handle<GameObject>& go, BaseEventData& data) {
   if (selecting_) {
-    Debug::LogError("EventSystem.SetSelectedGameObject was called while a selection was being made; " +
-                    std::string(go ? "'" + go->name() + "'" : std::string("none")) + " is not selected");
+    Debug::LogError(
+        "EventSystem.SetSelectedGameObject was called while a selection was being made; " +
+        std::string(go ? "'" + go->name() + "'" : std::string("none")) + " is not selected");
     return;
   }
   if (go == selected_) return;
@@ -273,7 +276,8 @@ void EventSystem::SetSelectedGameObject(const Handle<GameObject>& go, BaseEventD
   selecting_ = false;
 }
 
-void EventSystem::RaycastAll(const PointerEventData& data, std::vector<RaycastResult>& results) const {
+void EventSystem::RaycastAll(const PointerEventData& data,
+                             std::vector<RaycastResult>& results) const {
   results.clear();
   for (const auto& raycaster : FindObjectsOfType<BaseRaycaster>()) {
     if (!raycaster || !raycaster->isActiveAndEnabled()) continue;
@@ -303,9 +307,11 @@ void EventSystem::RaycastAll(const PointerEventData& data, std::vector<RaycastRe
   std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
     // Overlays draw after (above) everything cameras draw.
     if (a.overlay != b.overlay) return a.overlay;
-    if (a.camera != b.camera && a.camera_depth != b.camera_depth) return a.camera_depth > b.camera_depth;
+    if (a.camera != b.camera && a.camera_depth != b.camera_depth)
+      return a.camera_depth > b.camera_depth;
     if (a.layer != b.layer) return a.layer > b.layer;
-    if (a.result.sortingOrder != b.result.sortingOrder) return a.result.sortingOrder > b.result.sortingOrder;
+    if (a.result.sortingOrder != b.result.sortingOrder)
+      return a.result.sortingOrder > b.result.sortingOrder;
     if (a.path != b.path) return a.path > b.path;  // later in the hierarchy is drawn on top
     return a.result.distance < b.result.distance;
   });
@@ -363,7 +369,8 @@ void EventSystem::UpdateRaycast(PointerEventData& data) const {
   }
 }
 
-void EventSystem::Feed(PointerEventData& data, Vector2 position, bool pressed, bool released, bool ends_pointer) {
+void EventSystem::Feed(PointerEventData& data, Vector2 position, bool pressed, bool released,
+                       bool ends_pointer) {
   data.position = position;
   data.button = PointerEventData::InputButton::Left;
   UpdateRaycast(data);
@@ -404,7 +411,8 @@ void EventSystem::Process() {
   data.scrollDelta = scroll;
   Feed(data, mouse, down, up, false);
   if (data.IsScrolling() && IsActive()) {
-    ExecuteEvents::ExecuteHierarchy(data.pointerCurrentRaycast.gameObject, data, ExecuteEvents::scrollHandler);
+    ExecuteEvents::ExecuteHierarchy(data.pointerCurrentRaycast.gameObject, data,
+                                    ExecuteEvents::scrollHandler);
   }
   data.scrollDelta = Vector2::zero;
 }
@@ -450,7 +458,8 @@ void EventSystem::ProcessPress(PointerEventData& data, bool pressed, bool releas
     DeselectIfSelectionChanged(over, data);
     if (!(data.pointerEnter == over)) HandlePointerExitAndEnter(data, over);
 
-    Handle<GameObject> pressed_go = ExecuteEvents::ExecuteHierarchy(over, data, ExecuteEvents::pointerDownHandler);
+    Handle<GameObject> pressed_go =
+        ExecuteEvents::ExecuteHierarchy(over, data, ExecuteEvents::pointerDownHandler);
     if (!pressed_go) pressed_go = ExecuteEvents::GetEventHandler<IPointerClickHandler>(over);
     const float now = Time::unscaledTime();
     if (pressed_go && pressed_go == data.lastPress && now - data.clickTime < kMultiClickSeconds)
@@ -461,11 +470,13 @@ void EventSystem::ProcessPress(PointerEventData& data, bool pressed, bool releas
     data.pointerPress = pressed_go;
     data.rawPointerPress = over;
     data.pointerDrag = ExecuteEvents::GetEventHandler<IDragHandler>(over);
-    if (data.pointerDrag) ExecuteEvents::Execute(data.pointerDrag, data, ExecuteEvents::initializePotentialDrag);
+    if (data.pointerDrag)
+      ExecuteEvents::Execute(data.pointerDrag, data, ExecuteEvents::initializePotentialDrag);
   }
   if (released) {
     ExecuteEvents::Execute(data.pointerPress, data, ExecuteEvents::pointerUpHandler);
-    const Handle<GameObject> click_handler = ExecuteEvents::GetEventHandler<IPointerClickHandler>(over);
+    const Handle<GameObject> click_handler =
+        ExecuteEvents::GetEventHandler<IPointerClickHandler>(over);
     if (data.pointerPress && data.pointerPress == click_handler && data.eligibleForClick) {
       ExecuteEvents::Execute(data.pointerPress, data, ExecuteEvents::pointerClickHandler);
     } else if (data.pointerDrag && data.dragging) {
@@ -475,7 +486,8 @@ void EventSystem::ProcessPress(PointerEventData& data, bool pressed, bool releas
     data.lastPress = data.pointerPress;
     data.pointerPress = nullptr;
     data.rawPointerPress = nullptr;
-    if (data.pointerDrag && data.dragging) ExecuteEvents::Execute(data.pointerDrag, data, ExecuteEvents::endDragHandler);
+    if (data.pointerDrag && data.dragging)
+      ExecuteEvents::Execute(data.pointerDrag, data, ExecuteEvents::endDragHandler);
     data.dragging = false;
     data.pointerDrag = nullptr;
     if (!(over == data.pointerEnter)) {
@@ -489,7 +501,8 @@ void EventSystem::ProcessDrag(PointerEventData& data) {
   if (!data.IsPointerMoving() || !data.pointerDrag) return;
   if (!data.dragging) {
     const float threshold = static_cast<float>(pixelDragThreshold);
-    if (!data.useDragThreshold || (data.pressPosition - data.position).sqrMagnitude() >= threshold * threshold) {
+    if (!data.useDragThreshold ||
+        (data.pressPosition - data.position).sqrMagnitude() >= threshold * threshold) {
       ExecuteEvents::Execute(data.pointerDrag, data, ExecuteEvents::beginDragHandler);
       data.dragging = true;
     }
@@ -506,10 +519,12 @@ void EventSystem::ProcessDrag(PointerEventData& data) {
   ExecuteEvents::Execute(data.pointerDrag, data, ExecuteEvents::dragHandler);
 }
 
-void EventSystem::HandlePointerExitAndEnter(PointerEventData& data, const Handle<GameObject>& new_enter) {
+void EventSystem::HandlePointerExitAndEnter(PointerEventData& data,
+                                            const Handle<GameObject>& new_enter) {
   if (!new_enter || !data.pointerEnter) {
     const auto hovered = data.hovered;
-    for (const auto& h : hovered) ExecuteEvents::Execute(h, data, ExecuteEvents::pointerExitHandler);
+    for (const auto& h : hovered)
+      ExecuteEvents::Execute(h, data, ExecuteEvents::pointerExitHandler);
     data.hovered.clear();
     if (!new_enter) {
       data.pointerEnter = nullptr;

@@ -39,9 +39,9 @@
 #include <stdexcept>
 #include <vector>
 
+#include "engine/math/math.h"
 #include "engine/object/game_object.h"
 #include "engine/runtime/log.h"
-#include "engine/math/math.h"
 #include "engine/ui/behaviour.h"
 #include "engine/ui/event.h"
 
@@ -240,7 +240,8 @@ class ExecuteEvents {
   static constexpr auto pointerDownHandler = &IPointerDownHandler::OnPointerDown;
   static constexpr auto pointerUpHandler = &IPointerUpHandler::OnPointerUp;
   static constexpr auto pointerClickHandler = &IPointerClickHandler::OnPointerClick;
-  static constexpr auto initializePotentialDrag = &IInitializePotentialDragHandler::OnInitializePotentialDrag;
+  static constexpr auto initializePotentialDrag =
+      &IInitializePotentialDragHandler::OnInitializePotentialDrag;
   static constexpr auto beginDragHandler = &IBeginDragHandler::OnBeginDrag;
   static constexpr auto dragHandler = &IDragHandler::OnDrag;
   static constexpr auto endDragHandler = &IEndDragHandler::OnEndDrag;
@@ -327,11 +328,15 @@ class EventTrigger : public UIBehaviour,
   // Every entry of an event's kind runs, in list order.
   std::vector<Entry> triggers;
 
-  void OnPointerEnter(PointerEventData& data) override { Run(EventTriggerType::PointerEnter, data); }
+  void OnPointerEnter(PointerEventData& data) override {
+    Run(EventTriggerType::PointerEnter, data);
+  }
   void OnPointerExit(PointerEventData& data) override { Run(EventTriggerType::PointerExit, data); }
   void OnPointerDown(PointerEventData& data) override { Run(EventTriggerType::PointerDown, data); }
   void OnPointerUp(PointerEventData& data) override { Run(EventTriggerType::PointerUp, data); }
-  void OnPointerClick(PointerEventData& data) override { Run(EventTriggerType::PointerClick, data); }
+  void OnPointerClick(PointerEventData& data) override {
+    Run(EventTriggerType::PointerClick, data);
+  }
   void OnInitializePotentialDrag(PointerEventData& data) override {
     Run(EventTriggerType::InitializePotentialDrag, data);
   }
@@ -420,7 +425,8 @@ class EventSystem : public UIBehaviour {
  private:
   PointerEventData& Pointer(int pointer_id);
   void UpdateRaycast(PointerEventData& data) const;
-  void Feed(PointerEventData& data, Vector2 position, bool pressed, bool released, bool ends_pointer);
+  void Feed(PointerEventData& data, Vector2 position, bool pressed, bool released,
+            bool ends_pointer);
   void ProcessPress(PointerEventData& data, bool pressed, bool released);
   void ProcessDrag(PointerEventData& data);
   void HandlePointerExitAndEnter(PointerEventData& data, const Handle<GameObject>& new_enter);
@@ -435,7 +441,8 @@ class EventSystem : public UIBehaviour {
 // ---- templates ----
 
 template <class Handler, class Arg, class Data>
-bool ExecuteEvents::Execute(const Handle<GameObject>& target, Data& data, void (Handler::*method)(Arg&)) {
+bool ExecuteEvents::Execute(const Handle<GameObject>& target, Data& data,
+                            void (Handler::*method)(Arg&)) {
   GameObject* go = target.Get();
   if (go == nullptr) return false;
   bool handled = false;
@@ -465,7 +472,8 @@ Handle<GameObject> ExecuteEvents::ExecuteHierarchy(const Handle<GameObject>& roo
 template <class Handler>
 bool ExecuteEvents::CanHandle(const GameObject& go) {
   for (const auto& c : go.GetAllComponents())
-    if (Component* raw = c.Get(); raw != nullptr && dynamic_cast<Handler*>(raw) != nullptr && ShouldSend(*raw))
+    if (Component* raw = c.Get();
+        raw != nullptr && dynamic_cast<Handler*>(raw) != nullptr && ShouldSend(*raw))
       return true;
   return false;
 }

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "engine/graphics/camera.h"
+#include "engine/graphics/renderer.h"
 #include "engine/runtime/engine_loop.h"
 #include "engine/runtime/input.h"
 #include "engine/runtime/log.h"
-#include "engine/graphics/renderer.h"
 #include "testing/near.h"
 #include "testing/ui_elements.h"
 
@@ -45,7 +45,9 @@ class EventRecorder : public Behaviour,
   void OnPointerExit(PointerEventData&) override { Record("exit"); }
   void OnPointerDown(PointerEventData&) override { Record("down"); }
   void OnPointerUp(PointerEventData&) override { Record("up"); }
-  void OnPointerClick(PointerEventData& d) override { Record("click" + std::to_string(d.clickCount)); }
+  void OnPointerClick(PointerEventData& d) override {
+    Record("click" + std::to_string(d.clickCount));
+  }
   void OnInitializePotentialDrag(PointerEventData&) override { Record("initdrag"); }
   void OnBeginDrag(PointerEventData&) override { Record("begindrag"); }
   void OnDrag(PointerEventData&) override { Record("drag"); }
@@ -61,7 +63,9 @@ class EventRecorder : public Behaviour,
 
 class Thrower : public Behaviour, public IPointerClickHandler {
   ENGINE_TYPE(Thrower, "Test.ClickThrower")
-  void OnPointerClick(PointerEventData&) override { throw std::runtime_error("click handler failed"); }
+  void OnPointerClick(PointerEventData&) override {
+    throw std::runtime_error("click handler failed");
+  }
 };
 
 class ClickCounter : public Behaviour, public IPointerClickHandler {
@@ -115,7 +119,8 @@ TEST_F(EventSystemTest, HitsAreOrderedTopmostFirst) {
   c->AddComponent<Image>();
   auto nested = c->AddComponent<Canvas>();
   c->AddComponent<GraphicRaycaster>();
-  EXPECT_THAT(HitNames(centre), ElementsAre("B", "A", "C"));  // sorts with its parent: hierarchy order
+  EXPECT_THAT(HitNames(centre),
+              ElementsAre("B", "A", "C"));  // sorts with its parent: hierarchy order
 
   nested->overrideSorting = true;
   nested->sortingOrder = 10;
@@ -152,32 +157,56 @@ TEST_F(EventSystemTest, OnlyReachableGraphicsAreHit) {
   const std::vector<FilterCase> cases = {
       {"everything reachable", [](Scene&) {}, c, {"B", "A"}},
       {"point outside B", [](Scene&) {}, {100, 100}, {"A"}},
-      {"raycastTarget off", [](Scene& s) { s.b->GetComponent<Image>()->raycastTarget = false; }, c, {"A"}},
+      {"raycastTarget off",
+       [](Scene& s) { s.b->GetComponent<Image>()->raycastTarget = false; },
+       c,
+       {"A"}},
       {"object inactive", [](Scene& s) { s.b->SetActive(false); }, c, {"A"}},
-      {"graphic disabled", [](Scene& s) { s.b->GetComponent<Image>()->set_enabled(false); }, c, {"A"}},
+      {"graphic disabled",
+       [](Scene& s) { s.b->GetComponent<Image>()->set_enabled(false); },
+       c,
+       {"A"}},
       {"group not blocking raycasts",
-       [](Scene& s) { s.a->AddComponent<CanvasGroup>()->blocksRaycasts = false; }, c, {}},
+       [](Scene& s) { s.a->AddComponent<CanvasGroup>()->blocksRaycasts = false; },
+       c,
+       {}},
       {"disabled group has no effect",
        [](Scene& s) {
          auto g = s.a->AddComponent<CanvasGroup>();
          g->blocksRaycasts = false;
          g->set_enabled(false);
        },
-       c, {"B", "A"}},
+       c,
+       {"B", "A"}},
       {"group that ignores its parents",
        [](Scene& s) {
          s.a->AddComponent<CanvasGroup>()->blocksRaycasts = false;
          s.b->AddComponent<CanvasGroup>()->ignoreParentGroups = true;
        },
-       c, {"B"}},
-      {"canvas disabled", [](Scene& s) { s.canvas->GetComponent<Canvas>()->set_enabled(false); }, c, {}},
-      {"raycaster disabled", [](Scene& s) { s.canvas->GetComponent<GraphicRaycaster>()->set_enabled(false); }, c, {}},
-      {"canvas without a raycaster", [](Scene& s) { Object::DestroyImmediate(s.canvas->GetComponent<GraphicRaycaster>()); },
-       c, {}},
+       c,
+       {"B"}},
+      {"canvas disabled",
+       [](Scene& s) { s.canvas->GetComponent<Canvas>()->set_enabled(false); },
+       c,
+       {}},
+      {"raycaster disabled",
+       [](Scene& s) { s.canvas->GetComponent<GraphicRaycaster>()->set_enabled(false); },
+       c,
+       {}},
+      {"canvas without a raycaster",
+       [](Scene& s) { Object::DestroyImmediate(s.canvas->GetComponent<GraphicRaycaster>()); },
+       c,
+       {}},
       {"world-space canvas",
-       [](Scene& s) { s.canvas->GetComponent<Canvas>()->renderMode = RenderMode::WorldSpace; }, c, {}},
+       [](Scene& s) { s.canvas->GetComponent<Canvas>()->renderMode = RenderMode::WorldSpace; },
+       c,
+       {}},
       {"graphic turned away",
-       [](Scene& s) { s.b->transform().set_localEulerAngles({0, 180, 0}); }, c, {"A"}},
+       [](Scene& s) {
+         s.b->transform().set_localEulerAngles({0, 180, 0});
+       },
+       c,
+       {"A"}},
       {"shrunk parent without a mask",
        [](Scene& s) {
          auto rt = s.a->GetComponent<RectTransform>();
@@ -185,7 +214,8 @@ TEST_F(EventSystemTest, OnlyReachableGraphicsAreHit) {
          rt->set_anchorMax({0.5f, 0.5f});
          rt->set_sizeDelta({100, 40});
        },
-       right_of_centre, {"B"}},
+       right_of_centre,
+       {"B"}},
       {"shrunk parent with a mask clips its children",
        [](Scene& s) {
          auto rt = s.a->GetComponent<RectTransform>();
@@ -194,7 +224,8 @@ TEST_F(EventSystemTest, OnlyReachableGraphicsAreHit) {
          rt->set_sizeDelta({100, 40});
          s.a->AddComponent<Mask>();
        },
-       right_of_centre, {}},
+       right_of_centre,
+       {}},
   };
   for (const auto& fc : cases) {
     SCOPED_TRACE(fc.name);
@@ -217,9 +248,12 @@ TEST_F(EventSystemTest, CameraCanvasesAreHitThroughTheirCamera) {
 
   // The canvas fills the camera's view; B still covers the middle of the screen.
   auto corners = s.b->GetComponent<RectTransform>()->GetWorldCorners();
-  Korvane::testing::ExpectNear(RectTransformUtility::WorldToScreenPoint(camera.Get(), corners[0]), {540, 310}, 0.05f);
-  Korvane::testing::ExpectNear(RectTransformUtility::WorldToScreenPoint(camera.Get(), corners[2]), {740, 410}, 0.05f);
-  EXPECT_NEAR(Vector3::Distance(s.canvas->transform().position(), camera->transform().position()), 50, 1e-3f);
+  Korvane::testing::ExpectNear(RectTransformUtility::WorldToScreenPoint(camera.Get(), corners[0]),
+                               {540, 310}, 0.05f);
+  Korvane::testing::ExpectNear(RectTransformUtility::WorldToScreenPoint(camera.Get(), corners[2]),
+                               {740, 410}, 0.05f);
+  EXPECT_NEAR(Vector3::Distance(s.canvas->transform().position(), camera->transform().position()),
+              50, 1e-3f);
   EXPECT_THAT(HitNames(centre), ElementsAre("B", "A"));
   EXPECT_THAT(HitNames({745, 360}), ElementsAre("A"));
 
@@ -387,11 +421,13 @@ TEST_F(EventSystemTest, EventTriggerRunsTheEntriesOfEachKind) {
   Scene s = BuildScene();
   auto trigger = s.b->AddComponent<EventTrigger>();
   std::vector<std::string> ran;
-  for (auto kind : {EventTrigger::EventTriggerType::PointerClick, EventTrigger::EventTriggerType::PointerDown,
-                    EventTrigger::EventTriggerType::Drop}) {
+  for (auto kind :
+       {EventTrigger::EventTriggerType::PointerClick, EventTrigger::EventTriggerType::PointerDown,
+        EventTrigger::EventTriggerType::Drop}) {
     EventTrigger::Entry entry;
     entry.eventID = kind;
-    entry.callback.AddListener([&ran, kind](BaseEventData&) { ran.push_back(std::to_string(static_cast<int>(kind))); });
+    entry.callback.AddListener(
+        [&ran, kind](BaseEventData&) { ran.push_back(std::to_string(static_cast<int>(kind))); });
     trigger->triggers.push_back(std::move(entry));
   }
   es->SimulateClick(centre);
@@ -418,7 +454,8 @@ TEST_F(EventSystemTest, HierarchyDeliveryGoesUpToTheFirstHandler) {
   EXPECT_FALSE(ExecuteEvents::Execute(s.b, data, ExecuteEvents::pointerClickHandler));
   counter->set_enabled(false);
   EXPECT_FALSE(ExecuteEvents::GetEventHandler<IPointerClickHandler>(s.b));
-  EXPECT_FALSE(ExecuteEvents::Execute(Handle<GameObject>(), data, ExecuteEvents::pointerClickHandler));
+  EXPECT_FALSE(
+      ExecuteEvents::Execute(Handle<GameObject>(), data, ExecuteEvents::pointerClickHandler));
 }
 
 TEST_F(EventSystemTest, CurrentIsTheFirstEnabledEventSystem) {

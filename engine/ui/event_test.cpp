@@ -15,8 +15,10 @@ using ::testing::ElementsAre;
 TEST(UIEventTest, ListenersRunInOrderWithTheArguments) {
   UIEvent<int, const std::string&> event;
   std::vector<std::string> calls;
-  event.AddListener([&](int n, const std::string& s) { calls.push_back("a" + std::to_string(n) + s); });
-  event.AddListener([&](int n, const std::string& s) { calls.push_back("b" + std::to_string(n) + s); });
+  event.AddListener(
+      [&](int n, const std::string& s) { calls.push_back("a" + std::to_string(n) + s); });
+  event.AddListener(
+      [&](int n, const std::string& s) { calls.push_back("b" + std::to_string(n) + s); });
   event.Invoke(1, "x");
   EXPECT_THAT(calls, ElementsAre("a1x", "b1x"));
   EXPECT_EQ(event.GetListenerCount(), 2);

@@ -92,7 +92,8 @@ GameObject* ParentObject(const GameObject& go) {
 // The length of a rich-text tag starting at text[i] ('<'), or 0 when the
 // text there is not one of the tags the toolkit understands.
 size_t RichTagLength(std::string_view text, size_t i) {
-  static constexpr std::array<std::string_view, 6> kTags{"b", "i", "size", "color", "material", "quad"};
+  static constexpr std::array<std::string_view, 6> kTags{"b",     "i",        "size",
+                                                         "color", "material", "quad"};
   const size_t close = text.find('>', i);
   if (close == std::string_view::npos) return 0;
   std::string_view inner = text.substr(i + 1, close - i - 1);
@@ -191,7 +192,8 @@ float Text::preferredWidth() const {
 float Text::preferredHeight() const {
   const std::u32string shown = detail::DecodeUtf8(displayedText());
   if (shown.empty()) return 0.0f;
-  const float width = horizontalOverflow == HorizontalWrapMode::Wrap ? rectTransform().rect().width : 0.0f;
+  const float width =
+      horizontalOverflow == HorizontalWrapMode::Wrap ? rectTransform().rect().width : 0.0f;
   int lines = 1;
   float x = 0.0f;
   for (char32_t c : shown) {
@@ -231,7 +233,8 @@ void Image::set_fillAmount(float amount) { fill_amount_ = Mathf::Clamp01(amount)
 
 bool Image::hasBorder() const {
   auto s = activeSprite();
-  return s && (s->border.x != 0.0f || s->border.y != 0.0f || s->border.z != 0.0f || s->border.w != 0.0f);
+  return s &&
+         (s->border.x != 0.0f || s->border.y != 0.0f || s->border.z != 0.0f || s->border.w != 0.0f);
 }
 
 float Image::pixelsPerUnit() const {
@@ -286,7 +289,8 @@ void RawImage::SetNativeSize() {
   if (!tex) return;
   RectTransform& rt = rectTransform();
   rt.set_anchorMax(rt.anchorMin());
-  rt.set_sizeDelta({static_cast<float>(tex->width()) * uvRect.width, static_cast<float>(tex->height()) * uvRect.height});
+  rt.set_sizeDelta({static_cast<float>(tex->width()) * uvRect.width,
+                    static_cast<float>(tex->height()) * uvRect.height});
 }
 
 // ---------------------------------------------------------------------------
@@ -297,7 +301,8 @@ Mask::~Mask() = default;
 
 bool Mask::IsRaycastLocationValid(Vector2 screen_point, const Camera* event_camera) {
   if (!isActiveAndEnabled()) return true;
-  return RectTransformUtility::RectangleContainsScreenPoint(rectTransform(), screen_point, event_camera);
+  return RectTransformUtility::RectangleContainsScreenPoint(rectTransform(), screen_point,
+                                                            event_camera);
 }
 
 RectMask2D::RectMask2D() = default;
@@ -305,7 +310,8 @@ RectMask2D::~RectMask2D() = default;
 
 bool RectMask2D::IsRaycastLocationValid(Vector2 screen_point, const Camera* event_camera) {
   if (!isActiveAndEnabled()) return true;
-  return RectTransformUtility::RectangleContainsScreenPoint(rectTransform(), screen_point, event_camera);
+  return RectTransformUtility::RectangleContainsScreenPoint(rectTransform(), screen_point,
+                                                            event_camera);
 }
 
 ENGINE_REGISTER_COMPONENT(Graphic);

@@ -113,7 +113,13 @@ class Image : public MaskableGraphic, public ILayoutElement {
 
   // Numbered as the original toolkit numbers them.
   enum class Type : int { Simple = 0, Sliced = 1, Tiled = 2, Filled = 3 };
-  enum class FillMethod : int { Horizontal = 0, Vertical = 1, Radial90 = 2, Radial180 = 3, Radial360 = 4 };
+  enum class FillMethod : int {
+    Horizontal = 0,
+    Vertical = 1,
+    Radial90 = 2,
+    Radial180 = 3,
+    Radial360 = 4
+  };
 
   Image();
   ~Image() override;

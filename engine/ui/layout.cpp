@@ -38,8 +38,12 @@ float LayoutProperty(const RectTransform& rect, Getter get, float fallback) {
   return value;
 }
 
-float Padding(const RectOffset& p, int axis) { return static_cast<float>(axis == 0 ? p.horizontal() : p.vertical()); }
-float LeadingPadding(const RectOffset& p, int axis) { return static_cast<float>(axis == 0 ? p.left : p.top); }
+float Padding(const RectOffset& p, int axis) {
+  return static_cast<float>(axis == 0 ? p.horizontal() : p.vertical());
+}
+float LeadingPadding(const RectOffset& p, int axis) {
+  return static_cast<float>(axis == 0 ? p.left : p.top);
+}
 
 std::vector<Handle<RectTransform>>& Pending() {
   static std::vector<Handle<RectTransform>> pending;
@@ -73,17 +77,19 @@ bool HasUsableLayoutGroup(const GameObject& go) {
 // LayoutUtility
 
 float LayoutUtility::GetMinSize(const RectTransform& rect, int axis) {
-  return LayoutProperty(rect, axis == 0 ? &ILayoutElement::minWidth : &ILayoutElement::minHeight, 0.0f);
+  return LayoutProperty(rect, axis == 0 ? &ILayoutElement::minWidth : &ILayoutElement::minHeight,
+                        0.0f);
 }
 
 float LayoutUtility::GetPreferredSize(const RectTransform& rect, int axis) {
-  const float preferred =
-      LayoutProperty(rect, axis == 0 ? &ILayoutElement::preferredWidth : &ILayoutElement::preferredHeight, 0.0f);
+  const float preferred = LayoutProperty(
+      rect, axis == 0 ? &ILayoutElement::preferredWidth : &ILayoutElement::preferredHeight, 0.0f);
   return std::max(GetMinSize(rect, axis), preferred);
 }
 
 float LayoutUtility::GetFlexibleSize(const RectTransform& rect, int axis) {
-  return LayoutProperty(rect, axis == 0 ? &ILayoutElement::flexibleWidth : &ILayoutElement::flexibleHeight, 0.0f);
+  return LayoutProperty(
+      rect, axis == 0 ? &ILayoutElement::flexibleWidth : &ILayoutElement::flexibleHeight, 0.0f);
 }
 
 // ---------------------------------------------------------------------------
@@ -99,9 +105,10 @@ void ContentSizeFitter::SetLayout(int axis) {
   const FitMode mode = axis == 0 ? horizontalFit : verticalFit;
   if (mode == FitMode::Unconstrained) return;
   RectTransform& rect = rectTransform();
-  const float size =
-      mode == FitMode::MinSize ? LayoutUtility::GetMinSize(rect, axis) : LayoutUtility::GetPreferredSize(rect, axis);
-  rect.SetSizeWithCurrentAnchors(axis == 0 ? RectTransform::Axis::Horizontal : RectTransform::Axis::Vertical, size);
+  const float size = mode == FitMode::MinSize ? LayoutUtility::GetMinSize(rect, axis)
+                                              : LayoutUtility::GetPreferredSize(rect, axis);
+  rect.SetSizeWithCurrentAnchors(
+      axis == 0 ? RectTransform::Axis::Horizontal : RectTransform::Axis::Vertical, size);
 }
 
 // ---------------------------------------------------------------------------
@@ -141,16 +148,19 @@ float LayoutGroup::GetStartOffset(int axis, float required) const {
 
 void LayoutGroup::SetChildAlongAxis(RectTransform& child, int axis, float pos, float size) {
   if (size < 0.0f) size = child.sizeDelta()[axis];
-  child.SetInsetAndSizeFromParentEdge(axis == 0 ? RectTransform::Edge::Left : RectTransform::Edge::Top, pos, size);
+  child.SetInsetAndSizeFromParentEdge(
+      axis == 0 ? RectTransform::Edge::Left : RectTransform::Edge::Top, pos, size);
 }
 
 // ---------------------------------------------------------------------------
 // HorizontalOrVerticalLayoutGroup
 
-HorizontalOrVerticalLayoutGroup::HorizontalOrVerticalLayoutGroup(bool vertical) : vertical_(vertical) {}
+HorizontalOrVerticalLayoutGroup::HorizontalOrVerticalLayoutGroup(bool vertical)
+    : vertical_(vertical) {}
 HorizontalOrVerticalLayoutGroup::~HorizontalOrVerticalLayoutGroup() = default;
 
-void HorizontalOrVerticalLayoutGroup::ChildSizes(const RectTransform& child, int axis, Sizes* out) const {
+void HorizontalOrVerticalLayoutGroup::ChildSizes(const RectTransform& child, int axis,
+                                                 Sizes* out) const {
   const bool control = axis == 0 ? childControlWidth : childControlHeight;
   const bool expand = axis == 0 ? childForceExpandWidth : childForceExpandHeight;
   if (control) {
@@ -234,7 +244,8 @@ void HorizontalOrVerticalLayoutGroup::SetLayout(int axis) {
   for (RectTransform* child : children) {
     Sizes s;
     ChildSizes(*child, axis, &s);
-    const float child_size = Mathf::Lerp(s.min, s.preferred, min_to_preferred) + s.flexible * per_flexible;
+    const float child_size =
+        Mathf::Lerp(s.min, s.preferred, min_to_preferred) + s.flexible * per_flexible;
     if (control) {
       SetChildAlongAxis(*child, axis, pos, child_size);
     } else {
@@ -285,7 +296,8 @@ LayoutGroup::Sizes GridLayoutGroup::Total(int axis) const {
     }
     const float pad = Padding(padding, 0);
     s.min = pad + (cellSize.x + spacing.x) * static_cast<float>(min_columns) - spacing.x;
-    s.preferred = pad + (cellSize.x + spacing.x) * static_cast<float>(preferred_columns) - spacing.x;
+    s.preferred =
+        pad + (cellSize.x + spacing.x) * static_cast<float>(preferred_columns) - spacing.x;
     return s;
   }
   int rows = 1;
@@ -334,10 +346,13 @@ void GridLayoutGroup::SetLayout(int axis) {
   const bool rows_first = startAxis == Axis::Horizontal;
   const int per_line = std::max(1, rows_first ? columns : rows);
   const int lines = CeilDiv(count, per_line);
-  const int used_columns = rows_first ? std::clamp(columns, 1, count) : std::clamp(columns, 1, lines);
+  const int used_columns =
+      rows_first ? std::clamp(columns, 1, count) : std::clamp(columns, 1, lines);
   const int used_rows = rows_first ? std::clamp(rows, 1, lines) : std::clamp(rows, 1, count);
-  const Vector2 required(static_cast<float>(used_columns) * cellSize.x + static_cast<float>(used_columns - 1) * spacing.x,
-                         static_cast<float>(used_rows) * cellSize.y + static_cast<float>(used_rows - 1) * spacing.y);
+  const Vector2 required(
+      static_cast<float>(used_columns) * cellSize.x +
+          static_cast<float>(used_columns - 1) * spacing.x,
+      static_cast<float>(used_rows) * cellSize.y + static_cast<float>(used_rows - 1) * spacing.y);
   const Vector2 start(GetStartOffset(0, required.x), GetStartOffset(1, required.y));
   const int corner = static_cast<int>(startCorner);
   for (int i = 0; i < count; ++i) {
@@ -345,8 +360,10 @@ void GridLayoutGroup::SetLayout(int axis) {
     int y = rows_first ? i / per_line : i % per_line;
     if (corner % 2 == 1) x = used_columns - 1 - x;
     if (corner / 2 == 1) y = used_rows - 1 - y;
-    SetChildAlongAxis(*children[i], 0, start.x + (cellSize.x + spacing.x) * static_cast<float>(x), cellSize.x);
-    SetChildAlongAxis(*children[i], 1, start.y + (cellSize.y + spacing.y) * static_cast<float>(y), cellSize.y);
+    SetChildAlongAxis(*children[i], 0, start.x + (cellSize.x + spacing.x) * static_cast<float>(x),
+                      cellSize.x);
+    SetChildAlongAxis(*children[i], 1, start.y + (cellSize.y + spacing.y) * static_cast<float>(y),
+                      cellSize.y);
   }
 }
 

@@ -17,12 +17,15 @@ using namespace Korvane::testing;
 class LayoutTest : public ::testing::Test {
  protected:
   // A 300 x 400 panel whose lower-left corner is at the screen's origin.
-  Handle<GameObject> Panel() { return MakeRect(canvas, "panel", {0, 0}, {0, 0}, {300, 400}, {0, 0}, {0, 0}); }
+  Handle<GameObject> Panel() {
+    return MakeRect(canvas, "panel", {0, 0}, {0, 0}, {300, 400}, {0, 0}, {0, 0});
+  }
 
   Handle<GameObject> Child(const Handle<GameObject>& parent, const std::string& name, Vector2 size,
                            float preferred_height = -1.0f) {
     auto go = MakeRect(parent, name, {0.5f, 0.5f}, {0.5f, 0.5f}, size);
-    if (preferred_height >= 0.0f) go->AddComponent<LayoutElement>()->set_preferredHeight(preferred_height);
+    if (preferred_height >= 0.0f)
+      go->AddComponent<LayoutElement>()->set_preferredHeight(preferred_height);
     return go;
   }
 
@@ -111,7 +114,8 @@ TEST_F(LayoutTest, FitterSizesAGroupToItsChildren) {
 }
 
 TEST_F(LayoutTest, TextWantsAFixedAdvancePerCharacter) {
-  auto label = MakeRect(canvas, "label", {0.5f, 0.5f}, {0.5f, 0.5f}, {100, 30})->AddComponent<Text>();
+  auto label =
+      MakeRect(canvas, "label", {0.5f, 0.5f}, {0.5f, 0.5f}, {100, 30})->AddComponent<Text>();
   label->fontSize = 20;
   label->text = "Hello";  // 5 x 10
   EXPECT_FLOAT_EQ(label->preferredWidth(), 50);
@@ -155,11 +159,17 @@ struct GridCase {
 
 TEST_F(LayoutTest, GridFillsFromItsStartCorner) {
   const GridCase cases[] = {
-      {"rows from the upper left", GridLayoutGroup::Corner::UpperLeft, GridLayoutGroup::Axis::Horizontal,
+      {"rows from the upper left",
+       GridLayoutGroup::Corner::UpperLeft,
+       GridLayoutGroup::Axis::Horizontal,
        {{0, 350}, {60, 350}, {0, 290}}},
-      {"columns from the upper left", GridLayoutGroup::Corner::UpperLeft, GridLayoutGroup::Axis::Vertical,
+      {"columns from the upper left",
+       GridLayoutGroup::Corner::UpperLeft,
+       GridLayoutGroup::Axis::Vertical,
        {{0, 350}, {0, 290}, {60, 350}}},
-      {"rows from the lower right", GridLayoutGroup::Corner::LowerRight, GridLayoutGroup::Axis::Horizontal,
+      {"rows from the lower right",
+       GridLayoutGroup::Corner::LowerRight,
+       GridLayoutGroup::Axis::Horizontal,
        {{60, 290}, {0, 290}, {60, 350}}},
   };
   for (const auto& c : cases) {
@@ -175,7 +185,8 @@ TEST_F(LayoutTest, GridFillsFromItsStartCorner) {
     std::vector<Handle<GameObject>> cells;
     for (int i = 0; i < 3; ++i) cells.push_back(Child(panel, "cell" + std::to_string(i), {5, 5}));
     LayoutRebuilder::ForceRebuildLayoutImmediate(panel->GetComponent<RectTransform>());
-    for (size_t i = 0; i < cells.size(); ++i) ExpectNear(ScreenRect(cells[i]), Rect(c.lower_left[i], {50, 50}));
+    for (size_t i = 0; i < cells.size(); ++i)
+      ExpectNear(ScreenRect(cells[i]), Rect(c.lower_left[i], {50, 50}));
     EXPECT_FLOAT_EQ(grid->preferredWidth(), 110);
     EXPECT_FLOAT_EQ(grid->preferredHeight(), 110);
     Object::DestroyImmediate(panel);

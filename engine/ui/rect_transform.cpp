@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "engine/runtime/application.h"
 #include "engine/graphics/camera.h"
+#include "engine/runtime/application.h"
 #include "engine/ui/canvas.h"
 
 namespace engine {
@@ -41,7 +41,9 @@ Vector2 PixelsOf(const Camera* camera) {
 
 }  // namespace
 
-Vector2 RectTransform::DrivenSize(const Canvas& canvas) const { return PixelsOf(CameraOf(canvas)) / canvas.scaleFactor(); }
+Vector2 RectTransform::DrivenSize(const Canvas& canvas) const {
+  return PixelsOf(CameraOf(canvas)) / canvas.scaleFactor();
+}
 
 void RectTransform::DriveByCanvas(const Canvas& canvas, const Rect& parent) const {
   const float scale = canvas.scaleFactor();
@@ -62,9 +64,10 @@ void RectTransform::DriveByCanvas(const Canvas& canvas, const Rect& parent) cons
     rotation = ct.rotation();
     // The height of the camera's view at that distance, over the canvas's
     // height in canvas units.
-    const float view_height = camera->orthographic()
-                                  ? 2.0f * camera->orthographicSize()
-                                  : 2.0f * distance * Mathf::Tan(camera->fieldOfView() * 0.5f * Mathf::Deg2Rad);
+    const float view_height =
+        camera->orthographic()
+            ? 2.0f * camera->orthographicSize()
+            : 2.0f * distance * Mathf::Tan(camera->fieldOfView() * 0.5f * Mathf::Deg2Rad);
     world_scale = size_delta_.y > 0.0f ? view_height / size_delta_.y : 1.0f;
   }
 
@@ -156,7 +159,8 @@ void RectTransform::Changed() {
 
 void RectTransform::SyncChain() const {
   std::vector<const RectTransform*> chain;
-  for (const RectTransform* r = this; r != nullptr; r = r->parentRectTransform()) chain.push_back(r);
+  for (const RectTransform* r = this; r != nullptr; r = r->parentRectTransform())
+    chain.push_back(r);
   Rect parent;
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
     (*it)->SyncIn(parent);
@@ -296,8 +300,8 @@ namespace {
 
 // Where the line of sight through the screen point meets the element's plane
 // (the Transform is taken as it is).
-bool LineOfSightHit(const RectTransform& rect, Vector2 screen_point, const Camera* camera, Vector3* world_point,
-                    float* distance) {
+bool LineOfSightHit(const RectTransform& rect, Vector2 screen_point, const Camera* camera,
+                    Vector3* world_point, float* distance) {
   const Transform& t = rect.transform();
   const Vector3 normal = t.rotation() * Vector3::back;
   const Vector3 on_plane = t.position();
@@ -328,32 +332,40 @@ bool InsideRect(const RectTransform& rect, const Rect& r, Vector3 world_point) {
 
 }  // namespace
 
-bool RectTransformUtility::ScreenPointToWorldPointInRectangle(const RectTransform& rect, Vector2 screen_point,
-                                                               const Camera* camera, Vector3* world_point,
-                                                               float* distance) {
+bool RectTransformUtility::ScreenPointToWorldPointInRectangle(const RectTransform& rect,
+                                                              Vector2 screen_point,
+                                                              const Camera* camera,
+                                                              Vector3* world_point,
+                                                              float* distance) {
   rect.SyncChain();
   return LineOfSightHit(rect, screen_point, camera, world_point, distance);
 }
 
-bool RectTransformUtility::ScreenPointToLocalPointInRectangle(const RectTransform& rect, Vector2 screen_point,
-                                                               const Camera* camera, Vector2* local_point) {
+bool RectTransformUtility::ScreenPointToLocalPointInRectangle(const RectTransform& rect,
+                                                              Vector2 screen_point,
+                                                              const Camera* camera,
+                                                              Vector2* local_point) {
   Vector3 world;
   if (!ScreenPointToWorldPointInRectangle(rect, screen_point, camera, &world)) return false;
   if (local_point != nullptr) *local_point = Vector2(rect.transform().InverseTransformPoint(world));
   return true;
 }
 
-bool RectTransformUtility::RectangleContainsScreenPoint(const RectTransform& rect, Vector2 screen_point,
-                                                         const Camera* camera) {
+bool RectTransformUtility::RectangleContainsScreenPoint(const RectTransform& rect,
+                                                        Vector2 screen_point,
+                                                        const Camera* camera) {
   rect.SyncChain();
   Vector3 world;
-  return LineOfSightHit(rect, screen_point, camera, &world, nullptr) && InsideRect(rect, rect.rect(), world);
+  return LineOfSightHit(rect, screen_point, camera, &world, nullptr) &&
+         InsideRect(rect, rect.rect(), world);
 }
 
-bool detail::RectHitInUpdatedTree(const RectTransform& rect, const Rect& local_rect, Vector2 screen_point,
-                                  const Camera* camera, Vector3* world_point, float* distance) {
+bool detail::RectHitInUpdatedTree(const RectTransform& rect, const Rect& local_rect,
+                                  Vector2 screen_point, const Camera* camera, Vector3* world_point,
+                                  float* distance) {
   Vector3 world;
-  if (!LineOfSightHit(rect, screen_point, camera, &world, distance) || !InsideRect(rect, local_rect, world))
+  if (!LineOfSightHit(rect, screen_point, camera, &world, distance) ||
+      !InsideRect(rect, local_rect, world))
     return false;
   if (world_point != nullptr) *world_point = world;
   return true;

@@ -37,8 +37,8 @@
 
 #include <array>
 
-#include "engine/object/game_object.h"
 #include "engine/math/math.h"
+#include "engine/object/game_object.h"
 
 namespace engine {
 

@@ -40,30 +40,73 @@ TEST_F(RectTransformTest, RootCanvasTakesTheScreen) {
 struct RectCase {
   const char* name;
   Vector2 anchor_min, anchor_max, pivot, size_delta, anchored;
-  Rect local_rect;    // rect()
-  Rect screen_rect;   // world corners under the 1280x720 canvas
+  Rect local_rect;   // rect()
+  Rect screen_rect;  // world corners under the 1280x720 canvas
 };
 
 TEST_F(RectTransformTest, ChildUnderTheCanvas) {
   const RectCase cases[] = {
-      {"point anchors at the centre", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {200, 100}, {0, 0},
-       Rect(-100, -50, 200, 100), Rect(540, 310, 200, 100)},
-      {"stretched over the parent", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0},
-       Rect(-640, -360, 1280, 720), Rect(0, 0, 1280, 720)},
-      {"stretched with a negative size delta", {0, 0}, {1, 1}, {0.5f, 0.5f}, {-20, -40}, {0, 0},
-       Rect(-630, -340, 1260, 680), Rect(10, 20, 1260, 680)},
-      {"lower-left corner, pivot at its own corner", {0, 0}, {0, 0}, {0, 0}, {100, 50}, {20, 30},
-       Rect(0, 0, 100, 50), Rect(20, 30, 100, 50)},
-      {"upper-right corner, pivot at its own corner", {1, 1}, {1, 1}, {1, 1}, {50, 50}, {-5, -5},
-       Rect(-50, -50, 50, 50), Rect(1225, 665, 50, 50)},
-      {"stretched across, centred vertically", {0, 0.5f}, {1, 0.5f}, {0.5f, 0.5f}, {-100, 40}, {0, 10},
-       Rect(-590, -20, 1180, 40), Rect(50, 350, 1180, 40)},
-      {"pivot off-centre moves the anchor reference", {0, 0}, {1, 0}, {0, 1}, {0, 100}, {0, 0},
-       Rect(0, -100, 1280, 100), Rect(0, -100, 1280, 100)},
+      {"point anchors at the centre",
+       {0.5f, 0.5f},
+       {0.5f, 0.5f},
+       {0.5f, 0.5f},
+       {200, 100},
+       {0, 0},
+       Rect(-100, -50, 200, 100),
+       Rect(540, 310, 200, 100)},
+      {"stretched over the parent",
+       {0, 0},
+       {1, 1},
+       {0.5f, 0.5f},
+       {0, 0},
+       {0, 0},
+       Rect(-640, -360, 1280, 720),
+       Rect(0, 0, 1280, 720)},
+      {"stretched with a negative size delta",
+       {0, 0},
+       {1, 1},
+       {0.5f, 0.5f},
+       {-20, -40},
+       {0, 0},
+       Rect(-630, -340, 1260, 680),
+       Rect(10, 20, 1260, 680)},
+      {"lower-left corner, pivot at its own corner",
+       {0, 0},
+       {0, 0},
+       {0, 0},
+       {100, 50},
+       {20, 30},
+       Rect(0, 0, 100, 50),
+       Rect(20, 30, 100, 50)},
+      {"upper-right corner, pivot at its own corner",
+       {1, 1},
+       {1, 1},
+       {1, 1},
+       {50, 50},
+       {-5, -5},
+       Rect(-50, -50, 50, 50),
+       Rect(1225, 665, 50, 50)},
+      {"stretched across, centred vertically",
+       {0, 0.5f},
+       {1, 0.5f},
+       {0.5f, 0.5f},
+       {-100, 40},
+       {0, 10},
+       Rect(-590, -20, 1180, 40),
+       Rect(50, 350, 1180, 40)},
+      {"pivot off-centre moves the anchor reference",
+       {0, 0},
+       {1, 0},
+       {0, 1},
+       {0, 100},
+       {0, 0},
+       Rect(0, -100, 1280, 100),
+       Rect(0, -100, 1280, 100)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto go = MakeRect(canvas, "child", c.anchor_min, c.anchor_max, c.size_delta, c.anchored, c.pivot);
+    auto go =
+        MakeRect(canvas, "child", c.anchor_min, c.anchor_max, c.size_delta, c.anchored, c.pivot);
     auto rt = go->GetComponent<RectTransform>();
     ExpectNear(rt->rect(), c.local_rect);
     ExpectNear(ScreenRect(go), c.screen_rect);
@@ -105,12 +148,14 @@ TEST_F(RectTransformTest, SetSizeWithCurrentAnchors) {
 
   // With anchors together the size delta is the size.
   auto point = MakeRect(parent, "point", {0.5f, 0.5f}, {0.5f, 0.5f}, {10, 10});
-  point->GetComponent<RectTransform>()->SetSizeWithCurrentAnchors(RectTransform::Axis::Vertical, 64);
+  point->GetComponent<RectTransform>()->SetSizeWithCurrentAnchors(RectTransform::Axis::Vertical,
+                                                                  64);
   ExpectNear(point->GetComponent<RectTransform>()->sizeDelta(), {10, 64});
 }
 
 TEST_F(RectTransformTest, SetInsetAndSizeFromParentEdge) {
-  auto parent = MakeRect(canvas, "parent", {0, 0}, {0, 0}, {400, 300}, {0, 0}, {0, 0});  // screen (0,0)-(400,300)
+  auto parent = MakeRect(canvas, "parent", {0, 0}, {0, 0}, {400, 300}, {0, 0},
+                         {0, 0});  // screen (0,0)-(400,300)
   auto child = MakeRect(parent, "child", {0.5f, 0.5f}, {0.5f, 0.5f}, {10, 10});
   auto rt = child->GetComponent<RectTransform>();
   rt->SetInsetAndSizeFromParentEdge(RectTransform::Edge::Left, 10, 100);
@@ -171,12 +216,14 @@ TEST_F(RectTransformTest, ScreenPointsOnARotatedElement) {
   EXPECT_TRUE(RectTransformUtility::RectangleContainsScreenPoint(*rt, {640 + 65, 360}));
   EXPECT_FALSE(RectTransformUtility::RectangleContainsScreenPoint(*rt, {640 + 45, 360 + 45}));
   Vector2 local;
-  ASSERT_TRUE(RectTransformUtility::ScreenPointToLocalPointInRectangle(*rt, {640, 360 + 50}, nullptr, &local));
+  ASSERT_TRUE(RectTransformUtility::ScreenPointToLocalPointInRectangle(*rt, {640, 360 + 50},
+                                                                       nullptr, &local));
   ExpectNear(local, {35.3553f, 35.3553f});
 
   // Edge-on to the screen the element has no screen points.
   go->transform().set_localEulerAngles({0, 90, 0});
-  EXPECT_FALSE(RectTransformUtility::ScreenPointToLocalPointInRectangle(*rt, {640, 360}, nullptr, &local));
+  EXPECT_FALSE(
+      RectTransformUtility::ScreenPointToLocalPointInRectangle(*rt, {640, 360}, nullptr, &local));
   EXPECT_FALSE(RectTransformUtility::RectangleContainsScreenPoint(*rt, {640, 360}));
 }
 

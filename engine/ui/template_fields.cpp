@@ -31,8 +31,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/runtime/log.h"
 #include "engine/object/template.h"
+#include "engine/runtime/log.h"
 #include "engine/ui/toolkit.h"
 
 namespace engine {
@@ -59,9 +59,9 @@ class Fields {
 
   void Warn(std::string_view key, std::string_view expected) const {
     Debug::LogWarning("Template " + std::string(ctx_.asset_name) + ": object " +
-                      (ctx_.game_object != nullptr ? ctx_.game_object->name() : std::string("?")) + ", " +
-                      std::string(type_) + "." + std::string(key) + ": expected " + std::string(expected) +
-                      "; the field is ignored");
+                      (ctx_.game_object != nullptr ? ctx_.game_object->name() : std::string("?")) +
+                      ", " + std::string(type_) + "." + std::string(key) + ": expected " +
+                      std::string(expected) + "; the field is ignored");
   }
 
   std::optional<bool> Bool(std::string_view key) const {
@@ -101,7 +101,8 @@ class Fields {
     if (v == nullptr) return std::nullopt;
     if (v->is_array() && v->size() == 2 && (*v)[0].is_number() && (*v)[1].is_number())
       return Vector2((*v)[0].get<float>(), (*v)[1].get<float>());
-    if (v->is_object() && v->contains("x") && v->contains("y") && (*v)["x"].is_number() && (*v)["y"].is_number())
+    if (v->is_object() && v->contains("x") && v->contains("y") && (*v)["x"].is_number() &&
+        (*v)["y"].is_number())
       return Vector2((*v)["x"].get<float>(), (*v)["y"].get<float>());
     Warn(key, "[x, y]");
     return std::nullopt;
@@ -113,7 +114,9 @@ class Fields {
     if (v->is_array() && v->size() == 4) {
       bool numbers = true;
       for (const auto& e : *v) numbers = numbers && e.is_number();
-      if (numbers) return Rect((*v)[0].get<float>(), (*v)[1].get<float>(), (*v)[2].get<float>(), (*v)[3].get<float>());
+      if (numbers)
+        return Rect((*v)[0].get<float>(), (*v)[1].get<float>(), (*v)[2].get<float>(),
+                    (*v)[3].get<float>());
     }
     Warn(key, "[x, y, width, height]");
     return std::nullopt;
@@ -133,7 +136,9 @@ class Fields {
       if ((s.size() != 7 && s.size() != 9) || s[0] != '#') return std::nullopt;
       for (size_t i = 1; i < s.size(); ++i)
         if (std::isxdigit(static_cast<unsigned char>(s[i])) == 0) return std::nullopt;
-      auto channel = [&](size_t at) { return static_cast<float>(std::strtol(s.substr(at, 2).c_str(), nullptr, 16)) / 255.0f; };
+      auto channel = [&](size_t at) {
+        return static_cast<float>(std::strtol(s.substr(at, 2).c_str(), nullptr, 16)) / 255.0f;
+      };
       return Color(channel(1), channel(3), channel(5), s.size() == 9 ? channel(7) : 1.0f);
     }
     return std::nullopt;
@@ -174,7 +179,8 @@ class Fields {
   // Resolves a reference when `owner` wakes and hands the found component
   // (or the object's component of type T) to `set`.
   template <class T>
-  void Reference(UIBehaviour& owner, std::string_view key, std::function<void(Handle<T>)> set) const {
+  void Reference(UIBehaviour& owner, std::string_view key,
+                 std::function<void(Handle<T>)> set) const {
     const auto path = String(key);
     if (!path) return;
     const std::string asset(ctx_.asset_name);
@@ -209,8 +215,9 @@ class Fields {
         }
       }
       if (!found) {
-        Debug::LogWarning("Template " + asset + ": object " + self->name() + ", " + type + "." + field +
-                          ": no " + std::string(T::StaticTypeName()) + " at \"" + path + "\"");
+        Debug::LogWarning("Template " + asset + ": object " + self->name() + ", " + type + "." +
+                          field + ": no " + std::string(T::StaticTypeName()) + " at \"" + path +
+                          "\"");
         return;
       }
       set(found);
@@ -228,21 +235,23 @@ void Set(const std::optional<T>& v, F&& apply) {
   if (v) apply(*v);
 }
 
-constexpr EnumName kTextAnchors[] = {
-    {"UpperLeft", 0}, {"UpperCenter", 1}, {"UpperRight", 2}, {"MiddleLeft", 3}, {"MiddleCenter", 4},
-    {"MiddleRight", 5}, {"LowerLeft", 6}, {"LowerCenter", 7}, {"LowerRight", 8}};
+constexpr EnumName kTextAnchors[] = {{"UpperLeft", 0},  {"UpperCenter", 1},  {"UpperRight", 2},
+                                     {"MiddleLeft", 3}, {"MiddleCenter", 4}, {"MiddleRight", 5},
+                                     {"LowerLeft", 6},  {"LowerCenter", 7},  {"LowerRight", 8}};
 constexpr EnumName kDirections[] = {
     {"LeftToRight", 0}, {"RightToLeft", 1}, {"BottomToTop", 2}, {"TopToBottom", 3}};
 
 void ReadGraphic(Graphic& g, const Fields& f) {
   Set(f.ColorValue("color"), [&](Color c) { g.color = c; });
   Set(f.Bool("raycastTarget"), [&](bool b) { g.raycastTarget = b; });
-  if (auto* m = dynamic_cast<MaskableGraphic*>(&g)) Set(f.Bool("maskable"), [&](bool b) { m->maskable = b; });
+  if (auto* m = dynamic_cast<MaskableGraphic*>(&g))
+    Set(f.Bool("maskable"), [&](bool b) { m->maskable = b; });
 }
 
 void ReadSelectable(Selectable& s, const Fields& f) {
   Set(f.Bool("interactable"), [&](bool b) { s.set_interactable(b); });
-  Set(f.Enum<Selectable::Transition>("transition", {{"None", 0}, {"ColorTint", 1}, {"SpriteSwap", 2}, {"Animation", 3}}),
+  Set(f.Enum<Selectable::Transition>(
+          "transition", {{"None", 0}, {"ColorTint", 1}, {"SpriteSwap", 2}, {"Animation", 3}}),
       [&](Selectable::Transition t) { s.transition = t; });
   if (const json* colors = f.Find("colors")) {
     if (!colors->is_object()) {
@@ -276,7 +285,9 @@ std::optional<RectOffset> ReadPadding(const Fields& f) {
   if (v->is_array() && v->size() == 4) {
     bool ints = true;
     for (const auto& e : *v) ints = ints && e.is_number_integer();
-    if (ints) return RectOffset{(*v)[0].get<int>(), (*v)[1].get<int>(), (*v)[2].get<int>(), (*v)[3].get<int>()};
+    if (ints)
+      return RectOffset{(*v)[0].get<int>(), (*v)[1].get<int>(), (*v)[2].get<int>(),
+                        (*v)[3].get<int>()};
   }
   if (v->is_object()) {
     RectOffset p;
@@ -292,7 +303,8 @@ std::optional<RectOffset> ReadPadding(const Fields& f) {
 
 void ReadLayoutGroup(LayoutGroup& g, const Fields& f) {
   Set(ReadPadding(f), [&](RectOffset p) { g.padding = p; });
-  Set(f.Enum<TextAnchor>("childAlignment", kTextAnchors), [&](TextAnchor a) { g.childAlignment = a; });
+  Set(f.Enum<TextAnchor>("childAlignment", kTextAnchors),
+      [&](TextAnchor a) { g.childAlignment = a; });
 }
 
 void ReadLinearGroup(HorizontalOrVerticalLayoutGroup& g, const Fields& f) {
@@ -306,9 +318,10 @@ void ReadLinearGroup(HorizontalOrVerticalLayoutGroup& g, const Fields& f) {
 
 template <class T>
 void Reader(std::function<void(T&, const Fields&)> read) {
-  TemplateFieldReaders::Register<T>([read = std::move(read)](T& c, const json& fields, const TemplateContext& ctx) {
-    read(c, Fields(fields, ctx, T::StaticTypeName()));
-  });
+  TemplateFieldReaders::Register<T>(
+      [read = std::move(read)](T& c, const json& fields, const TemplateContext& ctx) {
+        read(c, Fields(fields, ctx, T::StaticTypeName()));
+      });
 }
 
 }  // namespace
@@ -326,7 +339,8 @@ void RegisterUiTemplateFields() {
   });
 
   Reader<Canvas>([](Canvas& c, const Fields& f) {
-    Set(f.Enum<RenderMode>("renderMode", {{"ScreenSpaceOverlay", 0}, {"ScreenSpaceCamera", 1}, {"WorldSpace", 2}}),
+    Set(f.Enum<RenderMode>(
+            "renderMode", {{"ScreenSpaceOverlay", 0}, {"ScreenSpaceCamera", 1}, {"WorldSpace", 2}}),
         [&](RenderMode m) { c.renderMode = m; });
     Set(f.Bool("overrideSorting"), [&](bool b) { c.overrideSorting = b; });
     Set(f.Int("sortingOrder"), [&](int v) { c.sortingOrder = v; });
@@ -338,17 +352,20 @@ void RegisterUiTemplateFields() {
   });
 
   Reader<CanvasScaler>([](CanvasScaler& s, const Fields& f) {
-    Set(f.Enum<CanvasScaler::ScaleMode>("uiScaleMode",
-                                        {{"ConstantPixelSize", 0}, {"ScaleWithScreenSize", 1}, {"ConstantPhysicalSize", 2}}),
+    Set(f.Enum<CanvasScaler::ScaleMode>(
+            "uiScaleMode",
+            {{"ConstantPixelSize", 0}, {"ScaleWithScreenSize", 1}, {"ConstantPhysicalSize", 2}}),
         [&](CanvasScaler::ScaleMode m) { s.uiScaleMode = m; });
     Set(f.Float("scaleFactor"), [&](float v) { s.scaleFactor = v; });
     Set(f.Float("referencePixelsPerUnit"), [&](float v) { s.referencePixelsPerUnit = v; });
     Set(f.Vec2("referenceResolution"), [&](Vector2 v) { s.referenceResolution = v; });
-    Set(f.Enum<CanvasScaler::ScreenMatchMode>("screenMatchMode", {{"MatchWidthOrHeight", 0}, {"Expand", 1}, {"Shrink", 2}}),
+    Set(f.Enum<CanvasScaler::ScreenMatchMode>(
+            "screenMatchMode", {{"MatchWidthOrHeight", 0}, {"Expand", 1}, {"Shrink", 2}}),
         [&](CanvasScaler::ScreenMatchMode m) { s.screenMatchMode = m; });
     Set(f.Float("matchWidthOrHeight"), [&](float v) { s.matchWidthOrHeight = v; });
-    Set(f.Enum<CanvasScaler::Unit>("physicalUnit",
-                                   {{"Centimeters", 0}, {"Millimeters", 1}, {"Inches", 2}, {"Points", 3}, {"Picas", 4}}),
+    Set(f.Enum<CanvasScaler::Unit>(
+            "physicalUnit",
+            {{"Centimeters", 0}, {"Millimeters", 1}, {"Inches", 2}, {"Points", 3}, {"Picas", 4}}),
         [&](CanvasScaler::Unit u) { s.physicalUnit = u; });
     Set(f.Float("fallbackScreenDPI"), [&](float v) { s.fallbackScreenDPI = v; });
     Set(f.Float("defaultSpriteDPI"), [&](float v) { s.defaultSpriteDPI = v; });
@@ -378,7 +395,8 @@ void RegisterUiTemplateFields() {
     Set(f.String("text"), [&](const std::string& s) { t.text = s; });
     Set(f.String("font"), [&](const std::string& s) { t.font = s; });
     Set(f.Int("fontSize"), [&](int v) { t.fontSize = v; });
-    Set(f.Enum<FontStyle>("fontStyle", {{"Normal", 0}, {"Bold", 1}, {"Italic", 2}, {"BoldAndItalic", 3}}),
+    Set(f.Enum<FontStyle>("fontStyle",
+                          {{"Normal", 0}, {"Bold", 1}, {"Italic", 2}, {"BoldAndItalic", 3}}),
         [&](FontStyle s) { t.fontStyle = s; });
     Set(f.Float("lineSpacing"), [&](float v) { t.lineSpacing = v; });
     Set(f.Bool("supportRichText"), [&](bool b) { t.supportRichText = b; });
@@ -398,8 +416,11 @@ void RegisterUiTemplateFields() {
     Set(f.String("sprite"), [&](const std::string& s) { i.set_spriteName(s); });
     Set(f.Enum<Image::Type>("type", {{"Simple", 0}, {"Sliced", 1}, {"Tiled", 2}, {"Filled", 3}}),
         [&](Image::Type t) { i.type = t; });
-    Set(f.Enum<Image::FillMethod>(
-            "fillMethod", {{"Horizontal", 0}, {"Vertical", 1}, {"Radial90", 2}, {"Radial180", 3}, {"Radial360", 4}}),
+    Set(f.Enum<Image::FillMethod>("fillMethod", {{"Horizontal", 0},
+                                                 {"Vertical", 1},
+                                                 {"Radial90", 2},
+                                                 {"Radial180", 3},
+                                                 {"Radial360", 4}}),
         [&](Image::FillMethod m) { i.fillMethod = m; });
     Set(f.Float("fillAmount"), [&](float v) { i.set_fillAmount(v); });
     Set(f.Bool("fillCenter"), [&](bool b) { i.fillCenter = b; });
@@ -446,7 +467,8 @@ void RegisterUiTemplateFields() {
     Set(f.Float("maxValue"), [&](float v) { s.set_maxValue(v); });
     Set(f.Bool("wholeNumbers"), [&](bool b) { s.set_wholeNumbers(b); });
     Set(f.Float("value"), [&](float v) { s.SetValueWithoutNotify(v); });
-    Set(f.Enum<Slider::Direction>("direction", kDirections), [&](Slider::Direction d) { s.direction = d; });
+    Set(f.Enum<Slider::Direction>("direction", kDirections),
+        [&](Slider::Direction d) { s.direction = d; });
     f.Reference<RectTransform>(s, "fillRect", [&s](Handle<RectTransform> r) {
       s.fillRect = r;
       s.UpdateVisuals();
@@ -462,7 +484,8 @@ void RegisterUiTemplateFields() {
     Set(f.Int("numberOfSteps"), [&](int v) { s.set_numberOfSteps(v); });
     Set(f.Float("size"), [&](float v) { s.set_size(v); });
     Set(f.Float("value"), [&](float v) { s.SetValueWithoutNotify(v); });
-    Set(f.Enum<Scrollbar::Direction>("direction", kDirections), [&](Scrollbar::Direction d) { s.direction = d; });
+    Set(f.Enum<Scrollbar::Direction>("direction", kDirections),
+        [&](Scrollbar::Direction d) { s.direction = d; });
     f.Reference<RectTransform>(s, "handleRect", [&s](Handle<RectTransform> r) {
       s.handleRect = r;
       s.UpdateVisuals();
@@ -482,7 +505,8 @@ void RegisterUiTemplateFields() {
                                                         {"Pin", 8},
                                                         {"Custom", 9}}),
         [&](InputField::ContentType t) { i.contentType = t; });
-    Set(f.Enum<InputField::LineType>("lineType", {{"SingleLine", 0}, {"MultiLineSubmit", 1}, {"MultiLineNewline", 2}}),
+    Set(f.Enum<InputField::LineType>(
+            "lineType", {{"SingleLine", 0}, {"MultiLineSubmit", 1}, {"MultiLineNewline", 2}}),
         [&](InputField::LineType t) { i.lineType = t; });
     Set(f.Bool("readOnly"), [&](bool b) { i.readOnly = b; });
     Set(f.Int("characterLimit"), [&](int v) { i.set_characterLimit(v); });
@@ -533,14 +557,17 @@ void RegisterUiTemplateFields() {
     f.Reference<RectTransform>(s, "viewport", [&s](Handle<RectTransform> r) { s.viewport = r; });
     Set(f.Bool("horizontal"), [&](bool b) { s.horizontal = b; });
     Set(f.Bool("vertical"), [&](bool b) { s.vertical = b; });
-    Set(f.Enum<ScrollRect::MovementType>("movementType", {{"Unrestricted", 0}, {"Elastic", 1}, {"Clamped", 2}}),
+    Set(f.Enum<ScrollRect::MovementType>("movementType",
+                                         {{"Unrestricted", 0}, {"Elastic", 1}, {"Clamped", 2}}),
         [&](ScrollRect::MovementType m) { s.movementType = m; });
     Set(f.Float("elasticity"), [&](float v) { s.elasticity = v; });
     Set(f.Bool("inertia"), [&](bool b) { s.inertia = b; });
     Set(f.Float("decelerationRate"), [&](float v) { s.decelerationRate = v; });
     Set(f.Float("scrollSensitivity"), [&](float v) { s.scrollSensitivity = v; });
-    f.Reference<Scrollbar>(s, "horizontalScrollbar", [&s](Handle<Scrollbar> b) { s.horizontalScrollbar = b; });
-    f.Reference<Scrollbar>(s, "verticalScrollbar", [&s](Handle<Scrollbar> b) { s.verticalScrollbar = b; });
+    f.Reference<Scrollbar>(s, "horizontalScrollbar",
+                           [&s](Handle<Scrollbar> b) { s.horizontalScrollbar = b; });
+    f.Reference<Scrollbar>(s, "verticalScrollbar",
+                           [&s](Handle<Scrollbar> b) { s.verticalScrollbar = b; });
   });
 
   Reader<LayoutElement>([](LayoutElement& e, const Fields& f) {
@@ -555,27 +582,31 @@ void RegisterUiTemplateFields() {
   });
 
   Reader<ContentSizeFitter>([](ContentSizeFitter& c, const Fields& f) {
-    static constexpr EnumName kModes[] = {{"Unconstrained", 0}, {"MinSize", 1}, {"PreferredSize", 2}};
+    static constexpr EnumName kModes[] = {
+        {"Unconstrained", 0}, {"MinSize", 1}, {"PreferredSize", 2}};
     Set(f.Enum<ContentSizeFitter::FitMode>("horizontalFit", kModes),
         [&](ContentSizeFitter::FitMode m) { c.horizontalFit = m; });
     Set(f.Enum<ContentSizeFitter::FitMode>("verticalFit", kModes),
         [&](ContentSizeFitter::FitMode m) { c.verticalFit = m; });
   });
 
-  Reader<HorizontalLayoutGroup>([](HorizontalLayoutGroup& g, const Fields& f) { ReadLinearGroup(g, f); });
-  Reader<VerticalLayoutGroup>([](VerticalLayoutGroup& g, const Fields& f) { ReadLinearGroup(g, f); });
+  Reader<HorizontalLayoutGroup>(
+      [](HorizontalLayoutGroup& g, const Fields& f) { ReadLinearGroup(g, f); });
+  Reader<VerticalLayoutGroup>(
+      [](VerticalLayoutGroup& g, const Fields& f) { ReadLinearGroup(g, f); });
 
   Reader<GridLayoutGroup>([](GridLayoutGroup& g, const Fields& f) {
     ReadLayoutGroup(g, f);
     Set(f.Vec2("cellSize"), [&](Vector2 v) { g.cellSize = v; });
     Set(f.Vec2("spacing"), [&](Vector2 v) { g.spacing = v; });
-    Set(f.Enum<GridLayoutGroup::Corner>("startCorner",
-                                        {{"UpperLeft", 0}, {"UpperRight", 1}, {"LowerLeft", 2}, {"LowerRight", 3}}),
+    Set(f.Enum<GridLayoutGroup::Corner>(
+            "startCorner",
+            {{"UpperLeft", 0}, {"UpperRight", 1}, {"LowerLeft", 2}, {"LowerRight", 3}}),
         [&](GridLayoutGroup::Corner c) { g.startCorner = c; });
     Set(f.Enum<GridLayoutGroup::Axis>("startAxis", {{"Horizontal", 0}, {"Vertical", 1}}),
         [&](GridLayoutGroup::Axis a) { g.startAxis = a; });
-    Set(f.Enum<GridLayoutGroup::Constraint>("constraint",
-                                            {{"Flexible", 0}, {"FixedColumnCount", 1}, {"FixedRowCount", 2}}),
+    Set(f.Enum<GridLayoutGroup::Constraint>(
+            "constraint", {{"Flexible", 0}, {"FixedColumnCount", 1}, {"FixedRowCount", 2}}),
         [&](GridLayoutGroup::Constraint c) { g.constraint = c; });
     Set(f.Int("constraintCount"), [&](int v) { g.constraintCount = v; });
   });

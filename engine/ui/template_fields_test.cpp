@@ -2,12 +2,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/object/template.h"
 #include "engine/runtime/engine_loop.h"
 #include "engine/runtime/log.h"
-#include "engine/object/template.h"
+#include "engine/ui/toolkit.h"
 #include "testing/near.h"
 #include "testing/ui_elements.h"
-#include "engine/ui/toolkit.h"
 
 namespace engine {
 namespace {
@@ -81,7 +81,8 @@ TEST_F(UiTemplateFieldsTest, PanelTemplateCarriesTheUiFields) {
   auto canvas = root->GetComponent<Canvas>();
   ASSERT_TRUE(canvas);
   EXPECT_EQ(canvas->sortingOrder, 7);
-  EXPECT_EQ(root->GetComponent<CanvasScaler>()->uiScaleMode, CanvasScaler::ScaleMode::ScaleWithScreenSize);
+  EXPECT_EQ(root->GetComponent<CanvasScaler>()->uiScaleMode,
+            CanvasScaler::ScaleMode::ScaleWithScreenSize);
 
   Transform& t = root->transform();
   auto panel = t.Find("Panel")->gameObject();
@@ -99,7 +100,8 @@ TEST_F(UiTemplateFieldsTest, PanelTemplateCarriesTheUiFields) {
 
   // References resolve once the tree exists.
   auto button = t.Find("Panel/BtnOK")->gameObject()->GetComponent<Button>();
-  EXPECT_EQ(button->targetGraphic, Handle<Graphic>(t.Find("Panel/BtnOK")->gameObject()->GetComponent<Image>()));
+  EXPECT_EQ(button->targetGraphic,
+            Handle<Graphic>(t.Find("Panel/BtnOK")->gameObject()->GetComponent<Image>()));
   auto slider = t.Find("Panel/SliderDownload")->gameObject()->GetComponent<Slider>();
   EXPECT_FLOAT_EQ(slider->value(), 100);
   ASSERT_TRUE(slider->fillRect);
@@ -143,10 +145,30 @@ TEST_F(UiTemplateFieldsTest, BadValuesAndMissingReferencesAreWarnedAbout) {
 }
 
 TEST_F(UiTemplateFieldsTest, EveryUiTypeCanBeMadeByName) {
-  for (const char* name : {"RectTransform", "Canvas", "CanvasScaler", "CanvasGroup", "GraphicRaycaster", "Text",
-                           "Image", "RawImage", "Mask", "RectMask2D", "Button", "Toggle", "ToggleGroup", "Slider",
-                           "Scrollbar", "InputField", "Dropdown", "ScrollRect", "LayoutElement", "ContentSizeFitter",
-                           "HorizontalLayoutGroup", "VerticalLayoutGroup", "GridLayoutGroup", "EventSystem"}) {
+  for (const char* name : {"RectTransform",
+                           "Canvas",
+                           "CanvasScaler",
+                           "CanvasGroup",
+                           "GraphicRaycaster",
+                           "Text",
+                           "Image",
+                           "RawImage",
+                           "Mask",
+                           "RectMask2D",
+                           "Button",
+                           "Toggle",
+                           "ToggleGroup",
+                           "Slider",
+                           "Scrollbar",
+                           "InputField",
+                           "Dropdown",
+                           "ScrollRect",
+                           "LayoutElement",
+                           "ContentSizeFitter",
+                           "HorizontalLayoutGroup",
+                           "VerticalLayoutGroup",
+                           "GridLayoutGroup",
+                           "EventSystem"}) {
     SCOPED_TRACE(name);
     EXPECT_TRUE(ComponentFactory::Make(name) != nullptr);
     EXPECT_TRUE(TemplateFieldReaders::Has(*ComponentFactory::Resolve(name)));

@@ -10,7 +10,9 @@
 namespace engine {
 namespace {
 
-bool IsLeft(const PointerEventData& data) { return data.button == PointerEventData::InputButton::Left; }
+bool IsLeft(const PointerEventData& data) {
+  return data.button == PointerEventData::InputButton::Left;
+}
 
 // Axis 0 for horizontal directions, 1 for vertical ones; reversed for the
 // directions that run right to left or top to bottom.
@@ -134,7 +136,8 @@ void ToggleGroup::NotifyToggleOn(Toggle& toggle, bool send_callback) {
 }
 
 bool ToggleGroup::AnyTogglesOn() const {
-  return std::any_of(toggles_.begin(), toggles_.end(), [](const Handle<Toggle>& t) { return t && t->isOn(); });
+  return std::any_of(toggles_.begin(), toggles_.end(),
+                     [](const Handle<Toggle>& t) { return t && t->isOn(); });
 }
 
 std::vector<Handle<Toggle>> ToggleGroup::ActiveToggles() const {
@@ -285,7 +288,9 @@ void Slider::UpdateVisuals() {
   }
 }
 
-bool Slider::MayDrag(const PointerEventData& data) const { return IsActive() && IsInteractable() && IsLeft(data); }
+bool Slider::MayDrag(const PointerEventData& data) const {
+  return IsActive() && IsInteractable() && IsLeft(data);
+}
 
 void Slider::UpdateDrag(const PointerEventData& data) {
   // The value runs along the area the handle (or else the fill) moves in.
@@ -299,7 +304,8 @@ void Slider::UpdateDrag(const PointerEventData& data) {
   const float length = r.size()[axis];
   if (!(length > 0.0f)) return;
   Vector2 local;
-  if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(*area, data.position, data.pressEventCamera(), &local))
+  if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(*area, data.position,
+                                                                data.pressEventCamera(), &local))
     return;
   const float t = Mathf::Clamp01((local - r.position())[axis] / length);
   set_normalizedValue(Reversed(direction) ? 1.0f - t : t);
@@ -374,7 +380,8 @@ InputField::InputField() = default;
 InputField::~InputField() = default;
 
 std::string InputField::ClampText(std::string text) const {
-  if (lineType == LineType::SingleLine) std::erase_if(text, [](char c) { return c == '\n' || c == '\r'; });
+  if (lineType == LineType::SingleLine)
+    std::erase_if(text, [](char c) { return c == '\n' || c == '\r'; });
   if (character_limit_ > 0) {
     const std::u32string points = detail::DecodeUtf8(text);
     int units = 0;
@@ -384,7 +391,8 @@ std::string InputField::ClampText(std::string text) const {
       if (units + u > character_limit_) break;
       units += u;
     }
-    if (kept < points.size()) text = detail::EncodeUtf8(std::u32string_view(points).substr(0, kept));
+    if (kept < points.size())
+      text = detail::EncodeUtf8(std::u32string_view(points).substr(0, kept));
   }
   return text;
 }
@@ -492,7 +500,8 @@ void Dropdown::Set(int index, bool notify) {
 
 void Dropdown::RefreshShownValue() {
   const OptionData* shown = options_.empty() ? nullptr : &options_[static_cast<size_t>(value_)];
-  if (Text* caption = captionText.Get()) caption->text = shown != nullptr ? shown->text : std::string();
+  if (Text* caption = captionText.Get())
+    caption->text = shown != nullptr ? shown->text : std::string();
   if (Image* image = captionImage.Get()) {
     if (shown != nullptr && shown->image) {
       image->set_sprite(shown->image);
@@ -512,13 +521,16 @@ ScrollRect::~ScrollRect() = default;
 
 namespace {
 
-Bounds BoundsOf(const Rect& r) { return Bounds(Vector3(r.center(), 0.0f), Vector3(r.size(), 0.0f)); }
+Bounds BoundsOf(const Rect& r) {
+  return Bounds(Vector3(r.center(), 0.0f), Vector3(r.size(), 0.0f));
+}
 
 // How far a drag past the content's edge actually moves it: less and less
 // the further it is pulled.
 float RubberDelta(float over, float view_size) {
   if (!(view_size > 0.0f)) return 0.0f;
-  return (1.0f - 1.0f / (Mathf::Abs(over) * 0.55f / view_size + 1.0f)) * view_size * Mathf::Sign(over);
+  return (1.0f - 1.0f / (Mathf::Abs(over) * 0.55f / view_size + 1.0f)) * view_size *
+         Mathf::Sign(over);
 }
 
 }  // namespace
@@ -609,7 +621,9 @@ float ScrollRect::NormalizedOnAxis(int axis) const {
 
 float ScrollRect::horizontalNormalizedPosition() const { return NormalizedOnAxis(0); }
 float ScrollRect::verticalNormalizedPosition() const { return NormalizedOnAxis(1); }
-Vector2 ScrollRect::normalizedPosition() const { return {NormalizedOnAxis(0), NormalizedOnAxis(1)}; }
+Vector2 ScrollRect::normalizedPosition() const {
+  return {NormalizedOnAxis(0), NormalizedOnAxis(1)};
+}
 
 void ScrollRect::set_normalizedPosition(Vector2 position) {
   SetNormalizedPosition(position.x, 0);
@@ -652,8 +666,8 @@ void ScrollRect::OnBeginDrag(PointerEventData& data) {
   if (!IsLeft(data) || !IsActive() || !content) return;
   UpdateBounds();
   pointer_start_ = Vector2::zero;
-  RectTransformUtility::ScreenPointToLocalPointInRectangle(viewRect(), data.position, data.pressEventCamera(),
-                                                           &pointer_start_);
+  RectTransformUtility::ScreenPointToLocalPointInRectangle(
+      viewRect(), data.position, data.pressEventCamera(), &pointer_start_);
   content_start_ = content->anchoredPosition();
   dragging_ = true;
 }
@@ -661,8 +675,8 @@ void ScrollRect::OnBeginDrag(PointerEventData& data) {
 void ScrollRect::OnDrag(PointerEventData& data) {
   if (!dragging_ || !IsLeft(data) || !IsActive() || !content) return;
   Vector2 local;
-  if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(viewRect(), data.position, data.pressEventCamera(),
-                                                                &local))
+  if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(viewRect(), data.position,
+                                                                data.pressEventCamera(), &local))
     return;
   UpdateBounds();
   // The content is a child of the view, so view-space moves are its moves.
@@ -695,7 +709,8 @@ void ScrollRect::OnScroll(PointerEventData& data) {
     delta.y = 0.0f;
   }
   Vector2 position = content->anchoredPosition() + delta * scrollSensitivity;
-  if (movementType == MovementType::Clamped) position += CalculateOffset(position - content->anchoredPosition());
+  if (movementType == MovementType::Clamped)
+    position += CalculateOffset(position - content->anchoredPosition());
   SetContentAnchoredPosition(position);
 }
 
@@ -719,12 +734,14 @@ void ScrollRect::UpdatePrevData() {
 void ScrollRect::UpdateScrollbars(Vector2 offset) {
   if (Scrollbar* bar = horizontalScrollbar.Get()) {
     const float size = content_bounds_.size().x;
-    bar->set_size(size > 0.0f ? Mathf::Clamp01((view_bounds_.size().x - Mathf::Abs(offset.x)) / size) : 1.0f);
+    bar->set_size(
+        size > 0.0f ? Mathf::Clamp01((view_bounds_.size().x - Mathf::Abs(offset.x)) / size) : 1.0f);
     bar->SetValueWithoutNotify(horizontalNormalizedPosition());
   }
   if (Scrollbar* bar = verticalScrollbar.Get()) {
     const float size = content_bounds_.size().y;
-    bar->set_size(size > 0.0f ? Mathf::Clamp01((view_bounds_.size().y - Mathf::Abs(offset.y)) / size) : 1.0f);
+    bar->set_size(
+        size > 0.0f ? Mathf::Clamp01((view_bounds_.size().y - Mathf::Abs(offset.y)) / size) : 1.0f);
     bar->SetValueWithoutNotify(verticalNormalizedPosition());
   }
 }
@@ -740,7 +757,8 @@ void ScrollRect::LateUpdate() {
     for (int axis = 0; axis < 2; ++axis) {
       if (movementType == MovementType::Elastic && offset[axis] != 0.0f) {
         float speed = velocity[axis];
-        position[axis] = Mathf::SmoothDamp(position[axis], position[axis] + offset[axis], speed, elasticity, dt);
+        position[axis] =
+            Mathf::SmoothDamp(position[axis], position[axis] + offset[axis], speed, elasticity, dt);
         if (Mathf::Abs(speed) < 1.0f) speed = 0.0f;
         velocity[axis] = speed;
       } else if (inertia) {

@@ -54,7 +54,13 @@ class Selectable : public UIBehaviour,
 
   // Numbered as the original toolkit numbers them.
   enum class Transition : int { None = 0, ColorTint = 1, SpriteSwap = 2, Animation = 3 };
-  enum class SelectionState : int { Normal = 0, Highlighted = 1, Pressed = 2, Selected = 3, Disabled = 4 };
+  enum class SelectionState : int {
+    Normal = 0,
+    Highlighted = 1,
+    Pressed = 2,
+    Selected = 3,
+    Disabled = 4
+  };
 
   Selectable();
   ~Selectable() override;

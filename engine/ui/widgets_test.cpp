@@ -46,7 +46,8 @@ TEST_F(WidgetsTest, SliderClampsAndNormalizes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto slider = MakeRect(canvas, "slider", {0.5f, 0.5f}, {0.5f, 0.5f}, {100, 20})->AddComponent<Slider>();
+    auto slider =
+        MakeRect(canvas, "slider", {0.5f, 0.5f}, {0.5f, 0.5f}, {100, 20})->AddComponent<Slider>();
     slider->set_minValue(c.min);
     slider->set_maxValue(c.max);
     slider->set_wholeNumbers(c.whole);
@@ -58,15 +59,16 @@ TEST_F(WidgetsTest, SliderClampsAndNormalizes) {
 }
 
 TEST_F(WidgetsTest, SliderNotifiesOnlyRealChanges) {
-  auto slider = MakeRect(canvas, "slider", {0.5f, 0.5f}, {0.5f, 0.5f}, {100, 20})->AddComponent<Slider>();
+  auto slider =
+      MakeRect(canvas, "slider", {0.5f, 0.5f}, {0.5f, 0.5f}, {100, 20})->AddComponent<Slider>();
   std::vector<float> seen;
   slider->onValueChanged.AddListener([&](float v) { seen.push_back(v); });
   slider->set_value(0.5f);
-  slider->set_value(0.5f);           // unchanged
+  slider->set_value(0.5f);  // unchanged
   slider->SetValueWithoutNotify(0.7f);
   slider->set_normalizedValue(0.25f);
-  slider->set_maxValue(0.2f);        // re-clamps the value and says so
-  slider->set_minValue(-1.0f);       // value stays inside: nothing to say
+  slider->set_maxValue(0.2f);   // re-clamps the value and says so
+  slider->set_minValue(-1.0f);  // value stays inside: nothing to say
   EXPECT_THAT(seen, ElementsAre(0.5f, 0.25f, 0.2f));
 
   LogCapture log;
@@ -76,7 +78,8 @@ TEST_F(WidgetsTest, SliderNotifiesOnlyRealChanges) {
 }
 
 TEST_F(WidgetsTest, SliderPlacesItsFillAndHandleAndFollowsTheDrag) {
-  auto slider_go = MakeRect(canvas, "slider", {0, 0}, {0, 0}, {200, 20}, {0, 0}, {0, 0});  // (0,0)-(200,20)
+  auto slider_go =
+      MakeRect(canvas, "slider", {0, 0}, {0, 0}, {200, 20}, {0, 0}, {0, 0});  // (0,0)-(200,20)
   auto fill_area = MakeRect(slider_go, "Fill Area", {0, 0}, {1, 1}, {0, 0});
   auto fill = MakeRect(fill_area, "Fill", {0, 0}, {1, 1}, {0, 0});
   auto slider = slider_go->AddComponent<Slider>();
@@ -107,9 +110,11 @@ TEST_F(WidgetsTest, ToggleGroupKeepsOneOn) {
   std::vector<Handle<Toggle>> toggles;
   std::vector<std::string> changes;
   for (int i = 0; i < 3; ++i) {
-    auto t = MakeRect(group->gameObject(), "t" + std::to_string(i), {0, 0}, {0, 0}, {10, 10})->AddComponent<Toggle>();
+    auto t = MakeRect(group->gameObject(), "t" + std::to_string(i), {0, 0}, {0, 0}, {10, 10})
+                 ->AddComponent<Toggle>();
     t->set_group(group);
-    t->onValueChanged.AddListener([&changes, i](bool on) { changes.push_back(std::to_string(i) + (on ? "+" : "-")); });
+    t->onValueChanged.AddListener(
+        [&changes, i](bool on) { changes.push_back(std::to_string(i) + (on ? "+" : "-")); });
     toggles.push_back(t);
   }
   toggles[0]->set_isOn(true);
@@ -133,7 +138,8 @@ TEST_F(WidgetsTest, ToggleGroupKeepsOneOn) {
 
 TEST_F(WidgetsTest, InputFieldKeepsItsCharacterLimitInUtf16Units) {
   auto label = MakeRect(canvas, "label", {0, 0}, {1, 1}, {0, 0})->AddComponent<Text>();
-  auto field = MakeRect(canvas, "field", {0.5f, 0.5f}, {0.5f, 0.5f}, {200, 40})->AddComponent<InputField>();
+  auto field =
+      MakeRect(canvas, "field", {0.5f, 0.5f}, {0.5f, 0.5f}, {200, 40})->AddComponent<InputField>();
   field->textComponent = label;
   std::vector<std::string> changes;
   field->onValueChanged.AddListener([&](const std::string& t) { changes.push_back(t); });
@@ -173,7 +179,8 @@ TEST_F(WidgetsTest, InputFieldKeepsItsCharacterLimitInUtf16Units) {
 
 TEST_F(WidgetsTest, InputFieldEditEndsOnDeselect) {
   auto es = GameObject::Create("EventSystem")->AddComponent<EventSystem>();
-  auto field = MakeRect(canvas, "field", {0.5f, 0.5f}, {0.5f, 0.5f}, {200, 40})->AddComponent<InputField>();
+  auto field =
+      MakeRect(canvas, "field", {0.5f, 0.5f}, {0.5f, 0.5f}, {200, 40})->AddComponent<InputField>();
   std::vector<std::string> ended;
   field->onEndEdit.AddListener([&](const std::string& t) { ended.push_back(t); });
   field->contentType = InputField::ContentType::Password;
@@ -193,7 +200,8 @@ TEST_F(WidgetsTest, InputFieldEditEndsOnDeselect) {
 
 TEST_F(WidgetsTest, DropdownValueStaysAmongTheOptions) {
   auto caption = MakeRect(canvas, "caption", {0, 0}, {1, 1}, {0, 0})->AddComponent<Text>();
-  auto dropdown = MakeRect(canvas, "dropdown", {0.5f, 0.5f}, {0.5f, 0.5f}, {160, 30})->AddComponent<Dropdown>();
+  auto dropdown =
+      MakeRect(canvas, "dropdown", {0.5f, 0.5f}, {0.5f, 0.5f}, {160, 30})->AddComponent<Dropdown>();
   dropdown->captionText = caption;
   std::vector<int> seen;
   dropdown->onValueChanged.AddListener([&](int v) { seen.push_back(v); });
@@ -269,7 +277,8 @@ struct ScrollFixture {
 };
 
 ScrollFixture MakeScrollView(const Handle<GameObject>& canvas) {
-  auto view = MakeRect(canvas, "view", {0, 0}, {0, 0}, {200, 100}, {0, 0}, {0, 0});  // screen (0,0)-(200,100)
+  auto view = MakeRect(canvas, "view", {0, 0}, {0, 0}, {200, 100}, {0, 0},
+                       {0, 0});  // screen (0,0)-(200,100)
   auto content = MakeRect(view, "content", {0, 1}, {1, 1}, {0, 500}, {0, 0}, {0, 1});
   auto scroll = view->AddComponent<ScrollRect>();
   scroll->content = content->GetComponent<RectTransform>();

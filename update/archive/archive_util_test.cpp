@@ -7,9 +7,9 @@
 
 #include "engine/runtime/dispatcher.h"
 #include "engine/runtime/log.h"
-#include "update/download_queue_test_support.h"
 #include "update/archive/zip_helper.h"
 #include "update/archive/zip_utils.h"
+#include "update/download_queue_test_support.h"
 
 namespace Korvane {
 namespace {
@@ -37,7 +37,8 @@ std::string Sample(std::size_t n) {
 
 TEST(ZipUtilsTest, RoundTripsThroughEveryDecompressionForm) {
   TempDir dir;
-  for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{5000}, std::size_t{300000}}) {
+  for (std::size_t size :
+       {std::size_t{0}, std::size_t{1}, std::size_t{5000}, std::size_t{300000}}) {
     const std::string content = Sample(size);
     WriteFile(dir / "src.bin", content);
     ZipUtils::CompressFileLZMA((dir / "src.bin").string(), (dir / "out/packed.lzma").string());
@@ -89,9 +90,9 @@ TEST(ZipUtilsTest, BadInputFailsInEveryForm) {
   longer[5] = static_cast<std::uint8_t>(longer[5] + 1);
   Bytes noise(4096);
   for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<std::uint8_t>(i * 7 + 3);
-  const std::vector<Case> cases = {{"truncated", truncated},   {"short header", shortHeader},
-                                   {"bad props", badProps},    {"negative length", negativeLength},
-                                   {"longer", longer},         {"noise", noise},
+  const std::vector<Case> cases = {{"truncated", truncated}, {"short header", shortHeader},
+                                   {"bad props", badProps},  {"negative length", negativeLength},
+                                   {"longer", longer},       {"noise", noise},
                                    {"empty", Bytes{}}};
   for (const Case& c : cases) {
     engine::LogCapture log;
@@ -104,13 +105,15 @@ TEST(ZipUtilsTest, BadInputFailsInEveryForm) {
         << c.what;
 
     EXPECT_FALSE(ZipUtils::DecompressFileLZMA(c.data, (dir / "t.bin").string())) << c.what;
-    EXPECT_EQ(log.Count(engine::LogType::Error,
-                        "DecompressFileLZMA:: decompress is error ,uncomPath:" + (dir / "t.bin").string()),
-              1)
+    EXPECT_EQ(
+        log.Count(engine::LogType::Error, "DecompressFileLZMA:: decompress is error ,uncomPath:" +
+                                              (dir / "t.bin").string()),
+        1)
         << c.what;
 
     WriteFile(dir / "in.lzma", std::string(c.data.begin(), c.data.end()));
-    EXPECT_FALSE(ZipUtils::DecompressFileLZMA((dir / "in.lzma").string(), (dir / "t2.bin").string()));
+    EXPECT_FALSE(
+        ZipUtils::DecompressFileLZMA((dir / "in.lzma").string(), (dir / "t2.bin").string()));
     EXPECT_EQ(log.Count(engine::LogType::Error, "DecompressFileLZMA:decompress is err,compPath:" +
                                                     (dir / "in.lzma").string()),
               1)
@@ -163,9 +166,10 @@ TEST(ZipHelperTest, ZipRoundTripReportsFilesAndBytes) {
 
   std::vector<std::string> files;
   std::vector<std::int64_t> totals;
-  ZipHelper::UnZipFile("  " + (dir / "t.zip").string() + " ", (dir / "out").string(),
-                       [&](std::int64_t n) { totals.push_back(n); },
-                       [&](const std::string& name) { files.push_back(name); });
+  ZipHelper::UnZipFile(
+      "  " + (dir / "t.zip").string() + " ", (dir / "out").string(),
+      [&](std::int64_t n) { totals.push_back(n); },
+      [&](const std::string& name) { files.push_back(name); });
   EXPECT_TRUE(files.empty());  // delivered through the dispatcher only
   engine::MainThreadDispatcher::Drain();
   std::set<std::string> names(files.begin(), files.end());
@@ -247,7 +251,8 @@ TEST(ZipHelperTest, UnreadableArchivesAreLogged) {
   const std::vector<Case> cases = {
       {"", "压缩文件路径为空!"},
       {(dir / "missing.zip").string(), "压缩文件 " + (dir / "missing.zip").string() + " 未找到!"},
-      {(dir / "not.zip").string(), "对文件 " + (dir / "not.zip").string() + " 无法 new ZipInputStream, "},
+      {(dir / "not.zip").string(),
+       "对文件 " + (dir / "not.zip").string() + " 无法 new ZipInputStream, "},
   };
   for (const Case& c : cases) {
     engine::LogCapture log;

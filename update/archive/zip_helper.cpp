@@ -219,15 +219,16 @@ void ZipHelper::UnZipFile(std::string_view archivePath, std::string_view targetF
   {
     std::unique_ptr<std::FILE, FileClose> probe(std::fopen(path.c_str(), "rb"));
     if (!probe) {
-      engine::Debug::LogError(
-          Replace01("无法OpenRead文件{0}, {1}", path, std::error_code(errno, std::generic_category()).message()));
+      engine::Debug::LogError(Replace01("无法OpenRead文件{0}, {1}", path,
+                                        std::error_code(errno, std::generic_category()).message()));
       return;
     }
   }
   int err = 0;
   ZipHandle za(zip_open(path.c_str(), ZIP_RDONLY, &err));
   if (!za) {
-    engine::Debug::LogError(Replace01("对文件 {0} 无法 new ZipInputStream, {1}", path, ZipErrorText(err)));
+    engine::Debug::LogError(
+        Replace01("对文件 {0} 无法 new ZipInputStream, {1}", path, ZipErrorText(err)));
     return;
   }
 
@@ -271,7 +272,8 @@ void ZipHelper::UnZipFile(std::string_view archivePath, std::string_view targetF
     }
     ZipEntryHandle entry(zip_fopen_index(za.get(), index, 0));
     if (!entry) {
-      engine::Debug::LogError(Replace01("解压文件 {0} 失败, {1}", out.string(), zip_strerror(za.get())));
+      engine::Debug::LogError(
+          Replace01("解压文件 {0} 失败, {1}", out.string(), zip_strerror(za.get())));
       continue;
     }
     for (;;) {

@@ -36,13 +36,20 @@ class LzmaStream {
 
 std::string LzmaText(lzma_ret r) {
   switch (r) {
-    case LZMA_MEM_ERROR: return "out of memory";
-    case LZMA_MEMLIMIT_ERROR: return "dictionary too large";
-    case LZMA_FORMAT_ERROR: return "not an LZMA stream";
-    case LZMA_OPTIONS_ERROR: return "unsupported LZMA properties";
-    case LZMA_DATA_ERROR: return "corrupt LZMA data";
-    case LZMA_BUF_ERROR: return "truncated LZMA data";
-    default: return "LZMA error " + std::to_string(static_cast<int>(r));
+    case LZMA_MEM_ERROR:
+      return "out of memory";
+    case LZMA_MEMLIMIT_ERROR:
+      return "dictionary too large";
+    case LZMA_FORMAT_ERROR:
+      return "not an LZMA stream";
+    case LZMA_OPTIONS_ERROR:
+      return "unsupported LZMA properties";
+    case LZMA_DATA_ERROR:
+      return "corrupt LZMA data";
+    case LZMA_BUF_ERROR:
+      return "truncated LZMA data";
+    default:
+      return "LZMA error " + std::to_string(static_cast<int>(r));
   }
 }
 
@@ -211,7 +218,8 @@ bool ZipUtils::DecompressFileLZMA(std::string_view compressedPath, std::string_v
     DecodeToFile(StreamReader(in), targetPath);
     return true;
   } catch (const std::exception&) {
-    Logman::LogError("DecompressFileLZMA:decompress is err,compPath:" + std::string(compressedPath));
+    Logman::LogError("DecompressFileLZMA:decompress is err,compPath:" +
+                     std::string(compressedPath));
     return false;
   }
 }
@@ -231,8 +239,7 @@ std::unique_ptr<std::stringstream> ZipUtils::DecompressFileLZMA(std::istream& co
   try {
     compressed.clear();
     compressed.seekg(0);
-    auto out = std::make_unique<std::stringstream>(std::ios::in | std::ios::out |
-                                                   std::ios::binary);
+    auto out = std::make_unique<std::stringstream>(std::ios::in | std::ios::out | std::ios::binary);
     Decode(StreamReader(compressed), [&out](const std::uint8_t* buf, std::size_t n) {
       out->write(reinterpret_cast<const char*>(buf), static_cast<std::streamsize>(n));
     });
@@ -247,9 +254,8 @@ std::unique_ptr<std::stringstream> ZipUtils::DecompressFileLZMA(std::istream& co
 std::optional<ZipUtils::Bytes> ZipUtils::DecompressFileLZMA(const Bytes& compressed) {
   try {
     Bytes out;
-    Decode(BytesReader(compressed), [&out](const std::uint8_t* buf, std::size_t n) {
-      out.insert(out.end(), buf, buf + n);
-    });
+    Decode(BytesReader(compressed),
+           [&out](const std::uint8_t* buf, std::size_t n) { out.insert(out.end(), buf, buf + n); });
     return out;
   } catch (const std::exception&) {
     return std::nullopt;

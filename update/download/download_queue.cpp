@@ -11,8 +11,8 @@
 #include "core/logman.h"
 #include "core/string_expansion.h"
 #include "update/download/download_worker.h"
-#include "update/path_helper.h"
 #include "update/download/recover_worker.h"
+#include "update/path_helper.h"
 
 namespace Korvane {
 namespace {
@@ -112,13 +112,20 @@ WorkerMsg WorkerMsg::RecoverEnd() {
 
 const char* WorkerMsg::TypeName(Type type) {
   switch (type) {
-    case Type::FileSuccess: return "FileSuccess";
-    case Type::FileError: return "FileError";
-    case Type::UpdateSize: return "UpdateSize";
-    case Type::End: return "End";
-    case Type::RecoverEnd: return "RecoverEnd";
-    case Type::RecoverStep: return "RecoverStep";
-    case Type::OnlyLog: return "OnlyLog";
+    case Type::FileSuccess:
+      return "FileSuccess";
+    case Type::FileError:
+      return "FileError";
+    case Type::UpdateSize:
+      return "UpdateSize";
+    case Type::End:
+      return "End";
+    case Type::RecoverEnd:
+      return "RecoverEnd";
+    case Type::RecoverStep:
+      return "RecoverStep";
+    case Type::OnlyLog:
+      return "OnlyLog";
   }
   return "Unknown";
 }

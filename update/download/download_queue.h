@@ -19,8 +19,8 @@
 // Finished files stay in TempPath() under UrlInfo::TempName(); callers move
 // them from there.
 
-#include <atomic>
 #include <concurrentqueue/concurrentqueue.h>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -111,8 +111,8 @@ class DownloadQueue {
   using Mailbox = moodycamel::ConcurrentQueue<WorkerMsg>;
 
   // (queue, success, file, error text: absent for a success)
-  using UrlFunc = std::function<void(DownloadQueue&, bool, const UrlInfo&,
-                                     const std::optional<std::string>&)>;
+  using UrlFunc =
+      std::function<void(DownloadQueue&, bool, const UrlInfo&, const std::optional<std::string>&)>;
   // (queue name, success: the run had no failure at all)
   using QueueEndFunc = std::function<void(const std::string&, bool)>;
   using RecoverEndFunc = std::function<void(DownloadQueue&)>;

@@ -27,9 +27,11 @@ class DownloadQueueCallbacks : public Core::Runtime::Singleton<DownloadQueueCall
  public:
   // (success: the run ended with no failure at all)
   using EndFunc = std::function<void(bool success)>;
-  // (success, progress after this file was counted, path, MD5 as given, error: absent for a success)
-  using UrlFunc = std::function<void(bool success, float progress, const std::string& path,
-                                     const std::string& md5, const std::optional<std::string>& error)>;
+  // (success, progress after this file was counted, path, MD5 as given, error: absent for a
+  // success)
+  using UrlFunc =
+      std::function<void(bool success, float progress, const std::string& path,
+                         const std::string& md5, const std::optional<std::string>& error)>;
   using RecoverEndFunc = std::function<void()>;
 
   DownloadQueueCallbacks() = default;

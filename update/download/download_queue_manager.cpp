@@ -16,7 +16,9 @@ DownloadQueueManager::~DownloadQueueManager() {
   _queueList.clear();
 }
 
-std::string DownloadQueueManager::DownloadTempPath() { return PathHelper::DataPath() + "/HttpDownTmp/"; }
+std::string DownloadQueueManager::DownloadTempPath() {
+  return PathHelper::DataPath() + "/HttpDownTmp/";
+}
 
 engine::Handle<DownloadQueueManager> DownloadQueueManager::Inst() {
   if (!_inst) Init();

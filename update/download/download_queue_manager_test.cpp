@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/object/scene.h"
 #include "engine/runtime/application.h"
 #include "engine/runtime/engine_loop.h"
 #include "engine/runtime/log.h"
-#include "engine/object/scene.h"
 #include "update/download_queue_test_support.h"
 #include "update/path_helper.h"
 
@@ -91,8 +91,9 @@ TEST_F(DownloadQueueManagerTest, CallbacksMayRemoveAndCreateQueuesDuringThePass)
     sawBothDuringPass = mgr->GetQueue("a") != nullptr && mgr->GetQueue("b") != nullptr;
     DownloadQueue* late = mgr->CreateQueue("late", {}, 1, "late");
     ASSERT_NE(late, nullptr);
-    late->OnUrlFunc = [&](DownloadQueue&, bool, const UrlInfo&,
-                          const std::optional<std::string>&) { ++lateCalls; };
+    late->OnUrlFunc = [&](DownloadQueue&, bool, const UrlInfo&, const std::optional<std::string>&) {
+      ++lateCalls;
+    };
     late->PushMessage(WorkerMsg::Error(UrlInfo("x"), "e"));
   };
   int bCalls = 0;

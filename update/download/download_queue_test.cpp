@@ -134,7 +134,6 @@ TEST(DownloadQueueTest, HostsAreTriedInTurnThreeTimesOver) {
   EXPECT_TRUE(*rec.ended);
   EXPECT_EQ(a.Count("good.txt"), 1);
   EXPECT_EQ(b.Count("good.txt"), 1);
-
 }
 
 TEST(DownloadQueueTest, RequestOrderAlternatesBetweenHosts) {
@@ -221,7 +220,8 @@ TEST(DownloadQueueTest, AChecksumMismatchFailsAtOnceAndKeepsTheFile) {
   EXPECT_FALSE(*rec.ended);
   EXPECT_EQ(server.Count("bad.txt"), 2);  // once per pass, no retry within a pass
   ASSERT_EQ(rec.files.size(), 2u);
-  EXPECT_EQ(rec.files[0].error->rfind("md5 checkError fileMd5:" + Md5("not what was promised"), 0), 0u)
+  EXPECT_EQ(rec.files[0].error->rfind("md5 checkError fileMd5:" + Md5("not what was promised"), 0),
+            0u)
       << *rec.files[0].error;
   EXPECT_EQ(ReadFile(bad.JoinPath(q.TempPath())), "not what was promised");
 }
@@ -269,7 +269,8 @@ TEST(DownloadQueueTest, PausingDropsThePartialFileAndStartsItAgain) {
   ASSERT_TRUE(Pump(q, [&] { return fs::exists(temp, ec) && fs::file_size(temp, ec) > 0; }));
   q.Pause();
   EXPECT_TRUE(q.IsPause());
-  ASSERT_TRUE(Pump(q, [&] { return !fs::exists(temp, ec); }, 5s));
+  ASSERT_TRUE(Pump(
+      q, [&] { return !fs::exists(temp, ec); }, 5s));
   // Held while paused: no new request goes out.
   std::this_thread::sleep_for(200ms);
   q.Update();
@@ -339,7 +340,8 @@ TEST(DownloadQueueTest, TheMailboxDrainsElevenTriesAFrame) {
   DownloadQueue q("mail", {"http://127.0.0.1:9/"}, 1, (dir / "q").string());
   Recorder rec;
   rec.Attach(q);
-  for (int i = 0; i < 30; ++i) q.PushMessage(WorkerMsg::Error(UrlInfo("p" + std::to_string(i)), "e"));
+  for (int i = 0; i < 30; ++i)
+    q.PushMessage(WorkerMsg::Error(UrlInfo("p" + std::to_string(i)), "e"));
   std::vector<std::size_t> perFrame;
   for (int frame = 0; frame < 4; ++frame) {
     std::size_t before = rec.files.size();
@@ -403,7 +405,7 @@ TEST(DownloadQueueTest, ClearStopsTheThreadsAndDropsTheirReports) {
   EXPECT_EQ(q.MaxNumber(), 0);
   EXPECT_FALSE(q.OnUrlFunc);
   EXPECT_FALSE(q.OnQueueEnd);
-  EXPECT_TRUE(q.OnRecoverEnd);  // kept
+  EXPECT_TRUE(q.OnRecoverEnd);               // kept
   EXPECT_EQ(q.Start(), StartResult::Error);  // needs Init again
   const auto stopped = std::chrono::steady_clock::now();
   EXPECT_TRUE(WaitFor([&] { return ThreadCount() <= baseline; }, 3s));
@@ -546,7 +548,8 @@ TEST(DownloadQueueTest, WorkersShareTheQueueWithAConcurrentProducer) {
   }
   producer.join();
   q.CancelPause();
-  ASSERT_TRUE(Pump(q, [&] { return rec.ended.has_value(); }, 60s));
+  ASSERT_TRUE(Pump(
+      q, [&] { return rec.ended.has_value(); }, 60s));
   EXPECT_TRUE(*rec.ended);
   std::set<std::string> done;
   for (const auto& f : rec.files) {

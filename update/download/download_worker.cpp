@@ -132,7 +132,8 @@ class HttpGet {
       Perform();
     }
     if (!done_ && !headersDone_ &&
-        std::chrono::steady_clock::now() - started_ > std::chrono::milliseconds(responseTimeoutMs_)) {
+        std::chrono::steady_clock::now() - started_ >
+            std::chrono::milliseconds(responseTimeoutMs_)) {
       done_ = true;
       result_ = CURLE_OPERATION_TIMEDOUT;
       std::snprintf(errbuf_, sizeof errbuf_, "no response within %d ms", responseTimeoutMs_);
@@ -212,7 +213,8 @@ class HttpGet {
   static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self) {
     auto* get = static_cast<HttpGet*>(self);
     const std::size_t n = size * count;
-    const bool blank = (n == 2 && data[0] == '\r' && data[1] == '\n') || (n == 1 && data[0] == '\n');
+    const bool blank =
+        (n == 2 && data[0] == '\r' && data[1] == '\n') || (n == 1 && data[0] == '\n');
     if (blank) {
       long status = 0;
       curl_easy_getinfo(get->easy_, CURLINFO_RESPONSE_CODE, &status);
@@ -328,8 +330,8 @@ void DownloadWorker::Nap(int ms) {
   while (isRun.load() == 1) {
     const auto now = std::chrono::steady_clock::now();
     if (now >= until) return;
-    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
-        until - now, std::chrono::milliseconds(5)));
+    std::this_thread::sleep_for(
+        std::min<std::chrono::steady_clock::duration>(until - now, std::chrono::milliseconds(5)));
   }
 }
 
@@ -450,8 +452,8 @@ void DownloadWorker::CreateRequest() {
     state = WorkerState::TakePath;
     return;
   }
-  const std::string url =
-      PathHelper::Combine(hosts[static_cast<std::size_t>(hostIndex)], EncodeUrlPath(curUrlInfo.Path));
+  const std::string url = PathHelper::Combine(hosts[static_cast<std::size_t>(hostIndex)],
+                                              EncodeUrlPath(curUrlInfo.Path));
   httpReq = std::make_unique<detail::HttpGet>(*session, url, DownloadQueue::TimeOut,
                                               DownloadQueue::ReadWriteTimeout);
   std::string error;
@@ -560,7 +562,8 @@ void DownloadWorker::ReadStream() {
     std::int64_t checkedLength = 0;
     std::string error;
     if (!curUrlInfo.Md5.empty() && !LocalCheck(checkedLength, error)) {
-      Post(WorkerMsg::Error(curUrlInfo, "md5 checkError " + (error.empty() ? curUrlInfo.Path : error)));
+      Post(WorkerMsg::Error(curUrlInfo,
+                            "md5 checkError " + (error.empty() ? curUrlInfo.Path : error)));
     } else {
       Post(WorkerMsg::Success(curUrlInfo, length, false));
     }

@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <utility>
 
-#include "core/logman.h"
 #include "binding/binding.h"
+#include "core/logman.h"
 #include "update/download/download_queue.h"
 #include "update/download/download_queue_callbacks.h"
 #include "update/download/download_queue_manager.h"
@@ -15,7 +15,9 @@
 namespace Korvane {
 namespace {
 
-DownloadQueue* FindQueue(const std::string& key) { return DownloadQueueManager::Inst()->GetQueue(key); }
+DownloadQueue* FindQueue(const std::string& key) {
+  return DownloadQueueManager::Inst()->GetQueue(key);
+}
 
 DownloadQueueCallbacks& Callbacks() { return DownloadQueueCallbacks::Instance(); }
 
@@ -36,7 +38,8 @@ void CallRegistration(const Registration& reg, const A&... args) {
 }
 
 // Reads the text field of a file list entry: nullopt when absent.
-std::optional<std::string> TextField(lua_State* L, int entry, const char* field, std::size_t position) {
+std::optional<std::string> TextField(lua_State* L, int entry, const char* field,
+                                     std::size_t position) {
   lua_getfield(L, entry, field);
   std::optional<std::string> out;
   if (lua_type(L, -1) == LUA_TSTRING) {
@@ -46,8 +49,8 @@ std::optional<std::string> TextField(lua_State* L, int entry, const char* field,
   } else if (lua_type(L, -1) != LUA_TNIL) {
     const std::string got = luaL_typename(L, -1);
     lua_pop(L, 1);
-    throw std::invalid_argument("InitQueue: \"" + std::string(field) + "\" of entry " + std::to_string(position) +
-                                " is a " + got + ", not a text");
+    throw std::invalid_argument("InitQueue: \"" + std::string(field) + "\" of entry " +
+                                std::to_string(position) + " is a " + got + ", not a text");
   }
   lua_pop(L, 1);
   return out;
@@ -65,13 +68,14 @@ std::vector<UrlInfo> ReadFileList(const Lua::LuaTable& list) {
   for (std::size_t i = 1; i <= n; ++i) {
     lua_rawgeti(L, t, static_cast<int>(i));
     if (lua_type(L, -1) != LUA_TTABLE) {
-      throw std::invalid_argument("InitQueue: entry " + std::to_string(i) + " is a " + luaL_typename(L, -1) +
-                                  ", not a table");
+      throw std::invalid_argument("InitQueue: entry " + std::to_string(i) + " is a " +
+                                  luaL_typename(L, -1) + ", not a table");
     }
     const int entry = lua_gettop(L);
     std::optional<std::string> path = TextField(L, entry, "path", i);
     // A file without a path cannot be fetched nor named in the folder.
-    if (!path) throw std::invalid_argument("InitQueue: entry " + std::to_string(i) + " has no \"path\"");
+    if (!path)
+      throw std::invalid_argument("InitQueue: entry " + std::to_string(i) + " has no \"path\"");
     std::optional<std::string> md5 = TextField(L, entry, "md5", i);
     urls.emplace_back(std::move(*path), md5.value_or(std::string()));
     lua_settop(L, t);
@@ -81,9 +85,10 @@ std::vector<UrlInfo> ReadFileList(const Lua::LuaTable& list) {
 
 }  // namespace
 
-std::string LuaDownloadQueue::Create(const std::string& key, const std::string& tempFolder, int workerCount,
-                                     std::vector<std::string> hosts) {
-  DownloadQueue* q = DownloadQueueManager::Inst()->CreateQueue(key, std::move(hosts), workerCount, tempFolder);
+std::string LuaDownloadQueue::Create(const std::string& key, const std::string& tempFolder,
+                                     int workerCount, std::vector<std::string> hosts) {
+  DownloadQueue* q =
+      DownloadQueueManager::Inst()->CreateQueue(key, std::move(hosts), workerCount, tempFolder);
   return q != nullptr ? key : std::string();
 }
 
@@ -92,7 +97,8 @@ bool LuaDownloadQueue::InitQueue(const std::string& key, const Lua::LuaTable& li
   DownloadQueue* q = FindQueue(key);
   if (q == nullptr) return false;
   std::vector<UrlInfo> urls = ReadFileList(list);
-  for (std::size_t i = 0; i < urls.size() && i < 10; ++i) Logman::Log("[DynDownload] path: " + urls[i].Path);
+  for (std::size_t i = 0; i < urls.size() && i < 10; ++i)
+    Logman::Log("[DynDownload] path: " + urls[i].Path);
   q->Init(std::move(urls));
   return true;
 }
@@ -143,7 +149,8 @@ bool LuaDownloadQueue::IsInCache(const std::string& key) { return FindQueue(key)
 bool LuaDownloadQueue::SetQueueEndCallback(const std::string& key, Lua::LuaTable registration) {
   if (!registration) return Callbacks().SetQueueEndCallback(key, {});
   auto reg = std::make_shared<const Lua::LuaTable>(std::move(registration));
-  return Callbacks().SetQueueEndCallback(key, [reg](bool success) { CallRegistration(reg, success); });
+  return Callbacks().SetQueueEndCallback(key,
+                                         [reg](bool success) { CallRegistration(reg, success); });
 }
 
 bool LuaDownloadQueue::SetQueueUrlFuncCallBack(const std::string& key, Lua::LuaTable registration) {
@@ -151,10 +158,13 @@ bool LuaDownloadQueue::SetQueueUrlFuncCallBack(const std::string& key, Lua::LuaT
   auto reg = std::make_shared<const Lua::LuaTable>(std::move(registration));
   return Callbacks().SetQueueUrlFuncCallBack(
       key, [reg](bool success, float progress, const std::string& path, const std::string& md5,
-                 const std::optional<std::string>& error) { CallRegistration(reg, success, progress, path, md5, error); });
+                 const std::optional<std::string>& error) {
+        CallRegistration(reg, success, progress, path, md5, error);
+      });
 }
 
-bool LuaDownloadQueue::SetQueueRecoverEndCallBack(const std::string& key, Lua::LuaTable registration) {
+bool LuaDownloadQueue::SetQueueRecoverEndCallBack(const std::string& key,
+                                                  Lua::LuaTable registration) {
   if (!registration) return Callbacks().SetQueueRecoverEndCallBack(key, {});
   auto reg = std::make_shared<const Lua::LuaTable>(std::move(registration));
   return Callbacks().SetQueueRecoverEndCallBack(key, [reg] { CallRegistration(reg); });

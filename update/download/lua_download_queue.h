@@ -8,8 +8,8 @@
 //   local Q = Korvane.LuaDownloadQueue
 //   Q.Create("fonts", "fonts", 3, {"http://cdn-a/", "http://cdn-b/"})
 //   Q.InitQueue("fonts", {{path = "a.bytes", md5 = "..."}})
-//   Q.SetQueueUrlFuncCallBack("fonts", {func = function(obj, ok, progress, path, md5, err) end, object = self})
-//   Q.SetQueueEndCallback("fonts", {func = function(obj, ok) end, object = self})
+//   Q.SetQueueUrlFuncCallBack("fonts", {func = function(obj, ok, progress, path, md5, err) end,
+//   object = self}) Q.SetQueueEndCallback("fonts", {func = function(obj, ok) end, object = self})
 //   Q.StartQueue("fonts")
 //   Q.GetQueueSuccessFile("fonts", files)   -- tempPath, Count, list, hashList, md5List
 //

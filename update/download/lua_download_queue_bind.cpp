@@ -26,8 +26,8 @@ std::vector<std::string> ReadAddresses(const Lua::LuaTable& list) {
   for (std::size_t i = 1; i <= n; ++i) {
     lua_rawgeti(L, -1, static_cast<int>(i));
     if (lua_type(L, -1) != LUA_TSTRING) {
-      throw std::invalid_argument("Create: address " + std::to_string(i) + " is a " + luaL_typename(L, -1) +
-                                  ", not a text");
+      throw std::invalid_argument("Create: address " + std::to_string(i) + " is a " +
+                                  luaL_typename(L, -1) + ", not a text");
     }
     std::size_t len = 0;
     const char* s = lua_tolstring(L, -1, &len);
@@ -41,10 +41,13 @@ std::vector<std::string> ReadAddresses(const Lua::LuaTable& list) {
 
 void BindLuaDownloadQueue(Lua::Registry& r) {
   using Q = LuaDownloadQueue;
-  auto optTable = [](std::optional<Lua::LuaTable>& t) { return t ? std::move(*t) : Lua::LuaTable(); };
+  auto optTable = [](std::optional<Lua::LuaTable>& t) {
+    return t ? std::move(*t) : Lua::LuaTable();
+  };
   r.Class<LuaDownloadQueue>("Korvane.LuaDownloadQueue")
       .Static("Create",
-              [](const std::string& key, const std::string& tempFolder, int workerCount, const Lua::LuaTable& hosts) {
+              [](const std::string& key, const std::string& tempFolder, int workerCount,
+                 const Lua::LuaTable& hosts) {
                 return Q::Create(key, tempFolder, workerCount, ReadAddresses(hosts));
               })
       .Static("InitQueue", &Q::InitQueue)

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "engine/runtime/application.h"
-#include "testing/temp_dir.h"
 #include "testing/script_holders.h"
+#include "testing/temp_dir.h"
 #include "update/bind.h"
 #include "update/download/download_queue_callbacks.h"
 #include "update/download/download_queue_manager.h"
@@ -33,7 +33,9 @@ const testing::FileServer::Files kFiles = {
 
 class LuaDownloadQueueTest : public testing::HolderTest {
  protected:
-  std::vector<Lua::BindFunction> Binders() const override { return {&testing::BindEngineBases, &BindUpdate}; }
+  std::vector<Lua::BindFunction> Binders() const override {
+    return {&testing::BindEngineBases, &BindUpdate};
+  }
   void SetUp() override {
     HolderTest::SetUp();
     engine::Application::SetPersistentDataPath(dir.str());
@@ -69,7 +71,9 @@ class LuaDownloadQueueTest : public testing::HolderTest {
       return Eval<bool>(condition);
     });
   }
-  DownloadQueue* Queue(const std::string& key) { return DownloadQueueManager::Inst()->GetQueue(key); }
+  DownloadQueue* Queue(const std::string& key) {
+    return DownloadQueueManager::Inst()->GetQueue(key);
+  }
 
   testing::TempDir dir;
   testing::FileServer server{kFiles};
@@ -130,7 +134,8 @@ TEST_F(LuaDownloadQueueTest, InitQueueReadsTheScriptsFileList) {
       {"{{path = 'x', md5 = true}}", "\"md5\" of entry 1 is a boolean, not a text"},
   };
   for (const auto& b : bad) {
-    EXPECT_NE(ErrorOf(std::string("Q.InitQueue('many', ") + b.list + ")").find(b.message), std::string::npos)
+    EXPECT_NE(ErrorOf(std::string("Q.InitQueue('many', ") + b.list + ")").find(b.message),
+              std::string::npos)
         << b.list;
   }
   EXPECT_EQ(Eval<int>("Q.GetQueueMaxCount('many')"), 25) << "a refused list changes nothing";
@@ -147,8 +152,9 @@ TEST_F(LuaDownloadQueueTest, ADownloadCallsBackPerFileAndAtTheEndAndListsTheFile
   )lua");
   ASSERT_TRUE(RunUntil("ended == 1"));
   const std::string log = Log();
-  for (const char* f : {"file|owner|true|fonts/a.bytes|true|nil", "file|owner|true|fonts/b.bytes|true|nil",
-                        "file|owner|true|fonts/c.bytes|true|nil"}) {
+  for (const char* f :
+       {"file|owner|true|fonts/a.bytes|true|nil", "file|owner|true|fonts/b.bytes|true|nil",
+        "file|owner|true|fonts/c.bytes|true|nil"}) {
     EXPECT_NE(log.find(f), std::string::npos) << f << " in " << log;
   }
   EXPECT_NE(log.find("end|owner|true"), std::string::npos) << log;
@@ -163,10 +169,13 @@ TEST_F(LuaDownloadQueueTest, ADownloadCallsBackPerFileAndAtTheEndAndListsTheFile
   )lua");
   for (int i = 1; i <= 3; ++i) {
     const std::string at = "[" + std::to_string(i) + "]";
-    const fs::path file = fs::path(Eval<std::string>("got.tempPath")) / Eval<std::string>("got.hashList" + at);
+    const fs::path file =
+        fs::path(Eval<std::string>("got.tempPath")) / Eval<std::string>("got.hashList" + at);
     ASSERT_TRUE(fs::exists(file)) << file;
-    EXPECT_EQ(EncryptUtil::CalculateMD5(file.string()).value_or(""), Eval<std::string>("got.md5List" + at));
-    EXPECT_EQ(UrlInfo::HashName(Eval<std::string>("got.list" + at)), Eval<std::string>("got.hashList" + at));
+    EXPECT_EQ(EncryptUtil::CalculateMD5(file.string()).value_or(""),
+              Eval<std::string>("got.md5List" + at));
+    EXPECT_EQ(UrlInfo::HashName(Eval<std::string>("got.list" + at)),
+              Eval<std::string>("got.hashList" + at));
   }
 }
 
@@ -192,7 +201,8 @@ TEST_F(LuaDownloadQueueTest, RecoveryEndsWithItsOwnCallbackAndNilRegistrationsSi
   )lua");
   ASSERT_TRUE(RunUntil("recovered == 1"));
   EXPECT_NE(Log().find("recovered|1|owner"), std::string::npos) << Log();
-  EXPECT_EQ(Eval<int>("Q.GetQueueSuccCount('fonts')"), 3) << "the files of the earlier run count as done";
+  EXPECT_EQ(Eval<int>("Q.GetQueueSuccCount('fonts')"), 3)
+      << "the files of the earlier run count as done";
   EXPECT_EQ(Eval<int>("ended"), 1) << "ClearQueue dropped the end registration";
 
   Run(R"lua(

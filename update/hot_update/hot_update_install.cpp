@@ -240,7 +240,8 @@ bool HotUpdateInstall::Apply(const Plan& plan, const Observer& observer) {
 
   std::string why;
   if (!WriteFileAtomically(ManifestPath(), plan.manifestText, &why)) {
-    engine::Debug::LogError(FormatComposite("输出版本信息文件{0}失败，{1}!", {ManifestPath(), why}));
+    engine::Debug::LogError(
+        FormatComposite("输出版本信息文件{0}失败，{1}!", {ManifestPath(), why}));
     return false;
   }
   tell("install:manifest");

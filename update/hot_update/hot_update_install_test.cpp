@@ -27,8 +27,10 @@ class HotUpdateInstallTest : public ::testing::Test {
     WriteFile(bundles / "a.pavrel.bytes", "old a");
     WriteFile(bundles / "dir/b.pavrel.bytes", "old b");
     WriteFile(bundles / "gone.pavrel.bytes", "old gone");
-    for (const std::string content : {"new a", "new b", "twin"}) WriteFile(staging / Md5(content), content);
-    plan.manifestText = MakeManifest("1.0.1", {{"a.pavrel.bytes", "new a"}}, "main", false)->ToJson();
+    for (const std::string content : {"new a", "new b", "twin"})
+      WriteFile(staging / Md5(content), content);
+    plan.manifestText =
+        MakeManifest("1.0.1", {{"a.pavrel.bytes", "new a"}}, "main", false)->ToJson();
     plan.files = {{"a.pavrel.bytes", Md5("new a"), false},
                   {"dir/b.pavrel.bytes", Md5("new b"), false},
                   {"gone.pavrel.bytes", "", true},
@@ -57,7 +59,8 @@ class HotUpdateInstallTest : public ::testing::Test {
 
 TEST_F(HotUpdateInstallTest, AnInstallationCutOffAnywhereIsCompletedByRecover) {
   std::vector<std::string> points = {"install:committed"};
-  for (std::size_t i = 0; i < plan.files.size(); ++i) points.push_back("install:file:" + std::to_string(i));
+  for (std::size_t i = 0; i < plan.files.size(); ++i)
+    points.push_back("install:file:" + std::to_string(i));
   points.push_back("install:manifest");
 
   for (const std::string& stop : points) {

@@ -4,8 +4,10 @@
 // environment connects both once per process:
 //
 //   HotUpdateServices::SetTextProvider(
-//       [](std::string_view id) { return LauncherMultiLanguage::Instance().GetText(std::string(id)); });
-//   HotUpdateServices::SetLanguageProvider([] { return GameLanguage::Instance().CurrentLanguage(); });
+//       [](std::string_view id) { return
+//       LauncherMultiLanguage::Instance().GetText(std::string(id)); });
+//   HotUpdateServices::SetLanguageProvider([] { return GameLanguage::Instance().CurrentLanguage();
+//   });
 //
 // Until a text provider is set, a text reads as its own id ("RETRY"), so the
 // dialogs still say which message they carry; until a language provider is

@@ -8,7 +8,8 @@
 //
 // Key text forms accepted in "HotUpdatePublicKey":
 //   - base64 of the raw 32-byte Ed25519 public key (44 characters), the form
-//     to use in the configuration: "HotUpdatePublicKey": "11qYAYKxCrfVS/7TyWQHOg7hcvPapiMlrwIaaPcHURo="
+//     to use in the configuration: "HotUpdatePublicKey":
+//     "11qYAYKxCrfVS/7TyWQHOg7hcvPapiMlrwIaaPcHURo="
 //   - a PEM "-----BEGIN PUBLIC KEY-----" block of an Ed25519 key (newlines
 //     written as \n inside the JSON text).
 //

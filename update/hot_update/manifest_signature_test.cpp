@@ -16,7 +16,8 @@ TEST(ManifestSignature, BothKeyFormsVerifyExactlyTheSignedBytes) {
   const Ed25519Key key;
   const std::string manifest = R"({"m_Version":"1.0.1","m_Platform":"Android","m_ABRecords":[]})";
   const std::string sig = key.Sign(manifest);
-  for (const std::string& text : {key.PublicBase64(), key.PublicPem(), "  " + key.PublicBase64() + "\n"}) {
+  for (const std::string& text :
+       {key.PublicBase64(), key.PublicPem(), "  " + key.PublicBase64() + "\n"}) {
     SCOPED_TRACE(text);
     std::string why;
     auto verifier = ManifestSignature::FromKeyText(text, &why);
@@ -36,12 +37,13 @@ TEST(ManifestSignature, BothKeyFormsVerifyExactlyTheSignedBytes) {
     EXPECT_FALSE(verifier->Verify(manifest, "", &why));
   }
   std::string why;
-  EXPECT_FALSE(ManifestSignature::FromKeyText(Ed25519Key().PublicBase64(), &why)->Verify(manifest, sig, &why));
+  EXPECT_FALSE(ManifestSignature::FromKeyText(Ed25519Key().PublicBase64(), &why)
+                   ->Verify(manifest, sig, &why));
 }
 
 TEST(ManifestSignature, KeyTextsThatAreNotAnEd25519PublicKeyAreRefusedWithAReason) {
-  std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> ec(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256"),
-                                                          &EVP_PKEY_free);
+  std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> ec(
+      EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256"), &EVP_PKEY_free);
   std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new(BIO_s_mem()), &BIO_free);
   PEM_write_bio_PUBKEY(bio.get(), ec.get());
   char* pem = nullptr;

@@ -19,18 +19,18 @@
 #include "update/encrypt_util.h"
 #include "update/hot_update/hot_update_install.h"
 #include "update/hot_update/hot_update_services.h"
-#include "update/http/http_task.h"
 #include "update/hot_update/manifest_signature.h"
-#include "update/path_helper.h"
+#include "update/http/http_task.h"
 #include "update/http/thread_pool.h"
+#include "update/path_helper.h"
 
 namespace Korvane::Package::Runtime {
 namespace {
 
 namespace fs = std::filesystem;
-using nlohmann::json;
 using Core::Runtime::Config;
 using Core::Runtime::Http::Http;
+using nlohmann::json;
 
 constexpr std::string_view kCheckUpdate = "Game_Check_Update";
 constexpr std::string_view kFetchAssetTaskKey = "QMTR_FetchAssetTask";
@@ -101,9 +101,7 @@ VersionControl::Callback VersionControl::Guarded(void (VersionControl::*method)(
   };
 }
 
-VersionControl::VersionControl() {
-  PathHelper::SetCurrentVersionInfosSource(&MirroredCurrent);
-}
+VersionControl::VersionControl() { PathHelper::SetCurrentVersionInfosSource(&MirroredCurrent); }
 
 VersionControl::~VersionControl() {
   std::lock_guard<std::mutex> lock(g_current.mutex);
@@ -312,7 +310,8 @@ void VersionControl::getVersionFinish(HTTPStates /*state*/, const std::string& c
   }
   engine::Debug::Log("服务器返回版本信息 : " + content);
   const json reply = json::parse(content, nullptr, false);
-  if (reply.is_discarded()) return fail("服务器数据解析Json出错！", EErrorCode::GetVersionJsonError);
+  if (reply.is_discarded())
+    return fail("服务器数据解析Json出错！", EErrorCode::GetVersionJsonError);
 
   const json* version = nullptr;
   const json* cdnList = nullptr;
@@ -355,7 +354,8 @@ void VersionControl::getVersionFinish(HTTPStates /*state*/, const std::string& c
   const auto c2 = ParsePart(current[2]);
   if (!c2) return bad();
   const long long n2 = *ParsePart(fresh[2]);
-  if (m_CurrentRunType == ERunType::Launcher && Config::HotUpdate() && *c2 < n2) m_IsNeedHotfix = true;
+  if (m_CurrentRunType == ERunType::Launcher && Config::HotUpdate() && *c2 < n2)
+    m_IsNeedHotfix = true;
 
   const std::vector<std::string> base = SplitVersion(CommTools::AppBaseVersion());
   if (base.size() > 2) {
@@ -420,8 +420,9 @@ void VersionControl::openConfirmPanel_SignatureError(int code) {
 }
 
 void VersionControl::skipUpdate() {
-  engine::Debug::Log("Hot update skipped: no content update was installed; the content already "
-                     "installed runs");
+  engine::Debug::Log(
+      "Hot update skipped: no content update was installed; the content already "
+      "installed runs");
   m_CurrentStep = EStep::Finish;
 }
 
@@ -453,7 +454,8 @@ void VersionControl::getUpdateInfos() {
       engine::Debug::Log("最新版本信息文件 URL : " + url);
       task->UrlList.push_back(url);
     }
-    task->FinishedHandler = [g = Guard()](HttpTask& t, HTTPStates, const std::string& content, int) {
+    task->FinishedHandler = [g = Guard()](HttpTask& t, HTTPStates, const std::string& content,
+                                          int) {
       if (auto* self = g.get()) self->getUpdateInfosFinish(t, content);
       return true;
     };
@@ -481,9 +483,11 @@ void VersionControl::getUpdateInfosFinish(const HttpTask& task, const std::strin
   // The signature comes from the host that served the manifest first; the
   // other hosts carry the same signed files.
   auto sig = std::make_shared<HttpTask>();
-  if (!m_ManifestUrl.empty()) sig->UrlList.push_back(m_ManifestUrl + std::string(ManifestSignature::SignatureSuffix));
+  if (!m_ManifestUrl.empty())
+    sig->UrlList.push_back(m_ManifestUrl + std::string(ManifestSignature::SignatureSuffix));
   for (const std::string& url : task.UrlList)
-    if (url != m_ManifestUrl) sig->UrlList.push_back(url + std::string(ManifestSignature::SignatureSuffix));
+    if (url != m_ManifestUrl)
+      sig->UrlList.push_back(url + std::string(ManifestSignature::SignatureSuffix));
   sig->FinishedHandler = [g = Guard()](HttpTask&, HTTPStates, const std::string& body, int) {
     if (auto* self = g.get()) self->getSignatureFinish(body);
     return true;
@@ -516,8 +520,9 @@ void VersionControl::getSignatureFinish(const std::string& content) {
     return;
   }
   if (!key->Verify(m_ManifestText, content, &why)) {
-    engine::Debug::LogError("Hot update refused: " + m_ManifestUrl + " failed its signature check (" +
-                            why + "); no content update is installed");
+    engine::Debug::LogError("Hot update refused: " + m_ManifestUrl +
+                            " failed its signature check (" + why +
+                            "); no content update is installed");
     openConfirmPanel_SignatureError(static_cast<int>(EErrorCode::GetVersionInfoSignatureError));
     return;
   }
@@ -546,7 +551,8 @@ void VersionControl::updateInfosVerified() {
   const std::string hotfixPath =
       PathHelper::Combine(PathHelper::DataPath(), VersionInfos::HotfixVersionInfosFileName);
   std::error_code ec;
-  if (m_IsNeedHotfix || !fs::exists(hotfixPath, ec)) m_NewVersionInfos->OutputVersionInfos(hotfixPath);
+  if (m_IsNeedHotfix || !fs::exists(hotfixPath, ec))
+    m_NewVersionInfos->OutputVersionInfos(hotfixPath);
 
   if (m_IsNeedHotfix && !m_LogoutState) {
     if (!m_WorkVersionInfos) {
@@ -554,14 +560,14 @@ void VersionControl::updateInfosVerified() {
       return;
     }
     DeleteOldHotAssetCompare(m_WorkVersionInfos.get(), m_NewVersionInfos.get());
-    m_IncreasedAssets =
-        m_WorkVersionInfos->HotCompare(m_NewVersionInfos.get(), &m_NecessaryKinds).value_or(ABRecordList{});
+    m_IncreasedAssets = m_WorkVersionInfos->HotCompare(m_NewVersionInfos.get(), &m_NecessaryKinds)
+                            .value_or(ABRecordList{});
     if (m_NewVersionInfos->MainAssetBundle())
       m_IncreasedAssets->push_back(m_NewVersionInfos->MainAssetBundle());
     if (!m_IncreasedAssets->empty()) {
-      engine::Debug::Log(FormatComposite("版本 {0} 较当前版本 {1} 更新了 {2} 个资源",
-                                         {m_NewVersionInfos->Version(), CommTools::Version(),
-                                          m_IncreasedAssets->size()}));
+      engine::Debug::Log(FormatComposite(
+          "版本 {0} 较当前版本 {1} 更新了 {2} 个资源",
+          {m_NewVersionInfos->Version(), CommTools::Version(), m_IncreasedAssets->size()}));
     }
   }
   checkAssets();
@@ -583,8 +589,9 @@ void VersionControl::DeleteOldHotAssetCompare(VersionInfos* workVersionInfos,
     fs::remove(PathHelper::Combine(PathHelper::P_AssetBundlePath(), record->m_ABPath), ec);
     if (!m_StreamingVersionInfos)
       m_StreamingVersionInfos = VersionInfos::GetVersionInfosFromStreamingAssets(true);
-    const ABRecordPtr packaged =
-        m_StreamingVersionInfos ? m_StreamingVersionInfos->PathMap().Find(record->m_ABPath) : nullptr;
+    const ABRecordPtr packaged = m_StreamingVersionInfos
+                                     ? m_StreamingVersionInfos->PathMap().Find(record->m_ABPath)
+                                     : nullptr;
     if (packaged) {
       record->SetRecord(*packaged);
     } else {
@@ -620,7 +627,8 @@ bool VersionControl::IsMissingAsset(const ABRecord& record, bool repair,
       }
     if (wanted) break;
   }
-  if (!repair) return wanted && PathHelper::GetBundlePathByBundleName(record.m_ABPath, false).empty();
+  if (!repair)
+    return wanted && PathHelper::GetBundlePathByBundleName(record.m_ABPath, false).empty();
 
   const std::string file = PathHelper::P_AssetBundlePath() + "/" + record.m_ABPath;
   std::error_code ec;

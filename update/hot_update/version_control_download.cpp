@@ -15,8 +15,8 @@
 #include "update/encrypt_util.h"
 #include "update/hot_update/hot_update_install.h"
 #include "update/hot_update/hot_update_services.h"
-#include "update/path_helper.h"
 #include "update/hot_update/version_control.h"
+#include "update/path_helper.h"
 
 namespace Korvane::Package::Runtime {
 namespace {
@@ -65,8 +65,9 @@ void VersionControl::download() {
   const bool launcher = m_CurrentRunType == ERunType::Launcher;
   if (launcher && !noMissing && !noIncreased) {
     for (const auto& increased : *m_IncreasedAssets) {
-      auto it = std::find_if(m_MissingAssets->begin(), m_MissingAssets->end(),
-                             [&](const ABRecordPtr& m) { return m->m_ABPath == increased->m_ABPath; });
+      auto it =
+          std::find_if(m_MissingAssets->begin(), m_MissingAssets->end(),
+                       [&](const ABRecordPtr& m) { return m->m_ABPath == increased->m_ABPath; });
       if (it != m_MissingAssets->end()) m_MissingAssets->erase(it);
     }
   }
@@ -78,7 +79,8 @@ void VersionControl::download() {
     std::set<std::string> counted;
     for (const auto& r : *m_IncreasedAssets) {
       if (r->m_BundleSize <= 0) continue;
-      if (std::find(m_AlreadyAssets.begin(), m_AlreadyAssets.end(), r->m_MD5) != m_AlreadyAssets.end())
+      if (std::find(m_AlreadyAssets.begin(), m_AlreadyAssets.end(), r->m_MD5) !=
+          m_AlreadyAssets.end())
         continue;
       if (counted.insert(r->m_MD5).second) m_AssetsTotalSize += r->m_BundleSize;
     }
@@ -125,10 +127,11 @@ void VersionControl::VerifyStagedFiles() {
 }
 
 std::string VersionControl::NetworkText() const {
-  return HotUpdateServices::GetText(engine::Application::internetReachability() ==
-                                            engine::NetworkReachability::ReachableViaLocalAreaNetwork
-                                        ? "WIFI_NETWORK"
-                                        : "CELLULAR_NETWORK");
+  return HotUpdateServices::GetText(
+      engine::Application::internetReachability() ==
+              engine::NetworkReachability::ReachableViaLocalAreaNetwork
+          ? "WIFI_NETWORK"
+          : "CELLULAR_NETWORK");
 }
 
 void VersionControl::openConfirmPanel_DownloadTip() {
@@ -156,7 +159,8 @@ void VersionControl::startDownload() {
     std::set<std::string> given;
     for (const auto& r : *m_IncreasedAssets) {
       if (r->m_BundleSize <= 0) continue;
-      if (std::find(m_AlreadyAssets.begin(), m_AlreadyAssets.end(), r->m_MD5) != m_AlreadyAssets.end())
+      if (std::find(m_AlreadyAssets.begin(), m_AlreadyAssets.end(), r->m_MD5) !=
+          m_AlreadyAssets.end())
         continue;
       if (!given.insert(r->m_MD5).second) continue;
       cells.push_back(getHttpTaskCellFromABRecord(r, false));
@@ -182,7 +186,8 @@ std::shared_ptr<VersionControl::HttpTaskCell> VersionControl::getHttpTaskCellFro
   auto cell = std::make_shared<HttpTaskCell>();
   for (const std::string& host : m_CDNList)
     cell->UrlList.push_back(PathHelper::Combine(
-        host, std::string(PathHelper::PlatformDir) + "/" + folder + "/AssetBundles/" + record->m_ABPath));
+        host,
+        std::string(PathHelper::PlatformDir) + "/" + folder + "/AssetBundles/" + record->m_ABPath));
   cell->SavePath = isMissing || repair
                        ? PathHelper::Combine(PathHelper::P_AssetBundlePath(), record->m_ABPath)
                        : TempDir() + md5;
@@ -275,7 +280,8 @@ void VersionControl::openConfirmPanel_ReDownloadTip() {
   auto retry = [g = Guard()] {
     if (auto* self = g.get()) {
       engine::Debug::Log("开始下载");
-      const auto cells = self->m_FailTaskCells.value_or(std::vector<std::shared_ptr<HttpTaskCell>>{});
+      const auto cells =
+          self->m_FailTaskCells.value_or(std::vector<std::shared_ptr<HttpTaskCell>>{});
       self->startHttpListTask(cells);
     }
   };

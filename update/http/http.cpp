@@ -18,8 +18,8 @@
 #include "engine/runtime/application.h"
 #include "engine/runtime/dispatcher.h"
 #include "engine/runtime/log.h"
-#include "update/path_helper.h"
 #include "update/http/thread_pool.h"
+#include "update/path_helper.h"
 
 namespace Korvane::Core::Runtime::Http {
 namespace {
@@ -82,7 +82,8 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == ' ' || s.back() == '\t'))
+  while (!s.empty() &&
+         (s.back() == '\r' || s.back() == '\n' || s.back() == ' ' || s.back() == '\t'))
     s.remove_suffix(1);
   return s;
 }
@@ -412,7 +413,7 @@ std::string Http::BuildForm(const std::vector<std::pair<std::string, std::string
 }
 
 Http::Body Http::Perform(const std::string& url, std::string_view method, const std::string& param,
-                   std::string_view contentType, BodySink& sink) {
+                         std::string_view contentType, BodySink& sink) {
   Status = HTTPStates::None;
   StatusCode = 0;
   Message.clear();
@@ -645,7 +646,8 @@ std::string Http::Download(const std::string& url, const std::string& savePath,
   if (!failure.empty()) {
     Message = failure;
     Status = HTTPStates::MoveFileError;
-    PostLogError(FormatComposite("移动文件 {0} 至 {1} 失败, {2}", {temp.path(), savePath, Message}));
+    PostLogError(
+        FormatComposite("移动文件 {0} 至 {1} 失败, {2}", {temp.path(), savePath, Message}));
     return {};
   }
   Status = HTTPStates::Successful;

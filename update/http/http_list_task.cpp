@@ -49,7 +49,9 @@ bool HttpListTask::StartBatch() {
                                 int code) {
       if (auto self = weak.lock()) self->OnTaskError(t, status, message, code);
     };
-    task->RunCallBack = [counter = mCurrTaskSize](std::int64_t bytes) { counter->fetch_add(bytes); };
+    task->RunCallBack = [counter = mCurrTaskSize](std::int64_t bytes) {
+      counter->fetch_add(bytes);
+    };
     mDicAllTask[task.get()] = Running{task, cell};
     mActiveTaskList.push_back(cell);
     ThreadPool::Instance().AddTask(task);

@@ -102,7 +102,8 @@ class HttpListTask : public std::enable_shared_from_this<HttpListTask> {
 struct HttpTaskCell {
   using ErrorCallback = std::function<void(HttpTaskCell& cell, HTTPStates status,
                                            const std::string& message, int statusCode)>;
-  using FinishedCallback = std::function<void(HttpTaskCell& cell, HttpListTask::FinishState result)>;
+  using FinishedCallback =
+      std::function<void(HttpTaskCell& cell, HttpListTask::FinishState result)>;
 
   // Where the file is saved.
   std::string SavePath;

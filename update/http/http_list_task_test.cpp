@@ -4,8 +4,8 @@
 
 #include "update/encrypt_util.h"
 #include "update/http/http_task.h"
-#include "update/http_test_support.h"
 #include "update/http/thread_pool.h"
+#include "update/http_test_support.h"
 
 namespace Korvane::Core::Runtime::Http {
 namespace {
@@ -113,7 +113,8 @@ TEST(HttpListTask, Md5MismatchIsReportedAndTheFileLeftInPlace) {
   EXPECT_EQ(out.finished[good], FinishState::None);
   EXPECT_EQ(ReadFile(bad), "content bad");  // the caller decides what to do with it
   // The computed value comes first.
-  EXPECT_EQ(log.Count(engine::LogType::Error, "文件校验失败" + Md5("content bad") + " != " + wrong), 1);
+  EXPECT_EQ(log.Count(engine::LogType::Error, "文件校验失败" + Md5("content bad") + " != " + wrong),
+            1);
   EXPECT_EQ(list->TotalTask(), 3);
 }
 
@@ -132,11 +133,11 @@ TEST(HttpListTask, FailedCellsReleaseTheirBatchAndTheFinalCallStillComes) {
   srv.Start();
 
   Outcome out;
-  auto cells = std::make_shared<HttpListTask::CellList>(HttpListTask::CellList{
-      Cell(out, srv.Url("/ok"), world.Data() + "/1"), nullptr,
-      Cell(out, srv.Url("/missing"), world.Data() + "/2"),
-      Cell(out, srv.Url("/ok"), world.Data() + "/3"),
-      Cell(out, srv.Url("/missing"), world.Data() + "/4")});
+  auto cells = std::make_shared<HttpListTask::CellList>(
+      HttpListTask::CellList{Cell(out, srv.Url("/ok"), world.Data() + "/1"), nullptr,
+                             Cell(out, srv.Url("/missing"), world.Data() + "/2"),
+                             Cell(out, srv.Url("/ok"), world.Data() + "/3"),
+                             Cell(out, srv.Url("/missing"), world.Data() + "/4")});
   engine::LogCapture log;
   auto list = HttpListTask::Create(cells, [&] { ++out.all_finished; });
   ASSERT_TRUE(world.PumpUntil([&] { return out.all_finished == 1; }));
@@ -184,11 +185,13 @@ TEST(HttpListTask, TotalSizeMovesPartialBytesIntoTheTotalAndDropsThemOnFailure) 
         RawServer::Send(fd, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
         return;
       }
-      RawServer::Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 2000\r\n\r\n" + std::string(500, 'b'));
+      RawServer::Send(fd,
+                      "HTTP/1.1 200 OK\r\nContent-Length: 2000\r\n\r\n" + std::string(500, 'b'));
       wait(b_more);
       RawServer::Send(fd, std::string(100, 'b'));  // then the connection closes early
     } else {
-      RawServer::Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + std::string(500, 'c'));
+      RawServer::Send(fd,
+                      "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + std::string(500, 'c'));
       wait(c_go);
       RawServer::Send(fd, std::string(500, 'c'));
     }
@@ -218,7 +221,8 @@ TEST(HttpListTask, AbortCancelsOnlyItsOwnDownloads) {
   EngineWorld world;
   RawServer stalling([](int fd, std::stop_token stop) {
     RawServer::ReadHead(fd, stop);
-    RawServer::Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + std::string(100, 'x'));
+    RawServer::Send(fd,
+                    "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + std::string(100, 'x'));
     RawServer::Hold(stop, 10s);
   });
   std::atomic<bool> other_go{false};
@@ -245,17 +249,20 @@ TEST(HttpListTask, AbortCancelsOnlyItsOwnDownloads) {
   auto list = HttpListTask::Create(cells, [&] { ++out.all_finished; });
   // Three busy workers at most: the other request and two of the list's
   // downloads run, the list's third waits in the queue.
-  ASSERT_TRUE(world.PumpUntil([&] { return list->TotalSize() == 200 && other.Connections() == 1; }));
+  ASSERT_TRUE(
+      world.PumpUntil([&] { return list->TotalSize() == 200 && other.Connections() == 1; }));
 
   engine::LogCapture log;
   list->abort();
   list->abort();
-  EXPECT_EQ(log.Count(engine::LogType::Warning, "=============清除所有数据====================="), 1);
+  EXPECT_EQ(log.Count(engine::LogType::Warning, "=============清除所有数据====================="),
+            1);
   EXPECT_TRUE(cells->empty());
   EXPECT_TRUE(list->ActiveTaskList().empty());
   // The list's workers come free, its queued download never starts, and the
   // other caller's request runs on.
-  ASSERT_TRUE(world.PumpUntil([&] { return ThreadPool::Instance().CurAictiveThreadCount() == 1; }, 3s));
+  ASSERT_TRUE(
+      world.PumpUntil([&] { return ThreadPool::Instance().CurAictiveThreadCount() == 1; }, 3s));
   other_go = true;
   ASSERT_TRUE(world.PumpUntil([&] { return !other_answer.empty(); }));
   EXPECT_EQ(other_answer, "other caller's answer");

@@ -57,9 +57,10 @@ class HttpManager : public engine::Behaviour {
   // func(table, status, text, code): the table first, as script callbacks
   // bound to a table receive it.
   template <class Table>
-  void Request(const std::string& url, const std::string& param, std::shared_ptr<Table> table,
-               std::function<void(Table& table, int status, const std::string& text, int statusCode)>
-                   func) const;
+  void Request(
+      const std::string& url, const std::string& param, std::shared_ptr<Table> table,
+      std::function<void(Table& table, int status, const std::string& text, int statusCode)> func)
+      const;
 
  protected:
   void Awake() override;

@@ -17,7 +17,8 @@ namespace {
 
 class ScriptHttpReply final : public HttpReply {
  public:
-  ScriptHttpReply(Lua::LuaTable table, Lua::LuaFunction func) : table_(std::move(table)), func_(std::move(func)) {}
+  ScriptHttpReply(Lua::LuaTable table, Lua::LuaFunction func)
+      : table_(std::move(table)), func_(std::move(func)) {}
 
   bool HasFunction() const override { return func_.IsLive(); }
   bool HasTable() const override { return table_.IsLive(); }
@@ -49,8 +50,9 @@ class ScriptHttpReply final : public HttpReply {
 void BindHttpManager(Lua::Registry& r) {
   r.Class<HttpManager, engine::Behaviour>()
       .StaticProperty("Instance", [] { return HttpManager::Instance(); })
-      .Method("Request", [](const HttpManager& m, const std::string& url, std::optional<std::string> param,
-                            std::optional<Lua::LuaTable> table, std::optional<Lua::LuaFunction> func) {
+      .Method("Request", [](const HttpManager& m, const std::string& url,
+                            std::optional<std::string> param, std::optional<Lua::LuaTable> table,
+                            std::optional<Lua::LuaFunction> func) {
         std::shared_ptr<HttpReply> reply;
         if (func || table) {
           reply = std::make_shared<ScriptHttpReply>(table ? std::move(*table) : Lua::LuaTable(),

@@ -20,7 +20,9 @@ using namespace std::chrono_literals;
 
 class LuaHttpManagerTest : public testing::HolderTest {
  protected:
-  std::vector<Lua::BindFunction> Binders() const override { return {&testing::BindEngineBases, &BindUpdate}; }
+  std::vector<Lua::BindFunction> Binders() const override {
+    return {&testing::BindEngineBases, &BindUpdate};
+  }
   void SetUp() override {
     own_loop = false;
     world = std::make_unique<testing::EngineWorld>();
@@ -78,7 +80,8 @@ TEST_F(LuaHttpManagerTest, AnswersWithAndWithoutTheTableAndReleasesBoth) {
   world->PumpFor(30ms);
   const std::string log = Log();
   EXPECT_NE(log.find("4|page|1|got it|200"), std::string::npos) << log;
-  EXPECT_NE(log.find("3|1|posted k=v%20w|200"), std::string::npos) << "no table, no nil in its place: " << log;
+  EXPECT_NE(log.find("3|1|posted k=v%20w|200"), std::string::npos)
+      << "no table, no nil in its place: " << log;
   EXPECT_NE(log.find("3|1|got it|200"), std::string::npos) << "a missing param is a GET: " << log;
   EXPECT_EQ(Eval<int>("answers"), 3);
   EXPECT_EQ(Held(), 0);
@@ -108,10 +111,12 @@ TEST_F(LuaHttpManagerTest, ReferencesGoAlsoWhenTheCallbackFailsOrIsMissing) {
     H:Request(base .. '/get')
   )lua");
   EXPECT_EQ(Held(), 3);
-  ASSERT_TRUE(world->PumpUntil([&] { return capture.Count(engine::LogType::Log, "result:got it") == 3; }));
+  ASSERT_TRUE(
+      world->PumpUntil([&] { return capture.Count(engine::LogType::Log, "result:got it") == 3; }));
   world->PumpFor(30ms);
   EXPECT_EQ(Eval<int>("answers"), 1);
-  EXPECT_EQ(capture.Count(engine::LogType::Error, "callback failed"), 1) << "logged, not thrown to a script";
+  EXPECT_EQ(capture.Count(engine::LogType::Error, "callback failed"), 1)
+      << "logged, not thrown to a script";
   EXPECT_EQ(Held(), 0);
   Run("page = nil");
   EXPECT_EQ(Watched(), 0);

@@ -80,9 +80,10 @@ TEST_F(HttpManagerTest, GetWithTableCallsBackOnTheMainThreadAndReleasesBoth) {
 TEST_F(HttpManagerTest, FormPostWithoutTable) {
   Answer a;
   engine::LogCapture log;
-  manager_->Request(srv_.Url("/post"), "k=v%20w", [&](int status, const std::string& text, int code) {
-    a = {status, text, code, std::this_thread::get_id(), a.calls + 1};
-  });
+  manager_->Request(srv_.Url("/post"), "k=v%20w",
+                    [&](int status, const std::string& text, int code) {
+                      a = {status, text, code, std::this_thread::get_id(), a.calls + 1};
+                    });
   ASSERT_TRUE(world_.PumpUntil([&] { return a.calls > 0; }));
   EXPECT_EQ(a.status, 1);
   EXPECT_EQ(a.text, "posted k=v%20w as application/x-www-form-urlencoded;charset=utf-8");
@@ -112,7 +113,8 @@ TEST_F(HttpManagerTest, FailuresReachTheCallbackWithTheLastStatusAndNoText) {
     EXPECT_EQ(a.text, "");
     EXPECT_EQ(a.code, c.code);
     EXPECT_EQ(hits_, c.hits);
-    EXPECT_EQ(log.Count(engine::LogType::Warning, "error:" + std::to_string(c.status) + ", msg:"), 1);
+    EXPECT_EQ(log.Count(engine::LogType::Warning, "error:" + std::to_string(c.status) + ", msg:"),
+              1);
     EXPECT_EQ(log.Count(engine::LogType::Warning, ", statusCode:" + std::to_string(c.code)), 1);
   }
 }
@@ -153,7 +155,8 @@ TEST_F(HttpManagerTest, ReleasedReferencesCountAsAbsent) {
     manager_->Request(srv_.Url("/get"), "", reply);
   engine::LogCapture log;
   manager_->Request(srv_.Url("/get"), "");  // no function: only logged
-  ASSERT_TRUE(world_.PumpUntil([&] { return hits_ == 4 && log.Count(engine::LogType::Log, "result:got it") == 4; }));
+  ASSERT_TRUE(world_.PumpUntil(
+      [&] { return hits_ == 4 && log.Count(engine::LogType::Log, "result:got it") == 4; }));
 
   EXPECT_EQ(released_function->calls, 0);
   EXPECT_EQ(released_function->releases, 1);  // its table is still let go

@@ -6,8 +6,8 @@
 
 #include "core/string_expansion.h"
 #include "update/http/http_task.h"
-#include "update/http_test_support.h"
 #include "update/http/thread_pool.h"
+#include "update/http_test_support.h"
 
 namespace Korvane::Core::Runtime::Http {
 namespace {
@@ -112,7 +112,8 @@ TEST(Http, StatusCodesOutsideSuccessAreHttpErrors) {
     EXPECT_EQ(http.StatusCode, c.code);
     EXPECT_EQ(http.IsSuccess(), c.status == HTTPStates::Successful);
     world.Frame();
-    const std::string line = "请求 " + url + " 失败，错误码 " + std::to_string(c.code) + "，错误信息 ";
+    const std::string line =
+        "请求 " + url + " 失败，错误码 " + std::to_string(c.code) + "，错误信息 ";
     EXPECT_EQ(log.Count(engine::LogType::Error, line), c.status == HTTPStates::HttpError ? 1 : 0);
     if (c.status == HTTPStates::HttpError) {
       EXPECT_NE(http.Message.find("(" + std::to_string(c.code) + ")"), std::string::npos);
@@ -127,9 +128,8 @@ TEST(Http, RedirectsAreFollowedToHttpOnlyAndAtMostFiveTimes) {
   srv.server().Get("/text", [](const httplib::Request&, httplib::Response& res) {
     res.set_content("landed", "text/plain");
   });
-  srv.server().Get("/go", [](const httplib::Request&, httplib::Response& res) {
-    res.set_redirect("/text");
-  });
+  srv.server().Get(
+      "/go", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/text"); });
   srv.server().Get("/loop", [&](const httplib::Request&, httplib::Response& res) {
     ++loops;
     res.set_redirect("/loop");
@@ -229,7 +229,8 @@ TEST(Http, BodiesThatStallBreakOffOrLieFailTheCall) {
       {"closes mid-body", "Content-Length: 1000", std::string(100, 'x'), false},
       {"claims more than it sends", "Content-Length: 20", "short", false},
       {"claims an absurd length", "Content-Length: 999999999999999", "abc", false},
-      {"chunked then breaks off", "Transfer-Encoding: chunked", "a\r\n0123456789\r\nff\r\nxy", false},
+      {"chunked then breaks off", "Transfer-Encoding: chunked", "a\r\n0123456789\r\nff\r\nxy",
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -286,7 +287,8 @@ TEST(Http, DownloadStreamsThroughTheHashNamedTemporaryIntoANewFolder) {
   EXPECT_EQ(ReadFile(save), body);
   EXPECT_FALSE(fs::exists(temp));
   world.Frame();
-  EXPECT_EQ(log.Count(engine::LogType::Log, "请求下载文件 " + srv.Url("/bundle") + " 至 " + save), 1);
+  EXPECT_EQ(log.Count(engine::LogType::Log, "请求下载文件 " + srv.Url("/bundle") + " 至 " + save),
+            1);
 
   // The temporary name is the text hash of the save path ("abc" gives 96354).
   EXPECT_EQ(Http::TempFileName("abc"), "96354");
@@ -299,9 +301,8 @@ TEST(Http, DownloadNeverReplacesAnExistingFile) {
   srv.server().Get("/bundle", [](const httplib::Request&, httplib::Response& res) {
     res.set_content("new content", "application/octet-stream");
   });
-  srv.server().Get("/missing", [](const httplib::Request&, httplib::Response& res) {
-    res.status = 404;
-  });
+  srv.server().Get("/missing",
+                   [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
   srv.Start();
   const std::string save = world.Data() + "/AssetBundles/a.pavrel.bytes";
   WriteFile(save, "old content");
@@ -314,7 +315,8 @@ TEST(Http, DownloadNeverReplacesAnExistingFile) {
   EXPECT_EQ(ReadFile(save), "old content");
   EXPECT_EQ(ReadFile(TempOf(save)), "new content");  // left in the temporary folder
   world.Frame();
-  EXPECT_EQ(log.Count(engine::LogType::Error, "移动文件 " + TempOf(save) + " 至 " + save + " 失败, "), 1);
+  EXPECT_EQ(
+      log.Count(engine::LogType::Error, "移动文件 " + TempOf(save) + " 至 " + save + " 失败, "), 1);
 
   // An error status writes no temporary at all.
   fs::remove(TempOf(save));
@@ -356,7 +358,8 @@ TEST(Http, TwoDownloadsToOnePathNeverShareATemporary) {
   threads.clear();
 
   std::multiset<HTTPStates> outcome(states.begin(), states.end());
-  EXPECT_EQ(outcome, (std::multiset<HTTPStates>{HTTPStates::Successful, HTTPStates::MoveFileError}));
+  EXPECT_EQ(outcome,
+            (std::multiset<HTTPStates>{HTTPStates::Successful, HTTPStates::MoveFileError}));
   const std::string content = ReadFile(save);
   EXPECT_TRUE(content == std::string(size, 'a') || content == std::string(size, 'b'));
 }
@@ -415,7 +418,8 @@ TEST(HttpTask, TwoDeadHostsGetEveryAttemptInOrderThenOneErrorCall) {
 
   std::vector<std::string> order;
   for (const auto& e : log.Entries())
-    if (e.message.starts_with("Get 请求 URL : ")) order.push_back(e.message.substr(std::string("Get 请求 URL : ").size()));
+    if (e.message.starts_with("Get 请求 URL : "))
+      order.push_back(e.message.substr(std::string("Get 请求 URL : ").size()));
   EXPECT_EQ(order, (std::vector<std::string>{a, a, a, b, b, b}));
 }
 
@@ -574,7 +578,8 @@ TEST(HttpTask, CancelStopsARunningDownloadWithoutAnyHandler) {
   EngineWorld world;
   RawServer srv([](int fd, std::stop_token stop) {
     RawServer::ReadHead(fd, stop);
-    RawServer::Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + std::string(1000, 'x'));
+    RawServer::Send(fd,
+                    "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + std::string(1000, 'x'));
     RawServer::Hold(stop, 10s);
   });
   Calls calls;

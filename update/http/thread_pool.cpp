@@ -90,20 +90,20 @@ bool Task::WaitOnMainThread(std::function<bool()> work) {
 
   auto rendezvous = std::make_shared<Rendezvous>();
   auto guard = std::make_shared<DropGuard>(rendezvous);
-  engine::MainThreadDispatcher::Post([rendezvous, guard, abandoned = AbandonProbe(),
-                                      work = std::move(work)]() {
-    // A cancel or stop that came first means the item delivers nothing more.
-    if (rendezvous->abandoned.load() || abandoned()) {
-      rendezvous->Finish(false);
-      return;
-    }
-    try {
-      rendezvous->answer = work();
-    } catch (const std::exception&) {
-      rendezvous->error = std::current_exception();
-    }
-    rendezvous->Finish(true);
-  });
+  engine::MainThreadDispatcher::Post(
+      [rendezvous, guard, abandoned = AbandonProbe(), work = std::move(work)]() {
+        // A cancel or stop that came first means the item delivers nothing more.
+        if (rendezvous->abandoned.load() || abandoned()) {
+          rendezvous->Finish(false);
+          return;
+        }
+        try {
+          rendezvous->answer = work();
+        } catch (const std::exception&) {
+          rendezvous->error = std::current_exception();
+        }
+        rendezvous->Finish(true);
+      });
   guard.reset();
 
   std::unique_lock<std::mutex> lock(rendezvous->mutex);

@@ -154,8 +154,8 @@ class ThreadPool {
   virtual void Dispose(bool disposing);
 
  private:
-  void HandOver();     // locker_ held
-  void ReapExited();   // locker_ held
+  void HandOver();    // locker_ held
+  void ReapExited();  // locker_ held
 
   std::atomic<int> maxThreadCount_{3};
   std::deque<std::shared_ptr<Task>> tasks_;

@@ -207,7 +207,8 @@ TEST(ThreadPool, HandlerRunsOnTheMainThreadWhileItsWorkerWaits) {
 
   // A handler that throws ends the item; its worker logs the failure.
   engine::LogCapture log;
-  auto failing = std::make_shared<HandlerTask>([]() -> bool { throw std::runtime_error("bad answer"); });
+  auto failing =
+      std::make_shared<HandlerTask>([]() -> bool { throw std::runtime_error("bad answer"); });
   pool.AddTask(failing);
   ASSERT_TRUE(world.PumpUntil([&] { return log.Contains("Task::::ThreadFunc:::bad answer"); }));
   EXPECT_FALSE(failing->after_wait);
