@@ -143,26 +143,6 @@ void LuaHelper::AddAllLayer(const engine::Handle<engine::GameObject>& root, int 
   }
 }
 
-void LuaHelper::AddChild(int layer, const engine::Handle<engine::GameObject>& panel) {
-  AddChildByIndex(layer, panel, -1);
-}
-
-void LuaHelper::AddChildByIndex(int layer, const engine::Handle<engine::GameObject>& panel,
-                                int index) {
-  UILayers::AddChildByIndex(layer, panel, index);
-}
-
-void LuaHelper::AddChild2(const engine::Handle<engine::GameObject>& parent,
-                          const engine::Handle<engine::GameObject>& panel) {
-  UILayers::AddChild2(parent, panel);
-}
-
-void LuaHelper::ResetCanvasOrder(engine::Transform& trans, int parentSortOrder) {
-  UILayers::ResetCanvasOrder(trans, parentSortOrder);
-}
-
-void LuaHelper::SetLayerActive(int layer, bool active) { UILayers::SetLayerActive(layer, active); }
-
 int LuaHelper::GetSortOrderByObj(const engine::Handle<engine::GameObject>& obj) {
   engine::GameObject& go = Required(obj, "GetSortOrderByObj");
   auto canvas = go.GetComponent<engine::Canvas>();

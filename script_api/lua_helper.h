@@ -117,18 +117,22 @@ class LuaHelper : public engine::Behaviour {
   // blur objects "BlurImage" and "BlurImageGuide". Calling it again appends
   // further layers. Throws std::invalid_argument without a root.
   static void AddAllLayer(const engine::Handle<engine::GameObject>& root, int layerCount);
-  // AddChildByIndex(layer, panel, -1).
-  static void AddChild(int layer, const engine::Handle<engine::GameObject>& panel);
-  // Puts a panel on a layer at a position (-1: last, on top) and renumbers the
-  // orders of the layer. A layer that was not built throws std::out_of_range.
+  // The layer operations scripts call by these names; UILayers does them.
+  static void AddChild(int layer, const engine::Handle<engine::GameObject>& panel) {
+    UILayers::AddChildByIndex(layer, panel, -1);
+  }
   static void AddChildByIndex(int layer, const engine::Handle<engine::GameObject>& panel,
-                              int index);
-  // Parents an object under any parent, with no canvas and no order change.
+                              int index) {
+    UILayers::AddChildByIndex(layer, panel, index);
+  }
   static void AddChild2(const engine::Handle<engine::GameObject>& parent,
-                        const engine::Handle<engine::GameObject>& panel);
-  // Sets a panel's canvas order and shifts its children by the same amount.
-  static void ResetCanvasOrder(engine::Transform& trans, int parentSortOrder);
-  static void SetLayerActive(int layer, bool active);
+                        const engine::Handle<engine::GameObject>& panel) {
+    UILayers::AddChild2(parent, panel);
+  }
+  static void ResetCanvasOrder(engine::Transform& trans, int parentSortOrder) {
+    UILayers::ResetCanvasOrder(trans, parentSortOrder);
+  }
+  static void SetLayerActive(int layer, bool active) { UILayers::SetLayerActive(layer, active); }
   // The order of the canvas on obj; std::invalid_argument without one.
   static int GetSortOrderByObj(const engine::Handle<engine::GameObject>& obj);
   // Gives obj a canvas that sorts independently at order, and a raycaster.

@@ -15,6 +15,7 @@
 #include "assets/assets_test_support.h"
 #include "engine/bundle/asset_bundle.h"
 #include "testing/child_process.h"
+#include "testing/content_server.h"
 #include "testing/files.h"
 #include "update/encrypt_util.h"
 #include "update/version_infos.h"
@@ -44,7 +45,7 @@ std::vector<std::string> ZipNames(const std::string& path) {
 class BundlePackerTest : public testing::AssetsTest {
  protected:
   CommandResult RunPack(const std::string& arguments) {
-    return RunCommand(Quote(VANTOR_PACK_EXE) + " " + arguments);
+    return RunCommand(Quote(testing::PackExe()) + " " + arguments);
   }
 
   // Content whose bundles reference each other: login → materials → common,
