@@ -1,7 +1,8 @@
 // Loading 1,000 small text assets from one bundle against reading the same
 // bytes from 1,000 plain files. Each iteration opens the bundle, loads every
 // asset as a text asset and closes the bundle with its objects; the baseline
-// opens and reads each file.
+// opens and reads each file. The bundle's counter x_plain_files is its time
+// over the baseline's.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/baseline_ratio.h"
 #include "engine/bundle/asset_bundle.h"
 #include "engine/bundle/format.h"
 #include "engine/runtime/engine_loop.h"
@@ -35,7 +37,8 @@ struct Fixture {
     for (int i = 0; i < kAssets; ++i) {
       std::string name = "Assets/Lua/bench/Module" + std::to_string(i) + ".lua.bytes";
       std::string text = "-- module " + std::to_string(i) + "\nlocal M = {}\n";
-      while (text.size() < 256) text += "M.value" + std::to_string(text.size()) + " = " + std::to_string(i) + "\n";
+      while (text.size() < 256)
+        text += "M.value" + std::to_string(text.size()) + " = " + std::to_string(i) + "\n";
       text += "return M\n";
       fs::path file = root / "files" / name;
       fs::create_directories(file.parent_path());
@@ -60,11 +63,33 @@ Fixture& Data() {
   return f;
 }
 
+void BM_PlainFiles(benchmark::State& state) {
+  Fixture& f = Data();
+  size_t bytes = 0;
+  bench::Stopwatch watch;
+  for (auto _ : state) {
+    watch.Start();
+    for (const fs::path& file : f.files) {
+      std::ifstream in(file, std::ios::binary);
+      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      bytes += text.size();
+      benchmark::DoNotOptimize(text.data());
+    }
+    watch.Stop();
+  }
+  bench::RecordBaseline("plain_files", watch, state);
+  state.SetItemsProcessed(state.iterations() * kAssets);
+  state.SetBytesProcessed(static_cast<int64_t>(bytes));
+}
+BENCHMARK(BM_PlainFiles)->Unit(benchmark::kMillisecond);
+
 void BM_BundleTextAssets(benchmark::State& state) {
   Fixture& f = Data();
   engine::EngineLoop loop;
   size_t bytes = 0;
+  bench::Stopwatch watch;
   for (auto _ : state) {
+    watch.Start();
     auto bundle = engine::AssetBundle::LoadFromFile(f.bundle);
     for (const std::string& name : f.names) {
       auto text = bundle->LoadAsset<engine::TextAsset>(name);
@@ -72,27 +97,13 @@ void BM_BundleTextAssets(benchmark::State& state) {
       benchmark::DoNotOptimize(text->text().data());
     }
     bundle->Unload(true);
+    watch.Stop();
   }
+  bench::SetRatio(state, "x_plain_files", watch, "plain_files", bench::Ratio::TimeOverBaseline);
   state.SetItemsProcessed(state.iterations() * kAssets);
   state.SetBytesProcessed(static_cast<int64_t>(bytes));
 }
 BENCHMARK(BM_BundleTextAssets)->Unit(benchmark::kMillisecond);
-
-void BM_PlainFiles(benchmark::State& state) {
-  Fixture& f = Data();
-  size_t bytes = 0;
-  for (auto _ : state) {
-    for (const fs::path& file : f.files) {
-      std::ifstream in(file, std::ios::binary);
-      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      bytes += text.size();
-      benchmark::DoNotOptimize(text.data());
-    }
-  }
-  state.SetItemsProcessed(state.iterations() * kAssets);
-  state.SetBytesProcessed(static_cast<int64_t>(bytes));
-}
-BENCHMARK(BM_PlainFiles)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

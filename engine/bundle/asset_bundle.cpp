@@ -1,8 +1,14 @@
 #include "engine/bundle/asset_bundle.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <deque>
 #include <unordered_map>
 
 #include "engine/graphics/assets.h"
@@ -35,6 +41,25 @@ void Fail(std::string* error, const std::string& text) {
   if (error != nullptr) *error = text;
 }
 
+// What tells one version of a file from another: a file replaced (a new
+// inode) or written over (a new size or change time) is a different file.
+struct FileId {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  timespec mtime{};
+  timespec ctime{};
+
+  static FileId Of(const struct stat& st) {
+    return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+  }
+  friend bool operator==(const FileId& a, const FileId& b) {
+    return a.dev == b.dev && a.ino == b.ino && a.size == b.size &&
+           a.mtime.tv_sec == b.mtime.tv_sec && a.mtime.tv_nsec == b.mtime.tv_nsec &&
+           a.ctime.tv_sec == b.ctime.tv_sec && a.ctime.tv_nsec == b.ctime.tv_nsec;
+  }
+};
+
 }  // namespace
 
 struct AssetBundle::State {
@@ -47,6 +72,7 @@ struct AssetBundle::State {
   };
 
   std::string path;
+  FileId file;  // the file the archive was read from
   std::unique_ptr<zip_t, ZipDiscard> archive;
   std::vector<Entry> entries;                         // in name order
   std::unordered_map<std::string, size_t> by_folded;  // lower-cased name → entry
@@ -110,6 +136,50 @@ namespace {
 std::vector<std::weak_ptr<AssetBundle::State>>& OpenBundles() {
   static std::vector<std::weak_ptr<AssetBundle::State>> list;
   return list;
+}
+
+// Archives of bundles closed lately, still open with their index read, for a
+// bundle that is opened again (a launcher reboot, a loader that unloads and
+// reloads): reading the central directory and bundle.json of a bundle of many
+// small assets costs more than loading all its assets. Taken back only while
+// the file is unchanged; the oldest goes when there are more than this.
+constexpr std::size_t kMaxParkedArchives = 8;
+
+struct ParkedArchive {
+  std::string path;
+  FileId file;
+  std::unique_ptr<zip_t, ZipDiscard> archive;
+  std::vector<AssetBundle::State::Entry> entries;
+  std::unordered_map<std::string, size_t> by_folded;
+};
+
+std::deque<ParkedArchive>& Parked() {
+  static std::deque<ParkedArchive> parked;
+  return parked;
+}
+
+void Park(AssetBundle::State& state) {
+  if (!state.archive) return;
+  auto& parked = Parked();
+  std::erase_if(parked, [&](const ParkedArchive& p) { return p.path == state.path; });
+  parked.push_back({state.path, state.file, std::move(state.archive), std::move(state.entries),
+                    std::move(state.by_folded)});
+  state.entries.clear();
+  state.by_folded.clear();
+  while (parked.size() > kMaxParkedArchives) parked.pop_front();
+}
+
+// The parked archive of that file when it is unchanged since it was read;
+// a parked archive of an older version of the file is dropped.
+std::optional<ParkedArchive> Unpark(const std::string& path, const FileId& file) {
+  auto& parked = Parked();
+  auto it = std::find_if(parked.begin(), parked.end(),
+                         [&](const ParkedArchive& p) { return p.path == path; });
+  if (it == parked.end()) return std::nullopt;
+  std::optional<ParkedArchive> out;
+  if (it->file == file) out = std::move(*it);
+  parked.erase(it);
+  return out;
 }
 
 void Forget(const AssetBundle::State* state) {
@@ -328,9 +398,29 @@ Handle<AssetBundle> AssetBundle::LoadFromFile(const std::string& path, std::stri
 
   auto state = std::make_shared<State>();
   state->path = path;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return refuse(std::strerror(errno));
+  if (auto parked = Unpark(path, FileId::Of(st))) {
+    state->file = parked->file;
+    state->archive = std::move(parked->archive);
+    state->entries = std::move(parked->entries);
+    state->by_folded = std::move(parked->by_folded);
+    return Opened(std::move(state));
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return refuse(std::strerror(errno));
+  if (::fstat(fd, &st) != 0) {
+    const int e = errno;
+    ::close(fd);
+    return refuse(std::strerror(e));
+  }
+  state->file = FileId::Of(st);
   int code = 0;
-  state->archive.reset(zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code));
-  if (!state->archive) return refuse(ZipErrorText(code));
+  state->archive.reset(zip_fdopen(fd, ZIP_CHECKCONS, &code));
+  if (!state->archive) {
+    ::close(fd);  // zip_fdopen takes the descriptor only when it succeeds
+    return refuse(ZipErrorText(code));
+  }
 
   zip_int64_t count = zip_get_num_entries(state->archive.get(), 0);
   if (count < 0 || static_cast<std::uint64_t>(count) > kMaxBundleEntries + 1)
@@ -363,7 +453,10 @@ Handle<AssetBundle> AssetBundle::LoadFromFile(const std::string& path, std::stri
   }
   for (size_t i = 0; i < state->entries.size(); ++i)
     state->by_folded.emplace(AsciiLower(state->entries[i].name), i);
+  return Opened(std::move(state));
+}
 
+Handle<AssetBundle> AssetBundle::Opened(std::shared_ptr<State> state) {
   auto bundle = Object::Create<AssetBundle>(state);
   state->self = bundle;
   OpenBundles().push_back(state);
@@ -466,7 +559,7 @@ void AssetBundle::Unload(bool unloadAllLoadedObjects) {
     entry.loaded.Reset();
     entry.sprite.Reset();
   }
-  state->archive.reset();
+  Park(*state);
   Forget(state.get());
   if (keep) Object::DestroyImmediate(Handle<Object>(keep));
 }

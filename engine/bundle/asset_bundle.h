@@ -156,6 +156,9 @@ class AssetBundle final : public Object {
   static Handle<Object> FindAsset(std::string_view asset_name, ObjectType type = {});
 
  private:
+  // Makes the bundle object of an archive whose index is read.
+  static Handle<AssetBundle> Opened(std::shared_ptr<State> state);
+
   std::shared_ptr<State> state_;
 };
 
