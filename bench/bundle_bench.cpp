@@ -66,7 +66,7 @@ Fixture& Data() {
 void BM_PlainFiles(benchmark::State& state) {
   Fixture& f = Data();
   size_t bytes = 0;
-  bench::Stopwatch watch;
+  bench::Stopwatch watch(bench::Time::ThreadCpu);
   for (auto _ : state) {
     watch.Start();
     for (const fs::path& file : f.files) {
@@ -87,7 +87,7 @@ void BM_BundleTextAssets(benchmark::State& state) {
   Fixture& f = Data();
   engine::EngineLoop loop;
   size_t bytes = 0;
-  bench::Stopwatch watch;
+  bench::Stopwatch watch(bench::Time::ThreadCpu);
   for (auto _ : state) {
     watch.Start();
     auto bundle = engine::AssetBundle::LoadFromFile(f.bundle);

@@ -93,7 +93,7 @@ class Fixture {
 void BM_HttpTaskOneByOne200Files(benchmark::State& state) {
   using namespace Korvane::Core::Runtime::Http;
   Fixture& fx = Fixture::Get();
-  bench::Stopwatch watch;
+  bench::Stopwatch watch(bench::Time::Wall);
   for (auto _ : state) {
     watch.Start();
     const fs::path folder = fx.NewFolder();
@@ -134,7 +134,7 @@ void BM_DownloadQueue200Files(benchmark::State& state) {
   std::vector<UrlInfo> list;
   for (int i = 0; i < kFiles; ++i) list.emplace_back(PathOf(i));
   const int workers = static_cast<int>(state.range(0));
-  bench::Stopwatch watch;
+  bench::Stopwatch watch(bench::Time::Wall);
   for (auto _ : state) {
     watch.Start();
     DownloadQueue q("bench", {fx.Host()}, workers, fx.NewFolder().string());

@@ -92,7 +92,7 @@ bool Run(std::vector<std::string> args) {
 
 void BM_CurlCommandLine50MB(benchmark::State& state) {
   Fixture& fx = Fixture::Get();
-  bench::Stopwatch watch;
+  bench::Stopwatch watch(bench::Time::Wall);
   for (auto _ : state) {
     const std::string path = fx.NewPath();
     watch.Start();
@@ -113,7 +113,7 @@ BENCHMARK(BM_CurlCommandLine50MB)->Unit(benchmark::kMillisecond)->UseRealTime()-
 void BM_HttpDownload50MB(benchmark::State& state) {
   Fixture& fx = Fixture::Get();
   Http http;
-  bench::Stopwatch watch;
+  bench::Stopwatch watch(bench::Time::Wall);
   for (auto _ : state) {
     const std::string path = fx.NewPath();
     watch.Start();
