@@ -2,11 +2,14 @@
 // bytes from 1,000 plain files. Each iteration opens the bundle, loads every
 // asset as a text asset and closes the bundle with its objects; the baseline
 // opens and reads each file. The bundle's counter x_plain_files is its time
-// over the baseline's.
+// over the baseline's. BM_BundleTextAssetsFirstOpen (informational) does the
+// same with a bundle file that was never opened before in the process.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -83,12 +86,22 @@ void BM_PlainFiles(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainFiles)->Unit(benchmark::kMillisecond);
 
-void BM_BundleTextAssets(benchmark::State& state) {
+// With first_open, the bundle file's time stamp changes before each
+// iteration, so that the bundle is read as a file never opened before (what
+// the first open of each bundle in a session costs); without, the iterations
+// reopen the unchanged file that the last one closed.
+void LoadAllFromBundle(benchmark::State& state, bool first_open) {
   Fixture& f = Data();
   engine::EngineLoop loop;
   size_t bytes = 0;
   bench::Stopwatch watch(bench::Time::ThreadCpu);
+  std::int64_t stamp = 0;
   for (auto _ : state) {
+    if (first_open) {
+      state.PauseTiming();
+      fs::last_write_time(f.bundle, fs::file_time_type(std::chrono::seconds(++stamp)));
+      state.ResumeTiming();
+    }
     watch.Start();
     auto bundle = engine::AssetBundle::LoadFromFile(f.bundle);
     for (const std::string& name : f.names) {
@@ -103,7 +116,13 @@ void BM_BundleTextAssets(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kAssets);
   state.SetBytesProcessed(static_cast<int64_t>(bytes));
 }
+
+void BM_BundleTextAssets(benchmark::State& state) { LoadAllFromBundle(state, false); }
 BENCHMARK(BM_BundleTextAssets)->Unit(benchmark::kMillisecond);
+
+// Informational.
+void BM_BundleTextAssetsFirstOpen(benchmark::State& state) { LoadAllFromBundle(state, true); }
+BENCHMARK(BM_BundleTextAssetsFirstOpen)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
