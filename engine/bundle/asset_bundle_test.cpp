@@ -346,7 +346,9 @@ TEST_F(AssetBundleTest, AReopenedBundleReadsItsFileAsItIsNow) {
   WriteBundle("a.pavrel.bytes", {{"Assets/A/x.txt", AssetKind::Text, "two"}});
   EXPECT_EQ(text_of(path), "two");
 
-  // Written over in place, same length.
+  // Written over in place, same length, its time stamp put back: within one
+  // tick of the file system's clock nothing else about the file changes.
+  const auto stamp = fs::last_write_time(path);
   const std::string other =
       WriteBundle("b.pavrel.bytes", {{"Assets/A/x.txt", AssetKind::Text, "six"}});
   const std::string bytes = Korvane::testing::ReadFile(other);
@@ -355,6 +357,7 @@ TEST_F(AssetBundleTest, AReopenedBundleReadsItsFileAsItIsNow) {
     std::ofstream out(path, std::ios::binary | std::ios::in | std::ios::out);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
+  fs::last_write_time(path, stamp);
   EXPECT_EQ(text_of(path), "six");
 
   fs::remove(path);
