@@ -12,8 +12,8 @@
 // Only the entries a caller asks for are read, by name, straight from the
 // archive; nothing is extracted to disk. The last few unloaded bundles keep
 // their archive open with its index read, and a bundle opened again from the
-// same unchanged file (same inode, size and times) takes it back instead of
-// reading the archive anew. Asset names ignore ASCII letter case,
+// same unchanged file (same inode, size, times and central directory) takes
+// it back instead of reading the archive anew. Asset names ignore ASCII letter case,
 // and may leave out a final ".json" ("Assets/UI/Login.prefab"). A texture asked
 // for as a Sprite gives a sprite over the whole texture.
 // Loading one asset twice gives the same object while it lives. Asynchronous
