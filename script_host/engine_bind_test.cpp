@@ -168,7 +168,7 @@ TEST_F(EngineBindTest, BadArgumentsAreScriptErrorsNamingTheOperation) {
       {"go:AddComponent(typeof(engine.UI.Graphic))",
        "engine.GameObject.AddComponent: engine.UI.Graphic cannot be added"},
       {"go.layer = 32", "engine.GameObject.layer: a layer is 0 to 31, not 32"},
-      {"go.transform:GetChild(1)", "engine.Transform.GetChild: child index 1 is outside 0..0"},
+      {"go.transform:GetChild(1)", "engine.Transform.GetChild: no child at index 1 (1 children)"},
       {"go.transform:SetParent(other.transform)",
        "engine.Transform.SetParent: a transform cannot be parented to itself or below itself"},
       {"go:SetActive('yes')",

@@ -271,8 +271,8 @@ void BindTransform(Lua::Registry& r) {
       .Method("GetChild",
               [](const T& t, int index) -> T& {
                 if (index < 0 || index >= t.childCount())
-                  throw std::out_of_range("child index " + std::to_string(index) +
-                                          " is outside 0.." + std::to_string(t.childCount() - 1));
+                  throw std::out_of_range("no child at index " + std::to_string(index) + " (" +
+                                          std::to_string(t.childCount()) + " children)");
                 return t.GetChild(index);
               })
       .Method("Find", [](const T& t, const std::string& path) { return t.Find(path); })
