@@ -20,7 +20,6 @@
 #include "engine/graphics/renderer.h"
 #include "engine/physics/navigation.h"
 #include "script_host/engine_bind.h"
-#include "script_host/engine_values.h"
 
 namespace Korvane::EngineBind {
 namespace {

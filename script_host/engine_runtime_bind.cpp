@@ -18,7 +18,6 @@
 #include "engine/runtime/routine.h"
 #include "engine/runtime/time.h"
 #include "script_host/engine_bind.h"
-#include "script_host/engine_values.h"
 
 namespace Korvane::EngineBind {
 namespace {

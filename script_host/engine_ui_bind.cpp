@@ -20,7 +20,6 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/widgets.h"
 #include "script_host/engine_bind.h"
-#include "script_host/engine_values.h"
 
 namespace Korvane::EngineBind {
 namespace {
