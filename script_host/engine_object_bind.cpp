@@ -7,6 +7,7 @@
 //   engine.Object.Destroy(go)
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -90,7 +91,7 @@ Handle<Component> AddByClass(GameObject& go, const Lua::TypeObject& type) {
   const Lua::ClassInfo& cls = ComponentClass(type);
   if (cls.type == std::type_index(typeid(Transform)))
     throw std::invalid_argument("a GameObject has exactly one Transform");
-  if (!engine::ComponentFactory::Make(cls.type))
+  if (!engine::ComponentFactory::IsMakeable(cls.type))
     throw std::invalid_argument(
         type.FullName() +
         " cannot be added by type: it is abstract or not known to the component factory");

@@ -101,6 +101,13 @@ std::shared_ptr<Component> ComponentFactory::Make(std::type_index type) {
   return maker();
 }
 
+bool ComponentFactory::IsMakeable(std::type_index type) {
+  auto& r = factory();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  return std::any_of(r.entries.begin(), r.entries.end(),
+                     [&](const FactoryEntry& e) { return e.type == type && e.maker; });
+}
+
 std::vector<std::string> ComponentFactory::RegisteredNames() {
   auto& r = factory();
   std::lock_guard<std::mutex> lock(r.mutex);

@@ -77,6 +77,8 @@ class ComponentFactory {
   // The same by C++ type, for callers that hold a type rather than a name (a
   // script's typeof).
   static std::shared_ptr<Component> Make(std::type_index type);
+  // Whether Make(type) would make one.
+  static bool IsMakeable(std::type_index type);
   static std::vector<std::string> RegisteredNames();
 };
 
