@@ -397,6 +397,108 @@ TEST_F(HotUpdateServerTest, SignedManifestWithAPathLeavingItsFolderIsRefused) {
   EXPECT_FALSE(fs::exists(dir.path() / "outside.pavrel.bytes"));
 }
 
+// A signed manifest is trusted only when it is the version the query
+// announced: installed, any other would fail every later version comparison.
+TEST_F(HotUpdateServerTest, SignedManifestOfAnotherVersionIsRefusedAndTheNextCleanUpdateInstalls) {
+  const fs::path base = root / "android" / kV2;
+  const std::string goodText = ReadFile(base / "VersionInfos.vis");
+  const std::string goodSig = ReadFile(base / "VersionInfos.vis.sig");
+  for (const std::string version : {"1.0.x.9999999999999999999", "1.0.2", "1.0.1.0", ""}) {
+    SCOPED_TRACE(version);
+    auto manifest = VersionInfos::AnalysisVersionInfos(goodText, true);
+    ASSERT_TRUE(manifest);
+    manifest->m_Version = version;
+    const std::string text = manifest->ToJson();
+    WriteFile(base / "VersionInfos.vis", text);
+    WriteFile(base / "VersionInfos.vis.sig", key.Sign(text));
+
+    auto w = World();
+    w->Launch();
+    ASSERT_TRUE(w->PumpToPanelOrEnd());
+    EXPECT_EQ(w->panels.back().content, "GET_VERSIONINFOS_FAILED\n200002");
+    EXPECT_EQ(w->panels.back().cancel, "CANCEL");
+    EXPECT_TRUE(w->Logged("not the announced 1.0.1")) << w->LogText();
+    w->Press(false);
+    EXPECT_EQ(w->vc->CurrentStep(), EStep::Finish);
+    EXPECT_EQ(CommTools::Version(), kV1);
+    ExpectNothingInstalled(data);
+  }
+  WriteFile(base / "VersionInfos.vis", goodText);
+  WriteFile(base / "VersionInfos.vis.sig", goodSig);
+  auto w = World();
+  w->Launch();
+  ASSERT_TRUE(w->PumpToPanelOrEnd());
+  w->Press();
+  ASSERT_TRUE(w->PumpUntil([&] { return w->vc->CurrentStep() == EStep::Reboot; })) << w->LogText();
+  ExpectUpdated(data);
+}
+
+TEST_F(HotUpdateServerTest, StoredManifestWhoseVersionCannotBeComparedGivesWayToThePackages) {
+  auto local = VersionInfos::GetVersionInfos(
+      (package / "StreamingAssets" / "VersionInfos.vis").string(), true);
+  ASSERT_TRUE(local);
+  local->m_Version = "1.0.x.9999999999999999999";
+  fs::create_directories(data);
+  ASSERT_TRUE(local->OutputVersionInfos((data / "VersionInfos.vis").string()));
+  auto w = World();
+  w->Launch();
+  EXPECT_EQ(CommTools::Version(), kV1);
+  EXPECT_TRUE(w->Logged("cannot be compared")) << w->LogText();
+  ASSERT_TRUE(w->PumpToPanelOrEnd());
+  EXPECT_TRUE(w->panels.back().content.starts_with("DOWNLOAD_TIPS")) << w->panels.back().content;
+  w->Press();
+  ASSERT_TRUE(w->PumpUntil([&] { return w->vc->CurrentStep() == EStep::Reboot; })) << w->LogText();
+  ExpectUpdated(data);
+}
+
+// The tests run as root, so a folder cannot be made read-only: a file sits
+// where the folder of a changed bundle (lua/game) must go.
+TEST_F(HotUpdateServerTest, InstallThatCannotWriteItsBundlesDoesNotRebootAndTheNextLaunchInstalls) {
+  WriteFile(data / "AssetBundles" / "lua", "in the way");
+  {
+    auto w = World();
+    w->Launch();
+    ASSERT_TRUE(w->PumpToPanelOrEnd());
+    w->Press();
+    ASSERT_TRUE(w->PumpToPanelOrEnd()) << w->LogText();
+    EXPECT_EQ(w->panels.back().content, "INSTALL_FAILED\n300001");
+    EXPECT_EQ(w->panels.back().ok, "RETRY");
+    EXPECT_EQ(w->panels.back().cancel, "CANCEL");
+    EXPECT_TRUE(w->Logged("could not be installed (cannot install lua/game.pavrel.bytes"))
+        << w->LogText();
+    EXPECT_EQ(w->CountPoints("Game_End_Update"), 0);
+    EXPECT_NE(w->vc->CurrentStep(), EStep::Reboot);
+    // The content that ran before is still what runs.
+    EXPECT_EQ(CommTools::Version(), kV1);
+    EXPECT_EQ(PathHelper::GetBundlePathByBundleName("ui.pavrel.bytes", false),
+              PathHelper::S_AssetBundlePath() + "/ui.pavrel.bytes");
+    EXPECT_FALSE(fs::exists(data / "VersionInfos.vis"));
+    EXPECT_TRUE(fs::exists(data / "HotUpdateInstall.json"));
+
+    // Retry fails the same way (at once); cancel goes on with the installed
+    // content.
+    const std::size_t asked = w->panels.size();
+    w->Press();
+    ASSERT_EQ(w->panels.size(), asked + 1);
+    EXPECT_EQ(w->panels.back().content, "INSTALL_FAILED\n300001");
+    w->Press(false);
+    EXPECT_EQ(w->vc->CurrentStep(), EStep::Finish);
+    EXPECT_EQ(CommTools::Version(), kV1);
+  }
+  // The next start, with the folder writable, completes it before any
+  // manifest is read, and nothing is downloaded again.
+  fs::remove(data / "AssetBundles" / "lua");
+  const auto before = server->Requests();
+  auto w = World();
+  w->Launch();
+  EXPECT_EQ(CommTools::Version(), kV2);
+  EXPECT_FALSE(w->PumpToPanelOrEnd());
+  EXPECT_EQ(w->vc->CurrentStep(), EStep::Finish);
+  ExpectUpdated(data);
+  for (const auto& bundle : Changed())
+    EXPECT_EQ(BundleRequests(bundle), before.at(BundleUrlPath(kV2, bundle))) << bundle;
+}
+
 // ---- interrupted runs: a child process killed with SIGKILL ----
 
 // One launch in a child process over the folders the parent names, stopped

@@ -72,6 +72,15 @@ std::optional<long long> ParsePart(std::string_view part) {
   return value;
 }
 
+// A content version as manifests carry it: three decimal parts.
+bool IsContentVersion(std::string_view text) {
+  const std::vector<std::string> parts = SplitVersion(text);
+  if (parts.size() != 3) return false;
+  for (const std::string& part : parts)
+    if (!ParsePart(part)) return false;
+  return true;
+}
+
 std::string JsonText(const json& value) {
   return value.is_string() ? value.get<std::string>()
                            : value.dump(-1, ' ', false, json::error_handler_t::replace);
@@ -164,6 +173,13 @@ void VersionControl::Initialize(bool forcePackage) {
   HotUpdateInstall::Recover(InstallObserver);
   std::shared_ptr<VersionInfos> infos;
   if (!forcePackage) infos = VersionInfos::GetVersionInfosFromPersistentData(true);
+  if (infos && !IsContentVersion(infos->Version())) {
+    // Every later version query would fail its comparison: the package's
+    // manifest takes over, and the next update replaces the local one.
+    engine::Debug::LogError("Hot update: the local manifest's version \"" + infos->Version() +
+                            "\" cannot be compared; the package's manifest is used");
+    infos.reset();
+  }
   if (!infos) infos = VersionInfos::GetVersionInfosFromStreamingAssets(true);
   SetCurrentVersionInfos(std::move(infos));
 }
@@ -546,6 +562,18 @@ void VersionControl::updateInfosVerified() {
     RecordPoinWithLocal(kCheckUpdate, "AnalysisVersionInfosFailed");
     engine::Debug::LogError("解析版本信息失败！" + m_ManifestText);
     openConfirmPanel_UpdateInfosError(static_cast<int>(EErrorCode::GetVersionInfoAnalysisError));
+    return;
+  }
+  // A signature says who made the manifest, not that it is the one asked
+  // for: installed, a manifest of another version (or one that does not
+  // parse) would be compared with every later version query.
+  if (m_NewVersionInfos->Version() != m_NewVersion ||
+      !IsContentVersion(m_NewVersionInfos->Version())) {
+    engine::Debug::LogError("Hot update refused: " + m_ManifestUrl + " holds version \"" +
+                            m_NewVersionInfos->Version() + "\", not the announced " + m_NewVersion +
+                            "; no content update is installed");
+    m_NewVersionInfos.reset();
+    openConfirmPanel_SignatureError(static_cast<int>(EErrorCode::GetVersionInfoAnalysisError));
     return;
   }
   const std::string hotfixPath =
