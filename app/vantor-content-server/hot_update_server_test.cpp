@@ -397,6 +397,35 @@ TEST_F(HotUpdateServerTest, SignedManifestWithAPathLeavingItsFolderIsRefused) {
   EXPECT_FALSE(fs::exists(dir.path() / "outside.pavrel.bytes"));
 }
 
+// Bundle paths with blanks and marks a URL cannot carry as they are: each
+// segment is percent-encoded on the way out and decoded by the server.
+TEST_F(HotUpdateServerTest, BundlesWhosePathsNeedEncodingAreDownloadedAndInstalled) {
+  const std::vector<std::string> odd = {"Assets/Standard Assets/3rd/PostProcessing/fx.txt",
+                                        "Assets/Odd #1/100% sure?/a.txt"};
+  for (const std::string& file : odd) {
+    WriteFile(dir.path() / "src1" / file, "one");
+    WriteFile(dir.path() / "src2" / file, "two");
+  }
+  fs::remove_all(package / "StreamingAssets");
+  fs::remove_all(root);
+  Pack("src1", package / "StreamingAssets", kV1, false);
+  Pack("src1", root, kV1, true);
+  Pack("src2", root, kV2, true);
+  v2 = VersionInfos::GetVersionInfos((root / "android" / kV2 / "VersionInfos.vis").string(), true);
+  const std::vector<std::string> bundles = {"standard assets/3rd/postprocessing.pavrel.bytes",
+                                            "odd #1/100% sure?.pavrel.bytes"};
+  for (const auto& b : bundles) ASSERT_TRUE(v2->PathMap().Find(b)) << b;
+
+  auto w = World();
+  w->Launch();
+  ASSERT_TRUE(w->PumpToPanelOrEnd());
+  w->Press();
+  ASSERT_TRUE(w->PumpUntil([&] { return w->vc->CurrentStep() == EStep::Reboot; }))
+      << w->LogText();
+  for (const auto& b : bundles) EXPECT_EQ(BundleRequests(b), 1) << b;
+  ExpectUpdated(data);
+}
+
 // A signed manifest is trusted only when it is the version the query
 // announced: installed, any other would fail every later version comparison.
 TEST_F(HotUpdateServerTest, SignedManifestOfAnotherVersionIsRefusedAndTheNextCleanUpdateInstalls) {

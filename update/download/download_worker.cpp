@@ -255,32 +255,6 @@ std::int64_t NowTicks() {
       .count();
 }
 
-bool IsHex(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-// A file path as a URL path: bytes a URL cannot carry (blanks, controls,
-// non-ASCII and a few reserved marks) are percent-encoded; "%" stays when it
-// already starts an escape.
-std::string EncodeUrlPath(std::string_view path) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(path.size());
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    const auto c = static_cast<unsigned char>(path[i]);
-    bool escape = c <= 0x20 || c >= 0x7f || std::strchr("\"<>\\^`{|}", c) != nullptr;
-    if (c == '%') escape = !(i + 2 < path.size() && IsHex(path[i + 1]) && IsHex(path[i + 2]));
-    if (escape) {
-      out.push_back('%');
-      out.push_back(kHex[c >> 4]);
-      out.push_back(kHex[c & 0x0f]);
-    } else {
-      out.push_back(static_cast<char>(c));
-    }
-  }
-  return out;
-}
-
 std::string ErrnoText() { return std::error_code(errno, std::generic_category()).message(); }
 
 }  // namespace
@@ -453,7 +427,7 @@ void DownloadWorker::CreateRequest() {
     return;
   }
   const std::string url = PathHelper::Combine(hosts[static_cast<std::size_t>(hostIndex)],
-                                              EncodeUrlPath(curUrlInfo.Path));
+                                              PathHelper::EscapeUrlPath(curUrlInfo.Path));
   httpReq = std::make_unique<detail::HttpGet>(*session, url, DownloadQueue::TimeOut,
                                               DownloadQueue::ReadWriteTimeout);
   std::string error;

@@ -465,8 +465,10 @@ void VersionControl::getUpdateInfos() {
   if (!m_GetVersionInfosTask) {
     auto task = std::make_shared<HttpTask>();
     for (const std::string& host : m_CDNList) {
-      const std::string url = PathHelper::Combine(host, PathHelper::PlatformDir) + "/" +
-                              m_NewVersion + "/" + std::string(VersionInfos::VersionInfosFileName);
+      const std::string url = PathHelper::Combine(
+          host,
+          PathHelper::EscapeUrlPath(std::string(PathHelper::PlatformDir) + "/" + m_NewVersion +
+                                    "/" + std::string(VersionInfos::VersionInfosFileName)));
       engine::Debug::Log("最新版本信息文件 URL : " + url);
       task->UrlList.push_back(url);
     }

@@ -186,8 +186,8 @@ std::shared_ptr<VersionControl::HttpTaskCell> VersionControl::getHttpTaskCellFro
   auto cell = std::make_shared<HttpTaskCell>();
   for (const std::string& host : m_CDNList)
     cell->UrlList.push_back(PathHelper::Combine(
-        host,
-        std::string(PathHelper::PlatformDir) + "/" + folder + "/AssetBundles/" + record->m_ABPath));
+        host, PathHelper::EscapeUrlPath(std::string(PathHelper::PlatformDir) + "/" + folder +
+                                        "/AssetBundles/" + record->m_ABPath)));
   cell->SavePath = isMissing || repair
                        ? PathHelper::Combine(PathHelper::P_AssetBundlePath(), record->m_ABPath)
                        : TempDir() + md5;
