@@ -14,6 +14,7 @@
 
 #include "core/logman.h"
 #include "update/encrypt_util.h"
+#include "update/http/http.h"
 #include "update/path_helper.h"
 
 namespace Korvane {
@@ -32,12 +33,6 @@ void LowerCurrentThreadPriority() {
 
 namespace {
 
-std::once_flag g_curlInit;
-
-void EnsureCurl() {
-  std::call_once(g_curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 // Body bytes held while the worker has not read them; beyond this the
 // transfer is paused until the worker catches up.
 constexpr std::size_t kMaxPending = 256 * 1024;
@@ -49,7 +44,7 @@ constexpr std::size_t kMaxPending = 256 * 1024;
 class HttpSession {
  public:
   HttpSession() {
-    EnsureCurl();
+    Core::Runtime::Http::Http::GlobalInit();
     multi_ = curl_multi_init();
   }
   ~HttpSession() {
