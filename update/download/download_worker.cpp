@@ -85,6 +85,10 @@ class HttpGet {
     curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, 5L);
     curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy_, CURLOPT_FAILONERROR, 1L);
+    // A bundle from a server that cannot prove who it is must never be
+    // taken, whatever the library's defaults are.
+    curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(responseTimeoutMs));
     // Read and write time-out: a body that delivers nothing for that long fails.
     curl_easy_setopt(easy_, CURLOPT_LOW_SPEED_LIMIT, 1L);
