@@ -5,7 +5,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <set>
+#include <stdexcept>
+#include <utility>
 
 #include "app/vantor-content-server/content_server_test_support.h"
 #include "engine/runtime/application.h"
@@ -110,6 +113,22 @@ class HotUpdateServerTest : public ServedContentTest {
 
   int BundleRequests(const std::string& bundle) const {
     return server->RequestsOf(BundleUrlPath(kV2, bundle));
+  }
+
+  // Serves version 2's manifest as edit leaves it, signed with the good key;
+  // answers the manifest text and signature that were served before.
+  std::pair<std::string, std::string> ServeSignedManifest(
+      const std::function<void(VersionInfos&)>& edit) {
+    const fs::path base = root / "android" / kV2;
+    std::pair<std::string, std::string> before{ReadFile(base / "VersionInfos.vis"),
+                                               ReadFile(base / "VersionInfos.vis.sig")};
+    auto manifest = VersionInfos::AnalysisVersionInfos(before.first, true);
+    if (!manifest) throw std::runtime_error("version 2's manifest does not read");
+    edit(*manifest);
+    const std::string text = manifest->ToJson();
+    WriteFile(base / "VersionInfos.vis", text);
+    WriteFile(base / "VersionInfos.vis.sig", key.Sign(text));
+    return before;
   }
 
   std::shared_ptr<VersionInfos> v2;
@@ -379,13 +398,8 @@ TEST_F(HotUpdateServerTest, UntrustedManifestInstallsNothingAndSaysWhy) {
 }
 
 TEST_F(HotUpdateServerTest, SignedManifestWithAPathLeavingItsFolderIsRefused) {
-  const fs::path base = root / "android" / kV2;
-  auto manifest = VersionInfos::GetVersionInfos((base / "VersionInfos.vis").string(), true);
-  ASSERT_TRUE(manifest);
-  manifest->m_ABRecords.front()->m_ABPath = "../../outside.pavrel.bytes";
-  const std::string text = manifest->ToJson();
-  WriteFile(base / "VersionInfos.vis", text);
-  WriteFile(base / "VersionInfos.vis.sig", key.Sign(text));
+  ServeSignedManifest(
+      [](VersionInfos& m) { m.m_ABRecords.front()->m_ABPath = "../../outside.pavrel.bytes"; });
 
   auto w = World();
   w->Launch();
@@ -430,16 +444,11 @@ TEST_F(HotUpdateServerTest, BundlesWhosePathsNeedEncodingAreDownloadedAndInstall
 // announced: installed, any other would fail every later version comparison.
 TEST_F(HotUpdateServerTest, SignedManifestOfAnotherVersionIsRefusedAndTheNextCleanUpdateInstalls) {
   const fs::path base = root / "android" / kV2;
-  const std::string goodText = ReadFile(base / "VersionInfos.vis");
-  const std::string goodSig = ReadFile(base / "VersionInfos.vis.sig");
+  std::pair<std::string, std::string> good;
   for (const std::string version : {"1.0.x.9999999999999999999", "1.0.2", "1.0.1.0", ""}) {
     SCOPED_TRACE(version);
-    auto manifest = VersionInfos::AnalysisVersionInfos(goodText, true);
-    ASSERT_TRUE(manifest);
-    manifest->m_Version = version;
-    const std::string text = manifest->ToJson();
-    WriteFile(base / "VersionInfos.vis", text);
-    WriteFile(base / "VersionInfos.vis.sig", key.Sign(text));
+    const auto before = ServeSignedManifest([&](VersionInfos& m) { m.m_Version = version; });
+    if (good.first.empty()) good = before;
 
     auto w = World();
     w->Launch();
@@ -452,8 +461,8 @@ TEST_F(HotUpdateServerTest, SignedManifestOfAnotherVersionIsRefusedAndTheNextCle
     EXPECT_EQ(CommTools::Version(), kV1);
     ExpectNothingInstalled(data);
   }
-  WriteFile(base / "VersionInfos.vis", goodText);
-  WriteFile(base / "VersionInfos.vis.sig", goodSig);
+  WriteFile(base / "VersionInfos.vis", good.first);
+  WriteFile(base / "VersionInfos.vis.sig", good.second);
   auto w = World();
   w->Launch();
   ASSERT_TRUE(w->PumpToPanelOrEnd());
