@@ -291,7 +291,10 @@ void VersionControl::getVersion() {
   m_CurrentStep = EStep::GetVersion;
   RecordPoinWithLocal(kCheckUpdate, "GetVersion");
   engine::Debug::Log("当前版本号为 : " + CommTools::Version());
-  if (!m_GetVersionTask) {
+  // A retry reuses the task unless its last run has not fully ended on its
+  // worker yet (the player answered while the worker was still returning):
+  // one task must never run on two workers at once.
+  if (!m_GetVersionTask || m_GetVersionTask.use_count() > 1) {
     auto task = std::make_shared<HttpTask>();
     const std::string url = Config::HotUpdateURL();
     task->UrlList = {url};
@@ -462,7 +465,7 @@ void VersionControl::getUpdateInfos() {
     openConfirmPanel_SignatureError(static_cast<int>(EErrorCode::GetVersionInfoPublicKeyError));
     return;
   }
-  if (!m_GetVersionInfosTask) {
+  if (!m_GetVersionInfosTask || m_GetVersionInfosTask.use_count() > 1) {
     auto task = std::make_shared<HttpTask>();
     for (const std::string& host : m_CDNList) {
       const std::string url = PathHelper::Combine(
