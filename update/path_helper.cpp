@@ -85,8 +85,8 @@ void PathHelper::Reset() {
 
 void PathHelper::SetCurrentVersionInfosSource(CurrentVersionInfosSource source) {
   auto& s = state();
-  auto shared = source ? std::make_shared<const CurrentVersionInfosSource>(std::move(source))
-                       : nullptr;
+  auto shared =
+      source ? std::make_shared<const CurrentVersionInfosSource>(std::move(source)) : nullptr;
   std::lock_guard<std::mutex> lock(s.mutex);
   s.source = std::move(shared);
 }
@@ -118,8 +118,8 @@ std::string PathHelper::GetBundleNameByAssetPath(std::string_view assetPath, boo
 std::string PathHelper::GetBundlePathByBundleName(std::string_view assetBundleName, bool errorLog) {
   if (assetBundleName.empty()) return {};
   if (!IsSafeRelativePath(assetBundleName)) {
-    engine::Debug::LogError(FormatComposite("bundle name {0} would leave the bundle folder",
-                                            {assetBundleName}));
+    engine::Debug::LogError(
+        FormatComposite("bundle name {0} would leave the bundle folder", {assetBundleName}));
     return {};
   }
   const std::string name(assetBundleName);
@@ -183,6 +183,25 @@ std::string PathHelper::Combine(std::string_view a, std::string_view b) {
   if (!left.empty() && left.back() == '/') left.pop_back();
   if (!right.empty() && right.front() == '/') right.erase(0, 1);
   return left + "/" + right;
+}
+
+std::string PathHelper::EscapeUrlPath(std::string_view path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(path.size());
+  for (const char ch : path) {
+    const auto c = static_cast<unsigned char>(ch);
+    const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                      c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
+    if (keep) {
+      out.push_back(ch);
+    } else {
+      out.push_back('%');
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 0x0f]);
+    }
+  }
+  return out;
 }
 
 bool PathHelper::IsSafeRelativePath(std::string_view path) {

@@ -65,6 +65,12 @@ class PathHelper {
   // and one leading "/" of b dropped; an empty part gives the other unchanged.
   static std::string Combine(std::string_view a, std::string_view b);
 
+  // A relative path as the path of a URL: each segment percent-encoded (every
+  // byte but letters, digits and "-", ".", "_", "~"), the "/" between segments
+  // kept. "standard assets/a#1.pavrel.bytes" gives
+  // "standard%20assets/a%231.pavrel.bytes".
+  static std::string EscapeUrlPath(std::string_view path);
+
   // True for a relative path that stays inside the folder it is joined to: not
   // empty, not starting with "/", no empty, "." or ".." segment, and no "\",
   // ":" or NUL anywhere. Every path that comes from outside (a manifest, a

@@ -33,6 +33,18 @@ TEST(PathHelper, CombineDropsOneSlashEachSideAndLeavesEmptyPartsAlone) {
   EXPECT_EQ(PathHelper::ReplaceBackSlash("a\\b\\c"), "a/b/c");
 }
 
+TEST(PathHelper, UrlPathsEncodeEverySegmentAndKeepTheSlashes) {
+  for (const auto& [path, want] : std::vector<std::pair<std::string, std::string>>{
+           {"standard assets/3rd/postprocessing.pavrel.bytes",
+            "standard%20assets/3rd/postprocessing.pavrel.bytes"},
+           {"a#1/b?2/c%3/d+e&f", "a%231/b%3F2/c%253/d%2Be%26f"},
+           {"ui/\xE7\x95\x8C\xE9\x9D\xA2.pavrel.bytes", "ui/%E7%95%8C%E9%9D%A2.pavrel.bytes"},
+           {"plain-name_1.2~x", "plain-name_1.2~x"},
+       }) {
+    EXPECT_EQ(PathHelper::EscapeUrlPath(path), want) << path;
+  }
+}
+
 TEST(PathHelper, BundleNameOfAnAssetPath) {
   struct Case {
     std::string path;

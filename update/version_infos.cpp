@@ -58,7 +58,8 @@ std::int64_t ReadInteger(const json& object, const char* key, const std::string&
   std::int64_t n = 0;
   if (v.is_number_unsigned()) {
     const auto u = v.get<std::uint64_t>();
-    if (u > static_cast<std::uint64_t>(highest)) throw BadManifest(where + key + " is out of range");
+    if (u > static_cast<std::uint64_t>(highest))
+      throw BadManifest(where + key + " is out of range");
     n = static_cast<std::int64_t>(u);
   } else if (v.is_number_integer()) {
     n = v.get<std::int64_t>();
@@ -101,9 +102,9 @@ ABRecordPtr ReadRecord(const json& v, const std::string& where) {
       record->m_AssetKinds.push_back(k.get<std::string>());
     }
   }
-  record->m_BundleSize = ReadInteger(v, "m_BundleSize", at, 0,
-                                     std::numeric_limits<std::int64_t>::min(),
-                                     std::numeric_limits<std::int64_t>::max());
+  record->m_BundleSize =
+      ReadInteger(v, "m_BundleSize", at, 0, std::numeric_limits<std::int64_t>::min(),
+                  std::numeric_limits<std::int64_t>::max());
   record->m_InPackage = static_cast<ABInPackageState>(
       ReadInteger(v, "m_InPackage", at, static_cast<int>(ABInPackageState::None),
                   std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
@@ -116,8 +117,15 @@ ABRecordPtr ReadRecord(const json& v, const std::string& where) {
                        "\" would leave the bundle folder");
   if (!EncryptUtil::IsMD5Text(record->m_MD5))
     throw UnsafeRecord(where + ": m_MD5 \"" + Printable(record->m_MD5) +
-                      "\" is not 32 lower-case hexadecimal characters");
+                       "\" is not 32 lower-case hexadecimal characters");
   return record;
+}
+
+bool IsEmptyRecord(const json& v) {
+  if (!v.is_object()) return false;
+  const json& path = Member(v, "m_ABPath");
+  const json& md5 = Member(v, "m_MD5");
+  return (path.is_null() || path == "") && (md5.is_null() || md5 == "");
 }
 
 ordered_json WriteRecord(const ABRecord* r) {
@@ -295,7 +303,10 @@ std::shared_ptr<VersionInfos> VersionInfos::AnalysisVersionInfos(std::string_vie
             ReadRecord(records[i], "m_ABRecords[" + std::to_string(i) + "]"));
     }
     const json& main = Member(doc, "m_MainAssetBundle");
-    if (!main.is_null()) infos->m_MainAssetBundle = ReadRecord(main, "m_MainAssetBundle");
+    // A manifest without a main bundle is written with an empty record in its
+    // place (the file form has no absent record); read back, it has none.
+    if (!main.is_null() && !IsEmptyRecord(main))
+      infos->m_MainAssetBundle = ReadRecord(main, "m_MainAssetBundle");
   } catch (const UnsafeRecord& e) {
     engine::Debug::LogError(std::string("VersionInfos refused, ") + e.what());
     if (error) *error = e.what();
@@ -395,8 +406,8 @@ void VersionInfos::UpdateVersionInfos(const VersionInfos* n) {
     if (!r) continue;
     const bool deleted = r->m_BundleSize <= 0;
     if (ABRecordPtr old = m_PathMap.Find(r->m_ABPath)) {
-      r->m_InPackage = old->m_InPackage |
-                       (deleted ? ABInPackageState::Delete : ABInPackageState::Change);
+      r->m_InPackage =
+          old->m_InPackage | (deleted ? ABInPackageState::Delete : ABInPackageState::Change);
     } else {
       r->m_InPackage = deleted ? ABInPackageState::Delete : ABInPackageState::Add;
     }
@@ -508,7 +519,7 @@ std::string VersionInfos::ToJson() const {
   return doc.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
 }
 
-void VersionInfos::OutputVersionInfos(const std::string& path) {
+bool VersionInfos::OutputVersionInfos(const std::string& path) {
   if (m_Dirty) {
     m_ABRecords = m_PathMap.Records();
     m_Dirty = false;
@@ -532,7 +543,9 @@ void VersionInfos::OutputVersionInfos(const std::string& path) {
     std::error_code ignored;
     fs::remove(temp, ignored);
     engine::Debug::LogError(FormatComposite("输出版本信息文件{0}失败，{1}!", {path, e.what()}));
+    return false;
   }
+  return true;
 }
 
 bool VersionInfos::VerifyBaseVersionAB(const std::string& bundlePath, bool verifyMD5) const {

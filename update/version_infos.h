@@ -155,8 +155,9 @@ class VersionInfos {
   std::optional<ABRecordList> GetMissingAssetsByKind(std::string_view kind) const;
 
   // Writes the manifest (rebuilding ABRecords from PathMap when dirty). A
-  // failure is logged; the earlier file is then left as it was.
-  void OutputVersionInfos(const std::string& path);
+  // failure is logged and answered with false; the earlier file is then left
+  // as it was.
+  bool OutputVersionInfos(const std::string& path);
   // The manifest as file text.
   std::string ToJson() const;
 

@@ -361,16 +361,30 @@ TEST(VersionInfos, FailedWriteLeavesTheOldFileAndSaysWhy) {
   auto m = Manifest("1.0.0", {Record("a", "h", 1)});
   engine::LogCapture log;
   const std::string nowhere = world.Data() + "/no/such/folder/VersionInfos.vis";
-  m->OutputVersionInfos(nowhere);
+  EXPECT_FALSE(m->OutputVersionInfos(nowhere));
   EXPECT_EQ(log.Count(engine::LogType::Error, "输出版本信息文件" + nowhere + "失败，"), 1);
   EXPECT_FALSE(std::filesystem::exists(nowhere));
 
   // A manifest in place is replaced whole, never left half-written.
   const std::string path = world.Data() + "/VersionInfos.vis";
   WriteFile(path, kFile);
-  m->OutputVersionInfos(path);
+  EXPECT_TRUE(m->OutputVersionInfos(path));
   EXPECT_EQ(ReadFile(path), m->ToJson());
   EXPECT_FALSE(std::filesystem::exists(path + ".writing"));
+}
+
+TEST(VersionInfos, ManifestWithoutAMainBundleReadsBackWithoutOne) {
+  EngineWorld world;
+  auto m = Manifest("1.0.2", {Record("a.pavrel.bytes", "h", 1)});
+  m->m_MainAssetBundle.reset();
+  const std::string path = world.Data() + "/VersionInfos.vis";
+  ASSERT_TRUE(m->OutputVersionInfos(path));
+  auto back = VersionInfos::GetVersionInfos(path, true);
+  ASSERT_TRUE(back);
+  EXPECT_FALSE(back->MainAssetBundle());
+  EXPECT_EQ(back->Version(), "1.0.2");
+  ASSERT_EQ(back->ABRecords().size(), 1u);
+  EXPECT_EQ(back->ToJson(), m->ToJson());
 }
 
 TEST(VersionInfos, BaseVersionFolderCheck) {

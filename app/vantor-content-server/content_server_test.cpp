@@ -74,6 +74,17 @@ TEST_F(ContentServerTest, ServesOnlyFilesBelowItsContentTree) {
   EXPECT_EQ(Status(s, "/versions.json"), 404);
 }
 
+TEST_F(ContentServerTest, PercentEncodedPathSegmentsAreDecoded) {
+  const std::string name = "standard assets/3rd/a#b%c?d \xC3\xA9.pavrel.bytes";
+  WriteFile(root / "android/1.0.10/AssetBundles" / name, "odd name");
+  ContentServer s(root);
+  std::string body;
+  EXPECT_EQ(Status(s, "/android/1.0.10/AssetBundles/" + PathHelper::EscapeUrlPath(name), &body),
+            200);
+  EXPECT_EQ(body, "odd name");
+  EXPECT_EQ(s.RequestsOf("/android/1.0.10/AssetBundles/" + name), 1);
+}
+
 TEST_F(ContentServerTest, RecordPointsAreAppendedWithoutTheSessionKey) {
   const fs::path log = dir.path() / "records.log";
   ContentServer s(root, {"--record-log", log.string()});

@@ -5,7 +5,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <set>
+#include <stdexcept>
+#include <utility>
 
 #include "app/vantor-content-server/content_server_test_support.h"
 #include "engine/runtime/application.h"
@@ -110,6 +113,22 @@ class HotUpdateServerTest : public ServedContentTest {
 
   int BundleRequests(const std::string& bundle) const {
     return server->RequestsOf(BundleUrlPath(kV2, bundle));
+  }
+
+  // Serves version 2's manifest as edit leaves it, signed with the good key;
+  // answers the manifest text and signature that were served before.
+  std::pair<std::string, std::string> ServeSignedManifest(
+      const std::function<void(VersionInfos&)>& edit) {
+    const fs::path base = root / "android" / kV2;
+    std::pair<std::string, std::string> before{ReadFile(base / "VersionInfos.vis"),
+                                               ReadFile(base / "VersionInfos.vis.sig")};
+    auto manifest = VersionInfos::AnalysisVersionInfos(before.first, true);
+    if (!manifest) throw std::runtime_error("version 2's manifest does not read");
+    edit(*manifest);
+    const std::string text = manifest->ToJson();
+    WriteFile(base / "VersionInfos.vis", text);
+    WriteFile(base / "VersionInfos.vis.sig", key.Sign(text));
+    return before;
   }
 
   std::shared_ptr<VersionInfos> v2;
@@ -379,13 +398,8 @@ TEST_F(HotUpdateServerTest, UntrustedManifestInstallsNothingAndSaysWhy) {
 }
 
 TEST_F(HotUpdateServerTest, SignedManifestWithAPathLeavingItsFolderIsRefused) {
-  const fs::path base = root / "android" / kV2;
-  auto manifest = VersionInfos::GetVersionInfos((base / "VersionInfos.vis").string(), true);
-  ASSERT_TRUE(manifest);
-  manifest->m_ABRecords.front()->m_ABPath = "../../outside.pavrel.bytes";
-  const std::string text = manifest->ToJson();
-  WriteFile(base / "VersionInfos.vis", text);
-  WriteFile(base / "VersionInfos.vis.sig", key.Sign(text));
+  ServeSignedManifest(
+      [](VersionInfos& m) { m.m_ABRecords.front()->m_ABPath = "../../outside.pavrel.bytes"; });
 
   auto w = World();
   w->Launch();
@@ -395,6 +409,132 @@ TEST_F(HotUpdateServerTest, SignedManifestWithAPathLeavingItsFolderIsRefused) {
   EXPECT_EQ(w->CountPoints("Game_Check_Update", "AnalysisVersionInfosFailed"), 1);
   ExpectNothingInstalled(data);
   EXPECT_FALSE(fs::exists(dir.path() / "outside.pavrel.bytes"));
+}
+
+// Bundle paths with blanks and marks a URL cannot carry as they are: each
+// segment is percent-encoded on the way out and decoded by the server.
+TEST_F(HotUpdateServerTest, BundlesWhosePathsNeedEncodingAreDownloadedAndInstalled) {
+  const std::vector<std::string> odd = {"Assets/Standard Assets/3rd/PostProcessing/fx.txt",
+                                        "Assets/Odd #1/100% sure?/a.txt"};
+  for (const std::string& file : odd) {
+    WriteFile(dir.path() / "src1" / file, "one");
+    WriteFile(dir.path() / "src2" / file, "two");
+  }
+  fs::remove_all(package / "StreamingAssets");
+  fs::remove_all(root);
+  Pack("src1", package / "StreamingAssets", kV1, false);
+  Pack("src1", root, kV1, true);
+  Pack("src2", root, kV2, true);
+  v2 = VersionInfos::GetVersionInfos((root / "android" / kV2 / "VersionInfos.vis").string(), true);
+  const std::vector<std::string> bundles = {"standard assets/3rd/postprocessing.pavrel.bytes",
+                                            "odd #1/100% sure?.pavrel.bytes"};
+  for (const auto& b : bundles) ASSERT_TRUE(v2->PathMap().Find(b)) << b;
+
+  auto w = World();
+  w->Launch();
+  ASSERT_TRUE(w->PumpToPanelOrEnd());
+  w->Press();
+  ASSERT_TRUE(w->PumpUntil([&] { return w->vc->CurrentStep() == EStep::Reboot; }))
+      << w->LogText();
+  for (const auto& b : bundles) EXPECT_EQ(BundleRequests(b), 1) << b;
+  ExpectUpdated(data);
+}
+
+// A signed manifest is trusted only when it is the version the query
+// announced: installed, any other would fail every later version comparison.
+TEST_F(HotUpdateServerTest, SignedManifestOfAnotherVersionIsRefusedAndTheNextCleanUpdateInstalls) {
+  const fs::path base = root / "android" / kV2;
+  std::pair<std::string, std::string> good;
+  for (const std::string version : {"1.0.x.9999999999999999999", "1.0.2", "1.0.1.0", ""}) {
+    SCOPED_TRACE(version);
+    const auto before = ServeSignedManifest([&](VersionInfos& m) { m.m_Version = version; });
+    if (good.first.empty()) good = before;
+
+    auto w = World();
+    w->Launch();
+    ASSERT_TRUE(w->PumpToPanelOrEnd());
+    EXPECT_EQ(w->panels.back().content, "GET_VERSIONINFOS_FAILED\n200002");
+    EXPECT_EQ(w->panels.back().cancel, "CANCEL");
+    EXPECT_TRUE(w->Logged("not the announced 1.0.1")) << w->LogText();
+    w->Press(false);
+    EXPECT_EQ(w->vc->CurrentStep(), EStep::Finish);
+    EXPECT_EQ(CommTools::Version(), kV1);
+    ExpectNothingInstalled(data);
+  }
+  WriteFile(base / "VersionInfos.vis", good.first);
+  WriteFile(base / "VersionInfos.vis.sig", good.second);
+  auto w = World();
+  w->Launch();
+  ASSERT_TRUE(w->PumpToPanelOrEnd());
+  w->Press();
+  ASSERT_TRUE(w->PumpUntil([&] { return w->vc->CurrentStep() == EStep::Reboot; })) << w->LogText();
+  ExpectUpdated(data);
+}
+
+TEST_F(HotUpdateServerTest, StoredManifestWhoseVersionCannotBeComparedGivesWayToThePackages) {
+  auto local = VersionInfos::GetVersionInfos(
+      (package / "StreamingAssets" / "VersionInfos.vis").string(), true);
+  ASSERT_TRUE(local);
+  local->m_Version = "1.0.x.9999999999999999999";
+  fs::create_directories(data);
+  ASSERT_TRUE(local->OutputVersionInfos((data / "VersionInfos.vis").string()));
+  auto w = World();
+  w->Launch();
+  EXPECT_EQ(CommTools::Version(), kV1);
+  EXPECT_TRUE(w->Logged("cannot be compared")) << w->LogText();
+  ASSERT_TRUE(w->PumpToPanelOrEnd());
+  EXPECT_TRUE(w->panels.back().content.starts_with("DOWNLOAD_TIPS")) << w->panels.back().content;
+  w->Press();
+  ASSERT_TRUE(w->PumpUntil([&] { return w->vc->CurrentStep() == EStep::Reboot; })) << w->LogText();
+  ExpectUpdated(data);
+}
+
+// The tests run as root, so a folder cannot be made read-only: a file sits
+// where the folder of a changed bundle (lua/game) must go.
+TEST_F(HotUpdateServerTest, InstallThatCannotWriteItsBundlesDoesNotRebootAndTheNextLaunchInstalls) {
+  WriteFile(data / "AssetBundles" / "lua", "in the way");
+  {
+    auto w = World();
+    w->Launch();
+    ASSERT_TRUE(w->PumpToPanelOrEnd());
+    w->Press();
+    ASSERT_TRUE(w->PumpToPanelOrEnd()) << w->LogText();
+    EXPECT_EQ(w->panels.back().content, "INSTALL_FAILED\n300001");
+    EXPECT_EQ(w->panels.back().ok, "RETRY");
+    EXPECT_EQ(w->panels.back().cancel, "CANCEL");
+    EXPECT_TRUE(w->Logged("could not be installed (cannot install lua/game.pavrel.bytes"))
+        << w->LogText();
+    EXPECT_EQ(w->CountPoints("Game_End_Update"), 0);
+    EXPECT_NE(w->vc->CurrentStep(), EStep::Reboot);
+    // The content that ran before is still what runs.
+    EXPECT_EQ(CommTools::Version(), kV1);
+    EXPECT_EQ(PathHelper::GetBundlePathByBundleName("ui.pavrel.bytes", false),
+              PathHelper::S_AssetBundlePath() + "/ui.pavrel.bytes");
+    EXPECT_FALSE(fs::exists(data / "VersionInfos.vis"));
+    EXPECT_TRUE(fs::exists(data / "HotUpdateInstall.json"));
+
+    // Retry fails the same way (at once); cancel goes on with the installed
+    // content.
+    const std::size_t asked = w->panels.size();
+    w->Press();
+    ASSERT_EQ(w->panels.size(), asked + 1);
+    EXPECT_EQ(w->panels.back().content, "INSTALL_FAILED\n300001");
+    w->Press(false);
+    EXPECT_EQ(w->vc->CurrentStep(), EStep::Finish);
+    EXPECT_EQ(CommTools::Version(), kV1);
+  }
+  // The next start, with the folder writable, completes it before any
+  // manifest is read, and nothing is downloaded again.
+  fs::remove(data / "AssetBundles" / "lua");
+  const auto before = server->Requests();
+  auto w = World();
+  w->Launch();
+  EXPECT_EQ(CommTools::Version(), kV2);
+  EXPECT_FALSE(w->PumpToPanelOrEnd());
+  EXPECT_EQ(w->vc->CurrentStep(), EStep::Finish);
+  ExpectUpdated(data);
+  for (const auto& bundle : Changed())
+    EXPECT_EQ(BundleRequests(bundle), before.at(BundleUrlPath(kV2, bundle))) << bundle;
 }
 
 // ---- interrupted runs: a child process killed with SIGKILL ----

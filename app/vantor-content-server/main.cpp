@@ -50,7 +50,8 @@ constexpr std::string_view kUsage =
     "fault switches (repeatable; *N at the end limits one to the first N matching requests):\n"
     "  --version-fault MODE   the version query answers with MODE: error ({\"op\":1,\"err\":1,\n"
     "                         \"version\":\"\",\"cdnlist\":[]}), not-json, no-cdnlist, empty,\n"
-    "                         version:TEXT (that version text), status:N (HTTP status N)\n"
+    "                         version:TEXT (that version text), status:N (HTTP status N),\n"
+    "                         delay:MS (the normal answer, MS milliseconds late)\n"
     "  --status PATH=N        answer GET PATH with HTTP status N (404, 500, ...)\n"
     "  --corrupt PATH         GET PATH answers with a body of the right length but changed bytes\n"
     "  --stall PATH           GET PATH sends its head and half its body, then stalls\n"
@@ -114,7 +115,8 @@ std::optional<Fault> ParseFault(std::string_view kind, std::string_view value, s
     fault.kind = Fault::Kind::Version;
     fault.argument = body;
     const bool known = body == "error" || body == "not-json" || body == "no-cdnlist" ||
-                       body == "empty" || body.starts_with("version:") || body.starts_with("status:");
+                       body == "empty" || body.starts_with("version:") || body.starts_with("status:") ||
+                       body.starts_with("delay:");
     if (!known) {
       *why = "unknown version fault \"" + body + "\"";
       return std::nullopt;
@@ -264,6 +266,10 @@ void HandleVersion(State& state, const httplib::Request& req, httplib::Response&
       res.status = std::atoi(mode.c_str() + 7);
       res.set_content("fault", "text/plain");
       return;
+    } else if (mode.starts_with("delay:")) {
+      const int ms = std::clamp(std::atoi(mode.c_str() + 6), 0, 60'000);
+      for (int waited = 0; waited < ms && !g_stopping.load(); waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   }
   res.set_content(reply.dump(), "application/json");

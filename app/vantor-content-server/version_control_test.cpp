@@ -130,6 +130,33 @@ TEST_F(VersionControlTest, RepairChecksTwentyBundlesAFrameAndFetchesTheBrokenOne
             ReadFile(package / "StreamingAssets/VersionInfos.vis"));
 }
 
+TEST_F(VersionControlTest, RepairWhoseManifestCannotBeWrittenAsksInsteadOfFinishing) {
+  const std::vector<Bundle> bundles = {{"a.pavrel.bytes", "bundle a"}, {"b.pavrel.bytes", "b"}};
+  WritePackageContent(package, "1.0.0", bundles, "main");
+  WriteServerContent(root, "1.0.0", bundles, "main", &key);
+  WriteFile(data / "AssetBundles/a.pavrel.bytes", "damaged");
+  // A folder where the local manifest goes: its write fails.
+  fs::create_directories(data / "VersionInfos.vis/in the way");
+  StartServer();
+  WriteConfig(package, Config());
+
+  auto w = World();
+  w->Launch(ERunType::Repair);
+  ASSERT_TRUE(w->PumpToPanelOrEnd());
+  w->Press();
+  ASSERT_TRUE(w->PumpToPanelOrEnd());
+  EXPECT_EQ(w->panels.back().content, "INSTALL_FAILED\n300001");
+  EXPECT_NE(w->vc->CurrentStep(), EStep::Finish);
+  EXPECT_TRUE(w->Logged("输出版本信息文件"));
+
+  fs::remove_all(data / "VersionInfos.vis");
+  w->Press();
+  EXPECT_EQ(w->vc->CurrentStep(), EStep::Finish);
+  EXPECT_EQ(ReadFile(data / "VersionInfos.vis"),
+            ReadFile(package / "StreamingAssets/VersionInfos.vis"));
+  EXPECT_EQ(ReadFile(data / "AssetBundles/a.pavrel.bytes"), "bundle a");
+}
+
 TEST_F(VersionControlTest, OnlyMissingBundlesAreFetchedIntoPlaceWithoutAReboot) {
   const std::vector<Bundle> bundles = {
       {"core.pavrel.bytes", "core"},

@@ -40,6 +40,8 @@
 #include "launch/ui_manager.h"
 #include "script_api/script_api.h"
 #include "script_host/game_app.h"
+#include "update/http/http.h"
+#include "update/http/thread_pool.h"
 #include "update/path_helper.h"
 #include "update/version_infos.h"
 
@@ -215,6 +217,21 @@ std::optional<std::string> LaunchFailure() {
   return launcher->FailureReason();
 }
 
+// The threads of the client's own making, from start-up to quit. libcurl (and
+// the TLS library under it) is set up here, on the main thread, before any
+// thread exists; Stop ends the worker pool and waits for every one of its
+// threads (and so for every HTTP transfer) while the process is still whole.
+// The download and connection threads belong to objects of the world and are
+// joined as the world is destroyed, right after.
+class ClientThreads {
+ public:
+  ClientThreads() { Korvane::Core::Runtime::Http::Http::GlobalInit(); }
+  ~ClientThreads() { Stop(); }
+  ClientThreads(const ClientThreads&) = delete;
+  ClientThreads& operator=(const ClientThreads&) = delete;
+  void Stop() { Korvane::ThreadPool::Instance().Shutdown(); }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -242,13 +259,19 @@ int main(int argc, char** argv) {
   bool quit_by_application = false;
   {
     engine::EngineLoop loop;
+    ClientThreads threads;
+    // Worker threads first, then the world they may still be talking to.
+    const auto quit = [&] {
+      threads.Stop();
+      loop.Quit();
+    };
     engine::Application::SetPackageFolder(FullPath(options.package_dir));
     engine::Application::SetPersistentDataPath(FullPath(options.data_dir));
     engine::RegisterUiComponents();
     engine::RegisterRenderComponents();
     if (!options.start_script_host && !Korvane::Core::Runtime::Config::Instance().data.is_object()) {
       engine::Debug::LogError("vantor: the configuration \"config\" of the package is missing or malformed");
-      loop.Quit();
+      quit();
       std::cerr << "vantor: the package's Resources/config is missing or is not a JSON object\n";
       return kBadConfig;
     }
@@ -257,7 +280,7 @@ int main(int argc, char** argv) {
       Korvane::Core::Launch::Runtime::UiManager::Instance().SetAutoAnswer(*answer);
     }
     if (!StartLaunch(options)) {
-      loop.Quit();
+      quit();
       std::cerr << "vantor: the script host did not start\n";
       return kLaunchFailed;
     }
@@ -271,7 +294,7 @@ int main(int argc, char** argv) {
       loop.RunFrame(dt);
       ++frames_run;
       if (auto failure = LaunchFailure()) {
-        loop.Quit();
+        quit();
         std::cerr << "vantor: the launch failed: " << *failure << '\n';
         return kLaunchFailed;
       }
@@ -285,7 +308,7 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_until(next);
       }
     }
-    loop.Quit();
+    quit();
   }
 
   std::cout << "vantor: ran " << frames_run << " frame" << (frames_run == 1 ? "" : "s")

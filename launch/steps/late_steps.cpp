@@ -63,9 +63,12 @@ std::string DownloadAssets::Tips() {
 
 LauncherOperation DownloadAssets::Init(bool /*first*/) {
   mFadeState = 0;
-  if (!Core::Runtime::Config::HotUpdate()) {
-    // Builds without hot update play the bundles of the package.
-    engine::Debug::Log("HotUpdate is off: the package's bundles are used");
+  // "HotUpdate" off still runs the version query (an application too old
+  // for the server must be told) and fetches missing wanted bundles; it only
+  // never installs new content. Without a version server there is nothing
+  // to ask: the package's bundles are used as they are.
+  if (Core::Runtime::Config::HotUpdateURL().empty()) {
+    engine::Debug::Log("No \"HotUpdateURL\" is configured: the package's bundles are used");
     mRunning = false;
     return LauncherOperation::NextStep;
   }

@@ -38,7 +38,8 @@ class DownloadAssets : public LauncherStep {
 
   void message(AssemblyLinker::MessageDefine messageId, AssemblyLinker::Params& param);
 
-  // Whether the step runs the hot update (the configuration's "HotUpdate").
+  // Whether the step runs the hot update (always, unless no "HotUpdateURL"
+  // is configured).
   bool Running() const { return mRunning; }
 
  private:

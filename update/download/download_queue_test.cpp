@@ -8,6 +8,7 @@
 #include "core/logman.h"
 #include "engine/runtime/log.h"
 #include "update/download_queue_test_support.h"
+#include "update/http_test_support.h"
 #include "update/encrypt_util.h"
 
 namespace Korvane {
@@ -560,6 +561,34 @@ TEST(DownloadQueueTest, WorkersShareTheQueueWithAConcurrentProducer) {
   // A file taken just before the pause is fetched again after it.
   for (auto& [path, content] : files) EXPECT_GE(server.Count(path), 1) << path;
   EXPECT_LE(server.Total(), static_cast<int>(files.size()) + 4);
+}
+
+TEST(DownloadQueueTest, ASelfSignedHttpsHostIsRefused) {
+  TempDir dir;
+  testing::SelfSignedCert cert;
+  testing::BasicLoopback<httplib::SSLServer> srv(cert.cert.get(), cert.key.get());
+  std::atomic<int> hits{0};
+  srv.server().Get("/a.txt", [&](const httplib::Request&, httplib::Response& res) {
+    ++hits;
+    res.set_content("secret", "text/plain");
+  });
+  srv.Start();
+  DownloadQueue q("tls", {srv.Url("/", "https")}, 1, (dir / "q").string());
+  Recorder rec;
+  rec.Attach(q);
+  const UrlInfo file("a.txt", Md5("secret"));
+  q.Init({file});
+  ASSERT_EQ(q.Start(), StartResult::Success);
+  ASSERT_TRUE(Pump(q, [&] { return !rec.files.empty(); }, 20s));
+  ASSERT_EQ(rec.files.size(), 1u);
+  EXPECT_FALSE(rec.files[0].ok);
+  ASSERT_TRUE(rec.files[0].error);
+  // The certificate is refused ("SSL certificate problem: ..."); on a loaded
+  // machine the handshake may time out first ("SSL connection timeout").
+  // Either way no request went through.
+  EXPECT_NE(rec.files[0].error->find("SSL"), std::string::npos) << *rec.files[0].error;
+  EXPECT_EQ(hits, 0);
+  EXPECT_FALSE(fs::exists(file.JoinPath((dir / "q").string())));
 }
 
 }  // namespace

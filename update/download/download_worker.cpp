@@ -14,6 +14,7 @@
 
 #include "core/logman.h"
 #include "update/encrypt_util.h"
+#include "update/http/http.h"
 #include "update/path_helper.h"
 
 namespace Korvane {
@@ -32,12 +33,6 @@ void LowerCurrentThreadPriority() {
 
 namespace {
 
-std::once_flag g_curlInit;
-
-void EnsureCurl() {
-  std::call_once(g_curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 // Body bytes held while the worker has not read them; beyond this the
 // transfer is paused until the worker catches up.
 constexpr std::size_t kMaxPending = 256 * 1024;
@@ -49,7 +44,7 @@ constexpr std::size_t kMaxPending = 256 * 1024;
 class HttpSession {
  public:
   HttpSession() {
-    EnsureCurl();
+    Core::Runtime::Http::Http::GlobalInit();
     multi_ = curl_multi_init();
   }
   ~HttpSession() {
@@ -90,6 +85,10 @@ class HttpGet {
     curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, 5L);
     curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy_, CURLOPT_FAILONERROR, 1L);
+    // A bundle from a server that cannot prove who it is must never be
+    // taken, whatever the library's defaults are.
+    curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(responseTimeoutMs));
     // Read and write time-out: a body that delivers nothing for that long fails.
     curl_easy_setopt(easy_, CURLOPT_LOW_SPEED_LIMIT, 1L);
@@ -253,32 +252,6 @@ std::int64_t NowTicks() {
   using Ticks = std::chrono::duration<std::int64_t, std::ratio<1, 10'000'000>>;
   return std::chrono::duration_cast<Ticks>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
-}
-
-bool IsHex(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-// A file path as a URL path: bytes a URL cannot carry (blanks, controls,
-// non-ASCII and a few reserved marks) are percent-encoded; "%" stays when it
-// already starts an escape.
-std::string EncodeUrlPath(std::string_view path) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(path.size());
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    const auto c = static_cast<unsigned char>(path[i]);
-    bool escape = c <= 0x20 || c >= 0x7f || std::strchr("\"<>\\^`{|}", c) != nullptr;
-    if (c == '%') escape = !(i + 2 < path.size() && IsHex(path[i + 1]) && IsHex(path[i + 2]));
-    if (escape) {
-      out.push_back('%');
-      out.push_back(kHex[c >> 4]);
-      out.push_back(kHex[c & 0x0f]);
-    } else {
-      out.push_back(static_cast<char>(c));
-    }
-  }
-  return out;
 }
 
 std::string ErrnoText() { return std::error_code(errno, std::generic_category()).message(); }
@@ -456,7 +429,7 @@ void DownloadWorker::CreateRequest() {
     return;
   }
   const std::string url = PathHelper::Combine(hosts[static_cast<std::size_t>(hostIndex)],
-                                              EncodeUrlPath(curUrlInfo.Path));
+                                              PathHelper::EscapeUrlPath(curUrlInfo.Path));
   httpReq = std::make_unique<detail::HttpGet>(*session, url, DownloadQueue::TimeOut,
                                               DownloadQueue::ReadWriteTimeout);
   std::string error;

@@ -59,40 +59,51 @@ std::string ManifestPath() {
   return PathHelper::Combine(PathHelper::DataPath(), VersionInfos::VersionInfosFileName);
 }
 
-// Puts a staged file at dest: a rename when the staged file is not needed
-// again, else a copy; both end in a rename over dest, so dest is never half
-// written.
-bool PlaceFile(const fs::path& staged, const fs::path& dest, bool keepStaged, std::string* why) {
+// Puts a copy of a staged file at partial, beside its destination: a hard
+// link where the file system allows it (instant, and the staged file stays
+// for a recovery), else a copy flushed to disk.
+bool PrepareFile(const fs::path& staged, const fs::path& partial, std::string* why) {
   std::error_code ec;
-  if (dest.has_parent_path()) fs::create_directories(dest.parent_path(), ec);
-  if (ec) {
-    *why = ec.message();
-    return false;
-  }
-  if (!keepStaged) {
-    fs::rename(staged, dest, ec);
-    if (!ec) return true;
-    // Only a rename across file systems falls through to the copy.
-    if (ec != std::errc::cross_device_link) {
-      *why = ec.message();
-      return false;
-    }
-    ec.clear();
-  }
-  const fs::path partial = dest.string() + ".installing";
+  fs::remove(partial, ec);
+  fs::create_hard_link(staged, partial, ec);
+  if (!ec) return true;
+  ec.clear();
   fs::copy_file(staged, partial, fs::copy_options::overwrite_existing, ec);
   if (!ec) {
     Fd file(::open(partial.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.get() >= 0) ::fsync(file.get());
-    fs::rename(partial, dest, ec);
+    if (file.get() < 0 || ::fsync(file.get()) != 0) ec.assign(errno, std::generic_category());
   }
   if (ec) {
-    *why = ec.message();
+    *why = "cannot write " + partial.string() + ": " + ec.message();
     std::error_code ignored;
     fs::remove(partial, ignored);
     return false;
   }
-  if (!keepStaged) fs::remove(staged, ec);
+  return true;
+}
+
+// Writes text to path + ".writing", flushed, without renaming it into place.
+bool WriteBeside(const std::string& path, std::string_view text, std::string* why) {
+  const std::string temp = path + ".writing";
+  const auto fail = [&](std::string reason) {
+    *why = std::move(reason);
+    std::error_code ignored;
+    fs::remove(temp, ignored);
+    return false;
+  };
+  Fd out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  if (out.get() < 0) return fail("cannot open " + temp + ": " + ErrnoText());
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(out.get(), text.data() + done, text.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail("cannot write " + temp + ": " + ErrnoText());
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::fsync(out.get()) != 0) return fail("cannot flush " + temp + ": " + ErrnoText());
+  if (!out.Close()) return fail("cannot close " + temp + ": " + ErrnoText());
   return true;
 }
 
@@ -156,31 +167,19 @@ std::string HotUpdateInstall::JournalPath() {
 
 bool HotUpdateInstall::WriteFileAtomically(const std::string& path, std::string_view text,
                                            std::string* why) {
-  const std::string temp = path + ".writing";
-  const auto fail = [&](std::string reason) {
+  std::string reason;
+  if (!WriteBeside(path, text, &reason)) {
     if (why) *why = std::move(reason);
-    std::error_code ignored;
-    fs::remove(temp, ignored);
     return false;
-  };
-  {
-    Fd out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    if (out.get() < 0) return fail("cannot open " + temp + ": " + ErrnoText());
-    std::size_t done = 0;
-    while (done < text.size()) {
-      const ssize_t n = ::write(out.get(), text.data() + done, text.size() - done);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return fail("cannot write " + temp + ": " + ErrnoText());
-      }
-      done += static_cast<std::size_t>(n);
-    }
-    if (::fsync(out.get()) != 0) return fail("cannot flush " + temp + ": " + ErrnoText());
-    if (!out.Close()) return fail("cannot close " + temp + ": " + ErrnoText());
   }
+  const std::string temp = path + ".writing";
   std::error_code ec;
   fs::rename(temp, path, ec);
-  if (ec) return fail("cannot rename " + temp + " to " + path + ": " + ec.message());
+  if (ec) {
+    if (why) *why = "cannot rename " + temp + " to " + path + ": " + ec.message();
+    fs::remove(temp, ec);
+    return false;
+  }
   SyncFolder(fs::path(path).parent_path());
   return true;
 }
@@ -194,58 +193,106 @@ bool HotUpdateInstall::Commit(const Plan& plan, std::string* why) {
                              doc.dump(-1, ' ', false, json::error_handler_t::replace), why);
 }
 
-bool HotUpdateInstall::Apply(const Plan& plan, const Observer& observer) {
+bool HotUpdateInstall::Apply(const Plan& plan, const Observer& observer, std::string* why) {
   const auto tell = [&observer](const std::string& point) {
     if (observer) observer(point);
   };
   const fs::path staging = StagingDir();
   const fs::path bundles = PathHelper::P_AssetBundlePath();
+  const std::string manifestPath = ManifestPath();
+  std::string reason;
 
-  // How often each staged file is still needed: all but its last use copy.
-  std::map<std::string, int> uses;
-  for (const File& f : plan.files)
-    if (!f.remove) ++uses[f.md5];
+  // What the second pass does with each file.
+  enum class Step { Place, Delete, Keep };
+  std::vector<Step> steps(plan.files.size(), Step::Keep);
+  std::vector<fs::path> prepared;
+  const auto undo = [&] {
+    std::error_code ignored;
+    for (const fs::path& p : prepared) fs::remove(p, ignored);
+    fs::remove(manifestPath + ".writing", ignored);
+  };
+  const auto refuse = [&](std::string text) {
+    undo();
+    if (why) *why = std::move(text);
+    return false;
+  };
 
+  // First pass: every new file is put beside its destination and the new
+  // manifest is written beside the old one. Nothing that runs changes yet, so
+  // a destination that cannot be written leaves the installed content whole.
   for (std::size_t i = 0; i < plan.files.size(); ++i) {
     const File& f = plan.files[i];
     const fs::path dest = PathHelper::Combine(bundles.string(), f.path);
+    const fs::path partial = dest.string() + ".installing";
     std::error_code ec;
-    fs::remove(dest.string() + ".installing", ec);
+    fs::remove(partial, ec);
+    if (fs::is_directory(dest, ec))
+      return refuse("cannot install " + f.path + ": " + dest.string() + " is a folder");
     if (f.remove) {
+      steps[i] = Step::Delete;
+      continue;
+    }
+    const fs::path staged = staging / f.md5;
+    if (fs::exists(staged, ec)) {
+      fs::create_directories(dest.parent_path(), ec);
+      if (ec)
+        return refuse("cannot install " + f.path + ": cannot make the folder " +
+                      dest.parent_path().string() + ": " + ec.message());
+      if (!PrepareFile(staged, partial, &reason))
+        return refuse("cannot install " + f.path + ": " + reason);
+      prepared.push_back(partial);
+      steps[i] = Step::Place;
+      continue;
+    }
+    // Already put in place by an installation that was cut off, or never
+    // downloaded: only a file with the record's MD5 may stay.
+    std::optional<std::string> md5;
+    try {
+      md5 = EncryptUtil::CalculateMD5(dest.string());
+    } catch (const std::exception&) {
+      md5.reset();
+    }
+    if (!md5 || *md5 != f.md5) {
+      engine::Debug::LogError(FormatComposite("下载的文件不存在,文件名:{0}", {f.path}));
+      steps[i] = Step::Delete;
+    }
+  }
+  if (!WriteBeside(manifestPath, plan.manifestText, &reason)) {
+    engine::Debug::LogError(
+        FormatComposite("输出版本信息文件{0}失败，{1}!", {manifestPath, reason}));
+    return refuse("cannot write the manifest: " + reason);
+  }
+
+  // Second pass: renames within one folder, each an atomic replace.
+  for (std::size_t i = 0; i < plan.files.size(); ++i) {
+    const fs::path dest = PathHelper::Combine(bundles.string(), plan.files[i].path);
+    std::error_code ec;
+    if (steps[i] == Step::Place) {
+      const fs::path partial = dest.string() + ".installing";
+      fs::rename(partial, dest, ec);
+      // A rename between two links of one file does nothing: the link that
+      // an interrupted run already put in place stays, the spare one goes.
+      std::error_code ignored;
+      if (!ec) fs::remove(partial, ignored);
+    } else if (steps[i] == Step::Delete) {
       fs::remove(dest, ec);
-    } else {
-      const fs::path staged = staging / f.md5;
-      const bool keep = --uses[f.md5] > 0;
-      std::string why;
-      if (fs::exists(staged, ec)) {
-        if (!PlaceFile(staged, dest, keep, &why))
-          engine::Debug::LogError("Hot update: cannot install " + f.path + ": " + why);
-      } else {
-        // Already put in place by an installation that was cut off, or never
-        // downloaded: only a file with the record's MD5 may stay.
-        std::optional<std::string> md5;
-        try {
-          md5 = EncryptUtil::CalculateMD5(dest.string());
-        } catch (const std::exception&) {
-          md5.reset();
-        }
-        if (!md5 || *md5 != f.md5) {
-          engine::Debug::LogError(FormatComposite("下载的文件不存在,文件名:{0}", {f.path}));
-          fs::remove(dest, ec);
-        }
-      }
+    }
+    if (ec) {
+      // Some files are new already: the journal stays, so the next launch
+      // completes the installation before it reads any bundle.
+      return refuse("cannot install " + plan.files[i].path + ": " + ec.message());
     }
     tell("install:file:" + std::to_string(i));
   }
-
-  std::string why;
-  if (!WriteFileAtomically(ManifestPath(), plan.manifestText, &why)) {
-    engine::Debug::LogError(
-        FormatComposite("输出版本信息文件{0}失败，{1}!", {ManifestPath(), why}));
-    return false;
-  }
-  tell("install:manifest");
   std::error_code ec;
+  fs::rename(manifestPath + ".writing", manifestPath, ec);
+  if (ec) {
+    engine::Debug::LogError(
+        FormatComposite("输出版本信息文件{0}失败，{1}!", {manifestPath, ec.message()}));
+    return refuse("cannot write the manifest: " + ec.message());
+  }
+  SyncFolder(fs::path(manifestPath).parent_path());
+  tell("install:manifest");
   fs::remove_all(staging, ec);
   fs::remove(JournalPath(), ec);
   SyncFolder(fs::path(JournalPath()).parent_path());
@@ -268,7 +315,11 @@ bool HotUpdateInstall::Recover(const Observer& observer) {
   }
   engine::Debug::Log("Hot update: completing the installation an earlier run left unfinished (" +
                      std::to_string(plan->files.size()) + " files)");
-  Apply(*plan, observer);
+  if (!Apply(*plan, observer, &why)) {
+    engine::Debug::LogError("Hot update: the unfinished installation cannot be completed yet (" +
+                            why + "); it is kept for the next launch");
+    return false;
+  }
   return true;
 }
 

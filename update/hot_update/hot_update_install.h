@@ -18,20 +18,26 @@
 //   2. Commit: the journal is written beside and renamed into place (atomic).
 //      Killed before the rename: as 1 (a stray "HotUpdateInstall.json.writing"
 //      is ignored and replaced).
-//   3. Each staged file is renamed over its installed path (an atomic replace:
-//      a bundle path always holds either the old or the new complete file; a
-//      copy, needed when two bundles share one MD5, goes through
-//      "<path>.installing" and a rename). A removed bundle is deleted.
-//   4. The merged manifest is written beside and renamed over VersionInfos.vis.
+//   3. Preparation: each staged file is linked (or copied) to
+//      "<path>.installing" beside its installed path, and the merged manifest
+//      is written to "VersionInfos.vis.writing". Nothing that runs has changed
+//      yet: a destination that cannot be written (a file where a folder
+//      should be, a full disk) ends the installation here with the reason,
+//      the prepared files are removed and the old content keeps running. The
+//      journal stays, so a later launch tries again.
+//   4. Each prepared file is renamed over its installed path (an atomic
+//      replace: a bundle path always holds either the old or the new complete
+//      file); a removed bundle is deleted. Then the manifest is renamed over
+//      VersionInfos.vis.
 //   5. DownloadAssetTemp is deleted, then the journal.
 //   Killed anywhere in 3 to 5: the journal exists, so the next launch, before
 //   it reads any manifest or bundle, applies it again (Recover): a file still
-//   staged is moved; a file already moved is recognised by its MD5; a file
-//   that is neither is deleted so that the asset check fetches it again rather
-//   than running old content under the new manifest. Applying is idempotent,
-//   so a kill during recovery is recovered the same way.
-// Before the commit the old content runs; after it, the next launch completes
-// the new content before anything uses it.
+//   staged is installed; a file already installed is recognised by its MD5; a
+//   file that is neither is deleted so that the asset check fetches it again
+//   rather than running old content under the new manifest. Applying is
+//   idempotent, so a kill during recovery is recovered the same way.
+// Before the renames of 4 the old content runs; after the first one, the next
+// launch completes the new content before anything uses it.
 //
 // Main thread only.
 
@@ -72,12 +78,15 @@ class HotUpdateInstall {
   // the reason) when it could not be written; nothing changed then.
   static bool Commit(const Plan& plan, std::string* why);
   // Puts the files in place, writes the manifest, then deletes the staging
-  // folder and the journal. False when the manifest could not be written (the
-  // journal is then kept, so the next launch tries again).
-  static bool Apply(const Plan& plan, const Observer& observer);
+  // folder and the journal. False (with the reason) when a file or the
+  // manifest could not be written; the journal is then kept, so the next
+  // launch tries again, and a failure before the first rename leaves the
+  // installed content as it was.
+  static bool Apply(const Plan& plan, const Observer& observer, std::string* why = nullptr);
   // Completes an installation that an earlier process left unfinished. True
   // when a journal was found and applied. A journal that cannot be read or
-  // names unsafe paths is logged and deleted.
+  // names unsafe paths is logged and deleted; one that cannot be applied yet
+  // is logged and kept.
   static bool Recover(const Observer& observer);
 
   // Writes text as the whole content of path through a temporary file beside

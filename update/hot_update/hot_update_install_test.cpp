@@ -135,5 +135,47 @@ TEST_F(HotUpdateInstallTest, AJournalThatCannotBeTrustedIsDroppedWithoutTouching
   EXPECT_EQ(ReadFile(bundles / "a.pavrel.bytes"), "old a");
 }
 
+// A destination that cannot be written (a file where a bundle folder should
+// be, a folder where a bundle file should be) stops the installation before
+// anything that runs has changed; the journal stays for a later launch.
+TEST_F(HotUpdateInstallTest, AnUnwritableDestinationChangesNothingAndALaterRecoverInstalls) {
+  const std::vector<std::pair<std::string, bool>> blockers = {{"deep", false},
+                                                              {"t1.pavrel.bytes", true}};
+  for (const auto& [blocker, isFolder] : blockers) {
+    SCOPED_TRACE(blocker);
+    fs::remove_all(bundles);
+    SetUp();
+    fs::remove(fs::path(world.Data()) / "VersionInfos.vis");
+    if (isFolder) {
+      fs::create_directories(bundles / blocker / "x");
+    } else {
+      WriteFile(bundles / blocker, "in the way");
+    }
+    ASSERT_TRUE(HotUpdateInstall::Commit(plan, nullptr));
+    std::vector<std::string> points;
+    std::string why;
+    EXPECT_FALSE(HotUpdateInstall::Apply(
+        plan, [&](std::string_view p) { points.emplace_back(p); }, &why));
+    EXPECT_NE(why.find(isFolder ? "t1.pavrel.bytes" : "deep/t2.pavrel.bytes"), std::string::npos)
+        << why;
+    EXPECT_TRUE(points.empty());
+    EXPECT_EQ(ReadFile(bundles / "a.pavrel.bytes"), "old a");
+    EXPECT_EQ(ReadFile(bundles / "dir/b.pavrel.bytes"), "old b");
+    EXPECT_EQ(ReadFile(bundles / "gone.pavrel.bytes"), "old gone");
+    EXPECT_FALSE(fs::exists(fs::path(world.Data()) / "VersionInfos.vis"));
+    EXPECT_FALSE(fs::exists(fs::path(world.Data()) / "VersionInfos.vis.writing"));
+    EXPECT_TRUE(fs::exists(HotUpdateInstall::JournalPath()));
+    for (const auto& entry : fs::recursive_directory_iterator(bundles))
+      EXPECT_FALSE(entry.path().string().ends_with(".installing")) << entry.path();
+
+    // Still blocked at the next launch: kept again. Then unblocked.
+    EXPECT_FALSE(HotUpdateInstall::Recover(nullptr));
+    EXPECT_TRUE(fs::exists(HotUpdateInstall::JournalPath()));
+    fs::remove_all(bundles / blocker);
+    EXPECT_TRUE(HotUpdateInstall::Recover(nullptr));
+    ExpectInstalled();
+  }
+}
+
 }  // namespace
 }  // namespace Korvane::hot_update_test

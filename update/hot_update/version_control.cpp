@@ -72,6 +72,15 @@ std::optional<long long> ParsePart(std::string_view part) {
   return value;
 }
 
+// A content version as manifests carry it: three decimal parts.
+bool IsContentVersion(std::string_view text) {
+  const std::vector<std::string> parts = SplitVersion(text);
+  if (parts.size() != 3) return false;
+  for (const std::string& part : parts)
+    if (!ParsePart(part)) return false;
+  return true;
+}
+
 std::string JsonText(const json& value) {
   return value.is_string() ? value.get<std::string>()
                            : value.dump(-1, ' ', false, json::error_handler_t::replace);
@@ -164,6 +173,13 @@ void VersionControl::Initialize(bool forcePackage) {
   HotUpdateInstall::Recover(InstallObserver);
   std::shared_ptr<VersionInfos> infos;
   if (!forcePackage) infos = VersionInfos::GetVersionInfosFromPersistentData(true);
+  if (infos && !IsContentVersion(infos->Version())) {
+    // Every later version query would fail its comparison: the package's
+    // manifest takes over, and the next update replaces the local one.
+    engine::Debug::LogError("Hot update: the local manifest's version \"" + infos->Version() +
+                            "\" cannot be compared; the package's manifest is used");
+    infos.reset();
+  }
   if (!infos) infos = VersionInfos::GetVersionInfosFromStreamingAssets(true);
   SetCurrentVersionInfos(std::move(infos));
 }
@@ -275,7 +291,10 @@ void VersionControl::getVersion() {
   m_CurrentStep = EStep::GetVersion;
   RecordPoinWithLocal(kCheckUpdate, "GetVersion");
   engine::Debug::Log("当前版本号为 : " + CommTools::Version());
-  if (!m_GetVersionTask) {
+  // A retry reuses the task unless its last run has not fully ended on its
+  // worker yet (the player answered while the worker was still returning):
+  // one task must never run on two workers at once.
+  if (!m_GetVersionTask || m_GetVersionTask.use_count() > 1) {
     auto task = std::make_shared<HttpTask>();
     const std::string url = Config::HotUpdateURL();
     task->UrlList = {url};
@@ -446,11 +465,13 @@ void VersionControl::getUpdateInfos() {
     openConfirmPanel_SignatureError(static_cast<int>(EErrorCode::GetVersionInfoPublicKeyError));
     return;
   }
-  if (!m_GetVersionInfosTask) {
+  if (!m_GetVersionInfosTask || m_GetVersionInfosTask.use_count() > 1) {
     auto task = std::make_shared<HttpTask>();
     for (const std::string& host : m_CDNList) {
-      const std::string url = PathHelper::Combine(host, PathHelper::PlatformDir) + "/" +
-                              m_NewVersion + "/" + std::string(VersionInfos::VersionInfosFileName);
+      const std::string url = PathHelper::Combine(
+          host,
+          PathHelper::EscapeUrlPath(std::string(PathHelper::PlatformDir) + "/" + m_NewVersion +
+                                    "/" + std::string(VersionInfos::VersionInfosFileName)));
       engine::Debug::Log("最新版本信息文件 URL : " + url);
       task->UrlList.push_back(url);
     }
@@ -546,6 +567,18 @@ void VersionControl::updateInfosVerified() {
     RecordPoinWithLocal(kCheckUpdate, "AnalysisVersionInfosFailed");
     engine::Debug::LogError("解析版本信息失败！" + m_ManifestText);
     openConfirmPanel_UpdateInfosError(static_cast<int>(EErrorCode::GetVersionInfoAnalysisError));
+    return;
+  }
+  // A signature says who made the manifest, not that it is the one asked
+  // for: installed, a manifest of another version (or one that does not
+  // parse) would be compared with every later version query.
+  if (m_NewVersionInfos->Version() != m_NewVersion ||
+      !IsContentVersion(m_NewVersionInfos->Version())) {
+    engine::Debug::LogError("Hot update refused: " + m_ManifestUrl + " holds version \"" +
+                            m_NewVersionInfos->Version() + "\", not the announced " + m_NewVersion +
+                            "; no content update is installed");
+    m_NewVersionInfos.reset();
+    openConfirmPanel_SignatureError(static_cast<int>(EErrorCode::GetVersionInfoAnalysisError));
     return;
   }
   const std::string hotfixPath =

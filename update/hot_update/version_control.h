@@ -86,6 +86,9 @@ class VersionControl : public Core::Runtime::GameObjectSingleton<VersionControl>
     // No usable "HotUpdatePublicKey" in the configuration.
     GetVersionInfoPublicKeyError = 200004,
     GetVersionInfoHttpError = 210000,
+    // The downloaded content, or the manifest that describes it, could not be
+    // written into the data folder.
+    InstallError = 300001,
   };
 
   struct VersionJsonFieldName {
@@ -207,6 +210,7 @@ class VersionControl : public Core::Runtime::GameObjectSingleton<VersionControl>
   void downloadAssetsFinish();
   void openConfirmPanel_ReDownloadTip();
   void moveAssets();
+  void openConfirmPanel_InstallError(Callback retry);
   void VerifyStagedFiles();
 
   std::shared_ptr<VersionInfos> m_CurrentVersionInfos;

@@ -186,8 +186,8 @@ std::shared_ptr<VersionControl::HttpTaskCell> VersionControl::getHttpTaskCellFro
   auto cell = std::make_shared<HttpTaskCell>();
   for (const std::string& host : m_CDNList)
     cell->UrlList.push_back(PathHelper::Combine(
-        host,
-        std::string(PathHelper::PlatformDir) + "/" + folder + "/AssetBundles/" + record->m_ABPath));
+        host, PathHelper::EscapeUrlPath(std::string(PathHelper::PlatformDir) + "/" + folder +
+                                        "/AssetBundles/" + record->m_ABPath)));
   cell->SavePath = isMissing || repair
                        ? PathHelper::Combine(PathHelper::P_AssetBundlePath(), record->m_ABPath)
                        : TempDir() + md5;
@@ -247,9 +247,11 @@ void VersionControl::downloadAssetError(HttpTaskCell& cell) {
 void VersionControl::downloadAssetsFinish() {
   if (!m_TaskCellDic || m_TaskCellDic->empty()) {
     if (m_CurrentRunType == ERunType::Repair) {
-      if (m_WorkVersionInfos)
-        m_WorkVersionInfos->OutputVersionInfos(
-            PathHelper::Combine(PathHelper::DataPath(), VersionInfos::VersionInfosFileName));
+      if (m_WorkVersionInfos && !m_WorkVersionInfos->OutputVersionInfos(PathHelper::Combine(
+                                    PathHelper::DataPath(), VersionInfos::VersionInfosFileName))) {
+        openConfirmPanel_InstallError(Guarded(&VersionControl::downloadAssetsFinish));
+        return;
+      }
       SetCurrentVersionInfos(m_WorkVersionInfos);
       m_CurrentStep = EStep::Finish;
     } else {
@@ -306,12 +308,15 @@ void VersionControl::moveAssets() {
     const bool removed = r->m_BundleSize <= 0;
     plan.files.push_back({r->m_ABPath, removed ? std::string() : r->m_MD5, removed});
   }
-  if (!m_CurrentVersionInfos) SetCurrentVersionInfos(std::make_shared<VersionInfos>());
-  m_CurrentVersionInfos->UpdateVersionInfos(m_NewVersionInfos.get());
+  // The merge goes into a copy: the current manifest keeps describing the
+  // installed bundles until the new ones are in place.
+  auto merged = m_CurrentVersionInfos ? std::make_shared<VersionInfos>(*m_CurrentVersionInfos)
+                                      : std::make_shared<VersionInfos>();
+  merged->UpdateVersionInfos(m_NewVersionInfos.get());
   // The file text comes from the record list, which the merge left behind
   // the path index.
-  m_CurrentVersionInfos->m_ABRecords = m_CurrentVersionInfos->PathMap().Records();
-  plan.manifestText = m_CurrentVersionInfos->ToJson();
+  merged->m_ABRecords = merged->PathMap().Records();
+  plan.manifestText = merged->ToJson();
 
   std::string why;
   if (HotUpdateInstall::Commit(plan, &why)) {
@@ -320,10 +325,28 @@ void VersionControl::moveAssets() {
     engine::Debug::LogError("Hot update: the install journal cannot be written (" + why +
                             "); installing without it");
   }
-  HotUpdateInstall::Apply(plan, InstallObserver);
+  if (!HotUpdateInstall::Apply(plan, InstallObserver, &why)) {
+    engine::Debug::LogError("Hot update: the content update could not be installed (" + why +
+                            "); the content already installed keeps running, and the next "
+                            "launch tries again");
+    openConfirmPanel_InstallError(Guarded(&VersionControl::moveAssets));
+    return;
+  }
+  SetCurrentVersionInfos(std::move(merged));
 
   m_CurrentStep = EStep::Reboot;
   RecordPoinWithLocal("Game_End_Update");
+}
+
+// The installation, or the repair run's manifest, could not be written. Retry
+// tries again (after the player made room, say); cancel goes on with the
+// content already installed.
+void VersionControl::openConfirmPanel_InstallError(Callback retry) {
+  RecordPoinWithLocal("Game_Check_Update", "InstallFailed");
+  openConfirmPanel(HotUpdateServices::GetText("INSTALL_FAILED") + "\n" +
+                       std::to_string(static_cast<int>(EErrorCode::InstallError)),
+                   std::move(retry), HotUpdateServices::GetText("RETRY"),
+                   Guarded(&VersionControl::skipUpdate), HotUpdateServices::GetText("CANCEL"));
 }
 
 }  // namespace Korvane::Package::Runtime

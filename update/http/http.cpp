@@ -52,13 +52,7 @@ void PostLogError(std::string message) {
   engine::MainThreadDispatcher::Post([m = std::move(message)] { engine::Debug::LogError(m); });
 }
 
-void GlobalInit() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
-      throw std::runtime_error("curl_global_init failed");
-  });
-}
+constinit std::once_flag g_global_init;
 
 struct EasyFree {
   void operator()(CURL* h) const { curl_easy_cleanup(h); }
@@ -372,6 +366,13 @@ Http::Deadlines Http::GetDeadlines() {
 void Http::SetDeadlines(Deadlines deadlines) {
   std::lock_guard<std::mutex> lock(g_deadline_mutex);
   g_deadlines = deadlines;
+}
+
+void Http::GlobalInit() {
+  std::call_once(g_global_init, [] {
+    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
+      throw std::runtime_error("curl_global_init failed");
+  });
 }
 
 Http::Http() : curl_(std::make_unique<CurlHandles>()) {

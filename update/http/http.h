@@ -67,6 +67,11 @@ class Http {
 
   using Progress = std::function<void(std::int64_t bytes)>;
 
+  // libcurl's process-wide set-up (and with it the TLS library's), done once.
+  // The client calls it on the main thread at start-up, before any thread
+  // exists; every user of libcurl calls it too, so tools and tests need not.
+  static void GlobalInit();
+
   Http();
   ~Http();
   Http(const Http&) = delete;

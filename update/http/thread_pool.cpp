@@ -231,6 +231,7 @@ int ThreadPool::CurQueuingWorkCount() const {
 void ThreadPool::AddTask(std::shared_ptr<Task> work) {
   if (!work) return;
   std::lock_guard<std::mutex> lock(locker_);
+  if (shutDown_) return;
   ReapExited();
   tasks_.push_back(std::move(work));
   HandOver();
@@ -238,6 +239,7 @@ void ThreadPool::AddTask(std::shared_ptr<Task> work) {
 
 void ThreadPool::AddTask(const std::vector<std::shared_ptr<Task>>& ls) {
   std::lock_guard<std::mutex> lock(locker_);
+  if (shutDown_) return;
   ReapExited();
   for (const auto& t : ls)
     if (t) tasks_.push_back(t);
@@ -262,6 +264,29 @@ void ThreadPool::OnWorkFinished(Worker* worker) {
   activeWorkers_.erase(it);
   HandOver();
   ReapExited();
+}
+
+void ThreadPool::Shutdown() {
+  std::vector<std::unique_ptr<Worker>> all;
+  std::deque<std::shared_ptr<Task>> dropped;
+  {
+    std::lock_guard<std::mutex> lock(locker_);
+    shutDown_ = true;
+    dropped.swap(tasks_);
+    for (auto* list : {&workersPool_, &activeWorkers_, &retired_})
+      for (auto& w : *list) all.push_back(std::move(w));
+    workersPool_.clear();
+    activeWorkers_.clear();
+    retired_.clear();
+  }
+  // Outside the lock: a worker that finishes meanwhile reports to the pool.
+  for (auto& w : all) w->Dispose();
+  all.clear();  // joins
+}
+
+bool ThreadPool::IsShutDown() const {
+  std::lock_guard<std::mutex> lock(locker_);
+  return shutDown_;
 }
 
 std::unique_ptr<Worker> ThreadPool::AddWorker() { return std::make_unique<Worker>(*this); }

@@ -144,6 +144,12 @@ class ThreadPool {
   // nothing. Never waits for a worker, so it is safe inside a handler that a
   // worker waits for.
   void Dispose() { Dispose(true); }
+  // Stops every worker, busy or idle, and waits until each thread has ended;
+  // from then on the pool takes no items (AddTask drops them). For the end of
+  // the process, while everything the workers use still exists. Not from a
+  // worker, nor from a handler a worker waits for.
+  void Shutdown();
+  bool IsShutDown() const;
 
   // A worker finished an item (called on the worker's thread).
   void OnWorkFinished(Worker* worker);
@@ -166,6 +172,7 @@ class ThreadPool {
   std::vector<std::unique_ptr<Worker>> retired_;
   mutable std::mutex locker_;
   bool disposed_ = false;
+  bool shutDown_ = false;
 };
 
 }  // namespace Korvane

@@ -285,5 +285,55 @@ TEST(ThreadPool, CancelSkipsAQueuedItemAndStopsARunningOneQuietly) {
   EXPECT_FALSE(log.Contains("ThreadAbortException"));
 }
 
+// The end of the process: busy workers (one waiting for the main thread, one
+// inside its own loop) and idle ones are stopped and joined before Shutdown
+// returns, and the closed pool takes nothing more.
+TEST(ThreadPool, ShutdownJoinsEveryWorkerAndTakesNoMoreItems) {
+  EngineWorld world;
+  ThreadPool pool;
+  struct Looping : Task {
+    void WorkRun() override {
+      started = true;
+      for (;;) {
+        Task::ThrowIfAbandoned();
+        std::this_thread::sleep_for(1ms);
+      }
+    }
+    std::atomic<bool> started{false};
+  };
+  struct Asking : Task {
+    void WorkRun() override {
+      started = true;
+      Task::WaitOnMainThread([this] { return answered = true; });
+    }
+    std::atomic<bool> started{false};
+    std::atomic<bool> answered{false};
+  };
+  auto looping = std::make_shared<Looping>();
+  auto asking = std::make_shared<Asking>();
+  auto quick = std::make_shared<GatedTask>();
+  quick->gate.Open();
+  pool.AddTask(quick);
+  ASSERT_TRUE(WaitFor([&] { return quick->finished.load() && pool.CurAictiveThreadCount() == 0; }));
+  pool.AddTask(looping);
+  pool.AddTask(asking);
+  ASSERT_TRUE(WaitFor([&] { return looping->started.load() && asking->started.load(); }));
+
+  pool.Shutdown();
+  EXPECT_TRUE(pool.IsShutDown());
+  EXPECT_EQ(pool.AllThreadCount(), 0);
+  // What the asking item posted is never delivered.
+  world.Frame();
+  EXPECT_FALSE(asking->answered.load());
+
+  auto late = std::make_shared<GatedTask>();
+  late->gate.Open();
+  pool.AddTask(late);
+  pool.AddTask(std::vector<std::shared_ptr<Task>>{late});
+  EXPECT_EQ(pool.AllThreadCount(), 0);
+  EXPECT_EQ(pool.CurQueuingWorkCount(), 0);
+  EXPECT_EQ(late->starts.load(), 0);
+}
+
 }  // namespace
 }  // namespace Korvane
