@@ -88,8 +88,9 @@ class LuaHelper : public engine::Behaviour {
 
   // --- Seams set by the client's start-up ---
 
-  // The launcher (launch/) restarts its steps (Launcher::Init) and keeps the
-  // logout flag (Launcher::GameLogoutState); ConnectScriptApi sets these.
+  // ConnectScriptApi (script_api.cpp) sets these and lists the ones still
+  // waiting. The launcher (launch/) restarts its steps (Launcher::Init) and
+  // keeps the logout flag (Launcher::GameLogoutState).
   static inline std::function<void()> LauncherRestartAction;
   static inline std::function<void(bool)> GameLogoutStateAction;
   // The launcher's panel manager: open the launch panel on layer 7, close it,
