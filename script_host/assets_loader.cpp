@@ -157,12 +157,12 @@ std::int32_t AssetsLoader::LoadAsync(std::string_view assetPath, std::optional<O
                                      Lua::LuaTable luaDelegate, Lua::LuaFunction luaFunc, Lua::LuaRef param,
                                      bool inst, bool byFolder) {
   if (!Verify()) {
-    // Answered at once as a load that found nothing, in the same shape as
-    // every other answer: (table, nil, param).
+    // Answered at once with two arguments, nothing and param: scripts of a
+    // dead loader read param second.
     if (luaFunc) {
       const Lua::LuaFunction func = std::move(luaFunc);
       const Lua::LuaRef p = std::move(param);
-      func.Call(luaDelegate, nullptr, p);
+      func.Call(nullptr, p);
     }
     return -1;
   }
