@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/logman.h"
+#include "core/runtime_util.h"
 #include "engine/runtime/application.h"
 #include "engine/graphics/assets.h"
 #include "binding/stack.h"
@@ -20,7 +21,7 @@ namespace {
 
 // The engine has no audio clip type of its own yet; a type registered under
 // this name is taken when it exists.
-constexpr std::string_view kAudioClipType = "engine.AudioClip";
+constexpr std::string_view kAudioClipType = Core::Runtime::TypeUtil::TypeAudioClip;
 
 }  // namespace
 
