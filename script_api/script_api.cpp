@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "assets/bind.h"
 #include "assets/game_scene_manager.h"
 #include "core/bind.h"
 #include "core/frame_collector.h"
@@ -51,7 +52,7 @@ namespace Korvane {
 //   (ChatList::DisposeAll)
 
 std::vector<Lua::BindFunction> AllBinders() {
-  return {&BindEngine,     &BindCore, &BindUpdate,   &BindNet,
+  return {&BindEngine,     &BindCore, &BindUpdate,   &BindAssets,   &BindNet,
           &BindScriptHost, &BindUi,   &BindWorldmap, &BindScriptApi};
 }
 
