@@ -216,11 +216,28 @@ bool Graphics::SupportsTextureFormat(TextureFormat format) {
 
 namespace {
 
-struct RenderTextureFormatEntry {
-  RenderTextureFormat format;
+template <class E>
+struct FormatEntry {
+  E format;
   const char* name;
 };
-constexpr RenderTextureFormatEntry kRenderTextureFormats[] = {
+
+template <class E, std::size_t N>
+std::string NameIn(const FormatEntry<E> (&table)[N], E format) {
+  for (const auto& e : table) {
+    if (e.format == format) return e.name;
+  }
+  return std::to_string(static_cast<int>(format));
+}
+
+template <class E, std::size_t N>
+std::vector<E> FormatsIn(const FormatEntry<E> (&table)[N]) {
+  std::vector<E> v;
+  for (const auto& e : table) v.push_back(e.format);
+  return v;
+}
+
+constexpr FormatEntry<RenderTextureFormat> kRenderTextureFormats[] = {
     {RenderTextureFormat::ARGB32, "ARGB32"},
     {RenderTextureFormat::Depth, "Depth"},
     {RenderTextureFormat::ARGBHalf, "ARGBHalf"},
@@ -251,11 +268,7 @@ constexpr RenderTextureFormatEntry kRenderTextureFormats[] = {
     {RenderTextureFormat::R16, "R16"},
 };
 
-struct TextureFormatEntry {
-  TextureFormat format;
-  const char* name;
-};
-constexpr TextureFormatEntry kTextureFormats[] = {
+constexpr FormatEntry<TextureFormat> kTextureFormats[] = {
     {TextureFormat::PVRTC_2BPP_RGB, "PVRTC_2BPP_RGB"},
     {TextureFormat::PVRTC_4BPP_RGB, "PVRTC_4BPP_RGB"},
     {TextureFormat::Alpha8, "Alpha8"},
@@ -291,35 +304,17 @@ constexpr TextureFormatEntry kTextureFormats[] = {
 
 }  // namespace
 
-std::string RenderTextureFormatName(RenderTextureFormat format) {
-  for (const auto& e : kRenderTextureFormats) {
-    if (e.format == format) return e.name;
-  }
-  return std::to_string(static_cast<int>(format));
-}
+std::string RenderTextureFormatName(RenderTextureFormat format) { return NameIn(kRenderTextureFormats, format); }
 
 const std::vector<RenderTextureFormat>& AllRenderTextureFormats() {
-  static const std::vector<RenderTextureFormat> all = [] {
-    std::vector<RenderTextureFormat> v;
-    for (const auto& e : kRenderTextureFormats) v.push_back(e.format);
-    return v;
-  }();
+  static const std::vector<RenderTextureFormat> all = FormatsIn(kRenderTextureFormats);
   return all;
 }
 
-std::string TextureFormatName(TextureFormat format) {
-  for (const auto& e : kTextureFormats) {
-    if (e.format == format) return e.name;
-  }
-  return std::to_string(static_cast<int>(format));
-}
+std::string TextureFormatName(TextureFormat format) { return NameIn(kTextureFormats, format); }
 
 const std::vector<TextureFormat>& AllTextureFormats() {
-  static const std::vector<TextureFormat> all = [] {
-    std::vector<TextureFormat> v;
-    for (const auto& e : kTextureFormats) v.push_back(e.format);
-    return v;
-  }();
+  static const std::vector<TextureFormat> all = FormatsIn(kTextureFormats);
   return all;
 }
 
