@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -59,6 +62,8 @@ struct Geometry {
   static inline double last_line = 0;
   static inline std::string last_color;
   static inline int counter = 0;
+  static inline std::int64_t wide = 0;
+  static inline std::uint64_t uwide = 0;
 
   static void GetPosition(const engine::Vector3& p, Out<float>& x, Out<float>& y, Out<float>& z) {
     x = p.x;
@@ -150,6 +155,9 @@ class BindingTest : public LuaTest {
         .Static("Pair", [](int a) { return std::make_tuple(a, a + 1, std::string("x")); })
         .Static("Move", [](engine::Vector3 v, engine::Vector3 by) { return v + by; })
         .Static("Tint", [](engine::Color c) { return c; })
+        .Static("Wide", [] { return Geometry::wide; })
+        .Static("UWide", [] { return Geometry::uwide; })
+        .Static("WidePair", [] { return std::make_tuple(std::string("first"), Geometry::wide); })
         .Static("Args", [](lua_State* L) {
           lua_pushinteger(L, lua_gettop(L));
           return Pushed{1};
@@ -174,6 +182,49 @@ TEST_F(BindingTest, StaticAndInstanceCallsConvertArgumentsAndResults) {
     local co = coroutine.wrap(function() return Test.Geometry.Pair(1) end)
     assert(co() == 1)
   )lua");
+}
+
+TEST_F(BindingTest, A64BitIntegerAScriptNumberCannotHoldExactlyIsRefusedNamingTheCall) {
+  constexpr std::int64_t k53 = std::int64_t{1} << 53;
+  struct Case {
+    std::int64_t value;
+    bool held;
+  };
+  const Case cases[] = {
+      {0, true},
+      {k53, true},
+      {-k53, true},
+      {k53 + 1, false},
+      {-k53 - 1, false},
+      {std::int64_t{1} << 60, true},  // large, and still exact
+      {(std::int64_t{1} << 62) + 1, false},
+      {std::numeric_limits<std::int64_t>::max(), false},
+      {std::numeric_limits<std::int64_t>::min(), true},  // -2^63 exactly
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    Geometry::wide = c.value;
+    if (c.held) {
+      EXPECT_EQ(Eval<double>("Test.Geometry.Wide()"), static_cast<double>(c.value));
+      EXPECT_EQ(ErrorOf("local a, b = Test.Geometry.WidePair() assert(a == 'first')"), "");
+      continue;
+    }
+    for (const char* call : {"Test.Geometry.Wide()", "Test.Geometry.WidePair()"}) {
+      const std::string error = ErrorOf(std::string("x = ") + call);
+      EXPECT_NE(error.find(std::string(call).substr(14, std::string(call).find('(') - 14)),
+                std::string::npos)
+          << error;
+      EXPECT_NE(error.find("the integer " + std::to_string(c.value) +
+                           " cannot be given to a script exactly"),
+                std::string::npos)
+          << error;
+    }
+  }
+  Geometry::uwide = std::numeric_limits<std::uint64_t>::max();
+  EXPECT_NE(ErrorOf("x = Test.Geometry.UWide()").find("UWide: the integer 18446744073709551615"),
+            std::string::npos);
+  Geometry::uwide = std::uint64_t{1} << 53;
+  EXPECT_EQ(Eval<double>("Test.Geometry.UWide()"), 9007199254740992.0);
 }
 
 TEST_F(BindingTest, OutParametersComeBackAfterTheResultInDeclarationOrder) {

@@ -353,8 +353,16 @@ struct Binder<F, R, TypeList<Ad...>, TypeList<P...>> {
       return PushOuts(c, h, std::index_sequence<I...>{});
     } else {
       decltype(auto) r = std::invoke(f, Ad::Pass(std::get<I>(h))...);
-      const int count = PushResult(c, std::forward<decltype(r)>(r));
-      return count + PushOuts(c, h, std::index_sequence<I...>{});
+      // A result refused half-way (an integer a script number cannot hold)
+      // leaves none of the results behind.
+      const int top = lua_gettop(c.L);
+      try {
+        const int count = PushResult(c, std::forward<decltype(r)>(r));
+        return count + PushOuts(c, h, std::index_sequence<I...>{});
+      } catch (const std::exception&) {
+        lua_settop(c.L, top);
+        throw;
+      }
     }
   }
 

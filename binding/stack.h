@@ -258,7 +258,25 @@ struct Stack<T> {
     }
   }
   static T Get(const Ctx& c, int idx) { return static_cast<T>(lua_tonumber(c.L, idx)); }
-  static void Push(const Ctx& c, T v) { lua_pushnumber(c.L, static_cast<lua_Number>(v)); }
+  // Script numbers are doubles: a 64-bit integer they cannot hold exactly is
+  // refused (std::range_error, which a bound call reports with its name)
+  // rather than handed over rounded.
+  static void Push(const Ctx& c, T v) {
+    if constexpr (sizeof(T) >= 8) {
+      if (!HeldExactly(v)) {
+        throw std::range_error("the integer " + std::to_string(v) +
+                               " cannot be given to a script exactly (script numbers hold integers "
+                               "exactly up to 2^53)");
+      }
+    }
+    lua_pushnumber(c.L, static_cast<lua_Number>(v));
+  }
+  static bool HeldExactly(T v) {
+    const double d = static_cast<double>(v);
+    // 2^63 (or 2^64) is where a rounded maximum lands; it is not the value.
+    if (d >= static_cast<double>(std::numeric_limits<T>::max())) return false;
+    return static_cast<T>(d) == v;
+  }
   static void Name(const Registry&, std::string& out) { out += "number"; }
 };
 

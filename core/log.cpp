@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string>
 #include <system_error>
@@ -50,6 +51,9 @@ std::string Log::GetHEXColor() {
 }
 
 void Log::write(std::string_view msg, std::string_view /*title*/) {
+  // Any thread may write; two appends at once would interleave their bytes.
+  static std::mutex mutex;
+  const std::lock_guard<std::mutex> lock(mutex);
   std::string path = engine::Application::dataPath() + "/fuck.log";
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "ab"));
   if (!file) throw std::system_error(errno, std::generic_category(), "cannot open " + path);

@@ -167,7 +167,8 @@ class Log {
 
   // Appends msg unchanged to "<application data path>/fuck.log", creating the
   // file when missing; the title is not used. Throws std::system_error when the
-  // file cannot be opened or written. Not guarded against two threads at once.
+  // file cannot be opened or written. Callable from any thread: one append at
+  // a time, so that the texts of two threads do not interleave.
   static void write(std::string_view msg, std::string_view title);
   // Appends the texts of the elements, each followed by "\n" (no flag tested).
   template <LogTextRange R>

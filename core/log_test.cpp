@@ -9,12 +9,13 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "core/core_test_support.h"
+#include "engine/math/math.h"
 #include "engine/runtime/application.h"
 #include "engine/runtime/log.h"
-#include "engine/math/math.h"
 #include "testing/files.h"
 #include "testing/temp_dir.h"
 
@@ -66,7 +67,8 @@ TEST_F(LogFacadeTest, MembersReachTheirChannelsAndTestTheirFlags) {
   Log::c(FormatArgs{"not"});
   Log::a(std::vector<int>{1});
   Log::i("info still");
-  EXPECT_EQ(Lines(), (std::vector<std::string>{"e:still logged", "w:still warned", "l:info still"}));
+  EXPECT_EQ(Lines(),
+            (std::vector<std::string>{"e:still logged", "w:still warned", "l:info still"}));
 }
 
 struct Rect {
@@ -182,6 +184,27 @@ TEST_F(LogWriteTest, AppendsUnchangedAndTheNodeFormAddsLineEnds) {
   Log::write(std::vector<Node>{{1}, {2}});
   Logman::LogEnable = true;
   EXPECT_EQ(Read(), "first second\nid = 1\nid = 2\n");
+}
+
+TEST_F(LogWriteTest, TextsOfThreadsWritingAtOnceStayWhole) {
+  // Larger than the stream's buffer, so that one text takes several writes.
+  constexpr int kThreads = 6;
+  constexpr int kTexts = 20;
+  constexpr std::size_t kLength = 20000;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t] {
+      const std::string text = std::string(kLength, static_cast<char>('a' + t)) + "\n";
+      for (int i = 0; i < kTexts; ++i) Log::write(text, "");
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  const std::string all = Read();
+  ASSERT_EQ(all.size(), kThreads * kTexts * (kLength + 1));
+  for (std::size_t at = 0; at < all.size(); at += kLength + 1) {
+    const std::string line = all.substr(at, kLength + 1);
+    ASSERT_EQ(line, std::string(kLength, line[0]) + "\n") << "a text was interleaved at " << at;
+  }
 }
 
 TEST_F(LogWriteTest, AnUnwritableFolderFailsWithAnIoError) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/graphics/assets.h"
 #include "engine/object/game_object.h"
 #include "engine/math/math.h"
 #include "engine/object/object.h"
@@ -21,9 +22,10 @@ std::string_view PrimitiveTypeName(PrimitiveType type);
 class GameObjectUtil {
  public:
   GameObjectUtil() = default;
-  // A new copy of the built-in template named after the kind. A missing
-  // template logs "加载默认资源 : <name> 失败!" on the engine's error log and
-  // gives a null handle.
+  // A new copy of the built-in template named after the kind (the package's
+  // "Resources/Cube.prefab.json" and so on). A missing template logs
+  // "加载默认资源 : <name> 失败!" on the engine's error log and gives a null
+  // handle.
   static engine::Handle<engine::GameObject> CreatePrimitive(PrimitiveType type);
 };
 
@@ -33,7 +35,8 @@ class MeshUtil {
   // The built-in mesh name of a kind ("Cube.fbx", "New-Sphere.fbx", ...); the
   // empty text for other values.
   static std::string_view PrimitiveMeshName(PrimitiveType type);
-  // The built-in mesh of that kind; a missing one logs
+  // The engine's built-in mesh of that kind (engine::GetBuiltinMesh); a
+  // missing one logs
   // "加载内置网格 : <name or number> 失败" on the engine's error log and gives a
   // null handle.
   static engine::Handle<engine::Object> GetPrimitiveMesh(PrimitiveType type);
@@ -61,11 +64,17 @@ class Matrix4x4Expansion {
 }  // namespace Expansion
 using Expansion::Matrix4x4Expansion;
 
-// Type names for typed loads (engine::Resources::Load(name, type)).
+// Type names for typed loads (engine::Resources::Load(name, type), the
+// script asset loaders' sprite, mesh and audio clip loads).
 class TypeUtil {
  public:
   static constexpr std::string_view TypeObject = engine::Object::StaticTypeName();
   static constexpr std::string_view TypeGameObject = engine::GameObject::StaticTypeName();
+  static constexpr std::string_view TypeSprite = engine::Sprite::StaticTypeName();
+  static constexpr std::string_view TypeMesh = engine::Mesh::StaticTypeName();
+  // The engine has no audio clip asset yet: a load of this type finds
+  // nothing until the audio subsystem registers it.
+  static constexpr std::string_view TypeAudioClip = "engine.AudioClip";
 };
 
 // Editor marker: the template a scene object depends on.

@@ -3,10 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <string>
 
 #include "core/search_helper.h"
+#include "engine/graphics/graphics.h"
+#include "engine/graphics/renderer.h"
+#include "engine/runtime/application.h"
 #include "engine/runtime/engine_loop.h"
 #include "engine/runtime/log.h"
+#include "testing/temp_dir.h"
 
 namespace Korvane::Core::Runtime {
 namespace {
@@ -21,10 +27,14 @@ TEST(MeshUtilTest, PrimitiveNamesAndTriangleCounts) {
     int triangles;
   };
   const Case cases[] = {
-      {0, "Sphere", "New-Sphere.fbx", 768}, {1, "Capsule", "New-Capsule.fbx", 832},
-      {2, "Cylinder", "New-Cylinder.fbx", 80}, {3, "Cube", "Cube.fbx", 12},
-      {4, "Plane", "New-Plane.fbx", 200},   {5, "Quad", "Quad.fbx", 2},
-      {6, "", "", 0},                        {-1, "", "", 0},
+      {0, "Sphere", "New-Sphere.fbx", 768},
+      {1, "Capsule", "New-Capsule.fbx", 832},
+      {2, "Cylinder", "New-Cylinder.fbx", 80},
+      {3, "Cube", "Cube.fbx", 12},
+      {4, "Plane", "New-Plane.fbx", 200},
+      {5, "Quad", "Quad.fbx", 2},
+      {6, "", "", 0},
+      {-1, "", "", 0},
   };
   for (const Case& c : cases) {
     auto type = static_cast<PrimitiveType>(c.kind);
@@ -40,14 +50,62 @@ class EngineTest : public ::testing::Test {
   engine::LogCapture capture;
 };
 
-TEST_F(EngineTest, MissingBuiltInsAreLoggedOnceAndGiveNothing) {
-  EXPECT_FALSE(GameObjectUtil::CreatePrimitive(PrimitiveType::Cube));
-  EXPECT_EQ(capture.Count(LogType::Error, "加载默认资源 : Cube 失败!"), 1);
+TEST_F(EngineTest, PrimitivesAreCopiesOfTheDemoPackagesTemplatesWithTheBuiltInMeshes) {
+  engine::RegisterRenderComponents();
+  testing::TempDir dir;
+  engine::Application::SetPackageFolder(dir.path().string());
+  std::filesystem::create_directories(dir.path() / "Resources");
+  for (const char* kind : {"Sphere", "Capsule", "Cylinder", "Cube", "Plane", "Quad"}) {
+    const std::string file = std::string(kind) + ".prefab.json";
+    std::filesystem::copy_file(std::filesystem::path(VANTOR_SOURCE_DIR) / "demo/resources" / file,
+                               dir.path() / "Resources" / file);
+  }
+  for (int kind = 0; kind <= 5; ++kind) {
+    const auto type = static_cast<PrimitiveType>(kind);
+    SCOPED_TRACE(PrimitiveTypeName(type));
+    auto a = GameObjectUtil::CreatePrimitive(type);
+    auto b = GameObjectUtil::CreatePrimitive(type);
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(a, b) << "each call makes a new copy";
+    EXPECT_EQ(a->name(), std::string(PrimitiveTypeName(type)) + "(Clone)");
+    EXPECT_TRUE(a->GetComponent<engine::MeshRenderer>());
+    auto filter = a->GetComponent<engine::MeshFilter>();
+    ASSERT_TRUE(filter && filter->sharedMesh());
+    EXPECT_EQ(filter->sharedMesh(), MeshUtil::GetPrimitiveMesh(type));
+    EXPECT_EQ(static_cast<int>(filter->sharedMesh()->triangles.size()) / 3,
+              MeshUtil::GetPrimitiveMeshTriCount(type));
+  }
+  EXPECT_EQ(capture.Count(LogType::Error), 0);
+  EXPECT_EQ(capture.Count(LogType::Warning), 0);
+}
 
-  EXPECT_FALSE(MeshUtil::GetPrimitiveMesh(PrimitiveType::Quad));
-  EXPECT_EQ(capture.Count(LogType::Error, "加载内置网格 : Quad 失败"), 1);
+TEST_F(EngineTest, AMalformedOrMissingTemplateIsLoggedOnceAndGivesNothing) {
+  testing::TempDir dir;
+  engine::Application::SetPackageFolder(dir.path().string());
+  dir.Write("Resources/Sphere.prefab.json", "{\"name\": ");
+  EXPECT_FALSE(GameObjectUtil::CreatePrimitive(PrimitiveType::Sphere));
+  EXPECT_EQ(capture.Count(LogType::Error, "加载默认资源 : Sphere 失败!"), 1);
+  EXPECT_FALSE(GameObjectUtil::CreatePrimitive(PrimitiveType::Quad));
+  EXPECT_EQ(capture.Count(LogType::Error, "加载默认资源 : Quad 失败!"), 1);
+  EXPECT_FALSE(GameObjectUtil::CreatePrimitive(static_cast<PrimitiveType>(9)));
+  EXPECT_EQ(capture.Count(LogType::Error, "加载默认资源 :  失败!"), 1);
+}
+
+TEST_F(EngineTest, EveryKindHasItsBuiltInMeshAndOtherValuesAreLogged) {
+  for (int kind = 0; kind <= 5; ++kind) {
+    auto type = static_cast<PrimitiveType>(kind);
+    auto mesh = MeshUtil::GetPrimitiveMesh(type).As<engine::Mesh>();
+    ASSERT_TRUE(mesh) << kind;
+    EXPECT_EQ(static_cast<int>(mesh->triangles.size()) / 3,
+              MeshUtil::GetPrimitiveMeshTriCount(type))
+        << kind;
+  }
+  EXPECT_EQ(capture.Count(LogType::Error), 0);
   EXPECT_FALSE(MeshUtil::GetPrimitiveMesh(static_cast<PrimitiveType>(6)));
   EXPECT_EQ(capture.Count(LogType::Error, "加载内置网格 : 6 失败"), 1);
+  EXPECT_EQ(TypeUtil::TypeSprite, "engine.Sprite");
+  EXPECT_EQ(TypeUtil::TypeMesh, "engine.Mesh");
+  EXPECT_EQ(TypeUtil::TypeAudioClip, "engine.AudioClip");
 }
 
 TEST_F(EngineTest, ObjectUtilDestroyIgnoresMissingAndDestroyedObjects) {

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "engine/graphics/graphics.h"
+#include "engine/graphics/post_processing.h"
 #include "engine/runtime/player_prefs.h"
 #include "launch/launch_agent.h"
 #include "launch/launcher_test_support.h"
@@ -129,6 +131,56 @@ class RebootOnce : public LauncherStep {
   std::unique_ptr<LauncherStep> inner_;
 };
 
+TEST_F(LaunchTest, TheEnvironmentStepLogsEveryDevicePropertyAndFormatInWholeEntries) {
+  ASSERT_NO_FATAL_FAILURE(MakePackage());
+  Launcher::Instance()->Init();
+  const std::string hyphens(62, '-');
+  std::string entries;
+  bool inside = false;
+  for (const auto& e : log.Entries()) {
+    if (e.message == hyphens) {
+      if (inside) break;
+      inside = true;
+      continue;
+    }
+    if (!inside) continue;
+    ASSERT_FALSE(e.message.empty());
+    EXPECT_EQ(e.message.back(), '\n') << "a message holds whole entries";
+    entries += e.message;
+  }
+  ASSERT_FALSE(entries.empty());
+  entries.insert(0, "\n");  // every entry then starts after a line feed
+  for (const char* name :
+       {"dataPath", "persistentDataPath", "streamingAssetsPath", "temporaryCachePath", "StreamingPath", "DataPath",
+        "copyTextureSupport", "deviceModel", "deviceName", "deviceType", "deviceUniqueIdentifier", "graphicsDeviceID",
+        "graphicsDeviceName", "graphicsDeviceType", "graphicsDeviceVendor", "graphicsDeviceVendorID",
+        "graphicsDeviceVersion", "graphicsMemorySize", "graphicsMultiThreaded", "graphicsShaderLevel",
+        "graphicsUVStartsAtTop", "maxCubemapSize", "maxTextureSize", "npotSupport", "operatingSystem",
+        "operatingSystemFamily", "processorCount", "processorFrequency", "processorType",
+        "supportedRenderTargetCount", "supports2DArrayTextures", "supports3DRenderTextures", "supports3DTextures",
+        "supportsAccelerometer", "supportsAsyncCompute", "supportsAudio", "supportsComputeShaders",
+        "supportsCubemapArrayTextures", "supportsGPUFence", "supportsGyroscope", "supportsImageEffects",
+        "supportsInstancing", "supportsLocationService", "supportsMotionVectors", "supportsMultisampledTextures",
+        "supportsRawShadowDepthSampling", "supportsRenderToCubemap", "supportsShadows", "supportsSparseTextures",
+        "supportsTextureWrapMirrorOnce", "supportsVibration", "systemMemorySize", "usesReversedZBuffer"}) {
+    EXPECT_NE(entries.find(std::string("\n") + name + " : "), std::string::npos) << name;
+  }
+  for (const char* entry : {"SupportsBlendingOnRenderTextureFormat(ARGB32) : True\n",
+                            "SupportsBlendingOnRenderTextureFormat(ARGBFloat) : False\n",
+                            "SupportsRenderTextureFormat(ARGBFloat) : True\n", "SupportsRenderTextureFormat(R16) : True\n",
+                            "SupportsTextureFormat(RGBA32) : True\n", "SupportsTextureFormat(DXT1) : False\n",
+                            "SupportsTextureFormat(R8) : True\n"}) {
+    EXPECT_NE(entries.find(entry), std::string::npos) << entry;
+  }
+  EXPECT_EQ(entries.find("PVRTC_2BPP_RGB"), std::string::npos) << "obsolete formats are left out";
+  // Every render-texture format twice, every current texture format once.
+  std::size_t formats = 0;
+  for (std::size_t at = entries.find("Supports"); at != std::string::npos; at = entries.find("Supports", at + 1)) {
+    if (entries.compare(at, 8, "Supports") == 0 && at > 0 && entries[at - 1] == '\n') ++formats;
+  }
+  EXPECT_EQ(formats, 2 * engine::AllRenderTextureFormats().size() + engine::AllTextureFormats().size() - 2);
+}
+
 TEST_F(LaunchTest, ARebootFromTheDownloadStepResetsStepsSixToOneAndStartsAgain) {
   ASSERT_NO_FATAL_FAILURE(MakePackage());
   auto launcher = Launcher::Instance();
@@ -142,9 +194,14 @@ TEST_F(LaunchTest, ARebootFromTheDownloadStepResetsStepsSixToOneAndStartsAgain) 
   ASSERT_NE(launcher->CurrentStep(), nullptr);
   EXPECT_EQ(launcher->CurrentStep()->StepName(), "下载资源");
   EXPECT_TRUE(launcher->ProgressUI());
+  // What a camera's post-processing made meanwhile.
+  auto copy = engine::PostProcessRuntime::CopyMaterial();
+  ASSERT_TRUE(engine::PostProcessRuntime::HasCachedResources());
 
   log.Clear();
   Frames(1);  // the step asks for the reboot
+  EXPECT_FALSE(engine::PostProcessRuntime::HasCachedResources()) << "resetting step 1 released them";
+  EXPECT_FALSE(copy);
   EXPECT_EQ(reboot->resets, 1);
   EXPECT_TRUE(reboot->blackShownAtReset);
   EXPECT_FALSE(reboot->progressShownAtReset);

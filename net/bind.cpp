@@ -2,6 +2,9 @@
 
 namespace Korvane {
 
-void BindNet(Lua::Registry& r) { BindSocketConnection(r); }
+void BindNet(Lua::Registry& r) {
+  BindSocketConnection(r);
+  BindBase64ReportUtil(r);
+}
 
 }  // namespace Korvane

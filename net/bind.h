@@ -8,6 +8,8 @@ namespace Korvane {
 
 // Korvane.Net.SocketConnection, created by scripts with one callback.
 void BindSocketConnection(Lua::Registry& r);
+// Korvane.Net.Base64ReportUtil: New, Decrypt.
+void BindBase64ReportUtil(Lua::Registry& r);
 
 // Everything above, in order.
 void BindNet(Lua::Registry& r);

@@ -88,8 +88,9 @@ class LuaHelper : public engine::Behaviour {
 
   // --- Seams set by the client's start-up ---
 
-  // The launcher (launch/) restarts its steps (Launcher::Init) and keeps the
-  // logout flag (Launcher::GameLogoutState); ConnectScriptApi sets these.
+  // ConnectScriptApi (script_api.cpp) sets these and lists the ones still
+  // waiting. The launcher (launch/) restarts its steps (Launcher::Init) and
+  // keeps the logout flag (Launcher::GameLogoutState).
   static inline std::function<void()> LauncherRestartAction;
   static inline std::function<void(bool)> GameLogoutStateAction;
   // The launcher's panel manager: open the launch panel on layer 7, close it,
@@ -152,7 +153,9 @@ class LuaHelper : public engine::Behaviour {
   static engine::Handle<engine::RectTransform> CanvasRectTransform();
   // The reference resolution of the UI root's canvas scaler.
   static engine::Vector2 Resolution();
-  // Local date and time in 100 ns units since 0001-01-01 00:00.
+  // Local date and time in 100 ns units since 0001-01-01 00:00. Scripts get
+  // it as a number rounded to a multiple of 128 ticks (12.8 us): the value
+  // lies above 2^53, where script numbers no longer hold every integer.
   static std::int64_t CurrentTicks();
 
   // Loads "Prefabs/ui3d/UI3DRoot.prefab" once and keeps it across loads.

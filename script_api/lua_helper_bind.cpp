@@ -72,6 +72,10 @@ void BindLuaHelper(Lua::Registry& r) {
       .StaticProperty("UICamera", [] { return LuaHelper::UICamera(); })
       .StaticProperty("CanvasRectTransform", [] { return LuaHelper::CanvasRectTransform(); })
       .StaticProperty("Resolution", [] { return LuaHelper::Resolution(); })
+      // Today's tick counts lie above 2^53, where a script number cannot hold
+      // every integer; a script gets the ticks as a number rounded to the
+      // nearest multiple of 128 ticks (12.8 microseconds), which the binding
+      // would otherwise refuse to hand over.
       .StaticProperty("CurrentTicks", [] { return static_cast<double>(LuaHelper::CurrentTicks()); })
       .StaticProperty(
           "debugFunc", [] { return LuaHelper::debugFunc.Clone(); },

@@ -167,7 +167,13 @@ engine::Handle<engine::Shader> LuaUtilMaterial::ShaderFind(const std::string& sh
 engine::Handle<engine::Texture2D> LuaUtilMaterial::ConvertSprite2Texture(engine::Sprite& sp) {
   auto texture = sp.texture();
   if (!texture) throw std::invalid_argument("sprite " + sp.name() + " has no texture");
-  if (sp.rect.width == static_cast<float>(texture->width())) return texture;
+  // Only a sprite that covers the whole texture shares it: a full-width strip
+  // of an atlas still gets its own rectangle copied.
+  if (sp.rect.x == 0.0f && sp.rect.y == 0.0f &&
+      sp.rect.width == static_cast<float>(texture->width()) &&
+      sp.rect.height == static_cast<float>(texture->height())) {
+    return texture;
+  }
   engine::PixelBuffer source;
   std::string error;
   if (!engine::ReadTexturePixels(*texture, source, &error)) {

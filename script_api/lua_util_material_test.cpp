@@ -5,8 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "assets/assets_test_support.h"
 #include "assets/shader_helper.h"
+#include "engine/bundle/asset_bundle.h"
 #include "engine/graphics/graphics.h"
+#include "engine/graphics/image.h"
 #include "engine/graphics/light.h"
 #include "engine/graphics/render_texture.h"
 #include "engine/graphics/renderer.h"
@@ -187,6 +190,57 @@ TEST_F(LuaUtilMaterialTest, RenderTexturesAndLights) {
   EXPECT_TRUE(log.Contains("(0.0, -1.0, 0.0)"));
   Run("U.SetLightColor(sun, Color(1, 0.5, 0, 1)); U.SetLightColor(nil, Color(0, 0, 0, 1))");
   EXPECT_EQ(light->color, engine::Color(1, 0.5f, 0, 1));
+}
+
+TEST_F(LuaUtilMaterialTest,
+       ConvertSprite2TextureCopiesTheSpritesRectangleUnlessItCoversTheTexture) {
+  // A 4 x 4 atlas whose pixels tell where they are.
+  engine::PixelBuffer atlas(4, 4);
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 4; ++x) atlas.SetPixel32(x, y, engine::Color32(x * 10, y * 10, 7, 255));
+  }
+  testing::TempDir dir;
+  dir.Write("content/Assets/UI/atlas.png", engine::EncodeToPNG(atlas));
+  ASSERT_TRUE(testing::PackFolder(dir.path() / "content", dir.path() / "out").ok);
+  auto bundle =
+      engine::AssetBundle::LoadFromFile((dir.path() / "out/AssetBundles/ui.pavrel.bytes").string());
+  ASSERT_TRUE(bundle);
+  auto sprite = engine::Object::Create<engine::Sprite>("icon");
+  sprite->texturePath = "Assets/UI/atlas.png";
+  auto texture = sprite->texture();
+  ASSERT_TRUE(texture);
+
+  struct Case {
+    const char* name;
+    engine::Rect rect;
+    bool shared;
+  };
+  const Case cases[] = {
+      {"the whole texture", {0, 0, 4, 4}, true},
+      {"full width, lower half", {0, 0, 4, 2}, false},
+      {"full width, a middle strip", {0, 1, 4, 2}, false},
+      {"full height, right half", {2, 0, 2, 4}, false},
+      {"one corner", {3, 3, 1, 1}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sprite->rect = c.rect;
+    auto result = LuaUtilMaterial::ConvertSprite2Texture(*sprite);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result == texture, c.shared);
+    ASSERT_EQ(result->width(), static_cast<int>(c.rect.width));
+    ASSERT_EQ(result->height(), static_cast<int>(c.rect.height));
+    engine::PixelBuffer pixels;
+    ASSERT_TRUE(engine::ReadTexturePixels(*result, pixels));
+    for (int y = 0; y < pixels.height(); ++y) {
+      for (int x = 0; x < pixels.width(); ++x) {
+        EXPECT_EQ(pixels.GetPixel32(x, y),
+                  atlas.GetPixel32(static_cast<int>(c.rect.x) + x, static_cast<int>(c.rect.y) + y))
+            << x << ", " << y;
+      }
+    }
+  }
+  bundle->Unload(true);
 }
 
 TEST_F(LuaUtilMaterialTest, SpritesWithoutATextureAreScriptErrors) {

@@ -2,16 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
+#include "engine/graphics/graphics.h"
 #include "engine/graphics/renderer.h"
 #include "engine/object/transform.h"
+#include "engine/runtime/application.h"
 #include "engine/runtime/engine_loop.h"
 #include "engine/runtime/log.h"
 #include "script_api/bind.h"
 #include "script_api/lua_util_mesh.h"
 #include "script_api/lua_util_test_support.h"
 #include "script_host/bind.h"
+#include "testing/temp_dir.h"
 #include "ui/bind.h"
 #include "worldmap/bind.h"
 
@@ -159,6 +163,30 @@ TEST_F(LuaUtilMeshTest, BadIndicesAndMissingPiecesAreScriptErrorsThatLeaveTheBuf
   Run("U.SetVerticesBegin(2); U.SetVerticesXYZ(1, 5, 5, 5)");
   EXPECT_NE(ErrorOf("U.SetVerticesXYZ(2, 7, 7, 7)").find("outside"), std::string::npos);
   EXPECT_EQ(*LuaUtilMesh::tempVertices, (std::vector<Vector3>{{0, 0, 0}, {5, 5, 5}}));
+}
+
+TEST_F(LuaUtilMeshTest, NewCubeIsACopyOfThePackagesCubeTemplateWithItsMesh) {
+  engine::RegisterRenderComponents();
+  ::Korvane::testing::TempDir dir;
+  engine::Application::SetPackageFolder(dir.path().string());
+  // The demo package's built-in template.
+  std::filesystem::create_directories(dir.path() / "Resources");
+  std::filesystem::copy_file(
+      std::filesystem::path(VANTOR_SOURCE_DIR) / "demo/resources/Cube.prefab.json",
+      dir.path() / "Resources/Cube.prefab.json");
+  Run(R"lua(
+    cube = U.NewCube()
+    other = U.NewCube(nil)
+    assert(cube ~= nil and other ~= nil and cube ~= other)
+    assert(U.GetMesh(cube) ~= nil, 'the cube has a mesh filter with a mesh')
+  )lua");
+  auto cube = state.Get<Handle<GameObject>>("cube");
+  ASSERT_TRUE(cube);
+  auto filter = cube->GetComponent<engine::MeshFilter>();
+  ASSERT_TRUE(filter && filter->sharedMesh());
+  EXPECT_EQ(filter->sharedMesh()->triangles.size(), 12u * 3u);
+  EXPECT_TRUE(cube->GetComponent<engine::MeshRenderer>());
+  EXPECT_EQ(log.Count(engine::LogType::Error), 0);
 }
 
 }  // namespace

@@ -2,32 +2,71 @@
 
 #include <stdexcept>
 
+#include "assets/bind.h"
+#include "assets/game_scene_manager.h"
 #include "core/bind.h"
+#include "core/frame_collector.h"
 #include "launch/launcher.h"
+#include "launch/ui_define.h"
+#include "launch/ui_manager.h"
 #include "net/bind.h"
 #include "script_api/bind.h"
 #include "script_api/lua_helper.h"
+#include "script_api/lua_util_sort.h"
 #include "script_host/bind.h"
 #include "script_host/game_app.h"
+#include "script_host/script_routine.h"
 #include "ui/bind.h"
+#include "ui/ui_layers.h"
 #include "update/bind.h"
 #include "worldmap/bind.h"
 
 namespace Korvane {
 
+// The seams of the lower folders that the client's start-up sets here:
+//
+//   GameApp::SetBinders               AllBinders()
+//   GameApp::SetEnvironment           LuaHelper on the host's object, the UI layers
+//   GameApp::SetRoutineSupport        ScriptRoutines::Register (coroutine.start, wait, step, stop)
+//   LuaHelper::LauncherRestartAction  Launcher::Init
+//   LuaHelper::GameLogoutStateAction  Launcher::GameLogoutState
+//   LuaHelper::LaunchPanelOpenAction, LaunchPanelCloseAction, LaunchPanelVisibleAction
+//                                     UiManager: the launch panel on layer 7, close, show
+//   UILayers::EffectSortOrderAction   LuaUtilSort::SetEffectSortOrder
+//   FrameCollector::SetSceneHierarchySource
+//                                     GameSceneManager::Hierarchy
+//
+// Set elsewhere by their own owners: GameApp's UI root and frame-rate panel
+// (UiManager::Init), the template texts of handed-out templates
+// (PrefabString), the hot update's texts and language (the environment
+// step), the current manifest (VersionControl).
+//
+// Still waiting, as the UI components they release are not built yet; until
+// then a reset panel's objects keep these components' script references
+// (there are none to keep):
+//
+//   LuaHelper::UILoopListDisposeAction       the recycling list (UILoopList::DisposeAll)
+//   LuaHelper::UITabUtilDisposeAction        the tab bar (UITabUtil::DisposeAll)
+//   LuaHelper::LuaPointerButtonDisposeAction the script pointer button
+//   (LuaPointerButton::DisposeAll) LuaHelper::ChatListDisposeAction         the chat list
+//   (ChatList::DisposeAll)
+
 std::vector<Lua::BindFunction> AllBinders() {
-  return {&BindEngine,     &BindCore, &BindUpdate,   &BindNet,
+  return {&BindEngine,     &BindCore, &BindUpdate,   &BindAssets,   &BindNet,
           &BindScriptHost, &BindUi,   &BindWorldmap, &BindScriptApi};
 }
 
 void ConnectScriptApi() {
   using Core::Launch::Runtime::Launcher;
+  using Core::Launch::Runtime::UIDefine;
+  using Core::Launch::Runtime::UiManager;
   GameApp::SetBinders(AllBinders());
   GameApp::SetEnvironment([](GameApp& app) {
     auto helper = app.gameObject()->AddComponent<LuaHelper>();
     helper->fps = GameApp::FpsPanel();
     LuaHelper::AddAllLayer(GameApp::UIRoot(), GameApp::UI_LAYER_COUNT);
   });
+  GameApp::SetRoutineSupport(&ScriptRoutines::Register);
   // A launcher exists from its scene's first frame on; before that there is
   // nothing to restart.
   LuaHelper::LauncherRestartAction = [] {
@@ -40,6 +79,21 @@ void ConnectScriptApi() {
     if (!launcher) throw std::runtime_error("SetGameLogoutState: there is no launcher");
     launcher->set_GameLogoutState(logout);
   };
+  LuaHelper::LaunchPanelOpenAction = [] {
+    UiManager::Instance().OpenLaunchPanelOnLayer(UIDefine::eLaunchPanel, 7);
+  };
+  LuaHelper::LaunchPanelCloseAction = [] {
+    UiManager::Instance().CloseUIById(UIDefine::eLaunchPanel);
+  };
+  LuaHelper::LaunchPanelVisibleAction = [](bool visible) {
+    UiManager::Instance().ShowUIById(UIDefine::eLaunchPanel, visible);
+  };
+  UILayers::EffectSortOrderAction = [](const engine::Handle<engine::GameObject>& effect,
+                                       int offset) {
+    LuaUtilSort::SetEffectSortOrder(effect, offset);
+  };
+  Core::Runtime::FrameCollector::SetSceneHierarchySource(
+      [] { return Asset::Scenes::Runtime::GameSceneManager::Instance().Hierarchy(); });
 }
 
 }  // namespace Korvane

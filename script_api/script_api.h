@@ -20,8 +20,11 @@ std::vector<Lua::BindFunction> AllBinders();
 // Connects the script host to the rest of the client: GameApp's binders
 // (AllBinders), its script environment (LuaHelper on the host's object, with
 // the frame-rate panel, and GameApp::UI_LAYER_COUNT UI layers under the UI
-// root) and LuaHelper's launcher seams (restart and logout state). Calling it
-// again sets the same.
+// root), the script routine support, LuaHelper's launcher seams (restart,
+// logout state and the launch panel), the sort orders of effects below a
+// re-ordered panel and the scene hierarchy the frame-rate monitor names. The
+// list of every seam, and of those still waiting, is in script_api.cpp.
+// Calling it again sets the same.
 void ConnectScriptApi();
 
 }  // namespace Korvane

@@ -9,7 +9,14 @@
 
 #include <string>
 
+#include "core/frame_collector.h"
+#include "engine/graphics/graphics.h"
+#include "engine/graphics/particles.h"
+#include "engine/object/transform.h"
+#include "engine/ui/canvas.h"
 #include "launch/launcher_test_support.h"
+#include "launch/ui_define.h"
+#include "launch/ui_manager.h"
 #include "script_api/lua_helper.h"
 #include "script_host/game_app_test_support.h"
 #include "ui/ui_layers.h"
@@ -21,6 +28,11 @@ void ForgetScriptApi() {
   LuaHelper::ResetStatics();
   LuaHelper::LauncherRestartAction = nullptr;
   LuaHelper::GameLogoutStateAction = nullptr;
+  LuaHelper::LaunchPanelOpenAction = nullptr;
+  LuaHelper::LaunchPanelCloseAction = nullptr;
+  LuaHelper::LaunchPanelVisibleAction = nullptr;
+  UILayers::EffectSortOrderAction = nullptr;
+  Core::Runtime::FrameCollector::SetSceneHierarchySource(nullptr);
 }
 
 class GameAppTest : public testing::HostTest {
@@ -31,7 +43,11 @@ class GameAppTest : public testing::HostTest {
 
 class LaunchTest : public testing::LaunchTest {
  protected:
-  LaunchTest() { ConnectScriptApi(); }
+  // What vantor's main does before the launch.
+  LaunchTest() {
+    engine::RegisterRenderComponents();
+    ConnectScriptApi();
+  }
   ~LaunchTest() override { ForgetScriptApi(); }
 };
 
@@ -105,6 +121,91 @@ TEST_F(LaunchTest, RunningTheLauncherAgainRestartsTheScriptsWithoutRunningTheSta
   EXPECT_EQ(engine::FindObjectsOfType<GameApp>().size(), 1u);
   EXPECT_EQ(EnteredSteps().size(), 16u);
   EXPECT_EQ(launcher->CurrentStep(), nullptr);
+}
+
+// A panel with a canvas whose effect (a particle system with a scaler, and
+// one below it) sorts with it.
+constexpr std::string_view kEffectPanel = R"({
+  "name": "EffectPanel",
+  "components": [{"type": "RectTransform"}, {"type": "Canvas", "fields": {"sortingOrder": 0}}],
+  "children": [{
+    "name": "FX",
+    "components": [{"type": "ParticleSystem"}, {"type": "ParticleScaler"},
+                   {"type": "ParticleSystemRenderer", "fields": {"sortingOrder": 2}}],
+    "children": [{
+      "name": "Glow",
+      "components": [{"type": "ParticleSystem"},
+                     {"type": "ParticleSystemRenderer", "fields": {"sortingOrder": 5}}]
+    }]
+  }]
+})";
+
+// What the test's start script does, through the client's own start-up only:
+// a panel with an effect put on layer 3, a scene loaded, the frame-rate
+// monitor switched on with a threshold every frame rate is below, and a
+// script routine on the host.
+constexpr std::string_view kStartupScript = R"lua(
+local H = Korvane.LuaHelper
+local loader = Korvane.AssetsLoaderManager.Instance:GetLoader('startup')
+panel = loader:LoadAssetSync('Prefabs/test/EffectPanel.prefab', true)
+H.AddChild(3, panel)
+H.LoadLevelASync('Scenes/Test/Arena', true, nil, function() sceneLoaded = true end)
+local fc = Korvane.Core.Runtime.FrameCollector.Instance
+fc:Init(function(average) warned = average end, 1, 2, 1000)
+fc:Unmark(Korvane.Core.Runtime.EFrameState.Off)
+routineSteps = 0
+coroutine.start(function() for i = 1, 3 do coroutine.step(1) routineSteps = i end end)
+function Update() end
+)lua";
+
+TEST_F(LaunchTest, TheClientsOwnStartUpConnectsEffectsLaunchPanelSceneNamesAndRoutines) {
+  using Core::Launch::Runtime::UIDefine;
+  using Core::Launch::Runtime::UiManager;
+  ASSERT_NO_FATAL_FAILURE(MakePackage({{"Assets/Lua/VantorStart.lua.bytes", std::string(kStartupScript)},
+                                       {"Assets/Prefabs/test/EffectPanel.prefab.json", std::string(kEffectPanel)},
+                                       {"Assets/Scenes/Test/Arena.scene.json", R"({"roots":[{"name":"Sand"}]})"}}));
+  Launcher::Instance()->Init();
+  Frames(2);
+  auto app = GameApp::Instance();
+  ASSERT_TRUE(app && app->LuaMgr());
+  Lua::State& state = *app->LuaMgr()->LuaState();
+
+  // The effect under the re-ordered panel takes the panel's new order.
+  auto panel = state.Get<engine::Handle<engine::GameObject>>("panel");
+  ASSERT_TRUE(panel);
+  EXPECT_EQ(panel->GetComponent<engine::Canvas>()->sortingOrder, 9001);
+  auto fx = panel->transform().Find("FX");
+  ASSERT_NE(fx, nullptr);
+  EXPECT_EQ(fx->GetComponent<engine::ParticleSystemRenderer>()->sortingOrder(), 2 + 9001);
+  EXPECT_EQ(fx->Find("Glow")->GetComponent<engine::ParticleSystemRenderer>()->sortingOrder(), 5 + 9001);
+
+  // The three launch-panel calls open, hide and destroy the panel.
+  auto& ui = UiManager::Instance();
+  ui.CloseUIById(UIDefine::eLaunchPanel);
+  state.DoString("Korvane.LuaHelper.OpenLaunchPanelOnLayer()");
+  auto launch = ui.GetUI(UIDefine::eLaunchPanel);
+  ASSERT_TRUE(launch);
+  engine::Handle<engine::GameObject> launchObj = launch->uObj;
+  ASSERT_TRUE(launchObj);
+  EXPECT_EQ(launchObj->transform().parent()->name(), "Layer7");
+  EXPECT_TRUE(launchObj->activeSelf());
+  state.DoString("Korvane.LuaHelper.SetupLaunchPanelVisible(false)");
+  EXPECT_FALSE(launchObj->activeSelf());
+  state.DoString("Korvane.LuaHelper.SetupLaunchPanelVisible(true)");
+  EXPECT_TRUE(launchObj->activeSelf());
+  state.DoString("Korvane.LuaHelper.DestroyLaunchPanel()");
+  EXPECT_FALSE(ui.GetUI(UIDefine::eLaunchPanel));
+  Frames(1);
+  EXPECT_FALSE(launchObj) << "the panel's object is gone";
+
+  // The frame-rate warning names the loaded scene.
+  Frames(70);
+  EXPECT_TRUE(state.Get<bool>("sceneLoaded"));
+  EXPECT_GT(state.Get<int>("warned"), 0);
+  EXPECT_GE(log.Count(engine::LogType::Warning, "GameScene-Scenes/Test/Arena"), 1);
+
+  // Script routines wait and resume on the host.
+  EXPECT_EQ(state.Get<int>("routineSteps"), 3);
 }
 
 TEST(ScriptApiTest, WithoutALauncherTheLauncherCallsAreErrors) {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/logman.h"
+#include "core/runtime_util.h"
 #include "engine/runtime/application.h"
 #include "engine/graphics/assets.h"
 #include "binding/stack.h"
@@ -20,7 +21,7 @@ namespace {
 
 // The engine has no audio clip type of its own yet; a type registered under
 // this name is taken when it exists.
-constexpr std::string_view kAudioClipType = "engine.AudioClip";
+constexpr std::string_view kAudioClipType = Core::Runtime::TypeUtil::TypeAudioClip;
 
 }  // namespace
 
@@ -157,12 +158,12 @@ std::int32_t AssetsLoader::LoadAsync(std::string_view assetPath, std::optional<O
                                      Lua::LuaTable luaDelegate, Lua::LuaFunction luaFunc, Lua::LuaRef param,
                                      bool inst, bool byFolder) {
   if (!Verify()) {
-    // Answered at once as a load that found nothing, in the same shape as
-    // every other answer: (table, nil, param).
+    // Answered at once with two arguments, nothing and param: scripts of a
+    // dead loader read param second.
     if (luaFunc) {
       const Lua::LuaFunction func = std::move(luaFunc);
       const Lua::LuaRef p = std::move(param);
-      func.Call(luaDelegate, nullptr, p);
+      func.Call(nullptr, p);
     }
     return -1;
   }

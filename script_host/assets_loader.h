@@ -73,7 +73,8 @@ class AssetsLoader : public Core::Runtime::ICache, public std::enable_shared_fro
                                                      bool inst = false, bool byFolder = false);
 
   // Answer the request id; -1 from a dead loader (its callback is answered at
-  // once with no object), -2 for an empty path (no callback).
+  // once with two arguments, nil and param), -2 for an empty path (no
+  // callback).
   std::int32_t LoadAssetASync(std::string_view assetPath, Lua::LuaTable luaDelegate, Lua::LuaFunction luaFunc,
                               Lua::LuaRef param, bool inst = false, bool byFolder = false);
   std::int32_t LoadSpriteASync(std::string_view assetPath, Lua::LuaTable luaDelegate, Lua::LuaFunction luaFunc,

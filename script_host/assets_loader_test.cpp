@@ -193,12 +193,13 @@ TEST_F(AssetsLoaderTest, ReleasingALoaderGivesEverythingBackAndLeavesItDead) {
   // The script still holds the dead loader.
   Run(R"lua(
     assert(loader:LoadAssetSync('UI/Login/Readme.txt') == nil)
-    assert(loader:LoadAssetASync('UI/Login/Readme.txt', me, loaded, 'dead') == -1)
+    local function deadAnswer(...) record(select('#', ...), ...) end
+    assert(loader:LoadAssetASync('UI/Login/Readme.txt', me, deadAnswer, 'dead') == -1)
     assert(not M:ReleaseLoader(loader))
     fresh = M:GetLoader('login')
     assert(fresh ~= loader and fresh.LoaderAlive and fresh.LoaderName == 'login')
   )lua");
-  EXPECT_EQ(Log(), "panel|nil|dead") << "a dead loader answers at once, with no object";
+  EXPECT_EQ(Log(), "2|nil|dead") << "a dead loader answers at once with (nil, param)";
   EXPECT_EQ(Errors("加载器 :  已经被释放!!"), 2);
   EXPECT_EQ(capture.Count(engine::LogType::Log, "------------------Loader already release------------------"), 1);
   EXPECT_EQ(HandedOut(), 0);

@@ -28,8 +28,9 @@ void BindVexoDelegateUtil(Lua::Registry& r);
 // Korvane.NotificationCenter: Instance, RegisterObserver, UnregisterObserver,
 // Dispatcher (0 to 4 arguments), ClearObservers.
 void BindNotificationCenter(Lua::Registry& r);
-// Korvane.CoroutineUtil: New, instance, RunAfterOneFrame, RunAfterFrames,
-// RunAfterSeconds, RunUpdateLayout, StopAll; Korvane.CoreCoroutines.
+// Korvane.CoroutineUtil: New, instance, Run, Stop, RunAfterOneFrame,
+// RunAfterFrames, RunAfterSeconds, RunUpdateLayout, StopAll;
+// Korvane.CoreCoroutines.
 void BindCoroutineUtil(Lua::Registry& r);
 // Korvane.AssetsLoaderManager and Korvane.AssetsLoader.
 void BindAssetsLoader(Lua::Registry& r);

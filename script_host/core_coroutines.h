@@ -17,7 +17,9 @@ class CoreCoroutines : public engine::Behaviour {
   CoreCoroutines() = default;
 
   // Each body keeps its arguments until it ends; a script function is
-  // released when its routine ends (called, stopped or its runner gone).
+  // released when its routine ends (called, stopped or its runner gone). A
+  // missing function fails when the call is due (std::invalid_argument,
+  // which the engine logs as an exception of that routine).
   static engine::Routine afterOneFrame(Lua::LuaFunction luafunc);
   static engine::Routine afterFrames(int frameNum, Lua::LuaFunction luafunc);
   static engine::Routine afterSeconds(float seconds, Lua::LuaFunction luafunc);

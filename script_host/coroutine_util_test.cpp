@@ -157,8 +157,63 @@ TEST_F(CoroutineUtilTest, AFailingCallbackEndsOnlyItsRoutine) {
   Frames(2);
   EXPECT_EQ(capture.Count(engine::LogType::Exception, "routine failure"), 1);
   EXPECT_EQ(Log(), "other|2|0");
-  EXPECT_NE(ErrorOf("CU.RunAfterSeconds(1, nil)").find("RunAfterSeconds"), std::string::npos)
-      << "a missing function is refused at the call";
+}
+
+TEST_F(CoroutineUtilTest, AMissingFunctionFailsWhenTheCallIsDueNotAtTheCall) {
+  Run(R"lua(
+    assert(CU.RunAfterFrames(3, nil) ~= nil)
+    assert(CU.RunAfterOneFrame(nil) ~= nil)
+    assert(CU.RunAfterSeconds(1, nil) ~= nil)
+    CU.RunAfterFrames(4, at('after'))
+    record('started')
+  )lua");
+  EXPECT_EQ(Log(), "started");
+  EXPECT_EQ(capture.Count(engine::LogType::Exception), 0);
+  Frame();
+  EXPECT_EQ(capture.Count(engine::LogType::Exception, "RunAfterOneFrame: there is no function to call"), 1);
+  Frames(2);
+  EXPECT_EQ(capture.Count(engine::LogType::Exception, "RunAfterFrames: there is no function to call"), 1);
+  EXPECT_EQ(capture.Count(engine::LogType::Exception, "RunAfterSeconds"), 0);
+  Frames(7);
+  EXPECT_EQ(capture.Count(engine::LogType::Exception, "RunAfterSeconds: there is no function to call"), 1);
+  EXPECT_EQ(Log(), "started;after|4|0") << "the other routines go on";
+}
+
+TEST_F(CoroutineUtilTest, RunStartsAScriptRoutineThatStopEnds) {
+  Run(R"lua(
+    function steps()
+      record('a', Test.Frame())
+      coroutine.yield()
+      record('b', Test.Frame())
+      coroutine.yield('frames', 2)
+      record('c', Test.Frame())
+      coroutine.yield(0.5)
+      record('d', Test.Frame())
+    end
+    co = CU.Run(steps)
+    assert(type(co) == 'thread')
+    function forever() while true do coroutine.yield() record('tick') end end
+    CU.Run(forever)
+    other = CU.Run(function() while true do coroutine.yield() end end)
+  )lua");
+  EXPECT_EQ(Log(), "a|0") << "the first step runs inside Run";
+  Frame();
+  EXPECT_EQ(Log(), "a|0;b|1;tick");
+  Run("CU.Stop(forever) CU.Stop(other) CU.Stop('not a routine')");
+  Frames(10);
+  EXPECT_EQ(Log(), "a|0;b|1;tick;c|3;d|8") << "a stopped routine goes no further; steps runs to its end";
+  EXPECT_EQ(Eval<std::string>("coroutine.status(co)"), "dead");
+
+  Run(R"lua(
+    CU.Run(function() coroutine.yield() error('routine broke') end)
+    CU.Run(function() coroutine.yield({}) end)
+    selfStopped = CU.Run(function() coroutine.yield() CU.Stop(selfStopped) coroutine.yield() record('after stop') end)
+    assert(select(2, pcall(CU.Run, nil)):find('Run'))
+  )lua");
+  Frames(2);
+  EXPECT_EQ(capture.Count(engine::LogType::Exception, "routine broke"), 1);
+  EXPECT_EQ(capture.Count(engine::LogType::Exception, "yielded a table"), 1);
+  EXPECT_EQ(Log(), "a|0;b|1;tick;c|3;d|8");
 }
 
 }  // namespace

@@ -37,9 +37,10 @@ class UILayers {
   static inline int canvasSortOrderInterval = 50;
 
   // Sets the orders of the particle effect at an object and below it to
-  // their recorded base orders plus an offset (object, offset). The helper
-  // library's SetEffectSortOrder is put here once it exists; while it is
-  // empty, effects below a re-ordered panel keep their orders.
+  // their recorded base orders plus an offset (object, offset): the helper
+  // library's SetEffectSortOrder, set by the client's start-up
+  // (ConnectScriptApi). While it is empty, effects below a re-ordered panel
+  // keep their orders.
   static inline std::function<void(const engine::Handle<engine::GameObject>&, int)>
       EffectSortOrderAction;
 

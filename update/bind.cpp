@@ -5,6 +5,7 @@ namespace Korvane {
 void BindUpdate(Lua::Registry& r) {
   BindHttpManager(r);
   BindLuaDownloadQueue(r);
+  BindCommTools(r);
 }
 
 }  // namespace Korvane

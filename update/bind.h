@@ -11,6 +11,9 @@ namespace Korvane {
 void BindHttpManager(Lua::Registry& r);
 // Korvane.LuaDownloadQueue: the twenty members of the script download queues.
 void BindLuaDownloadQueue(Lua::Registry& r);
+// Korvane.CommTools: Version, AppBaseVersion, IsCoverInstall, mIsCoverInstall,
+// VersionKey, AppBaseVersionKey, GetGameAppInstallTime, CountSize.
+void BindCommTools(Lua::Registry& r);
 
 // Everything above, in order.
 void BindUpdate(Lua::Registry& r);

@@ -38,6 +38,11 @@ class LauncherClientTest : public ::testing::Test {
     fs::create_directories(dir.path() / "data");
     fs::copy_file(kDemo / "config.json", dir.path() / "package" / "Resources" / "config",
                   fs::copy_options::overwrite_existing);
+    // The built-in resources, as scripts/demo ships them.
+    for (const auto& entry : fs::directory_iterator(kDemo / "resources")) {
+      fs::copy_file(entry.path(), dir.path() / "package" / "Resources" / entry.path().filename(),
+                    fs::copy_options::overwrite_existing);
+    }
   }
 
   int RunClient(const std::string& frames = "60") {
@@ -71,6 +76,8 @@ TEST_F(LauncherClientTest, TheDemoPackageRunsTheEightStepsAndTheStartScript) {
   EXPECT_NE(log.find("[Log] VantorStart: demo start script running"), std::string::npos) << log;
   EXPECT_NE(log.find("[Log] VantorStart: Update 1"), std::string::npos) << log;
   EXPECT_EQ(log.find("[Exception]"), std::string::npos) << log;
+  EXPECT_EQ(log.find("no layer is named"), std::string::npos)
+      << "the package defines the layers the launcher uses";
   EXPECT_NE(dir.Read("data/PlayerPrefs.json").find("FIRST_LAUNCH_KEY"), std::string::npos);
   EXPECT_NE(Out().find("vantor: ran 60 frames"), std::string::npos) << Out();
 

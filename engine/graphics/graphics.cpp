@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 #include <mutex>
+#include <string>
 #include <unordered_map>
 
 #include "engine/detail/graphics_state.h"
@@ -200,6 +201,121 @@ bool Graphics::SupportsRenderTextureFormat(RenderTextureFormat format) {
   if (format == RenderTextureFormat::Depth && !Globals().caps.supportsDepthRenderTexture)
     return false;
   return std::find(off.begin(), off.end(), format) == off.end();
+}
+
+bool Graphics::SupportsBlendingOnRenderTextureFormat(RenderTextureFormat format) {
+  const auto& off = Globals().caps.unblendableRenderTextureFormats;
+  return SupportsRenderTextureFormat(format) && std::find(off.begin(), off.end(), format) == off.end();
+}
+
+bool Graphics::SupportsTextureFormat(TextureFormat format) {
+  if (static_cast<int>(format) < 0) return false;
+  const auto& off = Globals().caps.unsupportedTextureFormats;
+  return std::find(off.begin(), off.end(), format) == off.end();
+}
+
+namespace {
+
+template <class E>
+struct FormatEntry {
+  E format;
+  const char* name;
+};
+
+template <class E, std::size_t N>
+std::string NameIn(const FormatEntry<E> (&table)[N], E format) {
+  for (const auto& e : table) {
+    if (e.format == format) return e.name;
+  }
+  return std::to_string(static_cast<int>(format));
+}
+
+template <class E, std::size_t N>
+std::vector<E> FormatsIn(const FormatEntry<E> (&table)[N]) {
+  std::vector<E> v;
+  for (const auto& e : table) v.push_back(e.format);
+  return v;
+}
+
+constexpr FormatEntry<RenderTextureFormat> kRenderTextureFormats[] = {
+    {RenderTextureFormat::ARGB32, "ARGB32"},
+    {RenderTextureFormat::Depth, "Depth"},
+    {RenderTextureFormat::ARGBHalf, "ARGBHalf"},
+    {RenderTextureFormat::Shadowmap, "Shadowmap"},
+    {RenderTextureFormat::RGB565, "RGB565"},
+    {RenderTextureFormat::ARGB4444, "ARGB4444"},
+    {RenderTextureFormat::ARGB1555, "ARGB1555"},
+    {RenderTextureFormat::Default, "Default"},
+    {RenderTextureFormat::ARGB2101010, "ARGB2101010"},
+    {RenderTextureFormat::DefaultHDR, "DefaultHDR"},
+    {RenderTextureFormat::ARGB64, "ARGB64"},
+    {RenderTextureFormat::ARGBFloat, "ARGBFloat"},
+    {RenderTextureFormat::RGFloat, "RGFloat"},
+    {RenderTextureFormat::RGHalf, "RGHalf"},
+    {RenderTextureFormat::RFloat, "RFloat"},
+    {RenderTextureFormat::RHalf, "RHalf"},
+    {RenderTextureFormat::R8, "R8"},
+    {RenderTextureFormat::ARGBInt, "ARGBInt"},
+    {RenderTextureFormat::RGInt, "RGInt"},
+    {RenderTextureFormat::RInt, "RInt"},
+    {RenderTextureFormat::BGRA32, "BGRA32"},
+    {RenderTextureFormat::RGB111110Float, "RGB111110Float"},
+    {RenderTextureFormat::RG32, "RG32"},
+    {RenderTextureFormat::RGBAUShort, "RGBAUShort"},
+    {RenderTextureFormat::RG16, "RG16"},
+    {RenderTextureFormat::BGRA10101010_XR, "BGRA10101010_XR"},
+    {RenderTextureFormat::BGR101010_XR, "BGR101010_XR"},
+    {RenderTextureFormat::R16, "R16"},
+};
+
+constexpr FormatEntry<TextureFormat> kTextureFormats[] = {
+    {TextureFormat::PVRTC_2BPP_RGB, "PVRTC_2BPP_RGB"},
+    {TextureFormat::PVRTC_4BPP_RGB, "PVRTC_4BPP_RGB"},
+    {TextureFormat::Alpha8, "Alpha8"},
+    {TextureFormat::ARGB4444, "ARGB4444"},
+    {TextureFormat::RGB24, "RGB24"},
+    {TextureFormat::RGBA32, "RGBA32"},
+    {TextureFormat::ARGB32, "ARGB32"},
+    {TextureFormat::RGB565, "RGB565"},
+    {TextureFormat::R16, "R16"},
+    {TextureFormat::DXT1, "DXT1"},
+    {TextureFormat::DXT5, "DXT5"},
+    {TextureFormat::RGBA4444, "RGBA4444"},
+    {TextureFormat::BGRA32, "BGRA32"},
+    {TextureFormat::RHalf, "RHalf"},
+    {TextureFormat::RGHalf, "RGHalf"},
+    {TextureFormat::RGBAHalf, "RGBAHalf"},
+    {TextureFormat::RFloat, "RFloat"},
+    {TextureFormat::RGFloat, "RGFloat"},
+    {TextureFormat::RGBAFloat, "RGBAFloat"},
+    {TextureFormat::ETC_RGB4, "ETC_RGB4"},
+    {TextureFormat::ETC2_RGB, "ETC2_RGB"},
+    {TextureFormat::ETC2_RGBA1, "ETC2_RGBA1"},
+    {TextureFormat::ETC2_RGBA8, "ETC2_RGBA8"},
+    {TextureFormat::ASTC_4x4, "ASTC_4x4"},
+    {TextureFormat::ASTC_5x5, "ASTC_5x5"},
+    {TextureFormat::ASTC_6x6, "ASTC_6x6"},
+    {TextureFormat::ASTC_8x8, "ASTC_8x8"},
+    {TextureFormat::ASTC_10x10, "ASTC_10x10"},
+    {TextureFormat::ASTC_12x12, "ASTC_12x12"},
+    {TextureFormat::RG16, "RG16"},
+    {TextureFormat::R8, "R8"},
+};
+
+}  // namespace
+
+std::string RenderTextureFormatName(RenderTextureFormat format) { return NameIn(kRenderTextureFormats, format); }
+
+const std::vector<RenderTextureFormat>& AllRenderTextureFormats() {
+  static const std::vector<RenderTextureFormat> all = FormatsIn(kRenderTextureFormats);
+  return all;
+}
+
+std::string TextureFormatName(TextureFormat format) { return NameIn(kTextureFormats, format); }
+
+const std::vector<TextureFormat>& AllTextureFormats() {
+  static const std::vector<TextureFormat> all = FormatsIn(kTextureFormats);
+  return all;
 }
 
 void Graphics::Blit(const Handle<RenderTexture>& source, const Handle<RenderTexture>& destination,

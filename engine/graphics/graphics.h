@@ -120,6 +120,52 @@ enum class RenderTextureFormat : int {
   R16 = 28,
 };
 
+// The name of a render-texture format ("ARGB32"); the number for others.
+std::string RenderTextureFormatName(RenderTextureFormat format);
+// Every render-texture format, in numbering order.
+const std::vector<RenderTextureFormat>& AllRenderTextureFormats();
+
+// Texture formats, numbered as the original engine numbers them; the negative
+// ones are obsolete names kept for old content.
+enum class TextureFormat : int {
+  PVRTC_2BPP_RGB = -127,
+  PVRTC_4BPP_RGB = -125,
+  Alpha8 = 1,
+  ARGB4444 = 2,
+  RGB24 = 3,
+  RGBA32 = 4,
+  ARGB32 = 5,
+  RGB565 = 7,
+  R16 = 9,
+  DXT1 = 10,
+  DXT5 = 12,
+  RGBA4444 = 13,
+  BGRA32 = 14,
+  RHalf = 15,
+  RGHalf = 16,
+  RGBAHalf = 17,
+  RFloat = 18,
+  RGFloat = 19,
+  RGBAFloat = 20,
+  ETC_RGB4 = 34,
+  ETC2_RGB = 45,
+  ETC2_RGBA1 = 46,
+  ETC2_RGBA8 = 47,
+  ASTC_4x4 = 48,
+  ASTC_5x5 = 49,
+  ASTC_6x6 = 50,
+  ASTC_8x8 = 51,
+  ASTC_10x10 = 52,
+  ASTC_12x12 = 53,
+  RG16 = 62,
+  R8 = 63,
+};
+
+// The name of a texture format ("RGBA32"); the number for others.
+std::string TextureFormatName(TextureFormat format);
+// Every texture format, in numbering order (the obsolete negative ones first).
+const std::vector<TextureFormat>& AllTextureFormats();
+
 // What the graphics device can do, beyond what SystemInfo reports; every value
 // settable for tests.
 struct GraphicsCapabilities {
@@ -132,6 +178,13 @@ struct GraphicsCapabilities {
   int supportedRenderTargetCount = 8;
   // Formats the device cannot render into; every other format is supported.
   std::vector<RenderTextureFormat> unsupportedRenderTextureFormats;
+  // Render-texture formats the device cannot blend on (besides those it
+  // cannot render into): a phone's float formats.
+  std::vector<RenderTextureFormat> unblendableRenderTextureFormats{RenderTextureFormat::ARGBFloat,
+                                                                   RenderTextureFormat::RGFloat,
+                                                                   RenderTextureFormat::RFloat};
+  // Texture formats the device cannot sample: a phone's desktop compression.
+  std::vector<TextureFormat> unsupportedTextureFormats{TextureFormat::DXT1, TextureFormat::DXT5};
 };
 
 // The device's graphics capabilities as the quality code reads them: the
@@ -151,6 +204,8 @@ class Graphics {
   static int maxTextureSize();
   static std::string graphicsDeviceVersion();
   static bool SupportsRenderTextureFormat(RenderTextureFormat format);
+  static bool SupportsBlendingOnRenderTextureFormat(RenderTextureFormat format);
+  static bool SupportsTextureFormat(TextureFormat format);
 
   // Copies source into destination, scaled to its size; a null destination is
   // the screen, a null source the active render texture (the screen when none

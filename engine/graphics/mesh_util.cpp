@@ -1,5 +1,9 @@
 #include "engine/graphics/mesh_util.h"
 
+#include <map>
+#include <string_view>
+#include <vector>
+
 #include "engine/graphics/renderer.h"
 #include "engine/physics/physics.h"
 #include "engine/runtime/log.h"
@@ -166,6 +170,72 @@ int StaticBatchingUtility::Combine(const std::vector<Handle<GameObject>>& object
   return static_cast<int>(entries.size());
 }
 
+namespace {
+
+// A ring of latitude of a round primitive: its height and radius.
+struct Ring {
+  float y;
+  float radius;
+};
+
+// Appends a triangle wound clockwise as seen from outside, outside being away
+// from inner (a point inside the shape, near the triangle's part of it).
+void AddOutward(Mesh& mesh, int a, int b, int c, Vector3 inner) {
+  const Vector3& pa = mesh.vertices[static_cast<std::size_t>(a)];
+  const Vector3& pb = mesh.vertices[static_cast<std::size_t>(b)];
+  const Vector3& pc = mesh.vertices[static_cast<std::size_t>(c)];
+  const Vector3 outward = (pa + pb + pc) / 3.0f - inner;
+  if (Vector3::Dot(Vector3::Cross(pb - pa, pc - pa), outward) >= 0.0f) {
+    mesh.triangles.insert(mesh.triangles.end(), {a, b, c});
+  } else {
+    mesh.triangles.insert(mesh.triangles.end(), {a, c, b});
+  }
+}
+
+// A shape of revolution about Y: a pole at top, the rings from top to bottom,
+// a pole at bottom. Each ring has segments + 1 vertices (the seam twice, for
+// the texture coordinates); the caps are fans, the bands quads. Faces point
+// away from the axis point of their half (innerTop above y = 0, innerBottom
+// below), so that a capsule's caps face out too.
+void BuildRound(Mesh& mesh, int segments, float top, float bottom, const std::vector<Ring>& rings,
+                Vector3 innerTop, Vector3 innerBottom) {
+  const int count = static_cast<int>(rings.size());
+  mesh.vertices.emplace_back(0.0f, top, 0.0f);
+  mesh.uv.emplace_back(0.5f, 1.0f);
+  for (int i = 0; i < count; ++i) {
+    for (int j = 0; j <= segments; ++j) {
+      const float phi = 2.0f * Mathf::PI * static_cast<float>(j) / static_cast<float>(segments);
+      const Ring& r = rings[static_cast<std::size_t>(i)];
+      mesh.vertices.emplace_back(r.radius * Mathf::Cos(phi), r.y, r.radius * Mathf::Sin(phi));
+      mesh.uv.emplace_back(static_cast<float>(j) / static_cast<float>(segments),
+                           1.0f - static_cast<float>(i + 1) / static_cast<float>(count + 1));
+    }
+  }
+  const int bottomPole = static_cast<int>(mesh.vertices.size());
+  mesh.vertices.emplace_back(0.0f, bottom, 0.0f);
+  mesh.uv.emplace_back(0.5f, 0.0f);
+  const auto at = [segments](int ring, int j) { return 1 + ring * (segments + 1) + j; };
+  const auto inner = [&](int a, int b, int c) {
+    const float y = (mesh.vertices[static_cast<std::size_t>(a)].y +
+                     mesh.vertices[static_cast<std::size_t>(b)].y +
+                     mesh.vertices[static_cast<std::size_t>(c)].y) /
+                    3.0f;
+    return y >= 0.0f ? innerTop : innerBottom;
+  };
+  const auto add = [&](int a, int b, int c) { AddOutward(mesh, a, b, c, inner(a, b, c)); };
+  for (int j = 0; j < segments; ++j) add(0, at(0, j), at(0, j + 1));
+  for (int i = 0; i + 1 < count; ++i) {
+    for (int j = 0; j < segments; ++j) {
+      add(at(i, j), at(i, j + 1), at(i + 1, j + 1));
+      add(at(i, j), at(i + 1, j + 1), at(i + 1, j));
+    }
+  }
+  for (int j = 0; j < segments; ++j) add(bottomPole, at(count - 1, j + 1), at(count - 1, j));
+  RecalculateNormals(mesh);
+}
+
+}  // namespace
+
 Handle<Mesh> CreatePrimitiveMesh(PrimitiveType type) {
   auto mesh = Object::Create<Mesh>("");
   switch (type) {
@@ -218,10 +288,69 @@ Handle<Mesh> CreatePrimitiveMesh(PrimitiveType type) {
         }
       return mesh;
     }
+    case PrimitiveType::Sphere: {
+      mesh->set_name("Sphere");
+      // 24 meridians, 17 bands of latitude: 768 triangles.
+      std::vector<Ring> rings;
+      for (int k = 1; k < 17; ++k) {
+        const float theta = Mathf::PI * static_cast<float>(k) / 17.0f;
+        rings.push_back({0.5f * Mathf::Cos(theta), 0.5f * Mathf::Sin(theta)});
+      }
+      BuildRound(*mesh, 24, 0.5f, -0.5f, rings, {0, 0, 0}, {0, 0, 0});
+      return mesh;
+    }
+    case PrimitiveType::Capsule: {
+      mesh->set_name("Capsule");
+      // 16 meridians; two hemispheres of 13 bands and one cylinder band: 832
+      // triangles. Radius 0.5, height 2.
+      std::vector<Ring> rings;
+      for (int k = 1; k <= 13; ++k) {
+        const float theta = Mathf::PI * 0.5f * static_cast<float>(k) / 13.0f;
+        rings.push_back({0.5f + 0.5f * Mathf::Cos(theta), 0.5f * Mathf::Sin(theta)});
+      }
+      for (int k = 0; k < 13; ++k) {
+        const float theta = Mathf::PI * 0.5f * (1.0f + static_cast<float>(k) / 13.0f);
+        rings.push_back({-0.5f + 0.5f * Mathf::Cos(theta), 0.5f * Mathf::Sin(theta)});
+      }
+      BuildRound(*mesh, 16, 1.0f, -1.0f, rings, {0, 0.5f, 0}, {0, -0.5f, 0});
+      return mesh;
+    }
+    case PrimitiveType::Cylinder: {
+      mesh->set_name("Cylinder");
+      // 20 sides and two capping fans: 80 triangles. Radius 0.5, height 2.
+      constexpr int kSides = 20;
+      for (float y : {1.0f, -1.0f}) {
+        for (int j = 0; j <= kSides; ++j) {
+          const float phi = 2.0f * Mathf::PI * static_cast<float>(j) / kSides;
+          mesh->vertices.emplace_back(0.5f * Mathf::Cos(phi), y, 0.5f * Mathf::Sin(phi));
+          mesh->uv.emplace_back(static_cast<float>(j) / kSides, y > 0 ? 1.0f : 0.0f);
+        }
+      }
+      for (int j = 0; j < kSides; ++j) {
+        const int top = j;
+        const int bottom = kSides + 1 + j;
+        AddOutward(*mesh, top, top + 1, bottom + 1, {0, 0, 0});
+        AddOutward(*mesh, top, bottom + 1, bottom, {0, 0, 0});
+      }
+      for (float y : {1.0f, -1.0f}) {
+        const int centre = static_cast<int>(mesh->vertices.size());
+        mesh->vertices.emplace_back(0.0f, y, 0.0f);
+        mesh->uv.emplace_back(0.5f, 0.5f);
+        for (int j = 0; j <= kSides; ++j) {
+          const float phi = 2.0f * Mathf::PI * static_cast<float>(j) / kSides;
+          mesh->vertices.emplace_back(0.5f * Mathf::Cos(phi), y, 0.5f * Mathf::Sin(phi));
+          mesh->uv.emplace_back(0.5f + 0.5f * Mathf::Cos(phi), 0.5f + 0.5f * Mathf::Sin(phi));
+        }
+        for (int j = 0; j < kSides; ++j)
+          AddOutward(*mesh, centre, centre + 1 + j, centre + 2 + j, {0, y > 0 ? -1.0f : 1.0f, 0});
+      }
+      RecalculateNormals(*mesh);
+      return mesh;
+    }
     default:
       Object::DestroyImmediate(mesh);
-      Debug::LogError("CreatePrimitive: primitive type " + std::to_string(static_cast<int>(type)) +
-                      " is not built headless (only Cube, Plane and Quad are)");
+      Debug::LogError("CreatePrimitive: " + std::to_string(static_cast<int>(type)) +
+                      " is not a primitive type");
       return nullptr;
   }
 }
@@ -233,9 +362,38 @@ Handle<GameObject> CreatePrimitive(PrimitiveType type) {
   go->AddComponent<MeshFilter>()->set_sharedMesh(mesh);
   go->AddComponent<MeshRenderer>();
   if (type == PrimitiveType::Cube) go->AddComponent<BoxCollider>();
+  if (type == PrimitiveType::Sphere) go->AddComponent<SphereCollider>();
+  if (type == PrimitiveType::Capsule || type == PrimitiveType::Cylinder)
+    go->AddComponent<CapsuleCollider>();
   if (type == PrimitiveType::Plane || type == PrimitiveType::Quad)
     go->AddComponent<MeshCollider>()->sharedMesh = mesh;
   return go;
+}
+
+namespace {
+
+struct BuiltinMesh {
+  std::string_view name;
+  PrimitiveType type;
+};
+constexpr BuiltinMesh kBuiltinMeshes[] = {
+    {"New-Sphere.fbx", PrimitiveType::Sphere},     {"New-Capsule.fbx", PrimitiveType::Capsule},
+    {"New-Cylinder.fbx", PrimitiveType::Cylinder}, {"Cube.fbx", PrimitiveType::Cube},
+    {"New-Plane.fbx", PrimitiveType::Plane},       {"Quad.fbx", PrimitiveType::Quad},
+};
+
+}  // namespace
+
+Handle<Mesh> GetBuiltinMesh(std::string_view name) {
+  static std::map<std::string_view, Handle<Mesh>> made;
+  for (const BuiltinMesh& b : kBuiltinMeshes) {
+    if (b.name != name) continue;
+    Handle<Mesh>& mesh = made[b.name];
+    // Made again once a new world has dropped the old one.
+    if (!mesh) mesh = CreatePrimitiveMesh(b.type);
+    return mesh;
+  }
+  return {};
 }
 
 }  // namespace engine

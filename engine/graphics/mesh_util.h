@@ -8,6 +8,7 @@
 //   auto cube = engine::CreatePrimitive(engine::PrimitiveType::Cube);
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/graphics/assets.h"
@@ -67,11 +68,19 @@ enum class PrimitiveType : int {
   Quad = 5
 };
 
-// A unit cube (1 × 1 × 1 with a box collider), a 1 × 1 quad facing -Z or a
-// 10 × 10 plane facing +Y, each with a mesh filter and a mesh renderer. The
-// round shapes are not built headless: null, logged.
+// A unit cube (1 × 1 × 1 with a box collider), a sphere of diameter 1 (a
+// sphere collider), a capsule and a cylinder of diameter 1 and height 2
+// (capsule colliders), a 1 × 1 quad facing -Z or a 10 × 10 plane facing +Y,
+// each with a mesh filter and a mesh renderer. Null (logged) for a value
+// outside the enumeration.
 Handle<GameObject> CreatePrimitive(PrimitiveType type);
-// The primitive's mesh alone.
+// The primitive's mesh alone, a new one on each call. Triangles: sphere 768,
+// capsule 832, cylinder 80, cube 12, plane 200, quad 2, each wound clockwise
+// as seen from outside.
 Handle<Mesh> CreatePrimitiveMesh(PrimitiveType type);
+// The engine's built-in meshes by their names: "New-Sphere.fbx",
+// "New-Capsule.fbx", "New-Cylinder.fbx", "Cube.fbx", "New-Plane.fbx" and
+// "Quad.fbx", one shared mesh each; null for any other name.
+Handle<Mesh> GetBuiltinMesh(std::string_view name);
 
 }  // namespace engine

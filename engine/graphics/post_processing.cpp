@@ -244,4 +244,51 @@ std::vector<Handle<PostProcessVolume>> PostProcessLayer::ActiveVolumes() const {
 ENGINE_REGISTER_COMPONENT(PostProcessVolume);
 ENGINE_REGISTER_COMPONENT(PostProcessLayer);
 
+namespace {
+
+struct RuntimeResources {
+  Handle<Mesh> triangle;
+  Handle<Material> copy;
+};
+
+RuntimeResources& Cached() {
+  static RuntimeResources cached;
+  return cached;
+}
+
+}  // namespace
+
+Handle<Mesh> PostProcessRuntime::FullscreenTriangle() {
+  Handle<Mesh>& mesh = Cached().triangle;
+  if (!mesh) {
+    // One triangle that covers the clip-space square.
+    mesh = Object::Create<Mesh>("Fullscreen Triangle");
+    mesh->vertices = {{-1, -1, 0}, {-1, 3, 0}, {3, -1, 0}};
+    mesh->uv = {{0, 0}, {0, 2}, {2, 0}};
+    mesh->triangles = {0, 1, 2};
+  }
+  return mesh;
+}
+
+Handle<Material> PostProcessRuntime::CopyMaterial() {
+  Handle<Material>& material = Cached().copy;
+  if (!material) {
+    material = Object::Create<Material>("PostProcessing Copy");
+    material->set_shaderName("Hidden/PostProcessing/Copy");
+  }
+  return material;
+}
+
+void PostProcessRuntime::ReleaseCachedResources() {
+  RuntimeResources& cached = Cached();
+  if (cached.triangle) Object::DestroyImmediate(cached.triangle);
+  if (cached.copy) Object::DestroyImmediate(cached.copy);
+  cached = RuntimeResources{};
+}
+
+bool PostProcessRuntime::HasCachedResources() {
+  const RuntimeResources& cached = Cached();
+  return static_cast<bool>(cached.triangle) || static_cast<bool>(cached.copy);
+}
+
 }  // namespace engine

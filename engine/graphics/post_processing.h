@@ -23,6 +23,7 @@
 #include <variant>
 #include <vector>
 
+#include "engine/graphics/assets.h"
 #include "engine/math/math.h"
 #include "engine/object/game_object.h"
 
@@ -145,6 +146,19 @@ class PostProcessLayer : public Behaviour {
   // The enabled volumes on active objects of the layer mask, with a profile,
   // global or not, lowest priority first (the later ones win).
   std::vector<Handle<PostProcessVolume>> ActiveVolumes() const;
+};
+
+// The stack's run-time resources, shared by every camera's post-processing:
+// the full-screen triangle its passes draw and the material that copies one
+// target into another. Made on first use; ReleaseCachedResources destroys
+// them (a launcher reboot does, before new content brings new shaders), and
+// the next use makes them again.
+class PostProcessRuntime {
+ public:
+  static Handle<Mesh> FullscreenTriangle();
+  static Handle<Material> CopyMaterial();
+  static void ReleaseCachedResources();
+  static bool HasCachedResources();
 };
 
 }  // namespace engine

@@ -4,12 +4,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include <stdexcept>
+#include <string>
+
 #include "engine/animation/animation.h"
 #include "engine/animation/timeline.h"
 #include "engine/animation/video.h"
 #include "engine/graphics/camera.h"
 #include "engine/graphics/graphics.h"
+#include "engine/bundle/asset_bundle.h"
 #include "engine/graphics/light.h"
+#include "engine/graphics/mesh_util.h"
 #include "engine/graphics/particles.h"
 #include "engine/graphics/post_processing.h"
 #include "engine/graphics/renderer.h"
@@ -64,6 +69,15 @@ void ColliderFields(C& c, const json& f) {
   Num(f, "isTrigger", c.isTrigger);
 }
 
+// A "mesh" field: a built-in mesh ("Cube.fbx", ...) or a mesh asset of an
+// open bundle.
+Handle<Mesh> NamedMesh(const std::string& name) {
+  Handle<Mesh> mesh = GetBuiltinMesh(name);
+  if (!mesh) mesh = AssetBundle::FindAsset(name, ObjectType::Of<Mesh>()).As<Mesh>();
+  if (!mesh) throw std::runtime_error("there is no mesh \"" + name + "\"");
+  return mesh;
+}
+
 template <class R>
 void RegisterRenderer() {
   ComponentFactory::Register<R>();
@@ -101,6 +115,9 @@ void RegisterRenderComponents() {
   RegisterRenderer<ParticleSystemRenderer>();
   ComponentFactory::Register<Renderer>();
   ComponentFactory::Register<MeshFilter>();
+  TemplateFieldReaders::Register<MeshFilter>([](MeshFilter& m, const json& f, const TemplateContext&) {
+    if (f.contains("mesh")) m.set_sharedMesh(NamedMesh(f.at("mesh").get<std::string>()));
+  });
 
   ComponentFactory::Register<ParticleSystem>();
   TemplateFieldReaders::Register<ParticleSystem>(
@@ -159,6 +176,10 @@ void RegisterRenderComponents() {
         Num(f, "direction", c.direction);
       });
   ComponentFactory::Register<MeshCollider>();
+  TemplateFieldReaders::Register<MeshCollider>([](MeshCollider& c, const json& f, const TemplateContext&) {
+    ColliderFields(c, f);
+    if (f.contains("mesh")) c.sharedMesh = NamedMesh(f.at("mesh").get<std::string>());
+  });
 
   ComponentFactory::Register<NavMeshAgent>();
   TemplateFieldReaders::Register<NavMeshAgent>(

@@ -207,21 +207,56 @@ TEST_F(RendererTest, TrailsKeepTheirRecentPositions) {
   EXPECT_EQ(trail->positionCount(), 0);
 }
 
-TEST_F(RendererTest, PrimitivesFaceOutwards) {
-  auto cube_go = CreatePrimitive(PrimitiveType::Cube);
-  ASSERT_TRUE(cube_go);
-  EXPECT_TRUE(cube_go->GetComponent<MeshRenderer>());
-  const Mesh& m = *cube_go->GetComponent<MeshFilter>()->sharedMesh();
-  for (std::size_t t = 0; t < m.triangles.size(); t += 3) {
-    const Vector3 a = m.vertices[static_cast<std::size_t>(m.triangles[t])];
-    const Vector3 b = m.vertices[static_cast<std::size_t>(m.triangles[t + 1])];
-    const Vector3 c = m.vertices[static_cast<std::size_t>(m.triangles[t + 2])];
-    const Vector3 n = Vector3::Cross(b - a, c - a);
-    EXPECT_GT(Vector3::Dot(n, (a + b + c) / 3.0f), 0.0f) << "triangle " << t / 3;
+TEST_F(RendererTest, PrimitivesAndTheBuiltInMeshesHaveTheirTriangleCountsAndFaceOutwards) {
+  struct Case {
+    PrimitiveType type;
+    const char* builtin;
+    std::size_t triangles;
+    Vector3 inner;  // a point inside, for the shapes that are not convex about the origin
+  };
+  const Case cases[] = {
+      {PrimitiveType::Sphere, "New-Sphere.fbx", 768, {}},
+      {PrimitiveType::Capsule, "New-Capsule.fbx", 832, {}},
+      {PrimitiveType::Cylinder, "New-Cylinder.fbx", 80, {}},
+      {PrimitiveType::Cube, "Cube.fbx", 12, {}},
+      {PrimitiveType::Plane, "New-Plane.fbx", 200, {0, -1, 0}},
+      {PrimitiveType::Quad, "Quad.fbx", 2, {0, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.builtin);
+    auto go = CreatePrimitive(c.type);
+    ASSERT_TRUE(go);
+    EXPECT_TRUE(go->GetComponent<MeshRenderer>());
+    const Mesh& m = *go->GetComponent<MeshFilter>()->sharedMesh();
+    ASSERT_EQ(m.triangles.size(), c.triangles * 3);
+    EXPECT_EQ(m.uv.size(), m.vertices.size());
+    for (std::size_t t = 0; t < m.triangles.size(); t += 3) {
+      const Vector3 a = m.vertices[static_cast<std::size_t>(m.triangles[t])];
+      const Vector3 b = m.vertices[static_cast<std::size_t>(m.triangles[t + 1])];
+      const Vector3 cc = m.vertices[static_cast<std::size_t>(m.triangles[t + 2])];
+      const Vector3 n = Vector3::Cross(b - a, cc - a);
+      ASSERT_GT(n.magnitude(), 0.0f) << "triangle " << t / 3 << " has no area";
+      // Away from the axis for the round shapes, whose caps lie off the origin.
+      Vector3 centre = (a + b + cc) / 3.0f;
+      Vector3 outward = centre - c.inner;
+      if (c.type == PrimitiveType::Capsule || c.type == PrimitiveType::Cylinder) {
+        const float axis =
+            c.type == PrimitiveType::Capsule ? Mathf::Clamp(centre.y, -0.5f, 0.5f) : 0.0f;
+        outward = centre - Vector3(0, axis, 0);
+        if (c.type == PrimitiveType::Cylinder && Mathf::Abs(centre.y) > 0.99f)
+          outward = Vector3(0, centre.y, 0);
+      }
+      EXPECT_GT(Vector3::Dot(n, outward), 0.0f) << "triangle " << t / 3;
+    }
+    auto builtin = GetBuiltinMesh(c.builtin);
+    ASSERT_TRUE(builtin);
+    EXPECT_EQ(builtin->triangles.size(), c.triangles * 3);
+    EXPECT_EQ(GetBuiltinMesh(c.builtin), builtin) << "one shared mesh";
   }
+  EXPECT_FALSE(GetBuiltinMesh("Cube"));
   LogCapture log;
-  EXPECT_FALSE(CreatePrimitive(PrimitiveType::Sphere));
-  EXPECT_EQ(log.Count(LogType::Error, "not built headless"), 1);
+  EXPECT_FALSE(CreatePrimitive(static_cast<PrimitiveType>(6)));
+  EXPECT_EQ(log.Count(LogType::Error, "6 is not a primitive type"), 1);
 }
 
 }  // namespace

@@ -2,13 +2,21 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/detail/graphics_state.h"
 #include "engine/graphics/renderer.h"
 #include "engine/runtime/log.h"
+#include "engine/runtime/resources.h"
 
 namespace engine {
 namespace {
+
+constexpr std::string_view kProjectLayersResource = "Layers";
 
 bool BuiltIn(int layer) {
   return layer == 0 || layer == 1 || layer == 2 || layer == 4 || layer == 5;
@@ -24,6 +32,32 @@ struct PhysicsState {
     names[2] = "Ignore Raycast";
     names[4] = "Water";
     names[5] = "UI";
+    ReadProjectLayers();
+  }
+
+  // The project's layers ship with the package as the built-in resource
+  // "Layers": {"8": "UIHide", ...}. Entries that would rename a built-in
+  // layer or that are not a layer number and a name are logged and skipped.
+  void ReadProjectLayers() {
+    const auto text = Resources::LoadText(kProjectLayersResource);
+    if (!text) return;
+    const nlohmann::json layers = nlohmann::json::parse(*text, nullptr, false);
+    if (!layers.is_object()) {
+      Debug::LogError(
+          "LayerMask: the resource \"Layers\" is not a JSON object of layer numbers and names");
+      return;
+    }
+    for (const auto& [key, value] : layers.items()) {
+      int layer = -1;
+      const auto [end, ec] = std::from_chars(key.data(), key.data() + key.size(), layer);
+      if (ec != std::errc() || end != key.data() + key.size() || layer < 0 || layer > 31 ||
+          BuiltIn(layer) || !value.is_string()) {
+        Debug::LogError("LayerMask: the resource \"Layers\" has an entry \"" + key +
+                        "\" that is not a project layer (8 to 31, and 3, 6, 7) with a name");
+        continue;
+      }
+      names[static_cast<std::size_t>(layer)] = value.get<std::string>();
+    }
   }
 };
 

@@ -29,7 +29,9 @@
 namespace engine {
 
 // Layer names: the engine's built-in ones (0 "Default", 1 "TransparentFX",
-// 2 "Ignore Raycast", 4 "Water", 5 "UI") and the project's, set per world.
+// 2 "Ignore Raycast", 4 "Water", 5 "UI") and the project's, set per world:
+// first from the package's built-in resource "Layers" ({"8": "UIHide"}, read
+// when the world first uses its layers), then by SetLayerName.
 struct LayerMask {
   int value = 0;
 

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "engine/graphics/mesh_util.h"
+#include "engine/runtime/application.h"
 #include "engine/runtime/engine_loop.h"
 #include "engine/runtime/log.h"
+#include "testing/temp_dir.h"
 
 namespace engine {
 namespace {
@@ -215,6 +217,34 @@ TEST_F(PhysicsTest, LayerNames) {
   EXPECT_FALSE(LayerMask::SetLayerName(40, "Far"));
   EXPECT_EQ(log.Count(LogType::Error), 2);
   EXPECT_EQ(LayerMask::LayerToName(4), "Water");
+}
+
+TEST(PhysicsWorldTest, AWorldTakesTheProjectLayersOfItsPackage) {
+  Korvane::testing::TempDir dir;
+  Application::SetPackageFolder(dir.path().string());
+  dir.Write("Resources/Layers.json",
+            R"({"8": "UIHide", "12": "ShowModel", "5": "NotUI", "40": "Far", "x": "Odd",
+                                         "9": 3})");
+  {
+    LogCapture log;
+    EngineLoop loop;
+    EXPECT_EQ(LayerMask::NameToLayer("UIHide"), 8);
+    EXPECT_EQ(LayerMask::NameToLayer("ShowModel"), 12);
+    EXPECT_EQ(LayerMask::LayerToName(5), "UI") << "a built-in layer keeps its name";
+    EXPECT_EQ(LayerMask::NameToLayer("Far"), -1);
+    EXPECT_EQ(LayerMask::LayerToName(9), "");
+    EXPECT_EQ(log.Count(LogType::Error, "that is not a project layer"), 4)
+        << "5, 40, x and 9 are skipped";
+  }
+  dir.Write("Resources/Layers.json", "[\"UIHide\"]");
+  Application::SetPackageFolder(dir.path().string());  // the last world took its folders with it
+  {
+    LogCapture log;
+    EngineLoop loop;
+    EXPECT_EQ(LayerMask::NameToLayer("UIHide"), -1);
+    EXPECT_EQ(log.Count(LogType::Error, "is not a JSON object"), 1);
+  }
+  Application::SetPackageFolder("");
 }
 
 TEST(PhysicsWorldTest, LayerNamesReturnToTheDefaultsInANewWorld) {

@@ -158,6 +158,21 @@ struct SystemInfoValues {
   bool supportsAccelerometer = false;
   bool supportsLocationService = false;
   bool usesReversedZBuffer = true;
+  // The kinds of texture copy the device can do, as flag names.
+  std::string copyTextureSupport = "Basic, Copy3D, DifferentTypes, TextureToRT, RTToTexture";
+  bool graphicsUVStartsAtTop = false;
+  std::string npotSupport = "Full";
+  bool supports3DRenderTextures = true;
+  bool supportsAsyncCompute = false;
+  bool supportsCubemapArrayTextures = true;
+  bool supportsGPUFence = false;
+  // The most samples a multisampled texture can have (0: none).
+  int supportsMultisampledTextures = 1;
+  bool supportsRawShadowDepthSampling = true;
+  bool supportsRenderToCubemap = true;
+  bool supportsSparseTextures = false;
+  // 0: no mirror-once wrapping, 1: supported, 2: emulated.
+  int supportsTextureWrapMirrorOnce = 1;
 };
 
 class SystemInfo {

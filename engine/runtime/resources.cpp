@@ -8,6 +8,7 @@
 
 #include "engine/detail/world.h"
 #include "engine/object/scene.h"
+#include "engine/object/template.h"
 #include "engine/runtime/application.h"
 #include "engine/runtime/log.h"
 
@@ -98,6 +99,33 @@ std::optional<std::string> Resources::LoadText(std::string_view name) {
   return std::nullopt;
 }
 
+Handle<Object> Resources::LoadTemplate(std::string_view name) {
+  auto& s = state();
+  const std::string file = std::string(name) + ".prefab";
+  if (auto it = s.cache.find(file); it != s.cache.end()) {
+    if (it->second) return it->second;
+    s.cache.erase(it);
+  }
+  auto text = LoadText(file);
+  if (!text) return {};
+  nlohmann::json root = nlohmann::json::parse(*text, nullptr, false);
+  std::string error;
+  if (root.is_discarded()) {
+    error = "it is not JSON";
+  } else {
+    ValidateTemplateTree(root, &error);
+  }
+  if (!error.empty()) {
+    Debug::LogError("Resources: the template \"" + std::string(name) + "\" cannot be read: " + error);
+    return {};
+  }
+  const auto slash = name.find_last_of('/');
+  const std::string_view leaf = slash == std::string_view::npos ? name : name.substr(slash + 1);
+  auto asset = Object::Create<Template>(std::string(leaf), "Resources/" + file, std::move(root));
+  s.cache.emplace(file, asset);
+  return asset;
+}
+
 Handle<Object> Resources::Load(std::string_view name, std::string_view type_name) {
   auto& s = state();
   const auto loaders = s.loaders;
@@ -108,6 +136,9 @@ Handle<Object> Resources::Load(std::string_view name, std::string_view type_name
     Handle<Object> found;
     detail::Guarded([&] { found = loader(name, type_name); });
     if (found) return found;
+  }
+  if (type_name == GameObject::StaticTypeName() || type_name == Template::StaticTypeName()) {
+    return LoadTemplate(name);
   }
   if (!type_name.empty() && type_name != TextAsset::StaticTypeName() &&
       type_name != Object::StaticTypeName())

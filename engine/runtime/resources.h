@@ -7,8 +7,9 @@
 // backslashes, colons and NUL characters are refused (logged as an error), so
 // nothing outside "Resources/" is ever read.
 //
-// Other asset kinds (templates) are supplied by loaders that later layers add
-// with AddLoader; Load asks them in order and falls back to text assets.
+// Templates are "<name>.prefab.json" files there. Other asset kinds are
+// supplied by loaders that later layers add with AddLoader; Load asks them in
+// order first.
 
 #include <cstdint>
 #include <functional>
@@ -49,9 +50,12 @@ class Resources {
   // name is refused.
   static std::optional<std::string> LoadText(std::string_view name);
 
-  // The asset of that name: from the loaders, then as a text asset. Repeated
-  // loads of one name give the same object while it lives.
+  // The asset of that name: from the loaders, then as a text asset; asked for
+  // as a scene object or a template, the template of "<name>.prefab.json"
+  // (logged and null when it is not a valid template tree). Repeated loads of
+  // one name give the same object while it lives.
   static Handle<Object> Load(std::string_view name, std::string_view type_name = {});
+  static Handle<Object> LoadTemplate(std::string_view name);
   template <class T>
   static Handle<T> Load(std::string_view name) {
     return Load(name, T::StaticTypeName()).template As<T>();

@@ -4,6 +4,8 @@
 #include "assets/game_loader.h"
 #include "assets/game_scene_manager.h"
 #include "core/config.h"
+#include "engine/graphics/graphics.h"
+#include "engine/graphics/post_processing.h"
 #include "engine/runtime/application.h"
 #include "engine/object/transform.h"
 #include "launch/launcher.h"
@@ -70,6 +72,7 @@ LauncherOperation InitEnvironment::Init(bool /*first*/) {
 void InitEnvironment::logSystemInfo() {
   engine::Debug::Log(kHyphens);
   const engine::SystemInfoValues info = engine::SystemInfo::Get();
+  const engine::GraphicsCapabilities caps = engine::Graphics::Capabilities();
   std::string b;
   append(b, "dataPath", engine::Application::dataPath());
   append(b, "persistentDataPath", engine::Application::persistentDataPath());
@@ -77,6 +80,7 @@ void InitEnvironment::logSystemInfo() {
   append(b, "temporaryCachePath", engine::Application::temporaryCachePath());
   append(b, "StreamingPath", PathHelper::StreamingPath());
   append(b, "DataPath", PathHelper::DataPath());
+  append(b, "copyTextureSupport", info.copyTextureSupport);
   append(b, "deviceModel", info.deviceModel);
   append(b, "deviceName", info.deviceName);
   append(b, "deviceType", info.deviceType);
@@ -90,24 +94,52 @@ void InitEnvironment::logSystemInfo() {
   append(b, "graphicsMemorySize", std::to_string(info.graphicsMemorySize));
   append(b, "graphicsMultiThreaded", Bool(info.graphicsMultiThreaded));
   append(b, "graphicsShaderLevel", std::to_string(info.graphicsShaderLevel));
+  append(b, "graphicsUVStartsAtTop", Bool(info.graphicsUVStartsAtTop));
   append(b, "maxCubemapSize", std::to_string(info.maxCubemapSize));
   append(b, "maxTextureSize", std::to_string(info.maxTextureSize));
+  append(b, "npotSupport", info.npotSupport);
   append(b, "operatingSystem", info.operatingSystem);
   append(b, "operatingSystemFamily", info.operatingSystemFamily);
   append(b, "processorCount", std::to_string(info.processorCount));
   append(b, "processorFrequency", std::to_string(info.processorFrequency));
   append(b, "processorType", info.processorType);
   append(b, "supportedRenderTargetCount", std::to_string(info.supportedRenderTargetCount));
+  append(b, "supports2DArrayTextures", Bool(caps.supports2DArrayTextures));
+  append(b, "supports3DRenderTextures", Bool(info.supports3DRenderTextures));
+  append(b, "supports3DTextures", Bool(caps.supports3DTextures));
   append(b, "supportsAccelerometer", Bool(info.supportsAccelerometer));
+  append(b, "supportsAsyncCompute", Bool(info.supportsAsyncCompute));
   append(b, "supportsAudio", Bool(info.supportsAudio));
   append(b, "supportsComputeShaders", Bool(info.supportsComputeShaders));
+  append(b, "supportsCubemapArrayTextures", Bool(info.supportsCubemapArrayTextures));
+  append(b, "supportsGPUFence", Bool(info.supportsGPUFence));
   append(b, "supportsGyroscope", Bool(info.supportsGyroscope));
+  append(b, "supportsImageEffects", Bool(caps.supportsImageEffects));
   append(b, "supportsInstancing", Bool(info.supportsInstancing));
   append(b, "supportsLocationService", Bool(info.supportsLocationService));
+  append(b, "supportsMotionVectors", Bool(caps.supportsMotionVectors));
+  append(b, "supportsMultisampledTextures", std::to_string(info.supportsMultisampledTextures));
+  append(b, "supportsRawShadowDepthSampling", Bool(info.supportsRawShadowDepthSampling));
+  append(b, "supportsRenderToCubemap", Bool(info.supportsRenderToCubemap));
   append(b, "supportsShadows", Bool(info.supportsShadows));
+  append(b, "supportsSparseTextures", Bool(info.supportsSparseTextures));
+  append(b, "supportsTextureWrapMirrorOnce", std::to_string(info.supportsTextureWrapMirrorOnce));
   append(b, "supportsVibration", Bool(info.supportsVibration));
   append(b, "systemMemorySize", std::to_string(info.systemMemorySize));
   append(b, "usesReversedZBuffer", Bool(info.usesReversedZBuffer));
+  for (engine::RenderTextureFormat format : engine::AllRenderTextureFormats()) {
+    append(b, "SupportsBlendingOnRenderTextureFormat(" + engine::RenderTextureFormatName(format) + ")",
+           Bool(engine::Graphics::SupportsBlendingOnRenderTextureFormat(format)));
+  }
+  for (engine::RenderTextureFormat format : engine::AllRenderTextureFormats()) {
+    append(b, "SupportsRenderTextureFormat(" + engine::RenderTextureFormatName(format) + ")",
+           Bool(engine::Graphics::SupportsRenderTextureFormat(format)));
+  }
+  for (engine::TextureFormat format : engine::AllTextureFormats()) {
+    if (static_cast<int>(format) < 0) continue;
+    append(b, "SupportsTextureFormat(" + engine::TextureFormatName(format) + ")",
+           Bool(engine::Graphics::SupportsTextureFormat(format)));
+  }
   logout(b);
   engine::Debug::Log(kHyphens);
 }
@@ -217,6 +249,7 @@ void InitEnvironment::ResetStep() {
   QualityManager::Instance().Reset();
   if (auto loader = GameLoader::Instance()) loader->Reset();
   RemoveErrorRecordHook();
+  engine::PostProcessRuntime::ReleaseCachedResources();
 }
 
 }  // namespace Korvane::Core::Launch::Runtime
