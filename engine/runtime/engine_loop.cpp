@@ -8,6 +8,7 @@
 #include "engine/runtime/dispatcher.h"
 #include "engine/runtime/log.h"
 #include "engine/runtime/time.h"
+#include "engine/ui/canvas_update.h"
 
 namespace engine {
 namespace {
@@ -102,6 +103,8 @@ void EngineLoop::RunFrameBody(float dt) {
   world.RunInvokes();
   detail::RunRoutinePass();
   world.RunLateUpdatePass();
+  // Graphics changed this frame rebuild once, before anything is drawn.
+  CanvasUpdateRegistry::PerformUpdate();
   // Cameras render between the late update and the end of the frame, so a pass
   // attached to a camera has run by the time end-of-frame routines resume.
   RenderAllCameras();

@@ -59,6 +59,9 @@ class Canvas : public UIBehaviour {
   float planeDistance = 100.0f;
   float referencePixelsPerUnit = 100.0f;
   bool pixelPerfect = false;
+  // The vertex channels beyond position, colour and uv0 that the canvas's
+  // shaders receive (canvas_update.h's AdditionalCanvasShaderChannels flags).
+  int additionalShaderChannels = 0;
 
   int sortingLayerID() const;
 

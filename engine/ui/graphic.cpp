@@ -141,6 +141,127 @@ bool Graphic::Raycast(Vector2 screen_point, const Camera* event_camera) const {
   return true;
 }
 
+void Graphic::SetAllDirty() {
+  SetLayoutDirty();
+  SetVerticesDirty();
+  SetMaterialDirty();
+}
+
+void Graphic::SetVerticesDirty() {
+  if (!IsAlive()) return;
+  vertices_dirty_ = true;
+  // A graphic switched off is queued again when it is switched on.
+  if (isActiveAndEnabled()) CanvasUpdateRegistry::RegisterCanvasElementForGraphicRebuild(*this);
+}
+
+void Graphic::SetMaterialDirty() {
+  if (!IsAlive()) return;
+  material_dirty_ = true;
+  if (isActiveAndEnabled()) CanvasUpdateRegistry::RegisterCanvasElementForGraphicRebuild(*this);
+}
+
+void Graphic::SetLayoutDirty() {
+  if (!IsAlive() || !gameObject()) return;
+  LayoutRebuilder::MarkLayoutForRebuild(rectTransform());
+}
+
+void Graphic::Rebuild() {
+  if (!gameObject() || !isActiveAndEnabled()) return;
+  const bool geometry = vertices_dirty_;
+  const bool material = material_dirty_;
+  vertices_dirty_ = false;
+  material_dirty_ = false;
+  if (geometry) UpdateGeometry();
+  if (material) UpdateMaterial();
+}
+
+void Graphic::ForceRebuild() {
+  vertices_dirty_ = true;
+  material_dirty_ = true;
+  Rebuild();
+}
+
+CanvasRenderer& Graphic::canvasRenderer() const {
+  auto go = gameObject();
+  if (!go) throw MissingReferenceError("The Graphic's object has been destroyed");
+  if (auto r = go->GetComponent<CanvasRenderer>()) return *r;
+  return *go->AddComponent<CanvasRenderer>();
+}
+
+Handle<Material> Graphic::defaultGraphicMaterial() {
+  // The engine world is reset between tests; the handle then reads null and
+  // a fresh material is made.
+  static Handle<Material> material;
+  if (!material) {
+    material = Object::Create<Material>("Default UI Material");
+    material->set_shaderName("UI/Default");
+  }
+  return material;
+}
+
+Handle<Material> Graphic::materialForRendering() const {
+  Handle<Material> m = material ? material : defaultMaterial();
+  auto go = gameObject();
+  if (!go) return m;
+  for (const auto& c : go->GetAllComponents()) {
+    auto* modifier = dynamic_cast<IMaterialModifier*>(c.Get());
+    if (modifier == nullptr) continue;
+    if (auto* b = dynamic_cast<Behaviour*>(c.Get()); b != nullptr && !b->isActiveAndEnabled())
+      continue;
+    m = modifier->GetModifiedMaterial(m);
+  }
+  return m;
+}
+
+void Graphic::OnPopulateMesh(VertexHelper& vh) {
+  vh.Clear();
+  const Rect r = rectTransform().rect();
+  const Color32 c(color);
+  vh.AddVert(Vector3(r.xMin(), r.yMin(), 0.0f), c, Vector4(0, 0, 0, 0));
+  vh.AddVert(Vector3(r.xMin(), r.yMax(), 0.0f), c, Vector4(0, 1, 0, 0));
+  vh.AddVert(Vector3(r.xMax(), r.yMax(), 0.0f), c, Vector4(1, 1, 0, 0));
+  vh.AddVert(Vector3(r.xMax(), r.yMin(), 0.0f), c, Vector4(1, 0, 0, 0));
+  vh.AddTriangle(0, 1, 2);
+  vh.AddTriangle(2, 3, 0);
+}
+
+void Graphic::UpdateGeometry() {
+  VertexHelper vh;
+  const Rect r = rectTransform().rect();
+  if (r.width >= 0.0f && r.height >= 0.0f) OnPopulateMesh(vh);
+  auto go = gameObject();
+  for (const auto& c : go->GetAllComponents()) {
+    auto* modifier = dynamic_cast<IMeshModifier*>(c.Get());
+    if (modifier == nullptr) continue;
+    if (auto* b = dynamic_cast<Behaviour*>(c.Get()); b != nullptr && !b->isActiveAndEnabled())
+      continue;
+    modifier->ModifyMesh(vh);
+  }
+  canvasRenderer().SetMesh(vh);
+}
+
+void Graphic::UpdateMaterial() {
+  CanvasRenderer& r = canvasRenderer();
+  r.SetMaterial(materialForRendering(), mainTexture());
+  r.SetColor(Color::white);
+}
+
+void Graphic::OnEnable() {
+  canvasRenderer();
+  SetAllDirty();
+}
+
+void Graphic::OnDisable() {
+  CanvasUpdateRegistry::UnRegisterCanvasElementForRebuild(*this);
+  if (auto go = gameObject())
+    if (auto r = go->GetComponent<CanvasRenderer>()) r->Clear();
+}
+
+Handle<Object> Image::mainTexture() const {
+  Handle<Sprite> s = activeSprite();
+  return s ? Handle<Object>(s->texture()) : Handle<Object>();
+}
+
 MaskableGraphic::MaskableGraphic() = default;
 MaskableGraphic::~MaskableGraphic() = default;
 

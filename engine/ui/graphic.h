@@ -15,7 +15,9 @@
 #include "engine/graphics/assets.h"
 #include "engine/math/math.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/canvas_update.h"
 #include "engine/ui/layout.h"
+#include "engine/ui/vertex_helper.h"
 
 namespace engine {
 
@@ -44,8 +46,49 @@ class Graphic : public UIBehaviour {
   // Sizes the element to the graphic's own content, where it has one.
   virtual void SetNativeSize() {}
 
+  // ---- rebuilding (canvas_update.h) ----
+  // Each marks what changed and queues the graphic for the next canvas
+  // update; marking it again before then changes nothing.
+  void SetAllDirty();
+  void SetVerticesDirty();
+  void SetMaterialDirty();
+  // Asks for a layout pass over the element (run before the graphics).
+  void SetLayoutDirty();
+  bool verticesDirty() const { return vertices_dirty_; }
+  bool materialDirty() const { return material_dirty_; }
+  // Runs what the dirty flags ask for and clears them: the geometry (the
+  // populate step, then the mesh effects of the object in component order,
+  // into the canvas renderer) and the material with its texture.
+  void Rebuild();
+  // Brings mesh and material up to date now, dirty or not.
+  void ForceRebuild();
+
+  // The canvas renderer of the object, added when it has none.
+  CanvasRenderer& canvasRenderer() const;
+  // The toolkit's default UI material ("Default UI Material", shader "UI/Default").
+  static Handle<Material> defaultGraphicMaterial();
+  virtual Handle<Material> defaultMaterial() const { return defaultGraphicMaterial(); }
+  // The material, or the default one when none is set, as the material
+  // modifiers of the object (in component order) turn it.
+  Handle<Material> materialForRendering() const;
+  // The texture the graphic draws with; null for none (drawn white).
+  virtual Handle<Object> mainTexture() const { return {}; }
+
  protected:
   Graphic();
+
+  // Fills vh with the graphic's mesh: by default a quad over its rectangle
+  // in its colour.
+  virtual void OnPopulateMesh(VertexHelper& vh);
+  virtual void UpdateGeometry();
+  virtual void UpdateMaterial();
+  // Derived graphics that override these call the base.
+  void OnEnable() override;
+  void OnDisable() override;
+
+ private:
+  bool vertices_dirty_ = false;
+  bool material_dirty_ = false;
 };
 
 // A graphic that masks below it can clip.
@@ -153,6 +196,8 @@ class Image : public MaskableGraphic, public ILayoutElement {
   // Makes the element the sprite's size in canvas units (anchors brought
   // together); nothing without a sprite.
   void SetNativeSize() override;
+  // The active sprite's texture.
+  Handle<Object> mainTexture() const override;
 
   float minWidth() const override { return 0.0f; }
   float preferredWidth() const override;
@@ -187,6 +232,7 @@ class RawImage : public MaskableGraphic {
 
   // The texture's pixel size times the UV rectangle's size, for a Texture2D.
   void SetNativeSize() override;
+  Handle<Object> mainTexture() const override { return texture_; }
 
  private:
   Handle<Object> texture_;
