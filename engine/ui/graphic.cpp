@@ -243,7 +243,6 @@ void Graphic::UpdateGeometry() {
 void Graphic::UpdateMaterial() {
   CanvasRenderer& r = canvasRenderer();
   r.SetMaterial(materialForRendering(), mainTexture());
-  r.SetColor(Color::white);
 }
 
 void Graphic::OnEnable() {

@@ -42,6 +42,7 @@ bool Selectable::IsInteractable() const {
 void Selectable::set_interactable(bool on) {
   if (interactable_ == on) return;
   interactable_ = on;
+  UpdateTransition();
   if (on) return;
   EventSystem* es = EventSystem::current();
   auto go = gameObject();
@@ -70,20 +71,72 @@ void Selectable::OnPointerDown(PointerEventData& data) {
     if (es != nullptr && !es->alreadySelecting()) es->SetSelectedGameObject(gameObject(), data);
   }
   pointer_down_ = true;
+  UpdateTransition();
 }
 
 void Selectable::OnPointerUp(PointerEventData& data) {
   if (IsLeft(data)) pointer_down_ = false;
+  UpdateTransition();
 }
-void Selectable::OnPointerEnter(PointerEventData& /*data*/) { pointer_inside_ = true; }
-void Selectable::OnPointerExit(PointerEventData& /*data*/) { pointer_inside_ = false; }
-void Selectable::OnSelect(BaseEventData& /*data*/) { has_selection_ = true; }
-void Selectable::OnDeselect(BaseEventData& /*data*/) { has_selection_ = false; }
+void Selectable::OnPointerEnter(PointerEventData& /*data*/) {
+  pointer_inside_ = true;
+  UpdateTransition();
+}
+void Selectable::OnPointerExit(PointerEventData& /*data*/) {
+  pointer_inside_ = false;
+  UpdateTransition();
+}
+void Selectable::OnSelect(BaseEventData& /*data*/) {
+  has_selection_ = true;
+  UpdateTransition();
+}
+void Selectable::OnDeselect(BaseEventData& /*data*/) {
+  has_selection_ = false;
+  UpdateTransition();
+}
+
+void Selectable::OnEnable() { UpdateTransition(); }
 
 void Selectable::OnDisable() {
   pointer_down_ = false;
   pointer_inside_ = false;
   has_selection_ = false;
+  // A widget switched off shows its normal state.
+  if (transition == Transition::ColorTint) {
+    if (Graphic* g = targetGraphic.Get()) g->canvasRenderer().SetColor(Color::white);
+  } else if (transition == Transition::SpriteSwap) {
+    if (Image* i = image().Get()) i->overrideSprite = nullptr;
+  }
+}
+
+void Selectable::UpdateTransition() {
+  if (!IsActive()) return;
+  const SelectionState state = currentSelectionState();
+  if (transition == Transition::ColorTint) {
+    Graphic* g = targetGraphic.Get();
+    if (g == nullptr) return;
+    Color c = colors.normalColor;
+    switch (state) {
+      case SelectionState::Highlighted: c = colors.highlightedColor; break;
+      case SelectionState::Pressed: c = colors.pressedColor; break;
+      case SelectionState::Selected: c = colors.selectedColor; break;
+      case SelectionState::Disabled: c = colors.disabledColor; break;
+      case SelectionState::Normal: break;
+    }
+    g->canvasRenderer().SetColor(c * colors.colorMultiplier);
+  } else if (transition == Transition::SpriteSwap) {
+    Image* i = image().Get();
+    if (i == nullptr) return;
+    Handle<Sprite> sprite;
+    switch (state) {
+      case SelectionState::Highlighted: sprite = spriteState.highlightedSprite; break;
+      case SelectionState::Pressed: sprite = spriteState.pressedSprite; break;
+      case SelectionState::Selected: sprite = spriteState.selectedSprite; break;
+      case SelectionState::Disabled: sprite = spriteState.disabledSprite; break;
+      case SelectionState::Normal: break;
+    }
+    i->overrideSprite = sprite;
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -177,6 +230,7 @@ void Toggle::set_group(Handle<ToggleGroup> group) {
 }
 
 void Toggle::OnEnable() {
+  Selectable::OnEnable();
   if (group_) {
     group_->RegisterToggle(*this);
     if (is_on_) group_->NotifyToggleOn(*this);

@@ -41,6 +41,15 @@ struct ColorBlock {
   friend bool operator==(const ColorBlock&, const ColorBlock&) = default;
 };
 
+// The sprites a selectable's image shows in its states (SpriteSwap); a null
+// sprite shows the image's own.
+struct SpriteState {
+  Handle<Sprite> highlightedSprite;
+  Handle<Sprite> pressedSprite;
+  Handle<Sprite> selectedSprite;
+  Handle<Sprite> disabledSprite;
+};
+
 // The base of the widgets: interaction on or off and the state the pointer
 // and the selection put it in.
 class Selectable : public UIBehaviour,
@@ -65,8 +74,13 @@ class Selectable : public UIBehaviour,
   Selectable();
   ~Selectable() override;
 
+  // With ColorTint the target graphic's canvas renderer takes the state's
+  // colour times colorMultiplier at once (nothing fades headless); with
+  // SpriteSwap the target image shows the state's sprite. Each change of
+  // the state applies it.
   Transition transition = Transition::ColorTint;
   ColorBlock colors;
+  SpriteState spriteState;
   Handle<Graphic> targetGraphic;
   // The target graphic when it is an image.
   Handle<Image> image() const { return targetGraphic.As<Image>(); }
@@ -92,7 +106,11 @@ class Selectable : public UIBehaviour,
   void OnSelect(BaseEventData& data) override;
   void OnDeselect(BaseEventData& data) override;
 
+  // Applies the current state's tint or sprite now.
+  void UpdateTransition();
+
  protected:
+  void OnEnable() override;
   void OnDisable() override;
 
  private:

@@ -250,6 +250,36 @@ TEST_F(WidgetsTest, ButtonClicksOnlyWhileItCanInteract) {
   EXPECT_NEAR(button->colors.pressedColor.r, 0.784f, 1e-3f);
 }
 
+TEST_F(WidgetsTest, ButtonTintsItsGraphicWithTheStatesColour) {
+  auto go = MakeRect(canvas, "button", {0.5f, 0.5f}, {0.5f, 0.5f}, {100, 40});
+  auto image = go->AddComponent<Image>();
+  auto button = go->AddComponent<Button>();
+  button->targetGraphic = image;
+  button->colors.colorMultiplier = 2.0f;
+  auto es = GameObject::Create("EventSystem")->AddComponent<EventSystem>();
+  const ColorBlock& c = button->colors;
+  auto tint = [&] { return image->canvasRenderer().GetColor(); };
+
+  es->SimulatePointerMove({640, 360});
+  EXPECT_EQ(tint(), c.highlightedColor * 2.0f);
+  es->SimulatePointerDown({640, 360});
+  EXPECT_EQ(tint(), c.pressedColor * 2.0f);
+  es->SimulatePointerUp({640, 360});
+  EXPECT_EQ(tint(), c.selectedColor * 2.0f) << "the press selected it";
+  button->set_interactable(false);
+  EXPECT_EQ(tint(), c.disabledColor * 2.0f);
+
+  // Sprite swap shows the state's sprite on the image.
+  button->set_interactable(true);
+  auto pressed = Object::Create<Sprite>("pressed");
+  button->transition = Selectable::Transition::SpriteSwap;
+  button->spriteState.pressedSprite = pressed;
+  es->SimulatePointerDown({640, 360});
+  EXPECT_EQ(image->activeSprite(), pressed);
+  es->SimulatePointerUp({640, 360});
+  EXPECT_FALSE(image->overrideSprite);
+}
+
 TEST_F(WidgetsTest, ScrollbarSnapsToItsSteps) {
   auto bar_go = MakeRect(canvas, "bar", {0.5f, 0.5f}, {0.5f, 0.5f}, {20, 200});
   auto handle = MakeRect(bar_go, "Handle", {0, 0}, {1, 1}, {0, 0});
