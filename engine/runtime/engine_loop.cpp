@@ -9,6 +9,7 @@
 #include "engine/runtime/log.h"
 #include "engine/runtime/time.h"
 #include "engine/ui/canvas_update.h"
+#include "engine/ui/font.h"
 
 namespace engine {
 namespace {
@@ -60,6 +61,7 @@ EngineLoop::~EngineLoop() {
   SceneManager::sceneLoaded().Clear();
   SceneManager::sceneUnloaded().Clear();
   SceneManager::activeSceneChanged().Clear();
+  Font::textureRebuilt().Clear();
   detail::SetPlaying(false);
   g_current = nullptr;
 }

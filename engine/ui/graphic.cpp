@@ -83,6 +83,27 @@ std::string EncodeUtf8(std::u32string_view text) {
 }  // namespace detail
 
 namespace {
+size_t RichTagLength(std::string_view text, size_t i);
+}  // namespace
+
+std::string detail::StripRichTextTags(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == '<') {
+      if (const size_t n = RichTagLength(text, i); n > 0) {
+        i += n;
+        continue;
+      }
+    }
+    out.push_back(text[i]);
+    ++i;
+  }
+  return out;
+}
+
+namespace {
 
 GameObject* ParentObject(const GameObject& go) {
   Transform* parent = go.transform().parent();
@@ -272,21 +293,53 @@ Text::Text() { color = Color(50.0f / 255.0f, 50.0f / 255.0f, 50.0f / 255.0f, 1.0
 Text::~Text() = default;
 
 std::string Text::displayedText() const {
-  if (!supportRichText) return text;
-  std::string out;
-  out.reserve(text.size());
-  size_t i = 0;
-  while (i < text.size()) {
-    if (text[i] == '<') {
-      if (const size_t n = RichTagLength(text, i); n > 0) {
-        i += n;
-        continue;
-      }
+  return supportRichText ? detail::StripRichTextTags(text) : text;
+}
+
+Handle<Object> Text::mainTexture() const {
+  Handle<Font> f = fontAsset();
+  return f ? Handle<Object>(f->texture()) : Handle<Object>();
+}
+
+void Text::OnPopulateMesh(VertexHelper& vh) {
+  vh.Clear();
+  Handle<Font> f = fontAsset();
+  if (!f) return;
+  const std::string shown = displayedText();
+  f->RequestCharactersInTexture(shown, fontSize, fontStyle);
+  const Rect r = rectTransform().rect();
+  const bool wrap = horizontalOverflow == HorizontalWrapMode::Wrap;
+  const float line_height = static_cast<float>(std::max(0, fontSize)) * lineSpacing;
+  const Color32 c(color);
+  float x = 0.0f;
+  float top = r.yMax();
+  for (char32_t ch : detail::DecodeUtf8(shown)) {
+    if (ch == U'\n') {
+      x = 0.0f;
+      top -= line_height;
+      continue;
     }
-    out.push_back(text[i]);
-    ++i;
+    CharacterInfo g;
+    if (!f->GetCharacterInfo(ch, g, fontSize, fontStyle)) continue;
+    if (wrap && x > 0.0f && x + static_cast<float>(g.advance) > r.width) {
+      x = 0.0f;
+      top -= line_height;
+    }
+    const float base = top - static_cast<float>(f->ascent()) * static_cast<float>(fontSize) /
+                                 static_cast<float>(f->fontSize());
+    const float x0 = r.xMin() + x + static_cast<float>(g.minX);
+    const float x1 = r.xMin() + x + static_cast<float>(g.maxX);
+    const float y0 = base + static_cast<float>(g.minY);
+    const float y1 = base + static_cast<float>(g.maxY);
+    const int start = vh.currentVertCount();
+    vh.AddVert(Vector3(x0, y0, 0), c, Vector4(g.uvBottomLeft.x, g.uvBottomLeft.y, 0, 0));
+    vh.AddVert(Vector3(x0, y1, 0), c, Vector4(g.uvTopLeft.x, g.uvTopLeft.y, 0, 0));
+    vh.AddVert(Vector3(x1, y1, 0), c, Vector4(g.uvTopRight.x, g.uvTopRight.y, 0, 0));
+    vh.AddVert(Vector3(x1, y0, 0), c, Vector4(g.uvBottomRight.x, g.uvBottomRight.y, 0, 0));
+    vh.AddTriangle(start, start + 1, start + 2);
+    vh.AddTriangle(start + 2, start + 3, start);
+    x += static_cast<float>(g.advance);
   }
-  return out;
 }
 
 float Text::CharacterAdvance(char32_t c) const {

@@ -16,6 +16,7 @@
 #include "engine/math/math.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_update.h"
+#include "engine/ui/font.h"
 #include "engine/ui/layout.h"
 #include "engine/ui/vertex_helper.h"
 
@@ -137,6 +138,11 @@ class Text : public MaskableGraphic, public ILayoutElement {
   // The text as shown: without the rich-text tags b, i, size, color,
   // material and quad when supportRichText is on.
   std::string displayedText() const;
+  // The font named by `font` (Font::Find); null for an unknown name.
+  Handle<Font> fontAsset() const { return Font::Find(font); }
+  // The font's glyph texture moved: the label builds its mesh again.
+  void FontTextureChanged() { SetVerticesDirty(); }
+  Handle<Object> mainTexture() const override;
   // The estimated advance of one character (a Unicode code point).
   float CharacterAdvance(char32_t c) const;
 
@@ -147,6 +153,12 @@ class Text : public MaskableGraphic, public ILayoutElement {
   float preferredHeight() const override;
   float flexibleHeight() const override { return -1.0f; }
   int layoutPriority() const override { return 0; }
+
+ protected:
+  // Requests the shown characters in the font's texture and lays their
+  // glyphs out from the rectangle's upper-left corner, line by line (the
+  // wrapping of preferredHeight), one quad each.
+  void OnPopulateMesh(VertexHelper& vh) override;
 };
 
 // A sprite, by handle or by asset name (templates name it; the loader that
@@ -266,6 +278,8 @@ namespace detail {
 // UTF-8 to code points and back; a malformed sequence reads as U+FFFD.
 std::u32string DecodeUtf8(std::string_view text);
 std::string EncodeUtf8(std::u32string_view text);
+// The text without the rich-text tags b, i, size, color, material and quad.
+std::string StripRichTextTags(std::string_view text);
 }  // namespace detail
 
 }  // namespace engine
