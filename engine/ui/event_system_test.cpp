@@ -26,6 +26,10 @@ using namespace Korvane::testing;
 
 std::vector<std::string>* g_events = nullptr;
 
+void RecordEvent(const std::string& object, const std::string& what) {
+  if (g_events != nullptr) g_events->push_back(object + ":" + what);
+}
+
 // Writes down every event its object receives, as "object:event".
 class EventRecorder : public Behaviour,
                       public IPointerEnterHandler,
@@ -56,9 +60,7 @@ class EventRecorder : public Behaviour,
   void OnDeselect(BaseEventData&) override { Record("deselect"); }
 
  private:
-  void Record(const std::string& what) {
-    if (g_events != nullptr) g_events->push_back(name() + ":" + what);
-  }
+  void Record(const std::string& what) const { RecordEvent(name(), what); }
 };
 
 // Drags without handling presses (a draggable item) and writes down what it
@@ -77,9 +79,7 @@ class DragOnly : public Behaviour,
   void OnEndDrag(PointerEventData&) override { Record("enddrag"); }
 
  private:
-  void Record(const std::string& what) {
-    if (g_events != nullptr) g_events->push_back(name() + ":" + what);
-  }
+  void Record(const std::string& what) const { RecordEvent(name(), what); }
 };
 
 class DropTarget : public Behaviour, public IDropHandler {
@@ -105,9 +105,7 @@ class SelectionRecorder : public Behaviour,
   void OnCancel(BaseEventData&) override { Record("cancel"); }
 
  private:
-  void Record(const std::string& what) {
-    if (g_events != nullptr) g_events->push_back(name() + ":" + what);
-  }
+  void Record(const std::string& what) const { RecordEvent(name(), what); }
 };
 
 class Thrower : public Behaviour, public IPointerClickHandler {

@@ -466,14 +466,17 @@ class ScrollRect : public UIBehaviour,
   void OnScroll(PointerEventData& data) override;
 
  protected:
-  // Moves the content (on the axes the view scrolls).
+  // Moves the content (on the axes the view scrolls). Drags, inertia and
+  // the elastic spring-back all move the content through it, so derived
+  // views can limit or follow every move.
   virtual void SetContentAnchoredPosition(Vector2 position);
+  // Measures the content and the view again (after a move of the content).
+  void UpdateBounds() const;
   void OnEnable() override;
   void OnDisable() override;
   void LateUpdate() override;
 
  private:
-  void UpdateBounds() const;
   Bounds ContentBoundsInView() const;
   Vector2 CalculateOffset(Vector2 delta) const;
   float NormalizedOnAxis(int axis) const;
