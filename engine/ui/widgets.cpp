@@ -117,11 +117,20 @@ void Selectable::UpdateTransition() {
     if (g == nullptr) return;
     Color c = colors.normalColor;
     switch (state) {
-      case SelectionState::Highlighted: c = colors.highlightedColor; break;
-      case SelectionState::Pressed: c = colors.pressedColor; break;
-      case SelectionState::Selected: c = colors.selectedColor; break;
-      case SelectionState::Disabled: c = colors.disabledColor; break;
-      case SelectionState::Normal: break;
+      case SelectionState::Highlighted:
+        c = colors.highlightedColor;
+        break;
+      case SelectionState::Pressed:
+        c = colors.pressedColor;
+        break;
+      case SelectionState::Selected:
+        c = colors.selectedColor;
+        break;
+      case SelectionState::Disabled:
+        c = colors.disabledColor;
+        break;
+      case SelectionState::Normal:
+        break;
     }
     g->canvasRenderer().SetColor(c * colors.colorMultiplier);
   } else if (transition == Transition::SpriteSwap) {
@@ -129,11 +138,20 @@ void Selectable::UpdateTransition() {
     if (i == nullptr) return;
     Handle<Sprite> sprite;
     switch (state) {
-      case SelectionState::Highlighted: sprite = spriteState.highlightedSprite; break;
-      case SelectionState::Pressed: sprite = spriteState.pressedSprite; break;
-      case SelectionState::Selected: sprite = spriteState.selectedSprite; break;
-      case SelectionState::Disabled: sprite = spriteState.disabledSprite; break;
-      case SelectionState::Normal: break;
+      case SelectionState::Highlighted:
+        sprite = spriteState.highlightedSprite;
+        break;
+      case SelectionState::Pressed:
+        sprite = spriteState.pressedSprite;
+        break;
+      case SelectionState::Selected:
+        sprite = spriteState.selectedSprite;
+        break;
+      case SelectionState::Disabled:
+        sprite = spriteState.disabledSprite;
+        break;
+      case SelectionState::Normal:
+        break;
     }
     i->overrideSprite = sprite;
   }
