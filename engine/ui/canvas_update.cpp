@@ -72,6 +72,59 @@ RegistryState& State() {
   return state;
 }
 
+// The element's rectangle on the screen plane (world x and y; screen pixels
+// under an overlay).
+Rect WorldRect(const RectTransform& rt) {
+  const auto c = rt.GetWorldCorners();
+  float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
+  for (const auto& p : c) {
+    x0 = std::min(x0, p.x);
+    x1 = std::max(x1, p.x);
+    y0 = std::min(y0, p.y);
+    y1 = std::max(y1, p.y);
+  }
+  return Rect::MinMaxRect(x0, y0, x1, y1);
+}
+
+// Clips each maskable graphic to the rectangle every enabled RectMask2D on
+// its object and above it leaves, and culls it when nothing of it is left.
+void UpdateClipping() {
+  for (const auto& h : FindObjectsOfType<MaskableGraphic>()) {
+    MaskableGraphic* g = h.Get();
+    if (g == nullptr || !g->isActiveAndEnabled()) continue;
+    auto renderer = g->gameObject()->GetComponent<CanvasRenderer>();
+    if (!renderer) continue;
+    bool clipped = false;
+    Rect clip;
+    if (g->maskable) {
+      for (Transform* t = &g->transform(); t != nullptr; t = t->parent()) {
+        auto go = t->gameObject();
+        if (!go) break;
+        auto mask = go->GetComponent<RectMask2D>();
+        if (!mask || !mask->isActiveAndEnabled()) continue;
+        const Rect r = WorldRect(mask->rectTransform());
+        if (!clipped) {
+          clip = r;
+          clipped = true;
+        } else {
+          // The overlap, empty (not negative) when the masks do not meet.
+          const float x0 = std::max(clip.xMin(), r.xMin());
+          const float y0 = std::max(clip.yMin(), r.yMin());
+          clip = Rect::MinMaxRect(x0, y0, std::max(x0, std::min(clip.xMax(), r.xMax())),
+                                  std::max(y0, std::min(clip.yMax(), r.yMax())));
+        }
+      }
+    }
+    if (!clipped) {
+      if (renderer->hasRectClipping()) renderer->DisableRectClipping();
+      renderer->cull = false;
+      continue;
+    }
+    renderer->EnableRectClipping(clip);
+    renderer->cull = !WorldRect(g->rectTransform()).Overlaps(clip);
+  }
+}
+
 }  // namespace
 
 void CanvasUpdateRegistry::RegisterCanvasElementForGraphicRebuild(Graphic& graphic) {
@@ -104,6 +157,7 @@ void CanvasUpdateRegistry::PerformUpdate() {
     }
   }
   s.rebuilding = false;
+  UpdateClipping();
 }
 
 ENGINE_REGISTER_COMPONENT(CanvasRenderer);

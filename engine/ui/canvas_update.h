@@ -13,7 +13,10 @@
 // (its populate step into a VertexHelper, then the mesh effects on its
 // object in component order) when its vertices are dirty, and its material
 // and texture when its material is dirty. A graphic marked dirty during the
-// pass is rebuilt in the next one.
+// pass is rebuilt in the next one. Last, every maskable graphic's renderer
+// is clipped to what the enabled RectMask2D components on its object and
+// above it leave (world x and y, screen pixels under an overlay), and culled
+// when nothing of its rectangle is left.
 
 #include <vector>
 
@@ -66,6 +69,7 @@ class CanvasRenderer final : public Component {
   void SetColor(Color color) { color_ = color; }
   Color GetColor() const { return color_; }
 
+  // Nothing of the graphic is visible (set by the clipping pass).
   bool cull = false;
   bool hasRectClipping() const { return clipping_; }
   Rect clipRect() const { return clip_rect_; }

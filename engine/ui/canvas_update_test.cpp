@@ -129,6 +129,38 @@ TEST_F(CanvasUpdateTest, SwitchingAnEffectRebuildsWithoutIt) {
   EXPECT_TRUE(g->canvasRenderer().vertices().empty());
 }
 
+TEST_F(CanvasUpdateTest, RectMasksClipAndCullTheGraphicsBelowThem) {
+  auto canvas = MakeCanvas();
+  // A 200 x 100 view at the screen's centre, a 100 x 100 view inside it to
+  // the right, and three items.
+  auto view = MakeRect(canvas, "View", {0.5f, 0.5f}, {0.5f, 0.5f}, {200, 100});
+  view->AddComponent<RectMask2D>();
+  auto inner = MakeRect(view, "Inner", {0.5f, 0.5f}, {0.5f, 0.5f}, {100, 100}, {100, 0});
+  inner->AddComponent<RectMask2D>();
+  auto inside =
+      MakeRect(inner, "Inside", {0.5f, 0.5f}, {0.5f, 0.5f}, {20, 20})->AddComponent<Image>();
+  auto outside = MakeRect(inner, "Outside", {0.5f, 0.5f}, {0.5f, 0.5f}, {20, 20}, {0, 300})
+                     ->AddComponent<Image>();
+  auto free = MakeRect(canvas, "Free", {0.5f, 0.5f}, {0.5f, 0.5f}, {20, 20})->AddComponent<Image>();
+  loop.RunFrame(0.02f);
+
+  // Both masks: from x 690 (the inner one's left) to 740 (the view's right).
+  EXPECT_TRUE(inside->canvasRenderer().hasRectClipping());
+  EXPECT_EQ(inside->canvasRenderer().clipRect(), Rect(690, 310, 50, 100));
+  EXPECT_FALSE(inside->canvasRenderer().cull);
+  EXPECT_TRUE(outside->canvasRenderer().cull);
+  EXPECT_FALSE(free->canvasRenderer().hasRectClipping());
+
+  // Moved into view, or the masks switched off: drawn again.
+  outside->rectTransform().set_anchoredPosition({0, 0});
+  loop.RunFrame(0.02f);
+  EXPECT_FALSE(outside->canvasRenderer().cull);
+  view->GetComponent<RectMask2D>()->set_enabled(false);
+  inner->GetComponent<RectMask2D>()->set_enabled(false);
+  loop.RunFrame(0.02f);
+  EXPECT_FALSE(inside->canvasRenderer().hasRectClipping());
+}
+
 TEST(VertexHelperTest, StreamsQuadsAndBadIndices) {
   VertexHelper vh;
   std::array<UIVertex, 4> quad{};
