@@ -88,41 +88,54 @@ Rect WorldRect(const RectTransform& rt) {
 
 // Clips each maskable graphic to the rectangle every enabled RectMask2D on
 // its object and above it leaves, and culls it when nothing of it is left.
+// Only graphics below a mask, and the ones clipped in the last pass, are
+// looked at.
 void UpdateClipping() {
-  for (const auto& h : FindObjectsOfType<MaskableGraphic>()) {
+  static std::vector<Handle<CanvasRenderer>> last_clipped;
+  const auto& masks = RectMask2D::enabledMasks();
+  if (masks.empty() && last_clipped.empty()) return;
+  std::vector<Handle<MaskableGraphic>> graphics;
+  for (const auto& m : masks) {
+    if (!m || !m->isActiveAndEnabled()) continue;
+    for (const auto& g : m->gameObject()->GetComponentsInChildren<MaskableGraphic>())
+      if (std::find(graphics.begin(), graphics.end(), g) == graphics.end()) graphics.push_back(g);
+  }
+  std::vector<Handle<CanvasRenderer>> clipped_now;
+  for (const auto& h : graphics) {
     MaskableGraphic* g = h.Get();
-    if (g == nullptr || !g->isActiveAndEnabled()) continue;
+    if (g == nullptr || !g->isActiveAndEnabled() || !g->maskable) continue;
     auto renderer = g->gameObject()->GetComponent<CanvasRenderer>();
     if (!renderer) continue;
     bool clipped = false;
     Rect clip;
-    if (g->maskable) {
-      for (Transform* t = &g->transform(); t != nullptr; t = t->parent()) {
-        auto go = t->gameObject();
-        if (!go) break;
-        auto mask = go->GetComponent<RectMask2D>();
-        if (!mask || !mask->isActiveAndEnabled()) continue;
-        const Rect r = WorldRect(mask->rectTransform());
-        if (!clipped) {
-          clip = r;
-          clipped = true;
-        } else {
-          // The overlap, empty (not negative) when the masks do not meet.
-          const float x0 = std::max(clip.xMin(), r.xMin());
-          const float y0 = std::max(clip.yMin(), r.yMin());
-          clip = Rect::MinMaxRect(x0, y0, std::max(x0, std::min(clip.xMax(), r.xMax())),
-                                  std::max(y0, std::min(clip.yMax(), r.yMax())));
-        }
+    for (Transform* t = &g->transform(); t != nullptr; t = t->parent()) {
+      auto go = t->gameObject();
+      if (!go) break;
+      auto mask = go->GetComponent<RectMask2D>();
+      if (!mask || !mask->isActiveAndEnabled()) continue;
+      const Rect r = WorldRect(mask->rectTransform());
+      if (!clipped) {
+        clip = r;
+        clipped = true;
+        continue;
       }
+      // The overlap, empty (not negative) when the masks do not meet.
+      const float x0 = std::max(clip.xMin(), r.xMin());
+      const float y0 = std::max(clip.yMin(), r.yMin());
+      clip = Rect::MinMaxRect(x0, y0, std::max(x0, std::min(clip.xMax(), r.xMax())),
+                              std::max(y0, std::min(clip.yMax(), r.yMax())));
     }
-    if (!clipped) {
-      if (renderer->hasRectClipping()) renderer->DisableRectClipping();
-      renderer->cull = false;
-      continue;
-    }
+    if (!clipped) continue;
     renderer->EnableRectClipping(clip);
     renderer->cull = !WorldRect(g->rectTransform()).Overlaps(clip);
+    clipped_now.push_back(renderer);
   }
+  for (const auto& r : last_clipped) {
+    if (!r || std::find(clipped_now.begin(), clipped_now.end(), r) != clipped_now.end()) continue;
+    r->DisableRectClipping();
+    r->cull = false;
+  }
+  last_clipped = std::move(clipped_now);
 }
 
 }  // namespace

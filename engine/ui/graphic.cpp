@@ -481,6 +481,27 @@ bool Mask::IsRaycastLocationValid(Vector2 screen_point, const Camera* event_came
 RectMask2D::RectMask2D() = default;
 RectMask2D::~RectMask2D() = default;
 
+namespace {
+std::vector<Handle<RectMask2D>>& MaskList() {
+  static std::vector<Handle<RectMask2D>> masks;
+  return masks;
+}
+}  // namespace
+
+const std::vector<Handle<RectMask2D>>& RectMask2D::enabledMasks() {
+  // Masks of an old engine world read null.
+  std::erase_if(MaskList(), [](const Handle<RectMask2D>& m) { return !m; });
+  return MaskList();
+}
+
+void RectMask2D::OnEnable() {
+  Handle<RectMask2D> self(this);
+  auto& list = MaskList();
+  if (std::find(list.begin(), list.end(), self) == list.end()) list.push_back(self);
+}
+
+void RectMask2D::OnDisable() { std::erase(MaskList(), Handle<RectMask2D>(this)); }
+
 bool RectMask2D::IsRaycastLocationValid(Vector2 screen_point, const Camera* event_camera) {
   if (!isActiveAndEnabled()) return true;
   return RectTransformUtility::RectangleContainsScreenPoint(rectTransform(), screen_point,

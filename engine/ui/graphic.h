@@ -11,6 +11,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/graphics/assets.h"
 #include "engine/math/math.h"
@@ -272,6 +273,13 @@ class RectMask2D : public UIBehaviour, public ICanvasRaycastFilter {
   ~RectMask2D() override;
 
   bool IsRaycastLocationValid(Vector2 screen_point, const Camera* event_camera) override;
+
+  // The enabled masks, which the canvas update's clipping pass walks.
+  static const std::vector<Handle<RectMask2D>>& enabledMasks();
+
+ protected:
+  void OnEnable() override;
+  void OnDisable() override;
 };
 
 namespace detail {
