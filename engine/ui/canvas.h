@@ -91,7 +91,8 @@ class Canvas : public UIBehaviour {
   // is a root or overrides sorting, otherwise its parent's.
   const Canvas& sortingCanvas() const;
 
-  // Brings every root canvas's rectangle and layout up to date now.
+  // Brings every root canvas's rectangle and layout, and every graphic
+  // marked for rebuild, up to date now.
   static void ForceUpdateCanvases();
 
  protected:

@@ -129,6 +129,17 @@ TEST_F(CanvasUpdateTest, SwitchingAnEffectRebuildsWithoutIt) {
   EXPECT_TRUE(g->canvasRenderer().vertices().empty());
 }
 
+TEST_F(CanvasUpdateTest, ForcingTheCanvasUpdateRebuildsAtOnce) {
+  auto canvas = MakeCanvas();
+  auto g =
+      MakeRect(canvas, "G", {0.5f, 0.5f}, {0.5f, 0.5f}, {100, 50})->AddComponent<CountingGraphic>();
+  Canvas::ForceUpdateCanvases();
+  EXPECT_EQ(g->canvasRenderer().vertices().size(), 4u);
+  EXPECT_THAT(log, ElementsAre("populate"));
+  loop.RunFrame(0.02f);
+  EXPECT_THAT(log, ElementsAre("populate")) << "nothing left for the frame";
+}
+
 TEST_F(CanvasUpdateTest, RectMasksClipAndCullTheGraphicsBelowThem) {
   auto canvas = MakeCanvas();
   // A 200 x 100 view at the screen's centre, a 100 x 100 view inside it to

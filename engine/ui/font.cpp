@@ -78,6 +78,8 @@ void Font::MakeTexture() {
     material_ = Object::Create<Material>("Font Material");
     material_->set_shaderName("UI/Default Font");
   }
+  // The old texture goes: nothing may draw with the glyph places it had.
+  if (texture_) Object::Destroy(texture_);
   texture_ = Object::Create<Texture2D>("Font Texture", tex_width_, tex_height_, std::string());
   material_->SetTexturePath("_MainTex", texture_->name());
 }

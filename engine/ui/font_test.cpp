@@ -84,6 +84,8 @@ TEST_F(FontTest, FillingTheTextureRebuildsItOnceWithOneNotice) {
 
   font->RequestCharactersInTexture(Wide(100), 28);  // all in place
   EXPECT_EQ(notices.size(), 1u);
+  loop.RunFrame(0.02f);
+  EXPECT_FALSE(old_texture) << "the old texture is gone";
 }
 
 TEST_F(FontTest, AtTheLargestTextureOnlyTheRequestIsKept) {
