@@ -87,14 +87,16 @@ class CanvasRenderer final : public Component {
   Rect clip_rect_;
 };
 
-// Components that change the mesh of the graphic on their object.
+// Components that change the mesh of the graphic on their object. Each
+// rebuild calls every one on the object in component order, enabled or not.
 class IMeshModifier {
  public:
   virtual ~IMeshModifier() = default;
   virtual void ModifyMesh(VertexHelper& vh) = 0;
 };
 
-// Components that change the material the graphic on their object draws with.
+// Components that change the material the graphic on their object draws
+// with; like mesh modifiers, each is asked, enabled or not.
 class IMaterialModifier {
  public:
   virtual ~IMaterialModifier() = default;
@@ -102,7 +104,9 @@ class IMaterialModifier {
 };
 
 // The base of mesh effects (outlines, gradients, shadows): switching one on
-// or off, or changing it (MarkDirty), rebuilds its graphic's mesh.
+// or off, or changing it (MarkDirty), rebuilds its graphic's mesh. Effects
+// that should leave the mesh alone while switched off test IsActive() in
+// ModifyMesh.
 class BaseMeshEffect : public UIBehaviour, public IMeshModifier {
   ENGINE_TYPE(BaseMeshEffect, "engine.UI.BaseMeshEffect")
 

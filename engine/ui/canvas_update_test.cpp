@@ -34,6 +34,7 @@ class Shift : public BaseMeshEffect {
  public:
   Vector3 offset;
   void ModifyMesh(VertexHelper& vh) override {
+    if (!IsActive()) return;
     if (g_log != nullptr) g_log->push_back(name_tag);
     for (int i = 0; i < vh.currentVertCount(); ++i) {
       UIVertex v;
@@ -50,7 +51,8 @@ class Double : public BaseMeshEffect {
   ENGINE_TYPE(Double, "Test.Double")
  public:
   void ModifyMesh(VertexHelper& vh) override {
-    if (g_log != nullptr) g_log->push_back("double");
+    if (g_log != nullptr) g_log->push_back(IsActive() ? "double" : "double (off)");
+    if (!IsActive()) return;
     for (int i = 0; i < vh.currentVertCount(); ++i) {
       UIVertex v;
       vh.PopulateUIVertex(v, i);
@@ -118,7 +120,7 @@ TEST_F(CanvasUpdateTest, SwitchingAnEffectRebuildsWithoutIt) {
 
   d->set_enabled(false);
   loop.RunFrame(0.02f);
-  EXPECT_THAT(log, ElementsAre("populate"));
+  EXPECT_THAT(log, ElementsAre("populate", "double (off)")) << "called, and it skips itself";
   EXPECT_FLOAT_EQ(g->canvasRenderer().vertices()[0].position.x, -50.0f);
 
   // A disabled graphic leaves the renderer empty and is not rebuilt.

@@ -137,8 +137,12 @@ TEST_F(FontTest, LabelsDrawGlyphQuadsAndRebuildForTheirFont) {
   ASSERT_EQ(r.vertices().size(), 8u);
   CharacterInfo i;
   ASSERT_TRUE(font->GetCharacterInfo(U'i', i, 20));
-  EXPECT_EQ(Vector2(r.vertices()[4].uv0.x, r.vertices()[4].uv0.y), i.uvBottomLeft);
+  // i's quad: upper left, upper right, lower right, lower left.
+  EXPECT_EQ(Vector2(r.vertices()[4].uv0.x, r.vertices()[4].uv0.y), i.uvTopLeft);
+  EXPECT_EQ(Vector2(r.vertices()[7].uv0.x, r.vertices()[7].uv0.y), i.uvBottomLeft);
   EXPECT_FLOAT_EQ(r.vertices()[4].position.x, -100.0f + 10.0f) << "after H's advance";
+  EXPECT_GT(r.vertices()[4].position.y, r.vertices()[7].position.y);
+  EXPECT_EQ(r.vertices()[6].position.x, r.vertices()[5].position.x);
   EXPECT_EQ(r.GetTexture(), Handle<Object>(font->texture()));
 
   auto other = Font::CreateDynamicFontFromOSFont("Other", 16);

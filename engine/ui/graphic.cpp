@@ -224,13 +224,10 @@ Handle<Material> Graphic::materialForRendering() const {
   Handle<Material> m = material ? material : defaultMaterial();
   auto go = gameObject();
   if (!go) return m;
-  for (const auto& c : go->GetAllComponents()) {
-    auto* modifier = dynamic_cast<IMaterialModifier*>(c.Get());
-    if (modifier == nullptr) continue;
-    if (auto* b = dynamic_cast<Behaviour*>(c.Get()); b != nullptr && !b->isActiveAndEnabled())
-      continue;
-    m = modifier->GetModifiedMaterial(m);
-  }
+  // Every modifier is asked, enabled or not: each decides for itself.
+  for (const auto& c : go->GetAllComponents())
+    if (auto* modifier = dynamic_cast<IMaterialModifier*>(c.Get()))
+      m = modifier->GetModifiedMaterial(m);
   return m;
 }
 
@@ -251,13 +248,10 @@ void Graphic::UpdateGeometry() {
   const Rect r = rectTransform().rect();
   if (r.width >= 0.0f && r.height >= 0.0f) OnPopulateMesh(vh);
   auto go = gameObject();
-  for (const auto& c : go->GetAllComponents()) {
-    auto* modifier = dynamic_cast<IMeshModifier*>(c.Get());
-    if (modifier == nullptr) continue;
-    if (auto* b = dynamic_cast<Behaviour*>(c.Get()); b != nullptr && !b->isActiveAndEnabled())
-      continue;
-    modifier->ModifyMesh(vh);
-  }
+  // Every modifier runs, enabled or not: effects that should do nothing
+  // while switched off check IsActive themselves.
+  for (const auto& c : go->GetAllComponents())
+    if (auto* modifier = dynamic_cast<IMeshModifier*>(c.Get())) modifier->ModifyMesh(vh);
   canvasRenderer().SetMesh(vh);
 }
 
@@ -331,11 +325,13 @@ void Text::OnPopulateMesh(VertexHelper& vh) {
     const float x1 = r.xMin() + x + static_cast<float>(g.maxX);
     const float y0 = base + static_cast<float>(g.minY);
     const float y1 = base + static_cast<float>(g.maxY);
+    // Upper edge first (upper left, upper right), then the lower edge from
+    // the right, as mesh effects of text expect a glyph quad.
     const int start = vh.currentVertCount();
-    vh.AddVert(Vector3(x0, y0, 0), c, Vector4(g.uvBottomLeft.x, g.uvBottomLeft.y, 0, 0));
     vh.AddVert(Vector3(x0, y1, 0), c, Vector4(g.uvTopLeft.x, g.uvTopLeft.y, 0, 0));
     vh.AddVert(Vector3(x1, y1, 0), c, Vector4(g.uvTopRight.x, g.uvTopRight.y, 0, 0));
     vh.AddVert(Vector3(x1, y0, 0), c, Vector4(g.uvBottomRight.x, g.uvBottomRight.y, 0, 0));
+    vh.AddVert(Vector3(x0, y0, 0), c, Vector4(g.uvBottomLeft.x, g.uvBottomLeft.y, 0, 0));
     vh.AddTriangle(start, start + 1, start + 2);
     vh.AddTriangle(start + 2, start + 3, start);
     x += static_cast<float>(g.advance);
