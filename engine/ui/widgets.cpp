@@ -445,6 +445,45 @@ void Scrollbar::UpdateVisuals() {
   handle->set_anchorMax(hi);
 }
 
+bool Scrollbar::MayDrag(const PointerEventData& data) const {
+  return IsActive() && IsInteractable() && IsLeft(data);
+}
+
+void Scrollbar::OnInitializePotentialDrag(PointerEventData& data) { data.useDragThreshold = false; }
+
+void Scrollbar::OnBeginDrag(PointerEventData& data) {
+  grab_offset_ = Vector2::zero;
+  RectTransform* handle = handleRect.Get();
+  if (!MayDrag(data) || handle == nullptr) return;
+  // Where the press took the handle: the drag begins only once it moved.
+  Vector2 local;
+  if (RectTransformUtility::RectangleContainsScreenPoint(*handle, data.pressPosition,
+                                                         data.pressEventCamera()) &&
+      RectTransformUtility::ScreenPointToLocalPointInRectangle(*handle, data.pressPosition,
+                                                               data.pressEventCamera(), &local))
+    grab_offset_ = local - handle->rect().center();
+}
+
+void Scrollbar::OnDrag(PointerEventData& data) {
+  RectTransform* handle = handleRect.Get();
+  if (!MayDrag(data) || handle == nullptr) return;
+  RectTransform* area = handle->parentRectTransform();
+  if (area == nullptr) return;
+  Vector2 local;
+  if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(*area, data.position,
+                                                                data.pressEventCamera(), &local))
+    return;
+  const int axis = AxisOf(direction);
+  const Rect r = area->rect();
+  const float free = r.size()[axis] * (1.0f - size_);
+  if (!(free > 0.0f)) return;
+  // Where the handle's lower edge would be, as a share of the room it moves in.
+  const float handle_length = r.size()[axis] * size_;
+  const float corner = (local - grab_offset_ - r.position())[axis] - handle_length * 0.5f;
+  const float t = Mathf::Clamp01(corner / free);
+  set_value(Reversed(direction) ? 1.0f - t : t);
+}
+
 // ---------------------------------------------------------------------------
 // InputField
 
@@ -787,6 +826,7 @@ void ScrollRect::OnScroll(PointerEventData& data) {
 }
 
 void ScrollRect::OnEnable() {
+  AttachScrollbars();
   if (!content) return;
   UpdateBounds();
   UpdatePrevData();
@@ -795,6 +835,26 @@ void ScrollRect::OnEnable() {
 void ScrollRect::OnDisable() {
   dragging_ = false;
   velocity = Vector2::zero;
+  for (BarLink& link : bar_links_) {
+    if (Scrollbar* bar = link.bar.Get()) bar->onValueChanged.RemoveListener(link.token);
+    link = BarLink{};
+  }
+}
+
+void ScrollRect::AttachScrollbars() {
+  const Handle<Scrollbar> wanted[2] = {horizontalScrollbar, verticalScrollbar};
+  for (int axis = 0; axis < 2; ++axis) {
+    BarLink& link = bar_links_[axis];
+    if (link.bar == wanted[axis] && (link.token != 0 || !wanted[axis])) continue;
+    if (Scrollbar* old = link.bar.Get()) old->onValueChanged.RemoveListener(link.token);
+    link = BarLink{wanted[axis], 0};
+    if (Scrollbar* bar = wanted[axis].Get()) {
+      Handle<ScrollRect> self(this);
+      link.token = bar->onValueChanged.AddListener([self, axis](float v) {
+        if (ScrollRect* view = self.Get()) view->SetNormalizedPosition(v, axis);
+      });
+    }
+  }
 }
 
 void ScrollRect::UpdatePrevData() {
@@ -819,6 +879,7 @@ void ScrollRect::UpdateScrollbars(Vector2 offset) {
 }
 
 void ScrollRect::LateUpdate() {
+  AttachScrollbars();
   RectTransform* c = content.Get();
   if (c == nullptr) return;
   UpdateBounds();

@@ -252,7 +252,12 @@ class Slider : public Selectable, public IDragHandler, public IInitializePotenti
   float value_ = 0.0f;
 };
 
-class Scrollbar : public Selectable {
+// Dragging the handle moves the value with the pointer (grabbed where the
+// pointer took the handle); a press beside the handle does not move it.
+class Scrollbar : public Selectable,
+                  public IInitializePotentialDragHandler,
+                  public IBeginDragHandler,
+                  public IDragHandler {
   ENGINE_TYPE(Scrollbar, "engine.UI.Scrollbar")
 
   enum class Direction : int { LeftToRight = 0, RightToLeft = 1, BottomToTop = 2, TopToBottom = 3 };
@@ -277,9 +282,16 @@ class Scrollbar : public Selectable {
   // Brings the handle to the value and size.
   void UpdateVisuals();
 
+  void OnInitializePotentialDrag(PointerEventData& data) override;
+  void OnBeginDrag(PointerEventData& data) override;
+  void OnDrag(PointerEventData& data) override;
+
  private:
   void Set(float v, bool notify);
+  bool MayDrag(const PointerEventData& data) const;
 
+  // The pointer's place on the handle, from the handle's centre.
+  Vector2 grab_offset_;
   float value_ = 0.0f;
   float size_ = 0.2f;
   int number_of_steps_ = 0;
@@ -440,6 +452,8 @@ class ScrollRect : public UIBehaviour,
   // The share of the velocity kept per second.
   float decelerationRate = 0.135f;
   float scrollSensitivity = 1.0f;
+  // Moving a scroll bar moves the content (the view listens to the bars it
+  // has when it is enabled and each frame).
   Handle<Scrollbar> horizontalScrollbar;
   Handle<Scrollbar> verticalScrollbar;
   // Canvas units per second; plain data that the inertia uses up.
@@ -483,6 +497,13 @@ class ScrollRect : public UIBehaviour,
   void SetNormalizedPosition(float value, int axis);
   void UpdatePrevData();
   void UpdateScrollbars(Vector2 offset);
+  // Listens to the scroll bars now set (and no longer to ones replaced).
+  void AttachScrollbars();
+  struct BarLink {
+    Handle<Scrollbar> bar;
+    int token = 0;
+  };
+  BarLink bar_links_[2];
 
   mutable Bounds view_bounds_;
   mutable Bounds content_bounds_;

@@ -331,6 +331,38 @@ TEST_F(WidgetsTest, ScrollRectNormalizedPosition) {
   EXPECT_FLOAT_EQ(scroll->horizontalNormalizedPosition(), 0.0f);
 }
 
+TEST_F(WidgetsTest, DraggingTheScrollBarsHandleScrollsTheView) {
+  auto [scroll, content] = MakeScrollView(canvas);
+  // A 20 x 200 bar at screen x 300-320, y 0-200.
+  auto bar_go = MakeRect(canvas, "bar", {0, 0}, {0, 0}, {20, 200}, {300, 0}, {0, 0});
+  auto handle = MakeRect(bar_go, "Handle", {0, 0}, {1, 1}, {0, 0});
+  handle->AddComponent<Image>();
+  auto bar = bar_go->AddComponent<Scrollbar>();
+  bar->direction = Scrollbar::Direction::BottomToTop;
+  bar->handleRect = handle->GetComponent<RectTransform>();
+  scroll->verticalScrollbar = bar;
+  loop.RunFrame(0.02f);
+  EXPECT_FLOAT_EQ(bar->value(), 1.0f) << "the view shows its top";
+  EXPECT_NEAR(bar->size(), 0.2f, 1e-5f);  // 100 of 500
+
+  bar->set_value(0.0f);
+  ExpectNear(content->anchoredPosition(), {0, 400});
+
+  // The handle sits at y 0-40; grabbed 10 above its centre and dragged up 80.
+  auto es = GameObject::Create("EventSystem")->AddComponent<EventSystem>();
+  es->SimulatePointerDown({310, 30});
+  es->SimulatePointerMove({310, 110});
+  EXPECT_NEAR(bar->value(), 0.5f, 1e-5f);
+  ExpectNear(content->anchoredPosition(), {0, 200});
+  es->SimulatePointerUp({310, 110});
+
+  // A bar taken away no longer moves the view.
+  scroll->verticalScrollbar = nullptr;
+  loop.RunFrame(0.02f);
+  bar->set_value(1.0f);
+  ExpectNear(content->anchoredPosition(), {0, 200});
+}
+
 TEST_F(WidgetsTest, ScrollRectDragIsClampedAndReportedOncePerFrame) {
   auto [scroll, content] = MakeScrollView(canvas);
   loop.RunFrame(0.02f);
