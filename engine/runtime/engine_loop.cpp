@@ -8,6 +8,8 @@
 #include "engine/runtime/dispatcher.h"
 #include "engine/runtime/log.h"
 #include "engine/runtime/time.h"
+#include "engine/ui/canvas_update.h"
+#include "engine/ui/font.h"
 
 namespace engine {
 namespace {
@@ -59,6 +61,7 @@ EngineLoop::~EngineLoop() {
   SceneManager::sceneLoaded().Clear();
   SceneManager::sceneUnloaded().Clear();
   SceneManager::activeSceneChanged().Clear();
+  Font::textureRebuilt().Clear();
   detail::SetPlaying(false);
   g_current = nullptr;
 }
@@ -102,6 +105,8 @@ void EngineLoop::RunFrameBody(float dt) {
   world.RunInvokes();
   detail::RunRoutinePass();
   world.RunLateUpdatePass();
+  // Graphics changed this frame rebuild once, before anything is drawn.
+  CanvasUpdateRegistry::PerformUpdate();
   // Cameras render between the late update and the end of the frame, so a pass
   // attached to a camera has run by the time end-of-frame routines resume.
   RenderAllCameras();

@@ -8,6 +8,7 @@
 #include "engine/graphics/renderer.h"
 #include "engine/runtime/application.h"
 #include "engine/runtime/log.h"
+#include "engine/ui/canvas_update.h"
 #include "engine/ui/layout.h"
 
 namespace engine {
@@ -110,6 +111,8 @@ void Canvas::ForceUpdateCanvases() {
     LayoutRebuilder::ForceRebuildLayoutImmediate(rt);
     rt.ForceUpdateRectTransforms();
   }
+  // The graphics waiting for the frame's rebuild are brought up to date too.
+  CanvasUpdateRegistry::PerformUpdate();
 }
 
 // ---------------------------------------------------------------------------

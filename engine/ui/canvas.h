@@ -59,6 +59,9 @@ class Canvas : public UIBehaviour {
   float planeDistance = 100.0f;
   float referencePixelsPerUnit = 100.0f;
   bool pixelPerfect = false;
+  // The vertex channels beyond position, colour and uv0 that the canvas's
+  // shaders receive (canvas_update.h's AdditionalCanvasShaderChannels flags).
+  int additionalShaderChannels = 0;
 
   int sortingLayerID() const;
 
@@ -88,7 +91,8 @@ class Canvas : public UIBehaviour {
   // is a root or overrides sorting, otherwise its parent's.
   const Canvas& sortingCanvas() const;
 
-  // Brings every root canvas's rectangle and layout up to date now.
+  // Brings every root canvas's rectangle and layout, and every graphic
+  // marked for rebuild, up to date now.
   static void ForceUpdateCanvases();
 
  protected:

@@ -386,6 +386,22 @@ void EventSystem::Feed(PointerEventData& data, Vector2 position, bool pressed, b
 
 void EventSystem::Process() {
   if (!IsActive()) return;
+  bool used = false;
+  if (selected_) {
+    BaseEventData data(this);
+    ExecuteEvents::Execute(selected_, data, ExecuteEvents::updateSelectedHandler);
+    used = data.used();
+  }
+  ProcessPointers();
+  if (!sendNavigationEvents || used || !IsActive() || !selected_) return;
+  BaseEventData data(this);
+  if (Input::GetKeyDown(KeyCode::Return) || Input::GetKeyDown(KeyCode::KeypadEnter))
+    ExecuteEvents::Execute(selected_, data, ExecuteEvents::submitHandler);
+  if (Input::GetKeyDown(KeyCode::Escape) && selected_)
+    ExecuteEvents::Execute(selected_, data, ExecuteEvents::cancelHandler);
+}
+
+void EventSystem::ProcessPointers() {
   const auto touches = Input::touches();
   if (!touches.empty()) {
     for (const Touch& t : touches) {

@@ -23,12 +23,15 @@
 // order (of the canvas the graphic sorts by), then later in the hierarchy
 // (depth first, children after their parent), then nearer.
 //
-// Event dispatch: each frame the current event system reads Input (touches
-// when there are any, otherwise the mouse's left button; the mouse only once
-// it moved or a button is used) and sends enter/exit, down/up/click,
-// potential drag, begin drag/drag/end drag, drop, scroll, select and
-// deselect to the objects concerned, as the original toolkit's standalone
-// input module does. A press goes to the first object from the hit object up
+// Event dispatch: each frame the current event system first sends
+// update-selected to the selected object, then reads Input (touches when
+// there are any, otherwise the mouse's left button; the mouse only once it
+// moved or a button is used) and sends enter/exit, down/up/click, potential
+// drag, begin drag/drag/end drag, drop, scroll, select and deselect to the
+// objects concerned, as the original toolkit's standalone input module does;
+// then, with sendNavigationEvents and unless the update-selected event was
+// used, Return (or the keypad's Enter) sends submit and Escape sends cancel
+// to the selected object. A press goes to the first object from the hit object up
 // that handles pointer down (or, failing that, click); a click happens when
 // the release is over the object that took the press and no drag began; a
 // drag begins once the pointer moved pixelDragThreshold pixels from where it
@@ -215,6 +218,11 @@ class IDeselectHandler {
   virtual ~IDeselectHandler() = default;
   virtual void OnDeselect(BaseEventData& data) = 0;
 };
+class IUpdateSelectedHandler {
+ public:
+  virtual ~IUpdateSelectedHandler() = default;
+  virtual void OnUpdateSelected(BaseEventData& data) = 0;
+};
 class ISubmitHandler {
  public:
   virtual ~ISubmitHandler() = default;
@@ -249,6 +257,7 @@ class ExecuteEvents {
   static constexpr auto scrollHandler = &IScrollHandler::OnScroll;
   static constexpr auto selectHandler = &ISelectHandler::OnSelect;
   static constexpr auto deselectHandler = &IDeselectHandler::OnDeselect;
+  static constexpr auto updateSelectedHandler = &IUpdateSelectedHandler::OnUpdateSelected;
   static constexpr auto submitHandler = &ISubmitHandler::OnSubmit;
   static constexpr auto cancelHandler = &ICancelHandler::OnCancel;
 
@@ -292,6 +301,7 @@ class EventTrigger : public UIBehaviour,
                      public IScrollHandler,
                      public ISelectHandler,
                      public IDeselectHandler,
+                     public IUpdateSelectedHandler,
                      public ISubmitHandler,
                      public ICancelHandler {
   ENGINE_TYPE(EventTrigger, "engine.EventSystems.EventTrigger")
@@ -347,6 +357,9 @@ class EventTrigger : public UIBehaviour,
   void OnScroll(PointerEventData& data) override { Run(EventTriggerType::Scroll, data); }
   void OnSelect(BaseEventData& data) override { Run(EventTriggerType::Select, data); }
   void OnDeselect(BaseEventData& data) override { Run(EventTriggerType::Deselect, data); }
+  void OnUpdateSelected(BaseEventData& data) override {
+    Run(EventTriggerType::UpdateSelected, data);
+  }
   void OnSubmit(BaseEventData& data) override { Run(EventTriggerType::Submit, data); }
   void OnCancel(BaseEventData& data) override { Run(EventTriggerType::Cancel, data); }
 
@@ -424,6 +437,7 @@ class EventSystem : public UIBehaviour {
 
  private:
   PointerEventData& Pointer(int pointer_id);
+  void ProcessPointers();
   void UpdateRaycast(PointerEventData& data) const;
   void Feed(PointerEventData& data, Vector2 position, bool pressed, bool released,
             bool ends_pointer);

@@ -26,6 +26,10 @@ using namespace Korvane::testing;
 
 std::vector<std::string>* g_events = nullptr;
 
+void RecordEvent(const std::string& object, const std::string& what) {
+  if (g_events != nullptr) g_events->push_back(object + ":" + what);
+}
+
 // Writes down every event its object receives, as "object:event".
 class EventRecorder : public Behaviour,
                       public IPointerEnterHandler,
@@ -56,9 +60,52 @@ class EventRecorder : public Behaviour,
   void OnDeselect(BaseEventData&) override { Record("deselect"); }
 
  private:
-  void Record(const std::string& what) {
-    if (g_events != nullptr) g_events->push_back(name() + ":" + what);
+  void Record(const std::string& what) const { RecordEvent(name(), what); }
+};
+
+// Drags without handling presses (a draggable item) and writes down what it
+// and the drop target receive.
+class DragOnly : public Behaviour,
+                 public IInitializePotentialDragHandler,
+                 public IBeginDragHandler,
+                 public IDragHandler,
+                 public IEndDragHandler {
+  ENGINE_TYPE(DragOnly, "Test.DragOnly")
+  void OnInitializePotentialDrag(PointerEventData&) override { Record("initdrag"); }
+  void OnBeginDrag(PointerEventData& d) override {
+    Record("begindrag@" + std::to_string(static_cast<int>(d.position.x)));
   }
+  void OnDrag(PointerEventData&) override { Record("drag"); }
+  void OnEndDrag(PointerEventData&) override { Record("enddrag"); }
+
+ private:
+  void Record(const std::string& what) const { RecordEvent(name(), what); }
+};
+
+class DropTarget : public Behaviour, public IDropHandler {
+  ENGINE_TYPE(DropTarget, "Test.DropTarget")
+  void OnDrop(PointerEventData& d) override {
+    if (g_events != nullptr)
+      g_events->push_back(name() + ":drop of " + (d.pointerDrag ? d.pointerDrag->name() : "?"));
+  }
+};
+
+// Takes the selection's per-frame and keyboard events.
+class SelectionRecorder : public Behaviour,
+                          public IUpdateSelectedHandler,
+                          public ISubmitHandler,
+                          public ICancelHandler {
+  ENGINE_TYPE(SelectionRecorder, "Test.SelectionRecorder")
+  bool use_update = false;
+  void OnUpdateSelected(BaseEventData& d) override {
+    Record("update");
+    if (use_update) d.Use();
+  }
+  void OnSubmit(BaseEventData&) override { Record("submit"); }
+  void OnCancel(BaseEventData&) override { Record("cancel"); }
+
+ private:
+  void Record(const std::string& what) const { RecordEvent(name(), what); }
 };
 
 class Thrower : public Behaviour, public IPointerClickHandler {
@@ -349,6 +396,72 @@ TEST_F(EventSystemTest, PressDragAndReleaseEventsInOrder) {
 
   es->SimulatePointerMove({-10, -10});
   EXPECT_THAT(events, ElementsAre("B:exit", "A:exit"));
+}
+
+TEST_F(EventSystemTest, ATapGivesEnterDownUpAndClickOnTheObjectUnderThePointer) {
+  Scene s = BuildScene();
+  s.b->AddComponent<EventRecorder>();
+  Input::SimulateTouch(3, centre, TouchPhase::Began);
+  loop.RunFrame(0.02f);
+  Input::SimulateTouch(3, centre, TouchPhase::Ended);
+  loop.RunFrame(0.02f);
+  EXPECT_THAT(events, ElementsAre("B:enter", "B:down", "B:initdrag", "B:up", "B:click1", "B:exit"));
+}
+
+TEST_F(EventSystemTest, ADragPastTheThresholdEndsWithADropOnWhatIsBelow) {
+  Scene s = BuildScene();
+  s.b->AddComponent<DragOnly>();
+  s.a->AddComponent<DropTarget>();
+  es->pixelDragThreshold = 10;
+
+  Input::SimulateTouch(0, centre, TouchPhase::Began);
+  loop.RunFrame(0.02f);
+  EXPECT_THAT(events, ElementsAre("B:initdrag"));
+  Input::SimulateTouch(0, centre + Vector2(9, 0), TouchPhase::Moved);
+  loop.RunFrame(0.02f);
+  EXPECT_THAT(events, ElementsAre("B:initdrag")) << "within the threshold";
+  Input::SimulateTouch(0, centre + Vector2(12, 0), TouchPhase::Moved);
+  loop.RunFrame(0.02f);
+  Input::SimulateTouch(0, {300, 300}, TouchPhase::Moved);
+  loop.RunFrame(0.02f);
+  const PointerEventData* data = es->GetPointerData(0);
+  ASSERT_NE(data, nullptr);
+  EXPECT_TRUE(data->dragging);
+  EXPECT_EQ(data->pointerDrag, s.b);
+  EXPECT_EQ(data->pointerCurrentRaycast.gameObject, s.a) << "the object now under the pointer";
+  Input::SimulateTouch(0, {300, 300}, TouchPhase::Ended);
+  loop.RunFrame(0.02f);
+  EXPECT_THAT(events, ElementsAre("B:initdrag", "B:begindrag@652", "B:drag", "B:drag",
+                                  "A:drop of B", "B:enddrag"));
+}
+
+TEST_F(EventSystemTest, TheSelectionGetsUpdatesAndTheKeysSubmitAndCancel) {
+  Scene s = BuildScene();
+  auto recorder = s.b->AddComponent<SelectionRecorder>();
+  es->SetSelectedGameObject(s.b);
+  loop.RunFrame(0.02f);
+  EXPECT_THAT(events, ElementsAre("B:update"));
+  events.clear();
+
+  Input::SimulateKeyDown(KeyCode::Return);
+  loop.RunFrame(0.02f);
+  Input::SimulateKeyUp(KeyCode::Return);
+  Input::SimulateKeyDown(KeyCode::Escape);
+  loop.RunFrame(0.02f);
+  Input::SimulateKeyUp(KeyCode::Escape);
+  EXPECT_THAT(events, ElementsAre("B:update", "B:submit", "B:update", "B:cancel"));
+  events.clear();
+
+  // A used update takes the frame's keys; without navigation events keys do nothing.
+  recorder->use_update = true;
+  Input::SimulateKeyDown(KeyCode::Return);
+  loop.RunFrame(0.02f);
+  Input::SimulateKeyUp(KeyCode::Return);
+  recorder->use_update = false;
+  es->sendNavigationEvents = false;
+  Input::SimulateKeyDown(KeyCode::Return);
+  loop.RunFrame(0.02f);
+  EXPECT_THAT(events, ElementsAre("B:update", "B:update"));
 }
 
 TEST_F(EventSystemTest, DragOnAParentEndsThePressOfTheChild) {

@@ -83,6 +83,27 @@ std::string EncodeUtf8(std::u32string_view text) {
 }  // namespace detail
 
 namespace {
+size_t RichTagLength(std::string_view text, size_t i);
+}  // namespace
+
+std::string detail::StripRichTextTags(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == '<') {
+      if (const size_t n = RichTagLength(text, i); n > 0) {
+        i += n;
+        continue;
+      }
+    }
+    out.push_back(text[i]);
+    ++i;
+  }
+  return out;
+}
+
+namespace {
 
 GameObject* ParentObject(const GameObject& go) {
   Transform* parent = go.transform().parent();
@@ -141,6 +162,120 @@ bool Graphic::Raycast(Vector2 screen_point, const Camera* event_camera) const {
   return true;
 }
 
+void Graphic::SetAllDirty() {
+  SetLayoutDirty();
+  SetVerticesDirty();
+  SetMaterialDirty();
+}
+
+void Graphic::SetVerticesDirty() {
+  if (!IsAlive()) return;
+  vertices_dirty_ = true;
+  // A graphic switched off is queued again when it is switched on.
+  if (isActiveAndEnabled()) CanvasUpdateRegistry::RegisterCanvasElementForGraphicRebuild(*this);
+}
+
+void Graphic::SetMaterialDirty() {
+  if (!IsAlive()) return;
+  material_dirty_ = true;
+  if (isActiveAndEnabled()) CanvasUpdateRegistry::RegisterCanvasElementForGraphicRebuild(*this);
+}
+
+void Graphic::SetLayoutDirty() {
+  if (!IsAlive() || !gameObject()) return;
+  LayoutRebuilder::MarkLayoutForRebuild(rectTransform());
+}
+
+void Graphic::Rebuild() {
+  if (!gameObject() || !isActiveAndEnabled()) return;
+  const bool geometry = vertices_dirty_;
+  const bool material = material_dirty_;
+  vertices_dirty_ = false;
+  material_dirty_ = false;
+  if (geometry) UpdateGeometry();
+  if (material) UpdateMaterial();
+}
+
+void Graphic::ForceRebuild() {
+  vertices_dirty_ = true;
+  material_dirty_ = true;
+  Rebuild();
+}
+
+CanvasRenderer& Graphic::canvasRenderer() const {
+  auto go = gameObject();
+  if (!go) throw MissingReferenceError("The Graphic's object has been destroyed");
+  if (auto r = go->GetComponent<CanvasRenderer>()) return *r;
+  return *go->AddComponent<CanvasRenderer>();
+}
+
+Handle<Material> Graphic::defaultGraphicMaterial() {
+  // The engine world is reset between tests; the handle then reads null and
+  // a fresh material is made.
+  static Handle<Material> material;
+  if (!material) {
+    material = Object::Create<Material>("Default UI Material");
+    material->set_shaderName("UI/Default");
+  }
+  return material;
+}
+
+Handle<Material> Graphic::materialForRendering() const {
+  Handle<Material> m = material ? material : defaultMaterial();
+  auto go = gameObject();
+  if (!go) return m;
+  // Every modifier is asked, enabled or not: each decides for itself.
+  for (const auto& c : go->GetAllComponents())
+    if (auto* modifier = dynamic_cast<IMaterialModifier*>(c.Get()))
+      m = modifier->GetModifiedMaterial(m);
+  return m;
+}
+
+void Graphic::OnPopulateMesh(VertexHelper& vh) {
+  vh.Clear();
+  const Rect r = rectTransform().rect();
+  const Color32 c(color);
+  vh.AddVert(Vector3(r.xMin(), r.yMin(), 0.0f), c, Vector4(0, 0, 0, 0));
+  vh.AddVert(Vector3(r.xMin(), r.yMax(), 0.0f), c, Vector4(0, 1, 0, 0));
+  vh.AddVert(Vector3(r.xMax(), r.yMax(), 0.0f), c, Vector4(1, 1, 0, 0));
+  vh.AddVert(Vector3(r.xMax(), r.yMin(), 0.0f), c, Vector4(1, 0, 0, 0));
+  vh.AddTriangle(0, 1, 2);
+  vh.AddTriangle(2, 3, 0);
+}
+
+void Graphic::UpdateGeometry() {
+  VertexHelper vh;
+  const Rect r = rectTransform().rect();
+  if (r.width >= 0.0f && r.height >= 0.0f) OnPopulateMesh(vh);
+  auto go = gameObject();
+  // Every modifier runs, enabled or not: effects that should do nothing
+  // while switched off check IsActive themselves.
+  for (const auto& c : go->GetAllComponents())
+    if (auto* modifier = dynamic_cast<IMeshModifier*>(c.Get())) modifier->ModifyMesh(vh);
+  canvasRenderer().SetMesh(vh);
+}
+
+void Graphic::UpdateMaterial() {
+  CanvasRenderer& r = canvasRenderer();
+  r.SetMaterial(materialForRendering(), mainTexture());
+}
+
+void Graphic::OnEnable() {
+  canvasRenderer();
+  SetAllDirty();
+}
+
+void Graphic::OnDisable() {
+  CanvasUpdateRegistry::UnRegisterCanvasElementForRebuild(*this);
+  if (auto go = gameObject())
+    if (auto r = go->GetComponent<CanvasRenderer>()) r->Clear();
+}
+
+Handle<Object> Image::mainTexture() const {
+  Handle<Sprite> s = activeSprite();
+  return s ? Handle<Object>(s->texture()) : Handle<Object>();
+}
+
 MaskableGraphic::MaskableGraphic() = default;
 MaskableGraphic::~MaskableGraphic() = default;
 
@@ -152,21 +287,55 @@ Text::Text() { color = Color(50.0f / 255.0f, 50.0f / 255.0f, 50.0f / 255.0f, 1.0
 Text::~Text() = default;
 
 std::string Text::displayedText() const {
-  if (!supportRichText) return text;
-  std::string out;
-  out.reserve(text.size());
-  size_t i = 0;
-  while (i < text.size()) {
-    if (text[i] == '<') {
-      if (const size_t n = RichTagLength(text, i); n > 0) {
-        i += n;
-        continue;
-      }
+  return supportRichText ? detail::StripRichTextTags(text) : text;
+}
+
+Handle<Object> Text::mainTexture() const {
+  Handle<Font> f = fontAsset();
+  return f ? Handle<Object>(f->texture()) : Handle<Object>();
+}
+
+void Text::OnPopulateMesh(VertexHelper& vh) {
+  vh.Clear();
+  Handle<Font> f = fontAsset();
+  if (!f) return;
+  const std::string shown = displayedText();
+  f->RequestCharactersInTexture(shown, fontSize, fontStyle);
+  const Rect r = rectTransform().rect();
+  const bool wrap = horizontalOverflow == HorizontalWrapMode::Wrap;
+  const float line_height = static_cast<float>(std::max(0, fontSize)) * lineSpacing;
+  const Color32 c(color);
+  float x = 0.0f;
+  float top = r.yMax();
+  for (char32_t ch : detail::DecodeUtf8(shown)) {
+    if (ch == U'\n') {
+      x = 0.0f;
+      top -= line_height;
+      continue;
     }
-    out.push_back(text[i]);
-    ++i;
+    CharacterInfo g;
+    if (!f->GetCharacterInfo(ch, g, fontSize, fontStyle)) continue;
+    if (wrap && x > 0.0f && x + static_cast<float>(g.advance) > r.width) {
+      x = 0.0f;
+      top -= line_height;
+    }
+    const float base = top - static_cast<float>(f->ascent()) * static_cast<float>(fontSize) /
+                                 static_cast<float>(f->fontSize());
+    const float x0 = r.xMin() + x + static_cast<float>(g.minX);
+    const float x1 = r.xMin() + x + static_cast<float>(g.maxX);
+    const float y0 = base + static_cast<float>(g.minY);
+    const float y1 = base + static_cast<float>(g.maxY);
+    // Upper edge first (upper left, upper right), then the lower edge from
+    // the right, as mesh effects of text expect a glyph quad.
+    const int start = vh.currentVertCount();
+    vh.AddVert(Vector3(x0, y1, 0), c, Vector4(g.uvTopLeft.x, g.uvTopLeft.y, 0, 0));
+    vh.AddVert(Vector3(x1, y1, 0), c, Vector4(g.uvTopRight.x, g.uvTopRight.y, 0, 0));
+    vh.AddVert(Vector3(x1, y0, 0), c, Vector4(g.uvBottomRight.x, g.uvBottomRight.y, 0, 0));
+    vh.AddVert(Vector3(x0, y0, 0), c, Vector4(g.uvBottomLeft.x, g.uvBottomLeft.y, 0, 0));
+    vh.AddTriangle(start, start + 1, start + 2);
+    vh.AddTriangle(start + 2, start + 3, start);
+    x += static_cast<float>(g.advance);
   }
-  return out;
 }
 
 float Text::CharacterAdvance(char32_t c) const {
@@ -307,6 +476,27 @@ bool Mask::IsRaycastLocationValid(Vector2 screen_point, const Camera* event_came
 
 RectMask2D::RectMask2D() = default;
 RectMask2D::~RectMask2D() = default;
+
+namespace {
+std::vector<Handle<RectMask2D>>& MaskList() {
+  static std::vector<Handle<RectMask2D>> masks;
+  return masks;
+}
+}  // namespace
+
+const std::vector<Handle<RectMask2D>>& RectMask2D::enabledMasks() {
+  // Masks of an old engine world read null.
+  std::erase_if(MaskList(), [](const Handle<RectMask2D>& m) { return !m; });
+  return MaskList();
+}
+
+void RectMask2D::OnEnable() {
+  Handle<RectMask2D> self(this);
+  auto& list = MaskList();
+  if (std::find(list.begin(), list.end(), self) == list.end()) list.push_back(self);
+}
+
+void RectMask2D::OnDisable() { std::erase(MaskList(), Handle<RectMask2D>(this)); }
 
 bool RectMask2D::IsRaycastLocationValid(Vector2 screen_point, const Camera* event_camera) {
   if (!isActiveAndEnabled()) return true;

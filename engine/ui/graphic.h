@@ -11,11 +11,15 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/graphics/assets.h"
 #include "engine/math/math.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/canvas_update.h"
+#include "engine/ui/font.h"
 #include "engine/ui/layout.h"
+#include "engine/ui/vertex_helper.h"
 
 namespace engine {
 
@@ -44,8 +48,49 @@ class Graphic : public UIBehaviour {
   // Sizes the element to the graphic's own content, where it has one.
   virtual void SetNativeSize() {}
 
+  // ---- rebuilding (canvas_update.h) ----
+  // Each marks what changed and queues the graphic for the next canvas
+  // update; marking it again before then changes nothing.
+  void SetAllDirty();
+  void SetVerticesDirty();
+  void SetMaterialDirty();
+  // Asks for a layout pass over the element (run before the graphics).
+  void SetLayoutDirty();
+  bool verticesDirty() const { return vertices_dirty_; }
+  bool materialDirty() const { return material_dirty_; }
+  // Runs what the dirty flags ask for and clears them: the geometry (the
+  // populate step, then the mesh effects of the object in component order,
+  // into the canvas renderer) and the material with its texture.
+  void Rebuild();
+  // Brings mesh and material up to date now, dirty or not.
+  void ForceRebuild();
+
+  // The canvas renderer of the object, added when it has none.
+  CanvasRenderer& canvasRenderer() const;
+  // The toolkit's default UI material ("Default UI Material", shader "UI/Default").
+  static Handle<Material> defaultGraphicMaterial();
+  virtual Handle<Material> defaultMaterial() const { return defaultGraphicMaterial(); }
+  // The material, or the default one when none is set, as the material
+  // modifiers of the object (in component order) turn it.
+  Handle<Material> materialForRendering() const;
+  // The texture the graphic draws with; null for none (drawn white).
+  virtual Handle<Object> mainTexture() const { return {}; }
+
  protected:
   Graphic();
+
+  // Fills vh with the graphic's mesh: by default a quad over its rectangle
+  // in its colour.
+  virtual void OnPopulateMesh(VertexHelper& vh);
+  virtual void UpdateGeometry();
+  virtual void UpdateMaterial();
+  // Derived graphics that override these call the base.
+  void OnEnable() override;
+  void OnDisable() override;
+
+ private:
+  bool vertices_dirty_ = false;
+  bool material_dirty_ = false;
 };
 
 // A graphic that masks below it can clip.
@@ -94,6 +139,11 @@ class Text : public MaskableGraphic, public ILayoutElement {
   // The text as shown: without the rich-text tags b, i, size, color,
   // material and quad when supportRichText is on.
   std::string displayedText() const;
+  // The font named by `font` (Font::Find); null for an unknown name.
+  Handle<Font> fontAsset() const { return Font::Find(font); }
+  // The font's glyph texture moved: the label builds its mesh again.
+  void FontTextureChanged() { SetVerticesDirty(); }
+  Handle<Object> mainTexture() const override;
   // The estimated advance of one character (a Unicode code point).
   float CharacterAdvance(char32_t c) const;
 
@@ -104,6 +154,12 @@ class Text : public MaskableGraphic, public ILayoutElement {
   float preferredHeight() const override;
   float flexibleHeight() const override { return -1.0f; }
   int layoutPriority() const override { return 0; }
+
+ protected:
+  // Requests the shown characters in the font's texture and lays their
+  // glyphs out from the rectangle's upper-left corner, line by line (the
+  // wrapping of preferredHeight), one quad each.
+  void OnPopulateMesh(VertexHelper& vh) override;
 };
 
 // A sprite, by handle or by asset name (templates name it; the loader that
@@ -153,6 +209,8 @@ class Image : public MaskableGraphic, public ILayoutElement {
   // Makes the element the sprite's size in canvas units (anchors brought
   // together); nothing without a sprite.
   void SetNativeSize() override;
+  // The active sprite's texture.
+  Handle<Object> mainTexture() const override;
 
   float minWidth() const override { return 0.0f; }
   float preferredWidth() const override;
@@ -187,6 +245,7 @@ class RawImage : public MaskableGraphic {
 
   // The texture's pixel size times the UV rectangle's size, for a Texture2D.
   void SetNativeSize() override;
+  Handle<Object> mainTexture() const override { return texture_; }
 
  private:
   Handle<Object> texture_;
@@ -214,12 +273,21 @@ class RectMask2D : public UIBehaviour, public ICanvasRaycastFilter {
   ~RectMask2D() override;
 
   bool IsRaycastLocationValid(Vector2 screen_point, const Camera* event_camera) override;
+
+  // The enabled masks, which the canvas update's clipping pass walks.
+  static const std::vector<Handle<RectMask2D>>& enabledMasks();
+
+ protected:
+  void OnEnable() override;
+  void OnDisable() override;
 };
 
 namespace detail {
 // UTF-8 to code points and back; a malformed sequence reads as U+FFFD.
 std::u32string DecodeUtf8(std::string_view text);
 std::string EncodeUtf8(std::u32string_view text);
+// The text without the rich-text tags b, i, size, color, material and quad.
+std::string StripRichTextTags(std::string_view text);
 }  // namespace detail
 
 }  // namespace engine

@@ -8,6 +8,8 @@ void RegisterUiComponents() {
   ComponentFactory::Register<Canvas>();
   ComponentFactory::Register<CanvasScaler>();
   ComponentFactory::Register<CanvasGroup>();
+  ComponentFactory::Register<CanvasRenderer>();
+  ComponentFactory::Register<BaseMeshEffect>();
   ComponentFactory::Register<Graphic>();
   ComponentFactory::Register<MaskableGraphic>();
   ComponentFactory::Register<Text>();

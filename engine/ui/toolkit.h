@@ -14,11 +14,13 @@
 #include "engine/runtime/input.h"
 #include "engine/ui/behaviour.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/canvas_update.h"
 #include "engine/ui/event.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/layout.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/vertex_helper.h"
 #include "engine/ui/widgets.h"
 
 namespace engine {

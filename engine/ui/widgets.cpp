@@ -42,6 +42,7 @@ bool Selectable::IsInteractable() const {
 void Selectable::set_interactable(bool on) {
   if (interactable_ == on) return;
   interactable_ = on;
+  UpdateTransition();
   if (on) return;
   EventSystem* es = EventSystem::current();
   auto go = gameObject();
@@ -70,20 +71,90 @@ void Selectable::OnPointerDown(PointerEventData& data) {
     if (es != nullptr && !es->alreadySelecting()) es->SetSelectedGameObject(gameObject(), data);
   }
   pointer_down_ = true;
+  UpdateTransition();
 }
 
 void Selectable::OnPointerUp(PointerEventData& data) {
   if (IsLeft(data)) pointer_down_ = false;
+  UpdateTransition();
 }
-void Selectable::OnPointerEnter(PointerEventData& /*data*/) { pointer_inside_ = true; }
-void Selectable::OnPointerExit(PointerEventData& /*data*/) { pointer_inside_ = false; }
-void Selectable::OnSelect(BaseEventData& /*data*/) { has_selection_ = true; }
-void Selectable::OnDeselect(BaseEventData& /*data*/) { has_selection_ = false; }
+void Selectable::OnPointerEnter(PointerEventData& /*data*/) {
+  pointer_inside_ = true;
+  UpdateTransition();
+}
+void Selectable::OnPointerExit(PointerEventData& /*data*/) {
+  pointer_inside_ = false;
+  UpdateTransition();
+}
+void Selectable::OnSelect(BaseEventData& /*data*/) {
+  has_selection_ = true;
+  UpdateTransition();
+}
+void Selectable::OnDeselect(BaseEventData& /*data*/) {
+  has_selection_ = false;
+  UpdateTransition();
+}
+
+void Selectable::OnEnable() { UpdateTransition(); }
 
 void Selectable::OnDisable() {
   pointer_down_ = false;
   pointer_inside_ = false;
   has_selection_ = false;
+  // A widget switched off shows its normal state.
+  if (transition == Transition::ColorTint) {
+    if (Graphic* g = targetGraphic.Get()) g->canvasRenderer().SetColor(Color::white);
+  } else if (transition == Transition::SpriteSwap) {
+    if (Image* i = image().Get()) i->overrideSprite = nullptr;
+  }
+}
+
+void Selectable::UpdateTransition() {
+  if (!IsActive()) return;
+  const SelectionState state = currentSelectionState();
+  if (transition == Transition::ColorTint) {
+    Graphic* g = targetGraphic.Get();
+    if (g == nullptr) return;
+    Color c = colors.normalColor;
+    switch (state) {
+      case SelectionState::Highlighted:
+        c = colors.highlightedColor;
+        break;
+      case SelectionState::Pressed:
+        c = colors.pressedColor;
+        break;
+      case SelectionState::Selected:
+        c = colors.selectedColor;
+        break;
+      case SelectionState::Disabled:
+        c = colors.disabledColor;
+        break;
+      case SelectionState::Normal:
+        break;
+    }
+    g->canvasRenderer().SetColor(c * colors.colorMultiplier);
+  } else if (transition == Transition::SpriteSwap) {
+    Image* i = image().Get();
+    if (i == nullptr) return;
+    Handle<Sprite> sprite;
+    switch (state) {
+      case SelectionState::Highlighted:
+        sprite = spriteState.highlightedSprite;
+        break;
+      case SelectionState::Pressed:
+        sprite = spriteState.pressedSprite;
+        break;
+      case SelectionState::Selected:
+        sprite = spriteState.selectedSprite;
+        break;
+      case SelectionState::Disabled:
+        sprite = spriteState.disabledSprite;
+        break;
+      case SelectionState::Normal:
+        break;
+    }
+    i->overrideSprite = sprite;
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -177,6 +248,7 @@ void Toggle::set_group(Handle<ToggleGroup> group) {
 }
 
 void Toggle::OnEnable() {
+  Selectable::OnEnable();
   if (group_) {
     group_->RegisterToggle(*this);
     if (is_on_) group_->NotifyToggleOn(*this);
@@ -371,6 +443,45 @@ void Scrollbar::UpdateVisuals() {
   }
   handle->set_anchorMin(lo);
   handle->set_anchorMax(hi);
+}
+
+bool Scrollbar::MayDrag(const PointerEventData& data) const {
+  return IsActive() && IsInteractable() && IsLeft(data);
+}
+
+void Scrollbar::OnInitializePotentialDrag(PointerEventData& data) { data.useDragThreshold = false; }
+
+void Scrollbar::OnBeginDrag(PointerEventData& data) {
+  grab_offset_ = Vector2::zero;
+  RectTransform* handle = handleRect.Get();
+  if (!MayDrag(data) || handle == nullptr) return;
+  // Where the press took the handle: the drag begins only once it moved.
+  Vector2 local;
+  if (RectTransformUtility::RectangleContainsScreenPoint(*handle, data.pressPosition,
+                                                         data.pressEventCamera()) &&
+      RectTransformUtility::ScreenPointToLocalPointInRectangle(*handle, data.pressPosition,
+                                                               data.pressEventCamera(), &local))
+    grab_offset_ = local - handle->rect().center();
+}
+
+void Scrollbar::OnDrag(PointerEventData& data) {
+  RectTransform* handle = handleRect.Get();
+  if (!MayDrag(data) || handle == nullptr) return;
+  RectTransform* area = handle->parentRectTransform();
+  if (area == nullptr) return;
+  Vector2 local;
+  if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(*area, data.position,
+                                                                data.pressEventCamera(), &local))
+    return;
+  const int axis = AxisOf(direction);
+  const Rect r = area->rect();
+  const float free = r.size()[axis] * (1.0f - size_);
+  if (!(free > 0.0f)) return;
+  // Where the handle's lower edge would be, as a share of the room it moves in.
+  const float handle_length = r.size()[axis] * size_;
+  const float corner = (local - grab_offset_ - r.position())[axis] - handle_length * 0.5f;
+  const float t = Mathf::Clamp01(corner / free);
+  set_value(Reversed(direction) ? 1.0f - t : t);
 }
 
 // ---------------------------------------------------------------------------
@@ -715,6 +826,7 @@ void ScrollRect::OnScroll(PointerEventData& data) {
 }
 
 void ScrollRect::OnEnable() {
+  AttachScrollbars();
   if (!content) return;
   UpdateBounds();
   UpdatePrevData();
@@ -723,6 +835,26 @@ void ScrollRect::OnEnable() {
 void ScrollRect::OnDisable() {
   dragging_ = false;
   velocity = Vector2::zero;
+  for (BarLink& link : bar_links_) {
+    if (Scrollbar* bar = link.bar.Get()) bar->onValueChanged.RemoveListener(link.token);
+    link = BarLink{};
+  }
+}
+
+void ScrollRect::AttachScrollbars() {
+  const Handle<Scrollbar> wanted[2] = {horizontalScrollbar, verticalScrollbar};
+  for (int axis = 0; axis < 2; ++axis) {
+    BarLink& link = bar_links_[axis];
+    if (link.bar == wanted[axis] && (link.token != 0 || !wanted[axis])) continue;
+    if (Scrollbar* old = link.bar.Get()) old->onValueChanged.RemoveListener(link.token);
+    link = BarLink{wanted[axis], 0};
+    if (Scrollbar* bar = wanted[axis].Get()) {
+      Handle<ScrollRect> self(this);
+      link.token = bar->onValueChanged.AddListener([self, axis](float v) {
+        if (ScrollRect* view = self.Get()) view->SetNormalizedPosition(v, axis);
+      });
+    }
+  }
 }
 
 void ScrollRect::UpdatePrevData() {
@@ -747,6 +879,7 @@ void ScrollRect::UpdateScrollbars(Vector2 offset) {
 }
 
 void ScrollRect::LateUpdate() {
+  AttachScrollbars();
   RectTransform* c = content.Get();
   if (c == nullptr) return;
   UpdateBounds();

@@ -41,6 +41,15 @@ struct ColorBlock {
   friend bool operator==(const ColorBlock&, const ColorBlock&) = default;
 };
 
+// The sprites a selectable's image shows in its states (SpriteSwap); a null
+// sprite shows the image's own.
+struct SpriteState {
+  Handle<Sprite> highlightedSprite;
+  Handle<Sprite> pressedSprite;
+  Handle<Sprite> selectedSprite;
+  Handle<Sprite> disabledSprite;
+};
+
 // The base of the widgets: interaction on or off and the state the pointer
 // and the selection put it in.
 class Selectable : public UIBehaviour,
@@ -65,8 +74,13 @@ class Selectable : public UIBehaviour,
   Selectable();
   ~Selectable() override;
 
+  // With ColorTint the target graphic's canvas renderer takes the state's
+  // colour times colorMultiplier at once (nothing fades headless); with
+  // SpriteSwap the target image shows the state's sprite. Each change of
+  // the state applies it.
   Transition transition = Transition::ColorTint;
   ColorBlock colors;
+  SpriteState spriteState;
   Handle<Graphic> targetGraphic;
   // The target graphic when it is an image.
   Handle<Image> image() const { return targetGraphic.As<Image>(); }
@@ -92,7 +106,11 @@ class Selectable : public UIBehaviour,
   void OnSelect(BaseEventData& data) override;
   void OnDeselect(BaseEventData& data) override;
 
+  // Applies the current state's tint or sprite now.
+  void UpdateTransition();
+
  protected:
+  void OnEnable() override;
   void OnDisable() override;
 
  private:
@@ -234,7 +252,12 @@ class Slider : public Selectable, public IDragHandler, public IInitializePotenti
   float value_ = 0.0f;
 };
 
-class Scrollbar : public Selectable {
+// Dragging the handle moves the value with the pointer (grabbed where the
+// pointer took the handle); a press beside the handle does not move it.
+class Scrollbar : public Selectable,
+                  public IInitializePotentialDragHandler,
+                  public IBeginDragHandler,
+                  public IDragHandler {
   ENGINE_TYPE(Scrollbar, "engine.UI.Scrollbar")
 
   enum class Direction : int { LeftToRight = 0, RightToLeft = 1, BottomToTop = 2, TopToBottom = 3 };
@@ -259,9 +282,16 @@ class Scrollbar : public Selectable {
   // Brings the handle to the value and size.
   void UpdateVisuals();
 
+  void OnInitializePotentialDrag(PointerEventData& data) override;
+  void OnBeginDrag(PointerEventData& data) override;
+  void OnDrag(PointerEventData& data) override;
+
  private:
   void Set(float v, bool notify);
+  bool MayDrag(const PointerEventData& data) const;
 
+  // The pointer's place on the handle, from the handle's centre.
+  Vector2 grab_offset_;
   float value_ = 0.0f;
   float size_ = 0.2f;
   int number_of_steps_ = 0;
@@ -422,6 +452,8 @@ class ScrollRect : public UIBehaviour,
   // The share of the velocity kept per second.
   float decelerationRate = 0.135f;
   float scrollSensitivity = 1.0f;
+  // Moving a scroll bar moves the content (the view listens to the bars it
+  // has when it is enabled and each frame).
   Handle<Scrollbar> horizontalScrollbar;
   Handle<Scrollbar> verticalScrollbar;
   // Canvas units per second; plain data that the inertia uses up.
@@ -448,20 +480,30 @@ class ScrollRect : public UIBehaviour,
   void OnScroll(PointerEventData& data) override;
 
  protected:
-  // Moves the content (on the axes the view scrolls).
+  // Moves the content (on the axes the view scrolls). Drags, inertia and
+  // the elastic spring-back all move the content through it, so derived
+  // views can limit or follow every move.
   virtual void SetContentAnchoredPosition(Vector2 position);
+  // Measures the content and the view again (after a move of the content).
+  void UpdateBounds() const;
   void OnEnable() override;
   void OnDisable() override;
   void LateUpdate() override;
 
  private:
-  void UpdateBounds() const;
   Bounds ContentBoundsInView() const;
   Vector2 CalculateOffset(Vector2 delta) const;
   float NormalizedOnAxis(int axis) const;
   void SetNormalizedPosition(float value, int axis);
   void UpdatePrevData();
   void UpdateScrollbars(Vector2 offset);
+  // Listens to the scroll bars now set (and no longer to ones replaced).
+  void AttachScrollbars();
+  struct BarLink {
+    Handle<Scrollbar> bar;
+    int token = 0;
+  };
+  BarLink bar_links_[2];
 
   mutable Bounds view_bounds_;
   mutable Bounds content_bounds_;

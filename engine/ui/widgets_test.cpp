@@ -250,6 +250,36 @@ TEST_F(WidgetsTest, ButtonClicksOnlyWhileItCanInteract) {
   EXPECT_NEAR(button->colors.pressedColor.r, 0.784f, 1e-3f);
 }
 
+TEST_F(WidgetsTest, ButtonTintsItsGraphicWithTheStatesColour) {
+  auto go = MakeRect(canvas, "button", {0.5f, 0.5f}, {0.5f, 0.5f}, {100, 40});
+  auto image = go->AddComponent<Image>();
+  auto button = go->AddComponent<Button>();
+  button->targetGraphic = image;
+  button->colors.colorMultiplier = 2.0f;
+  auto es = GameObject::Create("EventSystem")->AddComponent<EventSystem>();
+  const ColorBlock& c = button->colors;
+  auto tint = [&] { return image->canvasRenderer().GetColor(); };
+
+  es->SimulatePointerMove({640, 360});
+  EXPECT_EQ(tint(), c.highlightedColor * 2.0f);
+  es->SimulatePointerDown({640, 360});
+  EXPECT_EQ(tint(), c.pressedColor * 2.0f);
+  es->SimulatePointerUp({640, 360});
+  EXPECT_EQ(tint(), c.selectedColor * 2.0f) << "the press selected it";
+  button->set_interactable(false);
+  EXPECT_EQ(tint(), c.disabledColor * 2.0f);
+
+  // Sprite swap shows the state's sprite on the image.
+  button->set_interactable(true);
+  auto pressed = Object::Create<Sprite>("pressed");
+  button->transition = Selectable::Transition::SpriteSwap;
+  button->spriteState.pressedSprite = pressed;
+  es->SimulatePointerDown({640, 360});
+  EXPECT_EQ(image->activeSprite(), pressed);
+  es->SimulatePointerUp({640, 360});
+  EXPECT_FALSE(image->overrideSprite);
+}
+
 TEST_F(WidgetsTest, ScrollbarSnapsToItsSteps) {
   auto bar_go = MakeRect(canvas, "bar", {0.5f, 0.5f}, {0.5f, 0.5f}, {20, 200});
   auto handle = MakeRect(bar_go, "Handle", {0, 0}, {1, 1}, {0, 0});
@@ -299,6 +329,38 @@ TEST_F(WidgetsTest, ScrollRectNormalizedPosition) {
   // Content no larger than the view reads 0 or 1.
   content->set_sizeDelta({0, 80});
   EXPECT_FLOAT_EQ(scroll->horizontalNormalizedPosition(), 0.0f);
+}
+
+TEST_F(WidgetsTest, DraggingTheScrollBarsHandleScrollsTheView) {
+  auto [scroll, content] = MakeScrollView(canvas);
+  // A 20 x 200 bar at screen x 300-320, y 0-200.
+  auto bar_go = MakeRect(canvas, "bar", {0, 0}, {0, 0}, {20, 200}, {300, 0}, {0, 0});
+  auto handle = MakeRect(bar_go, "Handle", {0, 0}, {1, 1}, {0, 0});
+  handle->AddComponent<Image>();
+  auto bar = bar_go->AddComponent<Scrollbar>();
+  bar->direction = Scrollbar::Direction::BottomToTop;
+  bar->handleRect = handle->GetComponent<RectTransform>();
+  scroll->verticalScrollbar = bar;
+  loop.RunFrame(0.02f);
+  EXPECT_FLOAT_EQ(bar->value(), 1.0f) << "the view shows its top";
+  EXPECT_NEAR(bar->size(), 0.2f, 1e-5f);  // 100 of 500
+
+  bar->set_value(0.0f);
+  ExpectNear(content->anchoredPosition(), {0, 400});
+
+  // The handle sits at y 0-40; grabbed 10 above its centre and dragged up 80.
+  auto es = GameObject::Create("EventSystem")->AddComponent<EventSystem>();
+  es->SimulatePointerDown({310, 30});
+  es->SimulatePointerMove({310, 110});
+  EXPECT_NEAR(bar->value(), 0.5f, 1e-5f);
+  ExpectNear(content->anchoredPosition(), {0, 200});
+  es->SimulatePointerUp({310, 110});
+
+  // A bar taken away no longer moves the view.
+  scroll->verticalScrollbar = nullptr;
+  loop.RunFrame(0.02f);
+  bar->set_value(1.0f);
+  ExpectNear(content->anchoredPosition(), {0, 200});
 }
 
 TEST_F(WidgetsTest, ScrollRectDragIsClampedAndReportedOncePerFrame) {
