@@ -2,6 +2,12 @@
 
 namespace Korvane {
 
-void BindWorldmap(Lua::Registry& r) { BindURect(r); }
+void BindWorldmap(Lua::Registry& r) {
+  BindURect(r);
+  BindCameraManager(r);
+  BindQuadTreeManager(r);
+  BindNode(r);
+  BindAStar(r);
+}
 
 }  // namespace Korvane

@@ -4,7 +4,11 @@
 // and, after AStar::NodePath, the path itself as a forward-linked chain through
 // `parentNode`. Nodes compare by identity.
 
+#include <cstdint>
+
 namespace Korvane {
+
+class AStar;
 
 class Node {
  public:
@@ -16,6 +20,9 @@ class Node {
 
   float fCost() const { return gCost + hCost; }
 
+  // The grid that owns the node; null for a node made on its own.
+  AStar* owner() const { return mOwner; }
+
   int x = 0;
   int z = 0;
   float gCost = 0.0f;
@@ -23,6 +30,15 @@ class Node {
   // Not owned: the grid owns every node.
   Node* parentNode = nullptr;
   bool isWalkable = true;
+
+ private:
+  friend class AStar;
+  AStar* mOwner = nullptr;
+  // Bookkeeping of the search numbered mSearch: whether the node is open or
+  // closed in it, and when it was first opened (ties go to the earliest).
+  std::uint32_t mSearch = 0;
+  std::uint32_t mOpenOrder = 0;
+  std::uint8_t mState = 0;
 };
 
 }  // namespace Korvane

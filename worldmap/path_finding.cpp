@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
-#include <unordered_set>
 
 namespace Korvane {
 
@@ -15,15 +15,21 @@ AStar::AStar(int maxx, int maxz) {
   }
   mMaxX = maxx;
   mMaxZ = maxz;
-  mGrid.reserve(static_cast<size_t>(maxx) * static_cast<size_t>(maxz));
+  mGrid = std::make_unique<Node[]>(static_cast<size_t>(maxx) * static_cast<size_t>(maxz));
   for (int x = 0; x < maxx; ++x) {
-    for (int z = 0; z < maxz; ++z) mGrid.push_back(std::make_unique<Node>(x, z));
+    for (int z = 0; z < maxz; ++z) {
+      Node& node = At(x, z);
+      node.x = x;
+      node.z = z;
+      node.mOwner = this;
+    }
   }
 }
 
 void AStar::ThrowOutside(int x, int z, const char* what) const {
-  throw PathFindingError(std::string("AStar.") + what + ": cell (" + std::to_string(x) + ", " + std::to_string(z) +
-                         ") is outside the grid of " + std::to_string(mMaxX) + " x " + std::to_string(mMaxZ));
+  throw PathFindingError(std::string("AStar.") + what + ": cell (" + std::to_string(x) + ", " +
+                         std::to_string(z) + ") is outside the grid of " + std::to_string(mMaxX) +
+                         " x " + std::to_string(mMaxZ));
 }
 
 Node& AStar::Checked(int x, int z, const char* what) {
@@ -42,9 +48,12 @@ void AStar::SetGrid(const GridSource& table) {
   for (int x = 0; x < mMaxX; ++x) {
     std::optional<std::vector<double>> row;
     if (x < table.rowCount && table.row) row = table.row(x + 1);
-    if (!row) throw PathFindingError("AStar.SetGrid: row " + std::to_string(x + 1) + " is missing or not a table");
+    if (!row)
+      throw PathFindingError("AStar.SetGrid: row " + std::to_string(x + 1) +
+                             " is missing or not a table");
     for (int z = 0; z < mMaxZ; ++z) {
-      const double value = static_cast<size_t>(z) < row->size() ? (*row)[static_cast<size_t>(z)] : 0.0;
+      const double value =
+          static_cast<size_t>(z) < row->size() ? (*row)[static_cast<size_t>(z)] : 0.0;
       // nearbyint rounds half to even under the default rounding mode.
       At(x, z).isWalkable = std::nearbyint(value) == 0.0;
     }
@@ -52,11 +61,13 @@ void AStar::SetGrid(const GridSource& table) {
 }
 
 void AStar::ResetGrid() {
-  for (auto& node : mGrid) {
-    node->isWalkable = true;
-    node->gCost = 0.0f;
-    node->hCost = 0.0f;
-    node->parentNode = nullptr;
+  const size_t count = static_cast<size_t>(mMaxX) * static_cast<size_t>(mMaxZ);
+  for (size_t i = 0; i < count; ++i) {
+    Node& node = mGrid[i];
+    node.isWalkable = true;
+    node.gCost = 0.0f;
+    node.hCost = 0.0f;
+    node.parentNode = nullptr;
   }
 }
 
@@ -70,22 +81,20 @@ int AStar::GetDistance(const Node& a, const Node& b) {
   return 14 * lo + 10 * (hi - lo);
 }
 
-void AStar::GetNeighbours(const Node& node, std::vector<Node*>& out) {
-  out.clear();
+int AStar::GetNeighbours(const Node& node, Node* (&out)[8]) {
+  int count = 0;
   for (int dx = -1; dx <= 1; ++dx) {
     for (int dz = -1; dz <= 1; ++dz) {
       if (dx == 0 && dz == 0) continue;
       const int nx = node.x + dx;
       const int nz = node.z + dz;
-      if (!InGrid(nx, nz) || !At(nx, nz).isWalkable) continue;
-      if (dx != 0 && dz != 0) {
-        // No cutting the corner of a blocked cell.
-        if (!InGrid(nx, node.z) || !At(nx, node.z).isWalkable) continue;
-        if (!InGrid(node.x, nz) || !At(node.x, nz).isWalkable) continue;
-      }
-      out.push_back(&At(nx, nz));
+      if (!Free(nx, nz)) continue;
+      // No cutting the corner of a blocked cell.
+      if (dx != 0 && dz != 0 && (!Free(nx, node.z) || !Free(node.x, nz))) continue;
+      out[count++] = &At(nx, nz);
     }
   }
+  return count;
 }
 
 std::vector<Node*> AStar::FindPath(int startX, int startZ, int endX, int endZ) {
@@ -99,24 +108,67 @@ std::vector<Node*> AStar::FindPath(int startX, int startZ, int endX, int endZ) {
   return FindPath(&start, target);
 }
 
+namespace {
+
+constexpr std::uint8_t kUntouched = 0;
+constexpr std::uint8_t kOpen = 1;
+constexpr std::uint8_t kClosed = 2;
+
+// An open-list entry. A node whose cost drops while open is pushed again
+// under its first opening order; the outdated entry is skipped when popped.
+struct OpenEntry {
+  float f;
+  float h;
+  std::uint32_t order;
+  Node* node;
+};
+
+// The pick of a plain list scanned from its start: the smallest fCost, then
+// the smallest hCost, then the element that entered the list first.
+struct PickedLater {
+  bool operator()(const OpenEntry& a, const OpenEntry& b) const {
+    if (a.f != b.f) return a.f > b.f;
+    if (a.h != b.h) return a.h > b.h;
+    return a.order > b.order;
+  }
+};
+
+}  // namespace
+
 std::vector<Node*> AStar::FindPath(Node* start, Node* end) {
   std::vector<Node*> path;
   if (start == nullptr || end == nullptr) return path;
-  std::vector<Node*> open{start};
-  std::unordered_set<const Node*> closed;
-  std::vector<Node*> neighbours;
-  neighbours.reserve(8);
+  // Nodes of another grid, or made on their own, have no cells here to walk.
+  if (start->mOwner != this || end->mOwner != this) return path;
 
+  const std::uint32_t search = ++mSearchCount;
+  if (search == 0) {
+    // The counter wrapped: forget every old mark so none is taken as current.
+    const size_t count = static_cast<size_t>(mMaxX) * static_cast<size_t>(mMaxZ);
+    for (size_t i = 0; i < count; ++i) mGrid[i].mSearch = 0;
+    mSearchCount = 1;
+  }
+  const std::uint32_t id = mSearchCount;
+  auto state = [id](const Node& n) { return n.mSearch == id ? n.mState : kUntouched; };
+
+  std::vector<OpenEntry> open;
+  open.reserve(256);
+  const PickedLater later;
+  std::uint32_t order = 0;
+  start->mSearch = id;
+  start->mState = kOpen;
+  start->mOpenOrder = order++;
+  open.push_back({start->fCost(), start->hCost, start->mOpenOrder, start});
+
+  Node* neighbours[8];
   while (!open.empty()) {
-    size_t best = 0;
-    for (size_t i = 1; i < open.size(); ++i) {
-      const Node* c = open[i];
-      const Node* b = open[best];
-      if (c->fCost() < b->fCost() || (c->fCost() == b->fCost() && c->hCost < b->hCost)) best = i;
-    }
-    Node* current = open[best];
-    open.erase(open.begin() + static_cast<std::ptrdiff_t>(best));
-    closed.insert(current);
+    std::pop_heap(open.begin(), open.end(), later);
+    const OpenEntry top = open.back();
+    open.pop_back();
+    Node* current = top.node;
+    if (current->mState == kClosed || top.f != current->fCost() || top.h != current->hCost)
+      continue;
+    current->mState = kClosed;
 
     if (current == end) {
       for (Node* n = end; n != start && n != nullptr; n = n->parentNode) path.push_back(n);
@@ -124,16 +176,24 @@ std::vector<Node*> AStar::FindPath(Node* start, Node* end) {
       return path;
     }
 
-    GetNeighbours(*current, neighbours);
-    for (Node* neighbour : neighbours) {
-      if (closed.count(neighbour) != 0) continue;
+    const int count = GetNeighbours(*current, neighbours);
+    for (int i = 0; i < count; ++i) {
+      Node* neighbour = neighbours[i];
+      const std::uint8_t seen = state(*neighbour);
+      if (seen == kClosed) continue;
       const float newCost = current->gCost + static_cast<float>(GetDistance(*current, *neighbour));
-      const bool inOpen = std::find(open.begin(), open.end(), neighbour) != open.end();
+      const bool inOpen = seen == kOpen;
       if (newCost < neighbour->gCost || !inOpen) {
         neighbour->gCost = newCost;
         neighbour->hCost = static_cast<float>(GetDistance(*neighbour, *end));
         neighbour->parentNode = current;
-        if (!inOpen) open.push_back(neighbour);
+        if (!inOpen) {
+          neighbour->mSearch = id;
+          neighbour->mState = kOpen;
+          neighbour->mOpenOrder = order++;
+        }
+        open.push_back({neighbour->fCost(), neighbour->hCost, neighbour->mOpenOrder, neighbour});
+        std::push_heap(open.begin(), open.end(), later);
       }
     }
   }
@@ -141,6 +201,7 @@ std::vector<Node*> AStar::FindPath(Node* start, Node* end) {
 }
 
 Node* AStar::NodePath(int startX, int startZ, int endX, int endZ) {
+  if (!InGrid(startX, startZ)) ThrowOutside(startX, startZ, "NodePath");
   std::vector<Node*> path = FindPath(startX, startZ, endX, endZ);
   if (path.empty()) return nullptr;
   for (size_t i = 0; i + 1 < path.size(); ++i) path[i]->parentNode = path[i + 1];

@@ -10,6 +10,7 @@
 // Paths are made of the grid's own nodes, so they stay valid only until the
 // next search on the same grid.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,10 +28,12 @@ class PathFindingError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-class AStar {
+class AStar : public std::enable_shared_from_this<AStar> {
  public:
   // Negative sizes throw PathFindingError; a zero size gives an empty grid.
   AStar(int maxx, int maxz);
+  AStar(const AStar&) = delete;
+  AStar& operator=(const AStar&) = delete;
 
   int maxX() const { return mMaxX; }
   int maxZ() const { return mMaxZ; }
@@ -69,18 +72,23 @@ class AStar {
 
  private:
   bool InGrid(int x, int z) const { return x >= 0 && z >= 0 && x < mMaxX && z < mMaxZ; }
-  Node& At(int x, int z) { return *mGrid[static_cast<size_t>(x) * static_cast<size_t>(mMaxZ) + static_cast<size_t>(z)]; }
+  bool Free(int x, int z) const { return InGrid(x, z) && At(x, z).isWalkable; }
+  Node& At(int x, int z) {
+    return mGrid[static_cast<size_t>(x) * static_cast<size_t>(mMaxZ) + static_cast<size_t>(z)];
+  }
   const Node& At(int x, int z) const {
-    return *mGrid[static_cast<size_t>(x) * static_cast<size_t>(mMaxZ) + static_cast<size_t>(z)];
+    return mGrid[static_cast<size_t>(x) * static_cast<size_t>(mMaxZ) + static_cast<size_t>(z)];
   }
   Node& Checked(int x, int z, const char* what);
   [[noreturn]] void ThrowOutside(int x, int z, const char* what) const;
-  void GetNeighbours(const Node& node, std::vector<Node*>& out);
+  // The walkable neighbours in the fixed order of (dx, dz); returns how many.
+  int GetNeighbours(const Node& node, Node* (&out)[8]);
 
   int mMaxX = 0;
   int mMaxZ = 0;
-  // Nodes live on the heap so pointers into the grid never move.
-  std::vector<std::unique_ptr<Node>> mGrid;
+  // One block that never moves, so pointers into the grid stay valid.
+  std::unique_ptr<Node[]> mGrid;
+  std::uint32_t mSearchCount = 0;
 };
 
 }  // namespace Korvane
