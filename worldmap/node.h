@@ -3,6 +3,9 @@
 // be walked, it carries the working values of the last search that reached it
 // and, after AStar::NodePath, the path itself as a forward-linked chain through
 // `parentNode`. Nodes compare by identity.
+//
+// A grid node's walkable flag lives in its grid, so that searches read one
+// dense array; set it through set_isWalkable (or the grid's SetCell).
 
 #include <cstdint>
 
@@ -20,6 +23,9 @@ class Node {
 
   float fCost() const { return gCost + hCost; }
 
+  bool isWalkable() const;
+  void set_isWalkable(bool walkable);
+
   // The grid that owns the node; null for a node made on its own.
   AStar* owner() const { return mOwner; }
 
@@ -29,16 +35,12 @@ class Node {
   float hCost = 0.0f;
   // Not owned: the grid owns every node.
   Node* parentNode = nullptr;
-  bool isWalkable = true;
 
  private:
   friend class AStar;
   AStar* mOwner = nullptr;
-  // Bookkeeping of the search numbered mSearch: whether the node is open or
-  // closed in it, and when it was first opened (ties go to the earliest).
-  std::uint32_t mSearch = 0;
-  std::uint32_t mOpenOrder = 0;
-  std::uint8_t mState = 0;
+  std::uint32_t mCell = 0;
+  bool mWalkable = true;
 };
 
 }  // namespace Korvane

@@ -1,12 +1,32 @@
 #include "worldmap/path_finding.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace Korvane {
+
+namespace {
+
+// The eight moves in the order neighbours are visited.
+constexpr int kMoveX[8] = {-1, -1, -1, 0, 0, 1, 1, 1};
+constexpr int kMoveZ[8] = {-1, 0, 1, -1, 1, -1, 0, 1};
+
+}  // namespace
+
+bool Node::isWalkable() const { return mOwner ? mOwner->mWalkable[mCell] != 0 : mWalkable; }
+
+void Node::set_isWalkable(bool walkable) {
+  if (mOwner) {
+    mOwner->mWalkable[mCell] = walkable ? 1 : 0;
+  } else {
+    mWalkable = walkable;
+  }
+}
 
 AStar::AStar(int maxx, int maxz) {
   if (maxx < 0 || maxz < 0) {
@@ -15,13 +35,18 @@ AStar::AStar(int maxx, int maxz) {
   }
   mMaxX = maxx;
   mMaxZ = maxz;
-  mGrid = std::make_unique<Node[]>(static_cast<size_t>(maxx) * static_cast<size_t>(maxz));
+  const size_t count = CellCount();
+  mGrid = std::make_unique<Node[]>(count);
+  mWalkable.assign(count, 1);
+  mState.assign(count, CellState{});
   for (int x = 0; x < maxx; ++x) {
     for (int z = 0; z < maxz; ++z) {
       Node& node = At(x, z);
       node.x = x;
       node.z = z;
       node.mOwner = this;
+      node.mCell = static_cast<std::uint32_t>(static_cast<size_t>(x) * static_cast<size_t>(maxz) +
+                                              static_cast<size_t>(z));
     }
   }
 }
@@ -37,11 +62,11 @@ Node& AStar::Checked(int x, int z, const char* what) {
   return At(x, z);
 }
 
-void AStar::SetCell(int x, int z, bool walk) { Checked(x, z, "SetCell").isWalkable = walk; }
+void AStar::SetCell(int x, int z, bool walk) { Checked(x, z, "SetCell").set_isWalkable(walk); }
 
 bool AStar::GetCellWalkable(int x, int z) const {
   if (!InGrid(x, z)) ThrowOutside(x, z, "GetCellWalkable");
-  return At(x, z).isWalkable;
+  return At(x, z).isWalkable();
 }
 
 void AStar::SetGrid(const GridSource& table) {
@@ -55,16 +80,16 @@ void AStar::SetGrid(const GridSource& table) {
       const double value =
           static_cast<size_t>(z) < row->size() ? (*row)[static_cast<size_t>(z)] : 0.0;
       // nearbyint rounds half to even under the default rounding mode.
-      At(x, z).isWalkable = std::nearbyint(value) == 0.0;
+      At(x, z).set_isWalkable(std::nearbyint(value) == 0.0);
     }
   }
 }
 
 void AStar::ResetGrid() {
-  const size_t count = static_cast<size_t>(mMaxX) * static_cast<size_t>(mMaxZ);
+  const size_t count = CellCount();
+  std::fill(mWalkable.begin(), mWalkable.end(), std::uint8_t{1});
   for (size_t i = 0; i < count; ++i) {
     Node& node = mGrid[i];
-    node.isWalkable = true;
     node.gCost = 0.0f;
     node.hCost = 0.0f;
     node.parentNode = nullptr;
@@ -81,20 +106,28 @@ int AStar::GetDistance(const Node& a, const Node& b) {
   return 14 * lo + 10 * (hi - lo);
 }
 
-int AStar::GetNeighbours(const Node& node, Node* (&out)[8]) {
-  int count = 0;
+unsigned AStar::GetNeighbours(int x, int z) const {
+  // Which of the eight surrounding cells lie in the grid and are walkable,
+  // each read once; a diagonal step also needs both side cells (no cutting
+  // the corner of a blocked cell).
+  const std::ptrdiff_t row = mMaxZ;
+  const std::ptrdiff_t centre = static_cast<std::ptrdiff_t>(x) * row + z;
+  bool free[3][3];
   for (int dx = -1; dx <= 1; ++dx) {
+    const bool column = x + dx >= 0 && x + dx < mMaxX;
     for (int dz = -1; dz <= 1; ++dz) {
-      if (dx == 0 && dz == 0) continue;
-      const int nx = node.x + dx;
-      const int nz = node.z + dz;
-      if (!Free(nx, nz)) continue;
-      // No cutting the corner of a blocked cell.
-      if (dx != 0 && dz != 0 && (!Free(nx, node.z) || !Free(node.x, nz))) continue;
-      out[count++] = &At(nx, nz);
+      free[dx + 1][dz + 1] = column && z + dz >= 0 && z + dz < mMaxZ &&
+                             mWalkable[static_cast<size_t>(centre + dx * row + dz)] != 0;
     }
   }
-  return count;
+  unsigned moves = 0;
+  for (unsigned i = 0; i < 8; ++i) {
+    const int dx = kMoveX[i], dz = kMoveZ[i];
+    if (!free[dx + 1][dz + 1]) continue;
+    if (dx != 0 && dz != 0 && (!free[dx + 1][1] || !free[1][dz + 1])) continue;
+    moves |= 1u << i;
+  }
+  return moves;
 }
 
 std::vector<Node*> AStar::FindPath(int startX, int startZ, int endX, int endZ) {
@@ -110,94 +143,210 @@ std::vector<Node*> AStar::FindPath(int startX, int startZ, int endX, int endZ) {
 
 namespace {
 
-constexpr std::uint8_t kUntouched = 0;
-constexpr std::uint8_t kOpen = 1;
-constexpr std::uint8_t kClosed = 2;
+// A float's bits turned so that unsigned comparison orders as the floats do
+// (any sign, no NaN).
+inline std::uint64_t Ordered(float v) {
+  std::uint32_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  return (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);
+}
 
-// An open-list entry. A node whose cost drops while open is pushed again
-// under its first opening order; the outdated entry is skipped when popped.
-struct OpenEntry {
-  float f;
-  float h;
-  std::uint32_t order;
-  Node* node;
-};
-
-// The pick of a plain list scanned from its start: the smallest fCost, then
-// the smallest hCost, then the element that entered the list first.
-struct PickedLater {
-  bool operator()(const OpenEntry& a, const OpenEntry& b) const {
-    if (a.f != b.f) return a.f > b.f;
-    if (a.h != b.h) return a.h > b.h;
-    return a.order > b.order;
+// The open list, picking as a plain list scanned from its start picks: the
+// smallest fCost, then the smallest hCost, then the element that entered the
+// list first. A cell whose cost drops while open is pushed again under its
+// first opening order; the outdated entry, with the larger cost, comes out
+// after the cell was closed and is skipped.
+class HeapQueue {
+ public:
+  HeapQueue() { heap_.reserve(1024); }
+  bool Push(float f, float h, std::uint32_t order, std::uint32_t cell) {
+    heap_.push_back({Ordered(f) << 32 | Ordered(h), order, cell});
+    std::push_heap(heap_.begin(), heap_.end(), Later{});
+    return true;
   }
+  bool Empty() const { return heap_.empty(); }
+  std::uint32_t Pop() {
+    std::pop_heap(heap_.begin(), heap_.end(), Later{});
+    const std::uint32_t cell = heap_.back().cell;
+    heap_.pop_back();
+    return cell;
+  }
+
+ private:
+  struct Entry {
+    std::uint64_t key;
+    std::uint32_t order;
+    std::uint32_t cell;
+  };
+  struct Later {
+    bool operator()(const Entry& a, const Entry& b) const {
+      return a.key != b.key ? a.key > b.key : a.order > b.order;
+    }
+  };
+  std::vector<Entry> heap_;
 };
+
+// The same picks for whole-number costs. The estimate never drops by more
+// than a step costs, so every fCost pushed lies within 28 of the smallest one
+// open (the start's neighbours within 32 of each other): the open entries are
+// kept by fCost in a ring of small heaps ordered by (hCost, order).
+class LevelQueue {
+ public:
+  static constexpr std::uint32_t kLevels = 64;
+
+  LevelQueue() {
+    for (auto& level : levels_) level.reserve(64);
+  }
+  // False when fCost would not fit the ring; the caller then starts over
+  // with a HeapQueue.
+  bool Push(float f, float h, std::uint32_t order, std::uint32_t cell) {
+    const auto level = static_cast<std::uint32_t>(f);
+    if (count_ == 0) {
+      current_ = highest_ = level;
+    } else if (level < current_) {
+      if (highest_ - level >= kLevels) return false;
+      current_ = level;
+    } else if (level - current_ >= kLevels) {
+      return false;
+    }
+    highest_ = std::max(highest_, level);
+    auto& heap = levels_[level % kLevels];
+    heap.push_back({static_cast<std::uint64_t>(static_cast<std::uint32_t>(h)) << 32 | order, cell});
+    std::push_heap(heap.begin(), heap.end(), Later{});
+    ++count_;
+    return true;
+  }
+  bool Empty() const { return count_ == 0; }
+  std::uint32_t Pop() {
+    while (levels_[current_ % kLevels].empty()) ++current_;
+    auto& heap = levels_[current_ % kLevels];
+    std::pop_heap(heap.begin(), heap.end(), Later{});
+    const std::uint32_t cell = heap.back().cell;
+    heap.pop_back();
+    --count_;
+    return cell;
+  }
+
+ private:
+  struct Entry {
+    std::uint64_t key;
+    std::uint32_t cell;
+  };
+  struct Later {
+    bool operator()(const Entry& a, const Entry& b) const { return a.key > b.key; }
+  };
+  std::array<std::vector<Entry>, kLevels> levels_;
+  std::uint32_t current_ = 0;
+  std::uint32_t highest_ = 0;
+  std::size_t count_ = 0;
+};
+
+bool WholeNumber(float v) { return v >= 0.0f && v < 16777216.0f && v == std::floor(v); }
+
+constexpr std::uint32_t kClosedBit = 8;
 
 }  // namespace
 
 std::vector<Node*> AStar::FindPath(Node* start, Node* end) {
-  std::vector<Node*> path;
-  if (start == nullptr || end == nullptr) return path;
+  if (start == nullptr || end == nullptr) return {};
   // Nodes of another grid, or made on their own, have no cells here to walk.
-  if (start->mOwner != this || end->mOwner != this) return path;
-
-  const std::uint32_t search = ++mSearchCount;
-  if (search == 0) {
-    // The counter wrapped: forget every old mark so none is taken as current.
-    const size_t count = static_cast<size_t>(mMaxX) * static_cast<size_t>(mMaxZ);
-    for (size_t i = 0; i < count; ++i) mGrid[i].mSearch = 0;
-    mSearchCount = 1;
+  if (start->mOwner != this || end->mOwner != this) return {};
+  // Whole numbers stay exact in a float up to 2^24; a path costs at
+  // most 14 per cell.
+  const double longest = static_cast<double>(start->gCost) + static_cast<double>(start->hCost) +
+                         14.0 * (static_cast<double>(CellCount()) + static_cast<double>(mMaxX) +
+                                 static_cast<double>(mMaxZ));
+  std::vector<Node*> path;
+  if (WholeNumber(start->gCost) && WholeNumber(start->hCost) && longest <= 16777216.0) {
+    if (Search<LevelQueue>(start, end, path)) return path;
   }
-  const std::uint32_t id = mSearchCount;
-  auto state = [id](const Node& n) { return n.mSearch == id ? n.mState : kUntouched; };
+  Search<HeapQueue>(start, end, path);
+  return path;
+}
 
-  std::vector<OpenEntry> open;
-  open.reserve(256);
-  const PickedLater later;
+template <class Queue>
+bool AStar::Search(Node* start, Node* end, std::vector<Node*>& path) {
+  if (mSearchCount >= 0x0fffffffu) {
+    for (CellState& cell : mState) cell.mark = 0;
+    mSearchCount = 0;
+  }
+  const std::uint32_t id = ++mSearchCount;
+  const std::uint32_t row = static_cast<std::uint32_t>(mMaxZ);
+  const int endX = static_cast<int>(end->mCell / row), endZ = static_cast<int>(end->mCell % row);
+  auto estimate = [endX, endZ](int x, int z) {
+    const int dx = std::abs(x - endX), dz = std::abs(z - endZ);
+    const int lo = std::min(dx, dz), hi = std::max(dx, dz);
+    return static_cast<float>(14 * lo + 10 * (hi - lo));
+  };
+  std::ptrdiff_t offset[8];
+  for (int i = 0; i < 8; ++i) offset[i] = static_cast<std::ptrdiff_t>(kMoveX[i]) * row + kMoveZ[i];
+
+  Queue queue;
+  // Cells reached, in order, whose nodes take the search's values at the end.
+  std::vector<std::uint32_t> reached;
+  reached.reserve(1024);
   std::uint32_t order = 0;
-  start->mSearch = id;
-  start->mState = kOpen;
-  start->mOpenOrder = order++;
-  open.push_back({start->fCost(), start->hCost, start->mOpenOrder, start});
+  // The start keeps whatever values an earlier search left in it. It is the
+  // one cell open at first, so it is picked first.
+  std::uint32_t cell = start->mCell;
+  mState[cell] = CellState{id << 4, order++, start->gCost};
 
-  Node* neighbours[8];
-  while (!open.empty()) {
-    std::pop_heap(open.begin(), open.end(), later);
-    const OpenEntry top = open.back();
-    open.pop_back();
-    Node* current = top.node;
-    if (current->mState == kClosed || top.f != current->fCost() || top.h != current->hCost)
-      continue;
-    current->mState = kClosed;
-
-    if (current == end) {
-      for (Node* n = end; n != start && n != nullptr; n = n->parentNode) path.push_back(n);
-      std::reverse(path.begin(), path.end());
-      return path;
+  bool found = false;
+  bool fits = true;
+  for (bool first = true; first || !queue.Empty(); first = false) {
+    if (!first) {
+      cell = queue.Pop();
+      if (mState[cell].mark & kClosedBit) continue;
+    }
+    CellState& current = mState[cell];
+    current.mark |= kClosedBit;
+    if (cell == end->mCell) {
+      found = true;
+      break;
     }
 
-    const int count = GetNeighbours(*current, neighbours);
-    for (int i = 0; i < count; ++i) {
-      Node* neighbour = neighbours[i];
-      const std::uint8_t seen = state(*neighbour);
-      if (seen == kClosed) continue;
-      const float newCost = current->gCost + static_cast<float>(GetDistance(*current, *neighbour));
-      const bool inOpen = seen == kOpen;
-      if (newCost < neighbour->gCost || !inOpen) {
-        neighbour->gCost = newCost;
-        neighbour->hCost = static_cast<float>(GetDistance(*neighbour, *end));
-        neighbour->parentNode = current;
-        if (!inOpen) {
-          neighbour->mSearch = id;
-          neighbour->mState = kOpen;
-          neighbour->mOpenOrder = order++;
-        }
-        open.push_back({neighbour->fCost(), neighbour->hCost, neighbour->mOpenOrder, neighbour});
-        std::push_heap(open.begin(), open.end(), later);
+    const int cx = static_cast<int>(cell / row), cz = static_cast<int>(cell % row);
+    const float currentCost = current.cost;
+    for (unsigned moves = GetNeighbours(cx, cz); moves != 0; moves &= moves - 1) {
+      const unsigned move = static_cast<unsigned>(__builtin_ctz(moves));
+      const auto next =
+          static_cast<std::uint32_t>(static_cast<std::ptrdiff_t>(cell) + offset[move]);
+      CellState& state = mState[next];
+      const bool seen = (state.mark >> 4) == id;
+      if (seen && (state.mark & kClosedBit)) continue;
+      const float newCost =
+          currentCost + ((kMoveX[move] != 0 && kMoveZ[move] != 0) ? 14.0f : 10.0f);
+      if (seen && !(newCost < state.cost)) continue;
+      if (!seen) {
+        state.openOrder = order++;
+        reached.push_back(next);
+      }
+      state.mark = id << 4 | move;
+      state.cost = newCost;
+      const float h = estimate(cx + kMoveX[move], cz + kMoveZ[move]);
+      if (!queue.Push(newCost + h, h, state.openOrder, next)) {
+        fits = false;
+        break;
       }
     }
+    if (!fits) break;
   }
-  return path;
+
+  // The nodes take what the search left in the cells it reached.
+  for (std::uint32_t c : reached) {
+    const CellState& state = mState[c];
+    Node& node = mGrid[c];
+    node.gCost = state.cost;
+    node.hCost = estimate(static_cast<int>(c / row), static_cast<int>(c % row));
+    node.parentNode =
+        &mGrid[static_cast<size_t>(static_cast<std::ptrdiff_t>(c) - offset[state.mark & 7u])];
+  }
+  if (!fits) return false;
+  if (found) {
+    for (Node* n = end; n != start && n != nullptr; n = n->parentNode) path.push_back(n);
+    std::reverse(path.begin(), path.end());
+  }
+  return true;
 }
 
 Node* AStar::NodePath(int startX, int startZ, int endX, int endZ) {

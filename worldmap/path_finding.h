@@ -72,7 +72,7 @@ class AStar : public std::enable_shared_from_this<AStar> {
 
  private:
   bool InGrid(int x, int z) const { return x >= 0 && z >= 0 && x < mMaxX && z < mMaxZ; }
-  bool Free(int x, int z) const { return InGrid(x, z) && At(x, z).isWalkable; }
+  size_t CellCount() const { return static_cast<size_t>(mMaxX) * static_cast<size_t>(mMaxZ); }
   Node& At(int x, int z) {
     return mGrid[static_cast<size_t>(x) * static_cast<size_t>(mMaxZ) + static_cast<size_t>(z)];
   }
@@ -81,13 +81,31 @@ class AStar : public std::enable_shared_from_this<AStar> {
   }
   Node& Checked(int x, int z, const char* what);
   [[noreturn]] void ThrowOutside(int x, int z, const char* what) const;
-  // The walkable neighbours in the fixed order of (dx, dz); returns how many.
-  int GetNeighbours(const Node& node, Node* (&out)[8]);
+  // One search with the open list Queue; false when the queue could not take
+  // an entry (the caller then searches again with another).
+  template <class Queue>
+  bool Search(Node* start, Node* end, std::vector<Node*>& path);
+  // The moves (bit i for move i of the fixed order of (dx, dz)) from a cell
+  // to its walkable neighbours.
+  unsigned GetNeighbours(int x, int z) const;
 
   int mMaxX = 0;
   int mMaxZ = 0;
+  friend class Node;
+
   // One block that never moves, so pointers into the grid stay valid.
   std::unique_ptr<Node[]> mGrid;
+  // Per cell, dense for the searches: walkable (1) or blocked (0), and the
+  // search bookkeeping, written to the nodes when a search ends.
+  struct CellState {
+    // The number of the search that last reached the cell, times 16, plus 8
+    // once closed, plus the move (0 to 7) it was reached by.
+    std::uint32_t mark = 0;
+    std::uint32_t openOrder = 0;
+    float cost = 0.0f;
+  };
+  std::vector<std::uint8_t> mWalkable;
+  std::vector<CellState> mState;
   std::uint32_t mSearchCount = 0;
 };
 

@@ -71,8 +71,8 @@ void BindNode(Lua::Registry& r) {
       .Property(
           "z", [](const Node& n) { return n.z; }, [](Node& n, int v) { n.z = v; })
       .Property(
-          "isWalkable", [](const Node& n) { return n.isWalkable; },
-          [](Node& n, bool v) { n.isWalkable = v; })
+          "isWalkable", [](const Node& n) { return n.isWalkable(); },
+          [](Node& n, bool v) { n.set_isWalkable(v); })
       .Property(
           "parentNode", [](const Node& n) { return Share(n.parentNode); },
           [](Node& n, Node* parent) {

@@ -143,7 +143,7 @@ TEST(AStarTest, ResetGridFreesEveryCellAndForgetsTheSearch) {
   for (int x = 0; x < 3; ++x) {
     for (int z = 0; z < 3; ++z) {
       const Node* n = grid.GetNode(x, z);
-      EXPECT_TRUE(n->isWalkable);
+      EXPECT_TRUE(n->isWalkable());
       EXPECT_EQ(n->gCost, 0.0f);
       EXPECT_EQ(n->hCost, 0.0f);
       EXPECT_EQ(n->parentNode, nullptr);
