@@ -18,11 +18,13 @@ constexpr int kMoveZ[8] = {-1, 0, 1, -1, 1, -1, 0, 1};
 
 }  // namespace
 
-bool Node::isWalkable() const { return mOwner ? mOwner->mWalkable[mCell] != 0 : mWalkable; }
+bool Node::isWalkable() const {
+  return mOwner ? mOwner->mWalkable[mOwner->WalkIndex(mCell)] != 0 : mWalkable;
+}
 
 void Node::set_isWalkable(bool walkable) {
   if (mOwner) {
-    mOwner->mWalkable[mCell] = walkable ? 1 : 0;
+    mOwner->mWalkable[mOwner->WalkIndex(mCell)] = walkable ? 1 : 0;
   } else {
     mWalkable = walkable;
   }
@@ -37,8 +39,11 @@ AStar::AStar(int maxx, int maxz) {
   mMaxZ = maxz;
   const size_t count = CellCount();
   mGrid = std::make_unique<Node[]>(count);
-  mWalkable.assign(count, 1);
+  // A frame of blocked cells around the grid spares the searches every
+  // bounds test.
+  mWalkable.assign((static_cast<size_t>(maxx) + 2) * (static_cast<size_t>(maxz) + 2), 0);
   mState.assign(count, CellState{});
+  mOpenOrder.assign(count, 0);
   for (int x = 0; x < maxx; ++x) {
     for (int z = 0; z < maxz; ++z) {
       Node& node = At(x, z);
@@ -47,6 +52,7 @@ AStar::AStar(int maxx, int maxz) {
       node.mOwner = this;
       node.mCell = static_cast<std::uint32_t>(static_cast<size_t>(x) * static_cast<size_t>(maxz) +
                                               static_cast<size_t>(z));
+      mWalkable[WalkIndex(node.mCell)] = 1;
     }
   }
 }
@@ -87,9 +93,9 @@ void AStar::SetGrid(const GridSource& table) {
 
 void AStar::ResetGrid() {
   const size_t count = CellCount();
-  std::fill(mWalkable.begin(), mWalkable.end(), std::uint8_t{1});
   for (size_t i = 0; i < count; ++i) {
     Node& node = mGrid[i];
+    mWalkable[WalkIndex(static_cast<std::uint32_t>(i))] = 1;
     node.gCost = 0.0f;
     node.hCost = 0.0f;
     node.parentNode = nullptr;
@@ -107,26 +113,22 @@ int AStar::GetDistance(const Node& a, const Node& b) {
 }
 
 unsigned AStar::GetNeighbours(int x, int z) const {
-  // Which of the eight surrounding cells lie in the grid and are walkable,
-  // each read once; a diagonal step also needs both side cells (no cutting
-  // the corner of a blocked cell).
-  const std::ptrdiff_t row = mMaxZ;
-  const std::ptrdiff_t centre = static_cast<std::ptrdiff_t>(x) * row + z;
-  bool free[3][3];
-  for (int dx = -1; dx <= 1; ++dx) {
-    const bool column = x + dx >= 0 && x + dx < mMaxX;
-    for (int dz = -1; dz <= 1; ++dz) {
-      free[dx + 1][dz + 1] = column && z + dz >= 0 && z + dz < mMaxZ &&
-                             mWalkable[static_cast<size_t>(centre + dx * row + dz)] != 0;
-    }
-  }
+  // Which of the eight surrounding cells are walkable (the frame counts as
+  // blocked), each read once; a diagonal step also needs both side cells (no
+  // cutting the corner of a blocked cell).
+  const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(mMaxZ) + 2;
+  const std::uint8_t* c = mWalkable.data() + (static_cast<std::ptrdiff_t>(x) + 1) * row + z + 1;
+  const bool w = c[-row] != 0, e = c[row] != 0, s = c[-1] != 0, n = c[1] != 0;
   unsigned moves = 0;
-  for (unsigned i = 0; i < 8; ++i) {
-    const int dx = kMoveX[i], dz = kMoveZ[i];
-    if (!free[dx + 1][dz + 1]) continue;
-    if (dx != 0 && dz != 0 && (!free[dx + 1][1] || !free[1][dz + 1])) continue;
-    moves |= 1u << i;
-  }
+  // Moves in order: (-1,-1) (-1,0) (-1,1) (0,-1) (0,1) (1,-1) (1,0) (1,1).
+  if (w && s && c[-row - 1]) moves |= 1u << 0;
+  if (w) moves |= 1u << 1;
+  if (w && n && c[-row + 1]) moves |= 1u << 2;
+  if (s) moves |= 1u << 3;
+  if (n) moves |= 1u << 4;
+  if (e && s && c[row - 1]) moves |= 1u << 5;
+  if (e) moves |= 1u << 6;
+  if (e && n && c[row + 1]) moves |= 1u << 7;
   return moves;
 }
 
@@ -159,15 +161,16 @@ inline std::uint64_t Ordered(float v) {
 class HeapQueue {
  public:
   HeapQueue() { heap_.reserve(1024); }
-  bool Push(float f, float h, std::uint32_t order, std::uint32_t cell) {
-    heap_.push_back({Ordered(f) << 32 | Ordered(h), order, cell});
+  bool Push(float f, float h, std::uint32_t order, std::uint32_t cell, std::uint32_t x) {
+    heap_.push_back({Ordered(f) << 32 | Ordered(h), order, cell, x});
     std::push_heap(heap_.begin(), heap_.end(), Later{});
     return true;
   }
   bool Empty() const { return heap_.empty(); }
-  std::uint32_t Pop() {
+  std::uint32_t Pop(std::uint32_t& x) {
     std::pop_heap(heap_.begin(), heap_.end(), Later{});
     const std::uint32_t cell = heap_.back().cell;
+    x = heap_.back().x;
     heap_.pop_back();
     return cell;
   }
@@ -177,6 +180,7 @@ class HeapQueue {
     std::uint64_t key;
     std::uint32_t order;
     std::uint32_t cell;
+    std::uint32_t x;
   };
   struct Later {
     bool operator()(const Entry& a, const Entry& b) const {
@@ -199,7 +203,7 @@ class LevelQueue {
   }
   // False when fCost would not fit the ring; the caller then starts over
   // with a HeapQueue.
-  bool Push(float f, float h, std::uint32_t order, std::uint32_t cell) {
+  bool Push(float f, float h, std::uint32_t order, std::uint32_t cell, std::uint32_t x) {
     const auto level = static_cast<std::uint32_t>(f);
     if (count_ == 0) {
       current_ = highest_ = level;
@@ -211,17 +215,19 @@ class LevelQueue {
     }
     highest_ = std::max(highest_, level);
     auto& heap = levels_[level % kLevels];
-    heap.push_back({static_cast<std::uint64_t>(static_cast<std::uint32_t>(h)) << 32 | order, cell});
+    heap.push_back(
+        {static_cast<std::uint64_t>(static_cast<std::uint32_t>(h)) << 32 | order, cell, x});
     std::push_heap(heap.begin(), heap.end(), Later{});
     ++count_;
     return true;
   }
   bool Empty() const { return count_ == 0; }
-  std::uint32_t Pop() {
+  std::uint32_t Pop(std::uint32_t& x) {
     while (levels_[current_ % kLevels].empty()) ++current_;
     auto& heap = levels_[current_ % kLevels];
     std::pop_heap(heap.begin(), heap.end(), Later{});
     const std::uint32_t cell = heap.back().cell;
+    x = heap.back().x;
     heap.pop_back();
     --count_;
     return cell;
@@ -231,6 +237,7 @@ class LevelQueue {
   struct Entry {
     std::uint64_t key;
     std::uint32_t cell;
+    std::uint32_t x;
   };
   struct Later {
     bool operator()(const Entry& a, const Entry& b) const { return a.key > b.key; }
@@ -283,19 +290,26 @@ bool AStar::Search(Node* start, Node* end, std::vector<Node*>& path) {
 
   Queue queue;
   // Cells reached, in order, whose nodes take the search's values at the end.
-  std::vector<std::uint32_t> reached;
+  struct Reached {
+    std::uint32_t cell;
+    std::uint32_t x;
+    float h;
+  };
+  std::vector<Reached> reached;
   reached.reserve(1024);
   std::uint32_t order = 0;
   // The start keeps whatever values an earlier search left in it. It is the
   // one cell open at first, so it is picked first.
   std::uint32_t cell = start->mCell;
-  mState[cell] = CellState{id << 4, order++, start->gCost};
+  std::uint32_t cx = cell / row;
+  mState[cell] = CellState{id << 4, start->gCost};
+  mOpenOrder[cell] = order++;
 
   bool found = false;
   bool fits = true;
   for (bool first = true; first || !queue.Empty(); first = false) {
     if (!first) {
-      cell = queue.Pop();
+      cell = queue.Pop(cx);
       if (mState[cell].mark & kClosedBit) continue;
     }
     CellState& current = mState[cell];
@@ -305,9 +319,10 @@ bool AStar::Search(Node* start, Node* end, std::vector<Node*>& path) {
       break;
     }
 
-    const int cx = static_cast<int>(cell / row), cz = static_cast<int>(cell % row);
+    const std::uint32_t cz = cell - cx * row;
     const float currentCost = current.cost;
-    for (unsigned moves = GetNeighbours(cx, cz); moves != 0; moves &= moves - 1) {
+    for (unsigned moves = GetNeighbours(static_cast<int>(cx), static_cast<int>(cz)); moves != 0;
+         moves &= moves - 1) {
       const unsigned move = static_cast<unsigned>(__builtin_ctz(moves));
       const auto next =
           static_cast<std::uint32_t>(static_cast<std::ptrdiff_t>(cell) + offset[move]);
@@ -317,14 +332,19 @@ bool AStar::Search(Node* start, Node* end, std::vector<Node*>& path) {
       const float newCost =
           currentCost + ((kMoveX[move] != 0 && kMoveZ[move] != 0) ? 14.0f : 10.0f);
       if (seen && !(newCost < state.cost)) continue;
+      const std::uint32_t nx = cx + static_cast<std::uint32_t>(kMoveX[move]);
+      const float h = estimate(static_cast<int>(nx), static_cast<int>(cz) + kMoveZ[move]);
+      std::uint32_t openOrder;
       if (!seen) {
-        state.openOrder = order++;
-        reached.push_back(next);
+        openOrder = order++;
+        mOpenOrder[next] = openOrder;
+        reached.push_back({next, nx, h});
+      } else {
+        openOrder = mOpenOrder[next];
       }
       state.mark = id << 4 | move;
       state.cost = newCost;
-      const float h = estimate(cx + kMoveX[move], cz + kMoveZ[move]);
-      if (!queue.Push(newCost + h, h, state.openOrder, next)) {
+      if (!queue.Push(newCost + h, h, openOrder, next, nx)) {
         fits = false;
         break;
       }
@@ -333,13 +353,13 @@ bool AStar::Search(Node* start, Node* end, std::vector<Node*>& path) {
   }
 
   // The nodes take what the search left in the cells it reached.
-  for (std::uint32_t c : reached) {
-    const CellState& state = mState[c];
-    Node& node = mGrid[c];
+  for (const Reached& r : reached) {
+    const CellState& state = mState[r.cell];
+    Node& node = mGrid[r.cell];
     node.gCost = state.cost;
-    node.hCost = estimate(static_cast<int>(c / row), static_cast<int>(c % row));
+    node.hCost = r.h;
     node.parentNode =
-        &mGrid[static_cast<size_t>(static_cast<std::ptrdiff_t>(c) - offset[state.mark & 7u])];
+        &mGrid[static_cast<size_t>(static_cast<std::ptrdiff_t>(r.cell) - offset[state.mark & 7u])];
   }
   if (!fits) return false;
   if (found) {

@@ -72,6 +72,11 @@ class AStar : public std::enable_shared_from_this<AStar> {
 
  private:
   bool InGrid(int x, int z) const { return x >= 0 && z >= 0 && x < mMaxX && z < mMaxZ; }
+  // Where a cell's flag lies in the framed walkable array.
+  size_t WalkIndex(std::uint32_t cell) const {
+    const size_t row = static_cast<size_t>(mMaxZ);
+    return (cell / row + 1) * (row + 2) + cell % row + 1;
+  }
   size_t CellCount() const { return static_cast<size_t>(mMaxX) * static_cast<size_t>(mMaxZ); }
   Node& At(int x, int z) {
     return mGrid[static_cast<size_t>(x) * static_cast<size_t>(mMaxZ) + static_cast<size_t>(z)];
@@ -101,11 +106,12 @@ class AStar : public std::enable_shared_from_this<AStar> {
     // The number of the search that last reached the cell, times 16, plus 8
     // once closed, plus the move (0 to 7) it was reached by.
     std::uint32_t mark = 0;
-    std::uint32_t openOrder = 0;
     float cost = 0.0f;
   };
   std::vector<std::uint8_t> mWalkable;
   std::vector<CellState> mState;
+  // The order each cell was first opened in by the search that reached it.
+  std::vector<std::uint32_t> mOpenOrder;
   std::uint32_t mSearchCount = 0;
 };
 
