@@ -4,6 +4,7 @@ namespace Korvane {
 
 void BindWorldmap(Lua::Registry& r) {
   BindURect(r);
+  BindMapMeshHelpler(r);
   BindCameraManager(r);
   BindQuadTreeManager(r);
   BindNode(r);

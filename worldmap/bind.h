@@ -8,6 +8,8 @@ namespace Korvane {
 
 // Korvane.URect: the two constructors, the four corners and ToString.
 void BindURect(Lua::Registry& r);
+// Korvane.MapMeshHelpler: the world map's mesh builders.
+void BindMapMeshHelpler(Lua::Registry& r);
 // Korvane.ECameraType and Korvane.CameraManager: roles, the live camera per
 // role, the ignore layer and the main camera's frustum planes.
 void BindCameraManager(Lua::Registry& r);
