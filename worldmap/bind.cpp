@@ -5,6 +5,7 @@ namespace Korvane {
 void BindWorldmap(Lua::Registry& r) {
   BindURect(r);
   BindMapMeshHelpler(r);
+  BindPolygon(r);
   BindCameraManager(r);
   BindQuadTreeManager(r);
   BindNode(r);

@@ -10,6 +10,8 @@ namespace Korvane {
 void BindURect(Lua::Registry& r);
 // Korvane.MapMeshHelpler: the world map's mesh builders.
 void BindMapMeshHelpler(Lua::Registry& r);
+// Korvane.Polygon: territory outlines from lists of URect.
+void BindPolygon(Lua::Registry& r);
 // Korvane.ECameraType and Korvane.CameraManager: roles, the live camera per
 // role, the ignore layer and the main camera's frustum planes.
 void BindCameraManager(Lua::Registry& r);
