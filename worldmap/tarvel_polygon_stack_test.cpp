@@ -46,7 +46,9 @@ void ExpectAlternatingClosedWalk(const Path& path) {
     const bool horizontal = a.Y == b.Y && a.X != b.X;
     const bool vertical = a.X == b.X && a.Y != b.Y;
     ASSERT_TRUE(horizontal || vertical) << "move " << i;
-    if (i > 0) EXPECT_NE(horizontal, lastHorizontal) << "move " << i;
+    if (i > 0) {
+      EXPECT_NE(horizontal, lastHorizontal) << "move " << i;
+    }
     lastHorizontal = horizontal;
   }
 }
