@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/graphics/graphics.h"
+#include "worldmap/plane_math.h"
 
 namespace Korvane {
 
@@ -136,21 +137,14 @@ engine::Handle<engine::Mesh> EndManor(const char* name) {
   return mesh;
 }
 
-Vector3 Normalized(Vector3 v) {
-  const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-  if (length <= 0.00001f) return Vector3(0, 0, 0);
-  return Vector3(v.x / length, v.y / length, v.z / length);
-}
-
-Vector3 Cross(Vector3 a, Vector3 b) {
-  return Vector3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
-}
+using PlaneMath::Cross;
+using PlaneMath::Normalize;
 
 // A quad 0.2 wide from b to e on the map plane.
 void LineQuad(engine::Mesh& mesh, Vector3 b, Vector3 e) {
-  const Vector3 d = Normalized(e - b);
-  const Vector3 up = Normalized(Vector3(b.x, 1.0f, b.z) - b);
-  const Vector3 s = Normalized(Cross(d, up)) * 0.1f;
+  const Vector3 d = Normalize(e - b);
+  const Vector3 up = Normalize(Vector3(b.x, 1.0f, b.z) - b);
+  const Vector3 s = Normalize(Cross(d, up)) * 0.1f;
   mesh.vertices = {b + s, e + s, e - s, b - s};
   mesh.uv = {Vector2(0, 1), Vector2(1, 1), Vector2(1, 0), Vector2(0, 0)};
   mesh.triangles = {0, 1, 2, 0, 2, 3};

@@ -5,6 +5,8 @@
 #include <limits>
 #include <string>
 
+#include "worldmap/plane_math.h"
+
 namespace Korvane {
 
 using engine::Vector2;
@@ -16,21 +18,8 @@ Vector2 Polygon::maxPos{0, 0};
 
 namespace {
 
-Vector2 Normalize(Vector2 v) {
-  const float length = std::sqrt(v.x * v.x + v.y * v.y);
-  if (length <= 0.00001f) return Vector2(0, 0);
-  return Vector2(v.x / length, v.y / length);
-}
-
-Vector3 Normalize(Vector3 v) {
-  const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-  if (length <= 0.00001f) return Vector3(0, 0, 0);
-  return Vector3(v.x / length, v.y / length, v.z / length);
-}
-
-Vector3 Cross(Vector3 a, Vector3 b) {
-  return Vector3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
-}
+using PlaneMath::Cross;
+using PlaneMath::Normalize;
 
 bool SamePoint(Vector3 a, Vector3 b) {
   const Vector3 d = a - b;
