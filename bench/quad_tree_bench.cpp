@@ -1,12 +1,39 @@
 // Area searches of the quad tree against a scan of every box, for a map of
-// scattered small elements and a screen-sized search window.
+// scattered small elements and a screen-sized search window. The scan runs
+// first; the tree's run prints how many times faster it is than the scan of
+// the same boxes ("x_vs_scan") and how many allocations a search made
+// ("allocs_per_search", counted by this program's operator new).
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <new>
 #include <random>
 #include <vector>
 
 #include "worldmap/quad_tree.h"
+
+namespace {
+
+std::atomic<long> gAllocations{0};
+
+}  // namespace
+
+// GCC cannot tell that these replace the global pair and warns that malloc's
+// memory is freed by a delete.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace {
 
@@ -24,23 +51,21 @@ std::vector<Korvane::Quad> Boxes(int count) {
 
 const Korvane::Quad kWindow(900, 900, 1100, 1050);
 
-void BM_QuadTreeSearchArea(benchmark::State& state) {
-  const auto boxes = Boxes(static_cast<int>(state.range(0)));
-  Korvane::QuadTree<int> tree(8, 0, 0, 2048, 2048);
-  for (size_t i = 0; i < boxes.size(); ++i) tree.Insert(static_cast<int>(i), boxes[i]);
-  std::vector<int> found;
-  found.reserve(256);
-  for (auto _ : state) {
-    tree.SearchArea(kWindow, found);
-    benchmark::DoNotOptimize(found.data());
-  }
+// Nanoseconds per search of the scan, by box count, for the tree's ratio.
+std::map<int64_t, double>& ScanTimes() {
+  static std::map<int64_t, double> times;
+  return times;
 }
-BENCHMARK(BM_QuadTreeSearchArea)->Arg(1000)->Arg(10000)->Arg(100000);
 
-void BM_BruteForceSearchArea(benchmark::State& state) {
+double NanosPerIteration(std::chrono::steady_clock::duration elapsed, benchmark::IterationCount n) {
+  return std::chrono::duration<double, std::nano>(elapsed).count() / static_cast<double>(n);
+}
+
+void BM_ScanSearchArea(benchmark::State& state) {
   const auto boxes = Boxes(static_cast<int>(state.range(0)));
   std::vector<int> found;
-  found.reserve(256);
+  found.reserve(4096);
+  const auto began = std::chrono::steady_clock::now();
   for (auto _ : state) {
     found.clear();
     for (size_t i = 0; i < boxes.size(); ++i) {
@@ -48,8 +73,35 @@ void BM_BruteForceSearchArea(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(found.data());
   }
+  ScanTimes()[state.range(0)] =
+      NanosPerIteration(std::chrono::steady_clock::now() - began, state.iterations());
+  state.counters["found"] = static_cast<double>(found.size());
 }
-BENCHMARK(BM_BruteForceSearchArea)->Arg(1000)->Arg(10000)->Arg(100000);
+BENCHMARK(BM_ScanSearchArea)->Arg(1000)->Arg(10000)->Arg(100000);
+
+void BM_QuadTreeSearchArea(benchmark::State& state) {
+  const auto boxes = Boxes(static_cast<int>(state.range(0)));
+  Korvane::QuadTree<int> tree(8, 0, 0, 2048, 2048);
+  for (size_t i = 0; i < boxes.size(); ++i) tree.Insert(static_cast<int>(i), boxes[i]);
+  std::vector<int> found;
+  found.reserve(4096);
+  const long allocationsBefore = gAllocations.load();
+  const auto began = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    tree.SearchArea(kWindow, found);
+    benchmark::DoNotOptimize(found.data());
+  }
+  const double nanos =
+      NanosPerIteration(std::chrono::steady_clock::now() - began, state.iterations());
+  state.counters["allocs_per_search"] =
+      static_cast<double>(gAllocations.load() - allocationsBefore) /
+      static_cast<double>(state.iterations());
+  state.counters["found"] = static_cast<double>(found.size());
+  if (auto scan = ScanTimes().find(state.range(0)); scan != ScanTimes().end() && nanos > 0) {
+    state.counters["x_vs_scan"] = scan->second / nanos;
+  }
+}
+BENCHMARK(BM_QuadTreeSearchArea)->Arg(1000)->Arg(10000)->Arg(100000);
 
 void BM_QuadTreeUpdate(benchmark::State& state) {
   const auto boxes = Boxes(10000);

@@ -2,6 +2,14 @@
 
 namespace Korvane {
 
-void BindWorldmap(Lua::Registry& r) { BindURect(r); }
+void BindWorldmap(Lua::Registry& r) {
+  BindURect(r);
+  BindMapMeshHelpler(r);
+  BindPolygon(r);
+  BindCameraManager(r);
+  BindQuadTreeManager(r);
+  BindNode(r);
+  BindAStar(r);
+}
 
 }  // namespace Korvane

@@ -8,6 +8,18 @@ namespace Korvane {
 
 // Korvane.URect: the two constructors, the four corners and ToString.
 void BindURect(Lua::Registry& r);
+// Korvane.MapMeshHelpler: the world map's mesh builders.
+void BindMapMeshHelpler(Lua::Registry& r);
+// Korvane.Polygon: territory outlines from lists of URect.
+void BindPolygon(Lua::Registry& r);
+// Korvane.ECameraType and Korvane.CameraManager: roles, the live camera per
+// role, the ignore layer and the main camera's frustum planes.
+void BindCameraManager(Lua::Registry& r);
+// Korvane.Core.QuadTree.Runtime.Quad (a value type) and .QuadTreeManager.
+void BindQuadTreeManager(Lua::Registry& r);
+// Korvane.Node and Korvane.AStar: grid path finding.
+void BindNode(Lua::Registry& r);
+void BindAStar(Lua::Registry& r);
 
 // Everything above, in order.
 void BindWorldmap(Lua::Registry& r);

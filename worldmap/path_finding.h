@@ -10,6 +10,7 @@
 // Paths are made of the grid's own nodes, so they stay valid only until the
 // next search on the same grid.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,10 +28,12 @@ class PathFindingError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-class AStar {
+class AStar : public std::enable_shared_from_this<AStar> {
  public:
   // Negative sizes throw PathFindingError; a zero size gives an empty grid.
   AStar(int maxx, int maxz);
+  AStar(const AStar&) = delete;
+  AStar& operator=(const AStar&) = delete;
 
   int maxX() const { return mMaxX; }
   int maxZ() const { return mMaxZ; }
@@ -69,18 +72,47 @@ class AStar {
 
  private:
   bool InGrid(int x, int z) const { return x >= 0 && z >= 0 && x < mMaxX && z < mMaxZ; }
-  Node& At(int x, int z) { return *mGrid[static_cast<size_t>(x) * static_cast<size_t>(mMaxZ) + static_cast<size_t>(z)]; }
+  // Where a cell's flag lies in the framed walkable array.
+  size_t WalkIndex(std::uint32_t cell) const {
+    const size_t row = static_cast<size_t>(mMaxZ);
+    return (cell / row + 1) * (row + 2) + cell % row + 1;
+  }
+  size_t CellCount() const { return static_cast<size_t>(mMaxX) * static_cast<size_t>(mMaxZ); }
+  Node& At(int x, int z) {
+    return mGrid[static_cast<size_t>(x) * static_cast<size_t>(mMaxZ) + static_cast<size_t>(z)];
+  }
   const Node& At(int x, int z) const {
-    return *mGrid[static_cast<size_t>(x) * static_cast<size_t>(mMaxZ) + static_cast<size_t>(z)];
+    return mGrid[static_cast<size_t>(x) * static_cast<size_t>(mMaxZ) + static_cast<size_t>(z)];
   }
   Node& Checked(int x, int z, const char* what);
   [[noreturn]] void ThrowOutside(int x, int z, const char* what) const;
-  void GetNeighbours(const Node& node, std::vector<Node*>& out);
+  // One search with the open list Queue; false when the queue could not take
+  // an entry (the caller then searches again with another).
+  template <class Queue>
+  bool Search(Node* start, Node* end, std::vector<Node*>& path);
+  // The moves (bit i for move i of the fixed order of (dx, dz)) from a cell
+  // to its walkable neighbours.
+  unsigned GetNeighbours(int x, int z) const;
 
   int mMaxX = 0;
   int mMaxZ = 0;
-  // Nodes live on the heap so pointers into the grid never move.
-  std::vector<std::unique_ptr<Node>> mGrid;
+  friend class Node;
+
+  // One block that never moves, so pointers into the grid stay valid.
+  std::unique_ptr<Node[]> mGrid;
+  // Per cell, dense for the searches: walkable (1) or blocked (0), and the
+  // search bookkeeping, written to the nodes when a search ends.
+  struct CellState {
+    // The number of the search that last reached the cell, times 16, plus 8
+    // once closed, plus the move (0 to 7) it was reached by.
+    std::uint32_t mark = 0;
+    float cost = 0.0f;
+  };
+  std::vector<std::uint8_t> mWalkable;
+  std::vector<CellState> mState;
+  // The order each cell was first opened in by the search that reached it.
+  std::vector<std::uint32_t> mOpenOrder;
+  std::uint32_t mSearchCount = 0;
 };
 
 }  // namespace Korvane

@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <queue>
 #include <random>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -25,7 +28,8 @@ Cells CellsOf(const std::vector<Node*>& path) {
 
 Cells Chain(Node* first) {
   Cells cells;
-  for (Node* n = first; n != nullptr && cells.size() < 10000; n = n->parentNode) cells.emplace_back(n->x, n->z);
+  for (Node* n = first; n != nullptr && cells.size() < 10000; n = n->parentNode)
+    cells.emplace_back(n->x, n->z);
   return cells;
 }
 
@@ -108,9 +112,11 @@ TEST(AStarTest, SetGridBlocksEveryValueThatDoesNotRoundToZero) {
                              return rows[static_cast<size_t>(row - 1)];
                            }};
   grid.SetGrid(source);
-  const bool expected[3][4] = {{true, false, true, false}, {true, false, false, true}, {true, true, true, true}};
+  const bool expected[3][4] = {
+      {true, false, true, false}, {true, false, false, true}, {true, true, true, true}};
   for (int x = 0; x < 3; ++x) {
-    for (int z = 0; z < 4; ++z) EXPECT_EQ(grid.GetCellWalkable(x, z), expected[x][z]) << x << "," << z;
+    for (int z = 0; z < 4; ++z)
+      EXPECT_EQ(grid.GetCellWalkable(x, z), expected[x][z]) << x << "," << z;
   }
 }
 
@@ -137,7 +143,7 @@ TEST(AStarTest, ResetGridFreesEveryCellAndForgetsTheSearch) {
   for (int x = 0; x < 3; ++x) {
     for (int z = 0; z < 3; ++z) {
       const Node* n = grid.GetNode(x, z);
-      EXPECT_TRUE(n->isWalkable);
+      EXPECT_TRUE(n->isWalkable());
       EXPECT_EQ(n->gCost, 0.0f);
       EXPECT_EQ(n->hCost, 0.0f);
       EXPECT_EQ(n->parentNode, nullptr);
@@ -182,7 +188,8 @@ TEST(AStarTest, PathsAreLegalAndAsShortAsAnExhaustiveSearch) {
   for (int round = 0; round < 200; ++round) {
     const int w = 1 + static_cast<int>(rng() % 12), h = 1 + static_cast<int>(rng() % 12);
     AStar grid(w, h);
-    std::vector<std::vector<bool>> walk(static_cast<size_t>(w), std::vector<bool>(static_cast<size_t>(h), true));
+    std::vector<std::vector<bool>> walk(static_cast<size_t>(w),
+                                        std::vector<bool>(static_cast<size_t>(h), true));
     for (int x = 0; x < w; ++x) {
       for (int z = 0; z < h; ++z) {
         walk[x][z] = rng() % 100 >= 30;
@@ -191,8 +198,10 @@ TEST(AStarTest, PathsAreLegalAndAsShortAsAnExhaustiveSearch) {
     }
     // Several searches on one grid: values left by one must not mislead the next.
     for (int query = 0; query < 4; ++query) {
-      const int sx = static_cast<int>(rng() % static_cast<unsigned>(w)), sz = static_cast<int>(rng() % static_cast<unsigned>(h));
-      const int ex = static_cast<int>(rng() % static_cast<unsigned>(w)), ez = static_cast<int>(rng() % static_cast<unsigned>(h));
+      const int sx = static_cast<int>(rng() % static_cast<unsigned>(w)),
+                sz = static_cast<int>(rng() % static_cast<unsigned>(h));
+      const int ex = static_cast<int>(rng() % static_cast<unsigned>(w)),
+                ez = static_cast<int>(rng() % static_cast<unsigned>(h));
       walk[sx][sz] = true;
       grid.SetCell(sx, sz, true);
       const int best = (sx == ex && sz == ez) ? -1 : Dijkstra(walk, sx, sz, ex, ez);
@@ -216,6 +225,114 @@ TEST(AStarTest, PathsAreLegalAndAsShortAsAnExhaustiveSearch) {
         pz = z;
       }
       EXPECT_EQ(cost, best) << "round " << round;
+    }
+  }
+}
+
+// The search as a plain open list scanned in full for every pick, on its own
+// copy of the cells' values: what the grid's search must pick, step by step.
+struct ScanSearch {
+  struct Cell {
+    float g = 0, h = 0;
+    int parent = -1;
+  };
+  int w, h;
+  const std::vector<std::vector<bool>>& walk;
+  std::vector<Cell> cells;
+
+  ScanSearch(const std::vector<std::vector<bool>>& grid)
+      : w(static_cast<int>(grid.size())),
+        h(static_cast<int>(grid[0].size())),
+        walk(grid),
+        cells(static_cast<size_t>(w * h)) {}
+
+  bool Free(int x, int z) const { return x >= 0 && z >= 0 && x < w && z < h && walk[x][z]; }
+  static int Distance(int ax, int az, int bx, int bz) {
+    const int dx = std::abs(ax - bx), dz = std::abs(az - bz);
+    return 14 * std::min(dx, dz) + 10 * (std::max(dx, dz) - std::min(dx, dz));
+  }
+
+  Cells Find(int sx, int sz, int ex, int ez) {
+    std::vector<int> open{sx * h + sz};
+    std::vector<bool> closed(cells.size(), false);
+    while (!open.empty()) {
+      size_t best = 0;
+      for (size_t i = 1; i < open.size(); ++i) {
+        const Cell& c = cells[static_cast<size_t>(open[i])];
+        const Cell& b = cells[static_cast<size_t>(open[best])];
+        if (c.g + c.h < b.g + b.h || (c.g + c.h == b.g + b.h && c.h < b.h)) best = i;
+      }
+      const int cur = open[best];
+      open.erase(open.begin() + static_cast<std::ptrdiff_t>(best));
+      closed[static_cast<size_t>(cur)] = true;
+      const int x = cur / h, z = cur % h;
+      if (x == ex && z == ez) {
+        Cells path;
+        for (int n = cur; n != sx * h + sz; n = cells[static_cast<size_t>(n)].parent)
+          path.emplace_back(n / h, n % h);
+        std::reverse(path.begin(), path.end());
+        return path;
+      }
+      for (int dx = -1; dx <= 1; ++dx) {
+        for (int dz = -1; dz <= 1; ++dz) {
+          if ((dx == 0 && dz == 0) || !Free(x + dx, z + dz)) continue;
+          if (dx != 0 && dz != 0 && (!Free(x + dx, z) || !Free(x, z + dz))) continue;
+          const int n = (x + dx) * h + z + dz;
+          if (closed[static_cast<size_t>(n)]) continue;
+          Cell& c = cells[static_cast<size_t>(n)];
+          const float cost = cells[static_cast<size_t>(cur)].g +
+                             static_cast<float>(Distance(x, z, x + dx, z + dz));
+          const bool inOpen = std::find(open.begin(), open.end(), n) != open.end();
+          if (cost < c.g || !inOpen) {
+            c.g = cost;
+            c.h = static_cast<float>(Distance(x + dx, z + dz, ex, ez));
+            c.parent = cur;
+            if (!inOpen) open.push_back(n);
+          }
+        }
+      }
+    }
+    return {};
+  }
+};
+
+TEST(AStarTest, PicksExactlyAsAFullScanOfTheOpenList) {
+  // Few blocks and wide open areas give many ties on both costs.
+  std::mt19937 rng(99);
+  for (int round = 0; round < 60; ++round) {
+    const int w = 2 + static_cast<int>(rng() % 20), h = 2 + static_cast<int>(rng() % 20);
+    const unsigned blocked = rng() % 40;
+    AStar grid(w, h);
+    std::vector<std::vector<bool>> walk(static_cast<size_t>(w),
+                                        std::vector<bool>(static_cast<size_t>(h), true));
+    for (int x = 0; x < w; ++x) {
+      for (int z = 0; z < h; ++z) {
+        walk[x][z] = rng() % 100 >= blocked;
+        grid.SetCell(x, z, walk[x][z]);
+      }
+    }
+    // One reference for the whole grid: values that a search leaves in its
+    // start cell carry over to the next search in both.
+    ScanSearch reference(walk);
+    for (int query = 0; query < 5; ++query) {
+      const int sx = static_cast<int>(rng() % static_cast<unsigned>(w)),
+                sz = static_cast<int>(rng() % static_cast<unsigned>(h));
+      const int ex = static_cast<int>(rng() % static_cast<unsigned>(w)),
+                ez = static_cast<int>(rng() % static_cast<unsigned>(h));
+      ASSERT_EQ(CellsOf(grid.FindPath(sx, sz, ex, ez)), reference.Find(sx, sz, ex, ez))
+          << "round " << round << " query " << query;
+      // Every cell the searches reached holds the same values: both expanded
+      // the same cells in the same order.
+      for (int x = 0; x < w; ++x) {
+        for (int z = 0; z < h; ++z) {
+          const Node* n = grid.GetNode(x, z);
+          const ScanSearch::Cell& c = reference.cells[static_cast<size_t>(x * h + z)];
+          const int parent = n->parentNode ? n->parentNode->x * h + n->parentNode->z : -1;
+          ASSERT_EQ(std::make_tuple(n->gCost, n->hCost, parent),
+                    std::make_tuple(c.g, c.h, c.parent))
+              << "cell " << x << "," << z << " round " << round << " query " << query;
+        }
+      }
     }
   }
 }

@@ -85,6 +85,14 @@ class QuadTree {
     Quad quad;
   };
 
+  // A branch's own copy of what a search reads of a leaf, kept in one array
+  // so that a search walks contiguous memory instead of visiting each leaf.
+  struct Slot {
+    Quad quad;
+    T value;
+    Leaf* leaf;
+  };
+
   class Branch {
    public:
     QuadTree* tree = nullptr;
@@ -93,7 +101,8 @@ class QuadTree {
     // South-west, south-east, north-east, north-west, Y growing northwards.
     std::array<Quad, 4> quads{};
     std::array<std::unique_ptr<Branch>, 4> branches{};
-    std::vector<Leaf*> leaves;
+    // The leaves this branch holds itself, in insertion order.
+    std::vector<Slot> leaves;
     bool split = false;
 
     void Insert(Leaf* leaf) {
@@ -113,7 +122,7 @@ class QuadTree {
       // quadrant contains would otherwise split it without end.
       if (static_cast<int>(leaves.size()) >= tree->splitCount && depth < kMaxDepth) {
         std::unique_ptr<std::vector<Leaf*>> scratch = TakeScratch();
-        scratch->swap(leaves);
+        for (const Slot& slot : leaves) scratch->push_back(slot.leaf);
         leaves.clear();
         split = true;
         for (Leaf* l : *scratch) Insert(l);
@@ -124,7 +133,7 @@ class QuadTree {
 
     void Remove(Leaf* leaf) {
       for (auto it = leaves.begin(); it != leaves.end(); ++it) {
-        if (*it == leaf) {
+        if (it->leaf == leaf) {
           leaves.erase(it);
           break;
         }
@@ -133,18 +142,20 @@ class QuadTree {
     }
 
     void SearchArea(const Quad& area, std::vector<T>& values) const {
-      for (const Leaf* leaf : leaves) {
-        if (area.Intersects(leaf->quad)) values.push_back(leaf->value);
+      for (const Slot& slot : leaves) {
+        if (area.Intersects(slot.quad)) values.push_back(slot.value);
       }
+      if (!split) return;
       for (size_t i = 0; i < 4; ++i) {
         if (branches[i] && area.Intersects(quads[i])) branches[i]->SearchArea(area, values);
       }
     }
 
     void SearchPoint(float x, float y, std::vector<T>& values) const {
-      for (const Leaf* leaf : leaves) {
-        if (leaf->quad.Contains(x, y)) values.push_back(leaf->value);
+      for (const Slot& slot : leaves) {
+        if (slot.quad.Contains(x, y)) values.push_back(slot.value);
       }
+      if (!split) return;
       for (size_t i = 0; i < 4; ++i) {
         if (branches[i] && quads[i].Contains(x, y)) branches[i]->SearchPoint(x, y, values);
       }
@@ -170,13 +181,13 @@ class QuadTree {
         child->Clear();
         BranchPool().push_back(std::move(child));
       }
-      for (Leaf* leaf : leaves) leaf->branch = nullptr;
+      for (const Slot& slot : leaves) slot.leaf->branch = nullptr;
       leaves.clear();
     }
 
    private:
     void Keep(Leaf* leaf) {
-      leaves.push_back(leaf);
+      leaves.push_back(Slot{leaf->quad, leaf->value, leaf});
       leaf->branch = this;
     }
   };
@@ -237,8 +248,8 @@ class QuadTree {
     const Leaf* leaf = it->second.get();
     const Branch* home = leaf->branch;
     if (home == nullptr) return false;
-    for (const Leaf* other : home->leaves) {
-      if (other != leaf && leaf->quad.Intersects(other->quad)) values.push_back(other->value);
+    for (const Slot& other : home->leaves) {
+      if (other.leaf != leaf && leaf->quad.Intersects(other.quad)) values.push_back(other.value);
     }
     if (home->split) {
       for (size_t i = 0; i < 4; ++i) {
@@ -248,8 +259,8 @@ class QuadTree {
       }
     }
     for (const Branch* up = home->parent; up != nullptr; up = up->parent) {
-      for (const Leaf* other : up->leaves) {
-        if (leaf->quad.Intersects(other->quad)) values.push_back(other->value);
+      for (const Slot& other : up->leaves) {
+        if (leaf->quad.Intersects(other.quad)) values.push_back(other.value);
       }
     }
     return !values.empty();

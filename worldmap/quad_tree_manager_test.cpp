@@ -94,6 +94,26 @@ TEST_F(QuadTreeManagerTest, TheVisibleAreaIsTheProjectedViewportGrownByHalfTheBo
   EXPECT_NEAR(centre.z, expected.z, 0.01f);
 }
 
+TEST_F(QuadTreeManagerTest, AStraightDownCameraSeesItsFieldOfViewOnThePlane) {
+  // 100 above the plane with a vertical field of view of 60 degrees: the
+  // screen's half height covers 100 * tan(30) on the plane, its half width
+  // that times the aspect; the border of 20 adds 10 on each side.
+  auto cam = MakeCamera({30, 100, -40}, {90, 0, 0});
+  InitMap();
+  auto& index = QuadTreeManager::Instance();
+  const float halfZ = 100.0f * std::tan(30.0f * 3.14159265f / 180.0f);
+  const float halfX = halfZ * cam->aspect();
+  const Quad area = index.CameraVisualArea();
+  EXPECT_NEAR(area.MinX, 30 - halfX - 10, 1e-3f);
+  EXPECT_NEAR(area.MaxX, 30 + halfX + 10, 1e-3f);
+  EXPECT_NEAR(area.MinY, -40 - halfZ - 10, 1e-3f);
+  EXPECT_NEAR(area.MaxY, -40 + halfZ + 10, 1e-3f);
+  const Vector3 centre = index.CameraVisualAreaCenter();
+  EXPECT_NEAR(centre.x, 30, 1e-3f);
+  EXPECT_NEAR(centre.y, 0, 1e-3f);
+  EXPECT_NEAR(centre.z, -40, 1e-3f);
+}
+
 TEST_F(QuadTreeManagerTest, VisibilityFollowsTheCachedAreaUntilTheNextCameraSearch) {
   auto cam = MakeCamera({0, 100, 0}, {90, 0, 0});
   InitMap();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <random>
 #include <vector>
@@ -21,12 +22,12 @@ TEST(QuadTest, IntersectsIsStrictAndContainsIsInclusive) {
     bool contains;
   };
   const Case cases[] = {
-      {Quad(10, 0, 20, 10), false, false},  // shares an edge
-      {Quad(10, 10, 20, 20), false, false}, // shares a corner
+      {Quad(10, 0, 20, 10), false, false},   // shares an edge
+      {Quad(10, 10, 20, 20), false, false},  // shares a corner
       {Quad(9, 9, 20, 20), true, false},
-      {Quad(0, 0, 10, 10), true, true},     // itself: inclusive containment
-      {Quad(0, 0, 10, 0), false, true},     // zero height on the border
-      {Quad(5, 5, 5, 5), true, true},       // a point box strictly inside
+      {Quad(0, 0, 10, 10), true, true},  // itself: inclusive containment
+      {Quad(0, 0, 10, 0), false, true},  // zero height on the border
+      {Quad(5, 5, 5, 5), true, true},    // a point box strictly inside
   };
   for (const Case& c : cases) {
     EXPECT_EQ(a.Intersects(c.other), c.intersects) << c.other.MinX << "," << c.other.MinY;
@@ -82,7 +83,8 @@ TEST(QuadTreeTest, EdgesTouchingIsNoCollisionAndNoPointHit) {
   std::vector<int> found;
   EXPECT_TRUE(tree.FindCollisions(1, found));
   EXPECT_EQ(found, (std::vector<int>{3}));
-  EXPECT_FALSE(tree.SearchPoint(10, 2, found)) << "a point on the shared edge is inside neither box";
+  EXPECT_FALSE(tree.SearchPoint(10, 2, found))
+      << "a point on the shared edge is inside neither box";
   EXPECT_TRUE(found.empty());
   EXPECT_FALSE(tree.FindCollisions(99, found));
 }
@@ -111,7 +113,8 @@ TEST(QuadTreeTest, InsertingAHeldValueAgainKeepsOneEntryAndItsBox) {
 
 TEST(QuadTreeTest, BranchesStayUntilClear) {
   QuadTree<int> tree(2, 0, 0, 100, 100);
-  for (int i = 0; i < 8; ++i) tree.Insert(i, static_cast<float>(i * 12), static_cast<float>(i * 12), 1, 1);
+  for (int i = 0; i < 8; ++i)
+    tree.Insert(i, static_cast<float>(i * 12), static_cast<float>(i * 12), 1, 1);
   const int branches = tree.CountBranches();
   ASSERT_GT(branches, 1);
   for (int i = 0; i < 8; ++i) tree.Delete(i);
@@ -121,7 +124,8 @@ TEST(QuadTreeTest, BranchesStayUntilClear) {
   std::vector<int> found;
   EXPECT_FALSE(tree.SearchArea(0, 0, 100, 100, found));
   // The region survives: the same boxes split the same way again.
-  for (int i = 0; i < 8; ++i) tree.Insert(i, static_cast<float>(i * 12), static_cast<float>(i * 12), 1, 1);
+  for (int i = 0; i < 8; ++i)
+    tree.Insert(i, static_cast<float>(i * 12), static_cast<float>(i * 12), 1, 1);
   EXPECT_EQ(tree.CountBranches(), branches);
 }
 
@@ -140,12 +144,20 @@ TEST(QuadTreeTest, ClearedBranchesGoToThePoolAndAreTakenAgain) {
 }
 
 TEST(QuadTreeTest, EqualPointBoxesDoNotSplitWithoutEnd) {
+  // Every quadrant at every depth holds them: only the depth bound stops the
+  // splitting.
+  const auto began = std::chrono::steady_clock::now();
   QuadTree<int> tree(2, 0, 0, 100, 100);
-  for (int i = 0; i < 50; ++i) tree.Insert(i, 30, 30, 0, 0);
+  for (int i = 0; i < 10000; ++i) tree.Insert(i, 30, 30, 0, 0);
   EXPECT_LE(tree.CountBranches(), QuadTree<int>::kMaxDepth + 1);
   std::vector<int> found;
   tree.SearchArea(29, 29, 2, 2, found);
-  EXPECT_EQ(found.size(), 50u);
+  EXPECT_EQ(found.size(), 10000u);
+  EXPECT_EQ(found.front(), 0);
+  EXPECT_EQ(found.back(), 9999);
+  for (int i = 0; i < 10000; ++i) ASSERT_EQ(tree.Delete(i), Quad(30, 30, 30, 30));
+  EXPECT_FALSE(tree.SearchArea(0, 0, 100, 100, found));
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5));
 }
 
 // Brute force over the same boxes, in any order.
@@ -182,7 +194,9 @@ std::vector<int> Sorted(std::vector<int> v) {
 TEST(QuadTreeTest, SearchesMatchBruteForceOverRandomEdits) {
   std::mt19937 rng(777);
   // Whole numbers put many boxes exactly on quadrant borders.
-  auto coord = [&](int range) { return static_cast<float>(static_cast<int>(rng() % static_cast<unsigned>(range)) - 16); };
+  auto coord = [&](int range) {
+    return static_cast<float>(static_cast<int>(rng() % static_cast<unsigned>(range)) - 16);
+  };
   QuadTree<int> tree(3, 0, 0, 128, 128);
   Reference ref;
   std::vector<int> found;

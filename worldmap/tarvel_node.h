@@ -24,6 +24,13 @@ class Node {
   LineTrend trend = LineTrend::horizontal;
   IntPoint data;
 
+  // Same pool index.
+  bool Compare(const Node& other) const { return id == other.id; }
+  // East and North.
+  bool IsFront() const { return m_toward == 0 || m_toward == 3; }
+  // East with West, South with North.
+  void Reverse() { m_toward = (m_toward + 2) % 4; }
+
   float x() const { return static_cast<float>(data.X); }
   float y() const { return static_cast<float>(data.Y); }
   Toward toward() const { return static_cast<Toward>(m_toward); }

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <utility>
+#include <vector>
 
+#include "engine/runtime/debug_lines.h"
 #include "worldmap/u_rect.h"
 
 namespace Korvane {
@@ -19,8 +22,13 @@ TEST(URectContainsTest, OnlyStrictlyInnerPointsAreInside) {
     bool inside;
   };
   const Case cases[] = {
-      {{0, 2}, false},         {{10, 5}, false},  {{0.001f, 0.001f}, true}, {{9.999f, 4.999f}, true},
-      {{5, 5}, false},         {{5, -0.1f}, false}, {{std::numeric_limits<float>::quiet_NaN(), 1}, false},
+      {{0, 2}, false},
+      {{10, 5}, false},
+      {{0.001f, 0.001f}, true},
+      {{9.999f, 4.999f}, true},
+      {{5, 5}, false},
+      {{5, -0.1f}, false},
+      {{std::numeric_limits<float>::quiet_NaN(), 1}, false},
   };
   for (const Case& c : cases) EXPECT_EQ(r.Contains(c.p), c.inside) << c.p.x << "," << c.p.y;
 
@@ -38,12 +46,11 @@ TEST(URectCrossTest, TouchingRectanglesCrossAndSeparatedOnesDoNot) {
     bool cross;
   };
   const Case cases[] = {
-      {URect({10, 0}, {20, 5}), true},       // shared edge x = 10
-      {URect({10.001f, 0}, {20, 5}), false},
-      {URect({10, 5}, {12, 7}), true},       // shared corner
-      {URect({2, 5.01f}, {4, 7}), false},    // above
-      {URect({2, 1}, {3, 2}), true},         // inside
-      {URect({-5, -5}, {15, 10}), true},     // around
+      {URect({10, 0}, {20, 5}), true},                                         // shared edge x = 10
+      {URect({10.001f, 0}, {20, 5}), false}, {URect({10, 5}, {12, 7}), true},  // shared corner
+      {URect({2, 5.01f}, {4, 7}), false},                                      // above
+      {URect({2, 1}, {3, 2}), true},                                           // inside
+      {URect({-5, -5}, {15, 10}), true},                                       // around
   };
   for (const Case& c : cases) {
     EXPECT_EQ(a.Cross(c.other), c.cross) << c.other.ToString();
@@ -76,6 +83,54 @@ TEST(URectCrossTest, AnEditedCentreMovesCrossButNotContains) {
   EXPECT_TRUE(r.Cross(URect({99, 99}, {101, 101})));
   EXPECT_EQ(r.bottomLeft, Vector2(0, 0));
   EXPECT_EQ(r.width, 10.0f);
+}
+
+TEST(URectDrawTest, SidesAreRecordedOnlyInTheEditorView) {
+  using engine::DebugLines;
+  const URect r({0, 0}, {10, 5});
+  DebugLines::Clear();
+  DebugLines::set_editorView(false);
+  r.Draw();
+  EXPECT_TRUE(DebugLines::Recorded().empty()) << "a running build draws nothing";
+
+  DebugLines::set_editorView(true);
+  DebugLines::set_color(engine::Color(1, 0, 0, 1));
+  r.Draw();
+  const std::vector<std::pair<engine::Vector3, engine::Vector3>> sides = {{{0, 0, 0}, {10, 0, 0}},
+                                                                          {{0, 0, 0}, {0, 5, 0}},
+                                                                          {{10, 0, 0}, {10, 5, 0}},
+                                                                          {{0, 5, 0}, {10, 5, 0}}};
+  ASSERT_EQ(DebugLines::Recorded().size(), sides.size());
+  for (size_t i = 0; i < sides.size(); ++i) {
+    EXPECT_EQ(DebugLines::Recorded()[i].start, sides[i].first) << i;
+    EXPECT_EQ(DebugLines::Recorded()[i].end, sides[i].second) << i;
+    EXPECT_EQ(DebugLines::Recorded()[i].color, engine::Color(1, 0, 0, 1))
+        << "Draw keeps the colour in force";
+  }
+
+  DebugLines::Clear();
+  UPolygon triangle;
+  triangle.Add({0, 0}, {1, 0}, {0, 1});
+  triangle.Draw();
+  ASSERT_EQ(DebugLines::Recorded().size(), 3u);
+  EXPECT_EQ(DebugLines::Recorded()[2].start, engine::Vector3(0, 1, 0));
+  EXPECT_EQ(DebugLines::Recorded()[2].color, engine::Color(0, 0, 1, 1));
+  DebugLines::Clear();
+  DebugLines::set_editorView(false);
+  DebugLines::set_color(engine::Color(1, 1, 1, 1));
+}
+
+TEST(URectTest, ASetterChangesOnlyItsOwnField) {
+  URect r({0, 0}, {10, 5});
+  const URect before = r;
+  r.set_Width(3);
+  EXPECT_EQ(r.Width(), 3.0f);
+  EXPECT_EQ(r.Height(), before.height);
+  EXPECT_EQ(r.Center(), before.center);
+  EXPECT_EQ(r.TopRight(), before.topRight);
+  r.set_TopRight({20, 20});
+  EXPECT_TRUE(r.Contains({15, 15})) << "Contains reads the corners";
+  EXPECT_EQ(r.BottomRight(), before.bottomRight);
 }
 
 }  // namespace

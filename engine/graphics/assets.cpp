@@ -159,6 +159,21 @@ Handle<Object> DecodeSprite(std::string name, const std::string& text, std::stri
   sprite->border = Vector4(b[0], b[1], b[2], b[3]);
   if (auto it = doc->find("pixelsPerUnit"); it != doc->end() && it->is_number())
     sprite->pixelsPerUnit = it->get<float>();
+  float tr[4] = {0, 0, 0, 0}, pad[4] = {0, 0, 0, 0};
+  if (auto it = doc->find("textureRect"); it != doc->end()) {
+    if (!ReadNumbers(*it, tr, 4, 4)) {
+      Fail(error, "\"textureRect\" is not 4 numbers");
+      return {};
+    }
+    sprite->set_textureRect(Rect(tr[0], tr[1], tr[2], tr[3]));
+  }
+  if (auto it = doc->find("padding"); it != doc->end()) {
+    if (!ReadNumbers(*it, pad, 4, 4)) {
+      Fail(error, "\"padding\" is not 4 numbers");
+      return {};
+    }
+    sprite->padding = Vector4(pad[0], pad[1], pad[2], pad[3]);
+  }
   return sprite;
 }
 
@@ -389,6 +404,8 @@ Handle<Object> InstantiateAsset(const Handle<Object>& original) {
     copy->pivot = s->pivot;
     copy->pixelsPerUnit = s->pixelsPerUnit;
     copy->border = s->border;
+    copy->padding = s->padding;
+    if (s->textureRect() != s->rect) copy->set_textureRect(s->textureRect());
     return copy;
   }
   if (auto* m = dynamic_cast<Mesh*>(o)) {

@@ -111,9 +111,23 @@ class Sprite final : public Object {
   Vector2 pivot{0.5f, 0.5f};
   float pixelsPerUnit = 100.0f;
   Vector4 border;  // left, bottom, right, top
+  // Transparent margins cut away when the sprite was packed into an atlas:
+  // left, bottom, right, top, in pixels.
+  Vector4 padding;
+  // The sprite's area within its texture; rect unless it was packed
+  // elsewhere.
+  Rect textureRect() const { return texture_rect_set_ ? texture_rect_ : rect; }
+  void set_textureRect(const Rect& r) {
+    texture_rect_ = r;
+    texture_rect_set_ = true;
+  }
   // The texture, looked up by texturePath among the open bundles; null when
   // none holds it.
   Handle<Texture2D> texture() const;
+
+ private:
+  Rect texture_rect_;
+  bool texture_rect_set_ = false;
 };
 
 class Mesh final : public Object {

@@ -401,6 +401,18 @@ void SetMaterialTextureOffset(Material& m, std::string_view name, Vector2 offset
   v.w = offset.y;
   m.SetVector(st, v);
 }
+bool SetMaterialTextureScale(Material& m, int id, Vector2 scale) {
+  const std::string name = PropertyName(id);
+  if (name.empty()) return false;
+  SetMaterialTextureScale(m, name, scale);
+  return true;
+}
+bool SetMaterialTextureOffset(Material& m, int id, Vector2 offset) {
+  const std::string name = PropertyName(id);
+  if (name.empty()) return false;
+  SetMaterialTextureOffset(m, name, offset);
+  return true;
+}
 Vector2 GetMaterialTextureScale(const Material& m, std::string_view name) {
   const Vector4 v = m.GetVector(StName(name), Vector4(1, 1, 0, 0));
   return {v.x, v.y};

@@ -266,6 +266,10 @@ void SetMaterialTextureScale(Material& m, std::string_view name, Vector2 scale);
 void SetMaterialTextureOffset(Material& m, std::string_view name, Vector2 offset);
 Vector2 GetMaterialTextureScale(const Material& m, std::string_view name);
 Vector2 GetMaterialTextureOffset(const Material& m, std::string_view name);
+// The same by property id (an id made by PropertyToID); false, and nothing
+// set, for an id no name was made for.
+bool SetMaterialTextureScale(Material& m, int id, Vector2 scale);
+bool SetMaterialTextureOffset(Material& m, int id, Vector2 offset);
 // The main texture's name, "_MainTex".
 inline constexpr std::string_view kMainTexture = "_MainTex";
 inline constexpr std::string_view kMainColor = "_Color";
