@@ -6,4 +6,6 @@ ENGINE_REGISTER_COMPONENT(CDKeySDKImpl);
 
 void CDKeySDKImpl::Init(bool china) { isChina = china; }
 
+void CDKeySDKImpl::Exchange(const std::string& /*json*/) {}
+
 }  // namespace Korvane

@@ -6,6 +6,8 @@
 //
 // Main thread only.
 
+#include <string>
+
 #include "core/game_object_singleton.h"
 
 namespace Korvane {
@@ -19,6 +21,9 @@ class CDKeySDKImpl : public Core::Runtime::GameObjectSingleton<CDKeySDKImpl> {
   bool isInvoking = false;
 
   void Init(bool isChina);
+  // One redemption of the script's request fields (a JSON object); the
+  // result reaches the scripts through "CDKeySuccessCB" or "CDKeyFailureCB".
+  void Exchange(const std::string& json);
 };
 
 }  // namespace Korvane

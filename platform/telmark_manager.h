@@ -4,6 +4,8 @@
 // scripts start the session through PlatformHelper. Until a session exists
 // every event is refused as sent too early, and nothing is queued.
 
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -11,6 +13,8 @@
 #include "engine/object/game_object.h"
 
 namespace Korvane {
+
+class PlatformHelper;
 
 class TelmarkManager : public engine::Behaviour {
   ENGINE_TYPE(TelmarkManager, "Korvane.TelmarkManager")
@@ -29,7 +33,18 @@ class TelmarkManager : public engine::Behaviour {
 
   void StartInitialized();
   // Pushes one custom event; refused (and logged) while there is no session.
-  void send(const std::string& eventID, const std::map<std::string, std::string>* optParams = nullptr);
+  void send(const std::string& eventID,
+            const std::map<std::string, std::string>* optParams = nullptr);
+
+  // The framework's three custom events, with the facade's telemetry state.
+  void SendMobileStart(const PlatformHelper& helper);
+  void SendMobileStop(const PlatformHelper& helper, const std::string& stopType);
+  void SendPlayerIap(const PlatformHelper& helper, const std::string& param);
+
+  // Now as a file time (100 ns units since 1601-01-01 UTC); tests may set
+  // the clock.
+  static std::int64_t FileTimeNow();
+  static inline std::function<std::int64_t()> Clock;
 
  protected:
   void Awake() override;

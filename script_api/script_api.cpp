@@ -5,6 +5,8 @@
 #include "core/bind.h"
 #include "launch/launcher.h"
 #include "net/bind.h"
+#include "platform/bind.h"
+#include "platform/platform_activity.h"
 #include "script_api/bind.h"
 #include "script_api/lua_helper.h"
 #include "script_host/bind.h"
@@ -16,13 +18,14 @@
 namespace Korvane {
 
 std::vector<Lua::BindFunction> AllBinders() {
-  return {&BindEngine,     &BindCore, &BindUpdate,   &BindNet,
+  return {&BindEngine,     &BindCore, &BindUpdate,   &BindNet,      &BindPlatform,
           &BindScriptHost, &BindUi,   &BindWorldmap, &BindScriptApi};
 }
 
 void ConnectScriptApi() {
   using Core::Launch::Runtime::Launcher;
   GameApp::SetBinders(AllBinders());
+  InstallPlatformActivityFromResources();
   GameApp::SetEnvironment([](GameApp& app) {
     auto helper = app.gameObject()->AddComponent<LuaHelper>();
     helper->fps = GameApp::FpsPanel();
