@@ -112,6 +112,9 @@ class LocalPlatformActivity final : public IPlatformActivity {
   // The method answers with that message after `frames` frames.
   void SetMessageAnswer(std::string method, std::string message, std::string payload,
                         int frames = 1);
+  // What CallText / CallBool return for the method.
+  void SetTextAnswer(std::string method, std::string text);
+  void SetFlagAnswer(std::string method, bool flag);
   void SetAnswers(std::map<std::string, ActivityAnswer> table);
   void RemoveAnswer(std::string_view method);
   // Calls of the method throw std::runtime_error with the reason (as a Java
