@@ -83,10 +83,11 @@ TEST_F(BridgesTest, ALoginAnswerStoresTheIdentityAndCallsTheLastPairThenTheFacad
   auto go = MakeSdkObject();
   auto sdk = go->GetComponent<SDKHelper>();
   sdk->mobID = "old-mob";
-  const std::string answer = std::string(R"({"uid":"u1","token":")") + kToken +
-                             R"(","phoneModel":"P7","phoneManufacturer":"Acme","systemVersion":"13",)"
-                             R"("deviceId":"d9","macAddress":" 0A:1B:2C:3D:4E:5F ","expandMark":"x",)"
-                             R"("gameid":"999","channelid":"c"})";
+  const std::string answer =
+      std::string(R"({"uid":"u1","token":")") + kToken +
+      R"(","phoneModel":"P7","phoneManufacturer":"Acme","systemVersion":"13",)"
+      R"("deviceId":"d9","macAddress":" 0A:1B:2C:3D:4E:5F ","expandMark":"x",)"
+      R"("gameid":"999","channelid":"c"})";
   activity_->SetMessageAnswer("Login", "PlatformLogin", answer, 2);
   Run(R"lua(
     S:Login(obj, function(self) note("first") end)
@@ -97,7 +98,8 @@ TEST_F(BridgesTest, ALoginAnswerStoresTheIdentityAndCallsTheLastPairThenTheFacad
   Frame();
   EXPECT_EQ(Seen(), "") << "the answer comes two frames later";
   Frames(3);
-  EXPECT_EQ(Seen(), "second true,facade true,facade true") << "each answer runs the facade, the pair only once";
+  EXPECT_EQ(Seen(), "second true,facade true,facade true")
+      << "each answer runs the facade, the pair only once";
 
   EXPECT_EQ(sdk->uid, "u1");
   EXPECT_EQ(sdk->token, kToken);
@@ -199,10 +201,10 @@ TEST_F(BridgesTest, TheAndroidBridgeCallsTheActivityByName) {
   )lua");
   std::vector<std::string> methods;
   for (const auto& c : activity_->Calls()) methods.push_back(c.method);
-  EXPECT_EQ(methods, (std::vector<std::string>{"PlatformAccountCenter", "Pay", "RecordPointRepeat",
-                                               "OpenActivityDetails", "ShowOrderErrorTip",
-                                               "checkMicrophonePermission", "checkReadAlbumPermission",
-                                               "GetAndroidDeviceTokenId"}));
+  EXPECT_EQ(methods, (std::vector<std::string>{
+                         "PlatformAccountCenter", "Pay", "RecordPointRepeat", "OpenActivityDetails",
+                         "ShowOrderErrorTip", "checkMicrophonePermission",
+                         "checkReadAlbumPermission", "GetAndroidDeviceTokenId"}));
   EXPECT_EQ(activity_->LastArgs("OpenActivityDetails").size(), 3u);
   EXPECT_TRUE(capture_.Contains("OpenActivityDetails id:a7"));
   EXPECT_TRUE(capture_.Contains("这是androidSDK.javaObject.Call:push-1"));
@@ -239,7 +241,9 @@ TEST_F(BridgesTest, OnIosTheLoginVariantsRegisterThePairOfTheNextLogin) {
   Send("PlatformLogin", R"({"uid":"3"})");
   EXPECT_EQ(Seen(), "quick,pre,bind");
   EXPECT_TRUE(activity_->Calls().empty()) << "the iOS bridge makes no platform calls";
-  EXPECT_EQ(state.Load("return Korvane.IOSSDK.Instance:GetApplicationBrightness()", "=t").Call<double>(), 0.5);
+  EXPECT_EQ(
+      state.Load("return Korvane.IOSSDK.Instance:GetApplicationBrightness()", "=t").Call<double>(),
+      0.5);
   Run("S:InitSDK()");
   EXPECT_TRUE(capture_.Contains("现在pavrel初始化sdk：ios平台"));
 }
@@ -279,7 +283,8 @@ TEST_F(BridgesTest, OutcomeMessagesCallTheirPairsOnBothPlatforms) {
     Send("VerificationFail", "timeout");
     Send("OpenActivityDetailsCallback", "3");
     EXPECT_EQ(Seen(), "logout,verified,failed timeout,details 3") << ios;
-    EXPECT_TRUE(capture_.Contains(ios ? "返回ios的VerificationFail ：timeout" : "返回安卓的VerificationFail ：timeout"));
+    EXPECT_TRUE(capture_.Contains(ios ? "返回ios的VerificationFail ：timeout"
+                                      : "返回安卓的VerificationFail ：timeout"));
     engine::Object::DestroyImmediate(go);
   }
 }
@@ -328,7 +333,8 @@ TEST_F(BridgesTest, KeyedCallsFollowTheFacadesType) {
 TEST_F(BridgesTest, TheExitStopIsSentWithoutAPairToo) {
   auto go = MakeSdkObject();
   Send("ExitCallPavrel", "");
-  EXPECT_EQ(capture_.Count(LogType::Log, "TelmarkManager====Sending event with name: mobile.stop"), 1);
+  EXPECT_EQ(capture_.Count(LogType::Log, "TelmarkManager====Sending event with name: mobile.stop"),
+            1);
 }
 
 TEST_F(BridgesTest, PushTokensOnAndroid) {
@@ -339,7 +345,8 @@ TEST_F(BridgesTest, PushTokensOnAndroid) {
   const auto entries = capture_.Entries();
   std::vector<std::string> lines;
   for (const auto& e : entries)
-    if (e.message.rfind("SetAndroidDeviceTokenId这是android PlotForm:", 0) == 0) lines.push_back(e.message);
+    if (e.message.rfind("SetAndroidDeviceTokenId这是android PlotForm:", 0) == 0)
+      lines.push_back(e.message);
   EXPECT_EQ(lines, (std::vector<std::string>{"SetAndroidDeviceTokenId这是android PlotForm:",
                                              "SetAndroidDeviceTokenId这是android PlotForm:first"}));
   EXPECT_EQ(android->deviceTokenId, "second");
@@ -361,7 +368,8 @@ TEST_F(BridgesTest, IosDeviceMessagesReachTheFacade) {
     P:GetIosDeviceToken(obj, function(self, v) note("token " .. tostring(v) .. " " .. P.iosDeviceToken) end)
     P:GetIosDeviceToken(obj, function(self, v) note("again '" .. P.iosDeviceToken .. "'") end)
   )lua");
-  EXPECT_EQ(Seen(), "token nil ,again ''") << "without an iOS token the pair hears empty text, once";
+  EXPECT_EQ(Seen(), "token nil ,again ''")
+      << "without an iOS token the pair hears empty text, once";
   Run(R"lua(
     calls = {}
     P:GetIosDeviceToken(obj, function(self) note("got " .. P.iosDeviceToken) end)
@@ -381,7 +389,8 @@ TEST_F(BridgesTest, IosDeviceMessagesReachTheFacade) {
 TEST_F(BridgesTest, MessagesWithoutAHandlerAreDroppedWithAWarning) {
   auto go = MakeSdkObject();
   Send("NoSuchMessage", "x");
-  EXPECT_EQ(capture_.Count(LogType::Warning, "NoSuchMessage has no receiver on 'KorvaneGameSDK'"), 1);
+  EXPECT_EQ(capture_.Count(LogType::Warning, "NoSuchMessage has no receiver on 'KorvaneGameSDK'"),
+            1);
   engine::Object::DestroyImmediate(go);
   engine::PostObjectMessage("KorvaneGameSDK", "PlatformLogin", "{}");
   Frame();

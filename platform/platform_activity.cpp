@@ -150,7 +150,9 @@ void LocalPlatformActivity::SetTextAnswer(std::string method, std::string text) 
   answers_[std::move(method)].text = std::move(text);
 }
 
-void LocalPlatformActivity::SetFlagAnswer(std::string method, bool flag) { answers_[std::move(method)].flag = flag; }
+void LocalPlatformActivity::SetFlagAnswer(std::string method, bool flag) {
+  answers_[std::move(method)].flag = flag;
+}
 
 void LocalPlatformActivity::SetAnswers(std::map<std::string, ActivityAnswer> table) {
   for (auto& [method, answer] : table) SetAnswer(method, std::move(answer));

@@ -22,7 +22,8 @@ class ActivityTest : public PlatformTest {
    protected:
     void Awake() override {
       for (const char* m : {"SDKInit", "Done"})
-        RegisterMessage(m, [this, m](const std::string& p) { got.push_back(std::string(m) + ":" + p); });
+        RegisterMessage(
+            m, [this, m](const std::string& p) { got.push_back(std::string(m) + ":" + p); });
     }
   };
 };
@@ -38,7 +39,8 @@ TEST_F(ActivityTest, ATableAnswersWithMessagesAfterItsFramesAndWithResults) {
   activity_->Call("Android_InitSdk");
   activity_->Call("Finish", {std::string("a"), 2, true});
   EXPECT_EQ(activity_->CallText("getTextFromClipboard"), "clip");
-  EXPECT_TRUE(activity_->CallBool("checkReadAlbumPermission", {std::string("t"), std::string("m")}));
+  EXPECT_TRUE(
+      activity_->CallBool("checkReadAlbumPermission", {std::string("t"), std::string("m")}));
   EXPECT_FALSE(activity_->CallBool("checkMicrophonePermission"));
   EXPECT_EQ(activity_->CallText("unknown"), "");
 
@@ -58,10 +60,11 @@ TEST_F(ActivityTest, MalformedTablesAreRefusedNamingTheMethod) {
     const char* json;
     const char* names;
   };
-  for (const Case& c : {Case{"[]", "not a JSON object"}, Case{"not json", "not a JSON object"},
-                        Case{R"({"A": 1})", "'A'"}, Case{R"({"B": {"frames": 0}})", "'B'"},
-                        Case{R"({"C": {"frames": 1.5}})", "'C'"}, Case{R"({"D": {"result": 3}})", "'D'"},
-                        Case{R"({"E": {"message": 4}})", "'E'"}}) {
+  for (const Case& c :
+       {Case{"[]", "not a JSON object"}, Case{"not json", "not a JSON object"},
+        Case{R"({"A": 1})", "'A'"}, Case{R"({"B": {"frames": 0}})", "'B'"},
+        Case{R"({"C": {"frames": 1.5}})", "'C'"}, Case{R"({"D": {"result": 3}})", "'D'"},
+        Case{R"({"E": {"message": 4}})", "'E'"}}) {
     try {
       LocalPlatformActivity::ParseTable(c.json);
       ADD_FAILURE() << c.json;
@@ -76,7 +79,8 @@ TEST_F(ActivityTest, ThePackagesTableInstallsTheLocalActivity) {
   EXPECT_FALSE(InstallPlatformActivityFromResources());
   EXPECT_FALSE(PlatformActivity::Current()) << "without a table there is no activity";
 
-  dir_.Write("package/Resources/PlatformActivity", R"({"Login": {"message": "PlatformLogin", "payload": {}}})");
+  dir_.Write("package/Resources/PlatformActivity",
+             R"({"Login": {"message": "PlatformLogin", "payload": {}}})");
   EXPECT_TRUE(InstallPlatformActivityFromResources());
   auto local = std::dynamic_pointer_cast<LocalPlatformActivity>(PlatformActivity::Current());
   ASSERT_TRUE(local);
@@ -86,7 +90,8 @@ TEST_F(ActivityTest, ThePackagesTableInstallsTheLocalActivity) {
   dir_.Write("package/Resources/PlatformActivity", R"({"Login": 5})");
   EXPECT_FALSE(InstallPlatformActivityFromResources());
   EXPECT_FALSE(PlatformActivity::Current());
-  EXPECT_EQ(capture_.Count(engine::LogType::Error, "The platform activity's table \"PlatformActivity\" is malformed"),
+  EXPECT_EQ(capture_.Count(engine::LogType::Error,
+                           "The platform activity's table \"PlatformActivity\" is malformed"),
             1);
 }
 

@@ -42,7 +42,8 @@ TEST(ObjectMessage, ArrivesOnTheMainThreadAtTheNextFrameForEveryHandler) {
   EXPECT_TRUE(first->got.empty());
   loop.RunFrame(0.02f);
   EXPECT_EQ(first->got, std::vector<std::string>{"from a worker"});
-  EXPECT_EQ(second->got, std::vector<std::string>{"from a worker"}) << "a failing handler stops no other";
+  EXPECT_EQ(second->got, std::vector<std::string>{"from a worker"})
+      << "a failing handler stops no other";
   EXPECT_EQ(second->thread, std::this_thread::get_id());
   EXPECT_EQ(log.Count(LogType::Exception, "listener failed"), 1);
 }
