@@ -181,11 +181,8 @@ void RecordPointManager::RecordPoinWithLocal(const std::string& param,
   preMsg = message;
   if (Logman::LogEnable) Logman::Log("=========开始打点数据========" + message);
 
-  if (address.empty()) {
-    if (Logman::LogEnable)
-      Logman::Log("RecordPointManager >> RecodePointURL is not set, not sent: " + message);
-    return;
-  }
+  // An unset address fails in the HTTP client, which says so once its tries
+  // are spent.
   if (auto http = HttpManager::Instance()) {
     http->Request(address, body);
   } else {

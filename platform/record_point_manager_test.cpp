@@ -117,10 +117,13 @@ TEST_F(RecordPointTest, TheConnectionsFailuresAreReported) {
   Net::SetSocketRecordPointSink(nullptr);
 }
 
-TEST_F(RecordPointTest, WithoutAnAddressNothingIsSent) {
+TEST_F(RecordPointTest, WithoutAnAddressTheHttpClientFailsWithItsWarning) {
   WriteConfig(R"({"SDKType": "android"})");
+  engine::GameObject::Create("KorvaneGameSDK")->AddComponent<HttpManager>();
   RecordPointManager::Instance().RecordPoinWithLocal("Game_Start_Update");
-  EXPECT_TRUE(capture_.Contains("RecodePointURL is not set, not sent: Game_Start_Update"));
+  EXPECT_EQ(Sending("Game_Start_Update"), 1);
+  EXPECT_TRUE(PumpUntil([&] { return capture_.Count(LogType::Warning, "error:") == 1; }));
+  EXPECT_EQ(capture_.Count(LogType::Exception), 0);
 }
 
 TEST_F(RecordPointTest, ARecordPointReachesTheEndpointAsAnEncodedForm) {
