@@ -132,7 +132,8 @@ void TelmarkManager::send(const std::string& eventID, const nlohmann::ordered_js
   Log("Sending event with name: " + eventID);
   if (!sessionCreated || !facade) {
     Logman::LogError(
-        "TelmarkManager====Trying to log events before event service was created! Please cache them and "
+        "TelmarkManager====Trying to log events before event service was created! Please cache "
+        "them and "
         "send them after created.");
     return;
   }
@@ -141,7 +142,9 @@ void TelmarkManager::send(const std::string& eventID, const nlohmann::ordered_js
   if (optParams) {
     payload = optParams->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     if (payload->empty()) {
-      Logman::LogError("TelmarkManager====Can't convert event payload to valid JSON!!! Failed to send the report");
+      Logman::LogError(
+          "TelmarkManager====Can't convert event payload to valid JSON!!! Failed to send the "
+          "report");
       return;
     }
   }
@@ -165,13 +168,15 @@ void TelmarkManager::SendMobileStop(const PlatformHelper& helper, const std::str
   p["stopCause"] = stopType == "1" ? "no_activity" : "app_closed";
   p["totalPlaytime"] = installed > 0 ? (now - installed) / kTicksPerSecond : 0;
   // Without an open play session there is no session time to report.
-  p["sessionPlaytime"] = helper.ZelmarMobileStartTime > 0 ? (now - helper.ZelmarMobileStartTime) / kTicksPerSecond : 0;
+  p["sessionPlaytime"] =
+      helper.ZelmarMobileStartTime > 0 ? (now - helper.ZelmarMobileStartTime) / kTicksPerSecond : 0;
   send("mobile.stop", &p);
 }
 
 void TelmarkManager::SendPlayerIap(const PlatformHelper& helper, const std::string& param) {
   const nlohmann::json purchase = nlohmann::json::parse(param, nullptr, /*allow_exceptions=*/false);
-  if (!purchase.is_object()) throw std::invalid_argument("ZelmarTelmarkSendPlayerIap: the purchase is not a JSON object");
+  if (!purchase.is_object())
+    throw std::invalid_argument("ZelmarTelmarkSendPlayerIap: the purchase is not a JSON object");
   const std::string productId = Text(purchase, "productId");
   const std::string orderId = Text(purchase, "orderId");
   const std::string productType = Text(purchase, "productType");
@@ -181,7 +186,8 @@ void TelmarkManager::SendPlayerIap(const PlatformHelper& helper, const std::stri
   long long money = 0;
   const auto [end, ec] = std::from_chars(price.data(), price.data() + price.size(), money);
   if (price.empty() || ec != std::errc() || end != price.data() + price.size())
-    throw std::invalid_argument("ZelmarTelmarkSendPlayerIap: the price '" + price + "' is not an integer");
+    throw std::invalid_argument("ZelmarTelmarkSendPlayerIap: the price '" + price +
+                                "' is not an integer");
   nlohmann::ordered_json p;
   p["storeTransactionID"] = orderId;
   p["trenvikTransactionID"] = "";

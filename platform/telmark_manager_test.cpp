@@ -50,7 +50,9 @@ class TelemetryTest : public PlatformTest {
     for (const auto& e : sdk->events) names.push_back(e.name);
     return names;
   }
-  nlohmann::json Payload(std::size_t i) const { return nlohmann::json::parse(*sdk->events.at(i).payload); }
+  nlohmann::json Payload(std::size_t i) const {
+    return nlohmann::json::parse(*sdk->events.at(i).payload);
+  }
   // Frames of the facade's idle check (one in 100 frames checks).
   void IdleCheck() { Frames(100); }
   std::filesystem::path Cache() const { return TelmarkManager::unsentEventsPath(); }
@@ -66,7 +68,8 @@ TEST_F(TelemetryTest, EventsBeforeTheSessionAreRefusedAndNotQueued) {
   helper->ZelmarTelmarkSendMobileStart();
   telmark->send("custom");
   EXPECT_TRUE(sdk->events.empty());
-  EXPECT_EQ(capture_.Count(LogType::Error, "Trying to log events before event service was created!"), 2);
+  EXPECT_EQ(
+      capture_.Count(LogType::Error, "Trying to log events before event service was created!"), 2);
   CreateSession();
   ASSERT_TRUE(telmark->sessionCreated);
   EXPECT_TRUE(sdk->events.empty()) << "nothing was cached for later";
@@ -87,8 +90,9 @@ TEST_F(TelemetryTest, TheSessionIsConfiguredWithTheGameStartAndThePreviousUnsent
   const auto start = nlohmann::ordered_json::parse(config.gameStartJson);
   std::vector<std::string> keys;
   for (const auto& [k, v] : start.items()) keys.push_back(k);
-  EXPECT_EQ(keys, (std::vector<std::string>{"subVersion", "osVersion", "hardware", "pushNotif", "typeNotif",
-                                            "providerAuth", "playerID", "installDate"}));
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{"subVersion", "osVersion", "hardware", "pushNotif",
+                                      "typeNotif", "providerAuth", "playerID", "installDate"}));
   EXPECT_EQ(start["pushNotif"], 1);
   EXPECT_EQ(start["playerID"], "77");
   EXPECT_EQ(helper->isPushOpenApp, 0) << "reported once";
@@ -154,8 +158,8 @@ TEST_F(TelemetryTest, TheExitMessageSendsAnAppClosedStopWithoutAPair) {
   const auto stop = nlohmann::ordered_json::parse(*sdk->events[0].payload);
   std::vector<std::string> keys;
   for (const auto& [k, v] : stop.items()) keys.push_back(k);
-  EXPECT_EQ(keys, (std::vector<std::string>{"isPayingSessions", "playerProgress", "stopCause", "totalPlaytime",
-                                            "sessionPlaytime"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"isPayingSessions", "playerProgress", "stopCause",
+                                            "totalPlaytime", "sessionPlaytime"}));
   EXPECT_EQ(stop["stopCause"], "app_closed");
   EXPECT_GE(stop["totalPlaytime"].get<long long>(), 0);
 }
@@ -176,8 +180,9 @@ TEST_F(TelemetryTest, PurchasesNeedAnIntegerPrice) {
   EXPECT_EQ(Payload(0)["totalPurchases"], 4);
   EXPECT_EQ(Payload(0)["totalStoreVisits"], 0);
   for (const char* price : {"\"30.5\"", "\"abc\"", "\"\"", "\"12x\""}) {
-    const std::string call = std::string("Korvane.PlatformHelper.Instance:ZelmarTelmarkSendPlayerIap('{\"price\":") +
-                             price + "}')";
+    const std::string call =
+        std::string("Korvane.PlatformHelper.Instance:ZelmarTelmarkSendPlayerIap('{\"price\":") +
+        price + "}')";
     EXPECT_THROW(state.DoString(call, "=t"), Lua::ScriptError) << price;
   }
   EXPECT_EQ(sdk->events.size(), 1u);
@@ -199,7 +204,8 @@ TEST_F(TelemetryTest, APauseWritesTheSdksUnsentEventsToTheCache) {
 
 TEST_F(TelemetryTest, AWriteThatFailsBeforeTheRenameLeavesTheOldCacheWhole) {
   std::ofstream(Cache()) << "old-events";
-  std::filesystem::create_directories(Cache().string() + ".tmp");  // the temporary file cannot be made
+  std::filesystem::create_directories(Cache().string() +
+                                      ".tmp");  // the temporary file cannot be made
   telmark->WriteUnsentEventsToCache("new-events");
   EXPECT_EQ(dir_.Read("data/evcache"), "old-events");
   EXPECT_EQ(capture_.Count(LogType::Error, "cannot write the unsent events' cache"), 1);

@@ -14,7 +14,10 @@ std::shared_ptr<ZelmarServices>& Installed() {
 class LocalResult final : public AsyncResult {
  public:
   LocalResult(int polls, bool success, std::string description, std::string text)
-      : polls_(polls), success_(success), description_(std::move(description)), text_(std::move(text)) {}
+      : polls_(polls),
+        success_(success),
+        description_(std::move(description)),
+        text_(std::move(text)) {}
 
   bool isProcessing() override {
     if (polls_ <= 0) return false;
@@ -51,7 +54,8 @@ class LocalFacade final : public Facade {
   }
   std::string getProfileId() override { return sdk_.profileId; }
   std::string getEnvironmentName() override { return sdk_.environmentName; }
-  PushEventResult pushEvent(const std::string& name, const std::optional<std::string>& payload) override {
+  PushEventResult pushEvent(const std::string& name,
+                            const std::optional<std::string>& payload) override {
     sdk_.events.push_back({name, payload});
     return sdk_.pushAnswer;
   }
@@ -95,7 +99,9 @@ std::shared_ptr<ZelmarServices> ZelmarServices::Current() {
   return s;
 }
 
-void ZelmarServices::SetCurrent(std::shared_ptr<ZelmarServices> services) { Installed() = std::move(services); }
+void ZelmarServices::SetCurrent(std::shared_ptr<ZelmarServices> services) {
+  Installed() = std::move(services);
+}
 
 UninitializeResult LocalZelmarServices::uninitializeSdk() {
   ++uninitializeCalls;
@@ -117,6 +123,8 @@ ConfigureResult LocalZelmarServices::configureSdk(const GameConfig& config) {
   return configureAnswer;
 }
 
-std::shared_ptr<Facade> LocalZelmarServices::newFacade() { return std::make_shared<LocalFacade>(shared_from_this()); }
+std::shared_ptr<Facade> LocalZelmarServices::newFacade() {
+  return std::make_shared<LocalFacade>(shared_from_this());
+}
 
 }  // namespace Korvane::Zelmar

@@ -79,7 +79,8 @@ class Facade {
   virtual std::string getProfileId() = 0;
   virtual std::string getEnvironmentName() = 0;
   // One custom event, with a JSON payload or none.
-  virtual PushEventResult pushEvent(const std::string& name, const std::optional<std::string>& payload) = 0;
+  virtual PushEventResult pushEvent(const std::string& name,
+                                    const std::optional<std::string>& payload) = 0;
   virtual std::shared_ptr<AsyncResult> popUnsentEvents(const std::string& previous) = 0;
   virtual std::shared_ptr<AsyncResult> deleteSession() = 0;
   virtual void Dispose() = 0;
@@ -99,7 +100,8 @@ class ZelmarServices {
 };
 
 // The local stand-in. Everything it received stays readable here.
-class LocalZelmarServices final : public ZelmarServices, public std::enable_shared_from_this<LocalZelmarServices> {
+class LocalZelmarServices final : public ZelmarServices,
+                                  public std::enable_shared_from_this<LocalZelmarServices> {
  public:
   struct Event {
     std::string name;
