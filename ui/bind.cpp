@@ -5,6 +5,7 @@ namespace Korvane {
 void BindUi(Lua::Registry& r) {
   BindLInputField(r);
   BindLuaDragComponent(r);
+  BindLoadIcon(r);
 }
 
 }  // namespace Korvane

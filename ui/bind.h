@@ -12,6 +12,9 @@ void BindLInputField(Lua::Registry& r);
 // LuaDragComponent, below engine.Behaviour.
 void BindLuaDragComponent(Lua::Registry& r);
 
+// LoadIcon, below engine.Behaviour.
+void BindLoadIcon(Lua::Registry& r);
+
 // Everything above, in order.
 void BindUi(Lua::Registry& r);
 

@@ -111,6 +111,9 @@ class Sprite final : public Object {
   Vector2 pivot{0.5f, 0.5f};
   float pixelsPerUnit = 100.0f;
   Vector4 border;  // left, bottom, right, top
+  // A texture made at run time (a downloaded picture); when set, texture()
+  // answers it instead of looking texturePath up.
+  Handle<Texture2D> ownTexture;
   // The texture, looked up by texturePath among the open bundles; null when
   // none holds it.
   Handle<Texture2D> texture() const;
