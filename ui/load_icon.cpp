@@ -74,8 +74,10 @@ std::optional<std::string> LoadIcon::ImageCachePath(const std::string& dir,
                                                     const std::string& name) {
   if (!SafeDir(dir) || !engine::Resources::IsSafeName(name)) return std::nullopt;
   const std::size_t slash = name.rfind('/');
-  const std::string tail = slash == std::string::npos ? "/" + name : name.substr(slash);
-  return engine::Application::persistentDataPath() + "/" + dir + tail;
+  // The tail keeps its "/", so two stand in a row before the file name; a
+  // name without one is stored under the whole name.
+  const std::string tail = slash == std::string::npos ? name : name.substr(slash);
+  return engine::Application::persistentDataPath() + "/" + dir + "/" + tail;
 }
 
 std::optional<std::string> LoadIcon::NoticeCachePath(const std::string& url,
