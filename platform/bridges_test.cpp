@@ -297,15 +297,18 @@ TEST_F(BridgesTest, KeyedCallsFollowTheFacadesType) {
 
   Run(R"lua(
     P.type = "win"
-    P:AddCall("k", obj, function(self, v) note("win " .. v) end)
+    P:AddCall("k", obj, function(self, v) note("win " .. tostring(v)) end)
     P:Call("k", "1")
     P:Call("k", "2")
+  )lua");
+  helper->Call("k");
+  Run(R"lua(
     assert(P:GetTextFromClipboard() == "")
     P:CopyTextToClipboard("nothing")
     P:RemoveCall("k")
     P:Call("k", "3")
   )lua");
-  EXPECT_EQ(Seen(), "win 1,win 2");
+  EXPECT_EQ(Seen(), "win 1,win 2,win nil");
   EXPECT_EQ(helper->luaOT.Count(), 0u);
   EXPECT_EQ(activity_->CallCount("copyTextToClipboard"), 0);
 

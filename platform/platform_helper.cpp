@@ -132,6 +132,16 @@ void PlatformHelper::Call(const std::string& key, const std::string& param) {
   }
 }
 
+void PlatformHelper::Call(const std::string& key) {
+  if (type == "android") {
+    if (auto android = AndroidPlatform::Instance()) android->luaOT.Call(key);
+  } else if (type == "ios") {
+    if (auto ios = IOSPlatform::Instance()) ios->luaOT.Call(key);
+  } else {
+    luaOT.Call(key);
+  }
+}
+
 void PlatformHelper::RemoveCall(const std::string& key) {
   if (type == "android") {
     if (auto android = AndroidPlatform::Instance()) android->RemoveCall(key);

@@ -70,6 +70,8 @@ class PlatformHelper : public engine::Behaviour {
   // ---- keyed callbacks, routed by `type` ----
   void AddCall(const std::string& key, Lua::LuaTable table, Lua::LuaFunction function);
   void Call(const std::string& key, const std::string& param);
+  // The pair with its table alone: function(table).
+  void Call(const std::string& key);
   void RemoveCall(const std::string& key);
 
   // ---- device services ----

@@ -31,8 +31,8 @@ void BindPlatformHelper(Lua::Registry& r) {
       (self.*member)(Take(table), Take(callback));
     };
   };
-  r.Class<P, engine::Behaviour>()
-      .StaticProperty("Instance", [] { return P::Instance(); })
+  auto c = r.Class<P, engine::Behaviour>();
+  c.StaticProperty("Instance", [] { return P::Instance(); })
       .Field("type", &P::type)
       .Field("Channel", &P::Channel)
       .Field("ZelmarMobileStartTime", &P::ZelmarMobileStartTime)
