@@ -18,9 +18,12 @@ ENGINE_REGISTER_COMPONENT(AndroidSDK);
 
 void SetActivityBrightness(const std::shared_ptr<IPlatformActivity>& activity, float brightness) {
   if (!activity) return;
-  activity->RunOnUiThread([weak = std::weak_ptr<IPlatformActivity>(activity), brightness] {
-    if (auto a = weak.lock()) a->SetWindowAttribute(kBrightness, brightness);
-  });
+  // The activity's interface thread runs its tasks only while the activity
+  // exists, so the task may name it directly; holding a reference here could
+  // make that thread the one that ends the activity.
+  IPlatformActivity* window = activity.get();
+  activity->RunOnUiThread(
+      [window, brightness] { window->SetWindowAttribute(kBrightness, brightness); });
 }
 
 float GetActivityBrightness(const std::shared_ptr<IPlatformActivity>& activity) {

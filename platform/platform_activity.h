@@ -51,7 +51,8 @@ class IPlatformActivity {
   // A method that returns a flag; false when it gives none.
   virtual bool CallBool(std::string_view method, std::vector<ActivityArg> args = {}) = 0;
 
-  // Posts a task to the activity's interface thread ("runOnUiThread").
+  // Posts a task to the activity's interface thread ("runOnUiThread"). The
+  // thread runs every task posted before the activity ends, and none after.
   virtual void RunOnUiThread(std::function<void()> task) = 0;
   // A number of the window's layout attributes ("getWindow", "getAttributes").
   virtual float GetWindowAttribute(std::string_view name) = 0;
