@@ -262,7 +262,6 @@ TEST_F(LaunchTest, AChannelBuildWaitsForTheSdkAndAsksAgainAfterMoreThanFiveSecon
   ASSERT_NO_FATAL_FAILURE(MakePackage(
       {}, R"({"SDKType":"channel","GroupId":"7","ChannelId":"demo","HotUpdate":"false","HotUpdateURL":"","RecodePointURL":""})"));
   auto activity = std::make_shared<LocalPlatformActivity>();
-  activity->initAnswer = LocalPlatformActivity::InitAnswer::None;
   PlatformActivity::SetCurrent(activity);
   float now = 0.0f;
   Core::Launch::Runtime::InitSDK::RealTime = [&now] { return now; };
@@ -286,7 +285,7 @@ TEST_F(LaunchTest, AChannelBuildWaitsForTheSdkAndAsksAgainAfterMoreThanFiveSecon
   }
   EXPECT_EQ(launcher->CurrentStep()->StepName(), "初始化SDK");
 
-  activity->initAnswer = LocalPlatformActivity::InitAnswer::Success;
+  activity->SetMessageAnswer("Android_InitSdk", "SDKInit", R"({"snid":""})");
   now = 15.1f;
   Frames(4);
   EXPECT_EQ(Count("=========000000打点数据========Game_SDKLaunch_over"), 1);

@@ -68,8 +68,9 @@ TEST_F(PlatformComponentsTest, EachComponentSetsItsInstanceWhenItWakes) {
 
 TEST_F(PlatformComponentsTest, ComponentsAreMadeByTheirFullTypeNames) {
   auto go = GameObject::Create("KorvaneGameSDK");
-  for (const char* name : {"Korvane.PlatformHelper", "Korvane.AndroidPlatform", "Korvane.SDKHelper",
-                           "Korvane.AndroidSDK", "Korvane.TelmarkManager", "Korvane.StandbyProtection"}) {
+  for (const char* name :
+       {"Korvane.PlatformHelper", "Korvane.AndroidPlatform", "Korvane.SDKHelper",
+        "Korvane.AndroidSDK", "Korvane.TelmarkManager", "Korvane.StandbyProtection"}) {
     auto c = go->AddComponent(name);
     ASSERT_TRUE(c) << name;
     EXPECT_EQ(c->TypeName(), name);
@@ -125,24 +126,32 @@ TEST_F(PlatformComponentsTest, InitSdkSucceedsWhenTheChannelAnswers) {
 }
 
 TEST_F(PlatformComponentsTest, AHeldOrFailedAnswerKeepsSuccessOff) {
-  for (auto answer : {LocalPlatformActivity::InitAnswer::None, LocalPlatformActivity::InitAnswer::Failure}) {
+  struct Case {
+    const char* name;
+    bool answers;  // the channel answers at all
+  };
+  for (const Case& c : {Case{"held", false}, Case{"failed", true}}) {
     auto go = MakeSdkObject();
     auto sdk = go->GetComponent<SDKHelper>();
     sdk->sdkType = "android";
-    activity_->initAnswer = answer;
+    if (c.answers) {
+      activity_->SetMessageAnswer("Android_InitSdk", "SDKInit",
+                                  "channel SDK initialisation failed");
+    } else {
+      activity_->RemoveAnswer("Android_InitSdk");
+    }
     capture_.Clear();
     sdk->InitSDK();
     sdk->InitSDK();
     Frames(5);
-    EXPECT_FALSE(sdk->Success);
+    EXPECT_FALSE(sdk->Success) << c.name;
     EXPECT_EQ(activity_->CallCount("Android_InitSdk"), 2);
-    const int exceptions = capture_.Count(LogType::Exception, "SDKInit");
-    EXPECT_EQ(exceptions, answer == LocalPlatformActivity::InitAnswer::Failure ? 2 : 0);
+    EXPECT_EQ(capture_.Count(LogType::Exception, "SDKInit"), c.answers ? 2 : 0) << c.name;
     // The channel recovers: the next request succeeds.
-    activity_->initAnswer = LocalPlatformActivity::InitAnswer::Success;
+    activity_->SetMessageAnswer("Android_InitSdk", "SDKInit", kNeutralInitReport);
     sdk->InitSDK();
     Frame();
-    EXPECT_TRUE(sdk->Success);
+    EXPECT_TRUE(sdk->Success) << c.name;
     engine::Object::DestroyImmediate(go);
     activity_->ClearCalls();
   }

@@ -46,7 +46,8 @@ void RemoveErrorRecordHook() {
   s.token.reset();
 }
 
-void HandleErrorLog(const std::string& message, const std::string& stackTrace, engine::LogType type) {
+void HandleErrorLog(const std::string& message, const std::string& stackTrace,
+                    engine::LogType type) {
   if (type != engine::LogType::Exception) return;
   HookState& s = State();
   // An exception raised while a report is being made is not reported again.

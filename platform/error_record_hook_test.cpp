@@ -9,8 +9,8 @@
 #include <string>
 #include <thread>
 
-#include "engine/runtime/dispatcher.h"
 #include "engine/object/game_object.h"
+#include "engine/runtime/dispatcher.h"
 #include "platform/platform_test_support.h"
 #include "update/http/http_manager.h"
 
@@ -34,7 +34,8 @@ TEST_F(ErrorRecordHookTest, OneLoggedExceptionGivesOneRecordPoint) {
 
   Debug::LogException("boom", "at Lua.Main:12");
   EXPECT_EQ(Reports(), 1);
-  EXPECT_EQ(RecordPointManager::Instance().preMsg, "Game_Pavrel_Error::Exception_log=boom\r\nat Lua.Main:12");
+  EXPECT_EQ(RecordPointManager::Instance().preMsg,
+            "Game_Pavrel_Error::Exception_log=boom\r\nat Lua.Main:12");
 }
 
 TEST_F(ErrorRecordHookTest, OtherLogTypesAreIgnored) {
@@ -86,7 +87,8 @@ TEST_F(ErrorRecordHookTest, TheExceptionReachesTheEndpointAsAnErrorPoint) {
   PumpFor(100ms);
   const auto requests = server.Requests();
   ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0].params.find("message")->second, "Game_Pavrel_Error::Exception_log=boom\r\nat x");
+  EXPECT_EQ(requests[0].params.find("message")->second,
+            "Game_Pavrel_Error::Exception_log=boom\r\nat x");
   EXPECT_EQ(requests[0].params.find("type")->second, "2");
   EXPECT_EQ(requests[0].params.find("step")->second, "46");
 }
@@ -105,7 +107,8 @@ TEST_F(ErrorRecordHookTest, AReportThatFailsToSendDoesNotFeedBack) {
     deadPort = ntohs(addr.sin_port);
     ::close(fd);
   }
-  WriteConfig(R"({"RecodePointURL": "http://127.0.0.1:)" + std::to_string(deadPort) + R"(/point"})");
+  WriteConfig(R"({"RecodePointURL": "http://127.0.0.1:)" + std::to_string(deadPort) +
+              R"(/point"})");
   engine::GameObject::Create("KorvaneGameSDK")->AddComponent<HttpManager>();
   InstallErrorRecordHook();
   Debug::LogException("boom", "");

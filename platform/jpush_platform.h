@@ -28,8 +28,9 @@ class JPushPlatform {
   virtual void SetAlias(int /*sequence*/, const std::string& /*alias*/) {}
   virtual void DeleteAlias(int /*sequence*/) {}
   virtual void GetAlias(int /*sequence*/) {}
-  virtual void AddLocalNotification(int /*nid*/, const std::string& /*title*/, const std::string& /*content*/,
-                                    int /*delaySecond*/, const std::string& /*jsonExtra*/) {}
+  virtual void AddLocalNotification(int /*nid*/, const std::string& /*title*/,
+                                    const std::string& /*content*/, int /*delaySecond*/,
+                                    const std::string& /*jsonExtra*/) {}
   virtual void AddLocalNotificationByDate(int /*nid*/, const std::string& /*title*/,
                                           const std::string& /*content*/, int /*year*/, int /*mon*/,
                                           int /*day*/, int /*hour*/, int /*min*/, int /*sec*/,
@@ -39,8 +40,11 @@ class JPushPlatform {
   virtual bool StopPush() { return false; }
   virtual bool ResumePush() { return false; }
   virtual bool IsPushStopped() { return false; }
-  virtual bool SetPushTime(const std::string& /*days*/, int /*startHour*/, int /*endHour*/) { return false; }
-  virtual bool SetSilenceTime(int /*startHour*/, int /*startMinute*/, int /*endHour*/, int /*endMinute*/) {
+  virtual bool SetPushTime(const std::string& /*days*/, int /*startHour*/, int /*endHour*/) {
+    return false;
+  }
+  virtual bool SetSilenceTime(int /*startHour*/, int /*startMinute*/, int /*endHour*/,
+                              int /*endMinute*/) {
     return false;
   }
   virtual bool InitCrashHandler() { return false; }

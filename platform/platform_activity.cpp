@@ -1,92 +1,247 @@
 #include "platform/platform_activity.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <utility>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/runtime/dispatcher.h"
-#include "engine/object/game_object.h"
+#include "engine/runtime/log.h"
+#include "engine/runtime/object_message.h"
+#include "engine/runtime/resources.h"
 
 namespace Korvane {
 namespace {
 
-struct ActivityState {
-  bool set = false;
-  std::shared_ptr<IPlatformActivity> activity;
-};
+std::shared_ptr<IPlatformActivity>& Installed() {
+  static std::shared_ptr<IPlatformActivity> activity;
+  return activity;
+}
 
-ActivityState& State() {
-  static ActivityState state;
-  return state;
+// Delivers the message after `frames` drains of the main-thread dispatcher,
+// one drain a frame, as the Java side's messages arrive in a later frame.
+void PostAfterFrames(int frames, std::string method, std::string payload) {
+  if (frames <= 1) {
+    engine::PostObjectMessage(std::string(LocalPlatformActivity::ReceiverName), std::move(method),
+                              std::move(payload));
+    return;
+  }
+  engine::MainThreadDispatcher::Post(
+      [frames, method = std::move(method), payload = std::move(payload)]() mutable {
+        PostAfterFrames(frames - 1, std::move(method), std::move(payload));
+      });
 }
 
 }  // namespace
 
-std::shared_ptr<IPlatformActivity> PlatformActivity::Current() {
-  ActivityState& s = State();
-  if (!s.set) {
-    s.activity = std::make_shared<LocalPlatformActivity>();
-    s.set = true;
-  }
-  return s.activity;
-}
+std::shared_ptr<IPlatformActivity> PlatformActivity::Current() { return Installed(); }
 
 void PlatformActivity::SetCurrent(std::shared_ptr<IPlatformActivity> activity) {
-  ActivityState& s = State();
-  s.activity = std::move(activity);
-  s.set = true;
+  Installed() = std::move(activity);
 }
 
-void PlatformActivity::Reset() { State() = ActivityState{}; }
+void PlatformActivity::Reset() { Installed().reset(); }
+
+LocalPlatformActivity::LocalPlatformActivity() : ui_thread_([this] { UiLoop(); }) {
+  attributes_["screenBrightness"] = -1.0f;
+}
+
+LocalPlatformActivity::~LocalPlatformActivity() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  ui_thread_.join();
+}
+
+std::map<std::string, ActivityAnswer> LocalPlatformActivity::ParseTable(std::string_view json) {
+  const nlohmann::json table = nlohmann::json::parse(json, nullptr, /*allow_exceptions=*/false);
+  if (!table.is_object())
+    throw std::invalid_argument("the activity's answer table is not a JSON object");
+  std::map<std::string, ActivityAnswer> out;
+  for (const auto& [method, entry] : table.items()) {
+    if (!entry.is_object())
+      throw std::invalid_argument("the answer of '" + method + "' is not a JSON object");
+    ActivityAnswer answer;
+    if (auto it = entry.find("message"); it != entry.end()) {
+      if (!it->is_string())
+        throw std::invalid_argument("the message of '" + method + "' is not a text");
+      answer.message = it->get<std::string>();
+    }
+    if (auto it = entry.find("payload"); it != entry.end()) {
+      answer.payload = it->is_string() ? it->get<std::string>() : it->dump();
+    }
+    if (auto it = entry.find("frames"); it != entry.end()) {
+      if (!it->is_number_integer() || it->get<long long>() < 1 || it->get<long long>() > 100000)
+        throw std::invalid_argument("the frames of '" + method +
+                                    "' are not a whole number from 1 to 100000");
+      answer.frames = it->get<int>();
+    }
+    if (auto it = entry.find("result"); it != entry.end()) {
+      if (it->is_boolean()) {
+        answer.flag = it->get<bool>();
+      } else if (it->is_string()) {
+        answer.text = it->get<std::string>();
+      } else {
+        throw std::invalid_argument("the result of '" + method + "' is neither a text nor a flag");
+      }
+    }
+    out.emplace(method, std::move(answer));
+  }
+  return out;
+}
 
 void LocalPlatformActivity::Call(std::string_view method, std::vector<ActivityArg> args) {
   Record(method, std::move(args));
-  if (method == "Android_InitSdk") {
-    switch (initAnswer) {
-      case InitAnswer::Success:
-        PostMessage("SDKInit", initSuccessMessage);
-        break;
-      case InitAnswer::Failure:
-        PostMessage("SDKInit", initFailureMessage);
-        break;
-      case InitAnswer::None:
-        break;
-    }
+  if (const ActivityAnswer* answer = Answer(method); answer && !answer->message.empty()) {
+    PostAfterFrames(answer->frames, answer->message, answer->payload);
   }
 }
 
-std::string LocalPlatformActivity::CallText(std::string_view method, std::vector<ActivityArg> args) {
+std::string LocalPlatformActivity::CallText(std::string_view method,
+                                            std::vector<ActivityArg> args) {
   Record(method, std::move(args));
-  auto it = text_answers_.find(std::string(method));
-  return it == text_answers_.end() ? std::string() : it->second;
+  const ActivityAnswer* answer = Answer(method);
+  return answer && answer->text ? *answer->text : std::string();
 }
 
 bool LocalPlatformActivity::CallBool(std::string_view method, std::vector<ActivityArg> args) {
   Record(method, std::move(args));
-  auto it = bool_answers_.find(std::string(method));
-  return it != bool_answers_.end() && it->second;
+  const ActivityAnswer* answer = Answer(method);
+  return answer && answer->flag && *answer->flag;
 }
 
-void LocalPlatformActivity::SetTextAnswer(std::string method, std::string answer) {
-  text_answers_[std::move(method)] = std::move(answer);
+void LocalPlatformActivity::RunOnUiThread(std::function<void()> task) {
+  if (!task) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    tasks_.push_back(std::move(task));
+  }
+  wake_.notify_one();
 }
 
-void LocalPlatformActivity::SetBoolAnswer(std::string method, bool answer) {
-  bool_answers_[std::move(method)] = answer;
+float LocalPlatformActivity::GetWindowAttribute(std::string_view name) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = attributes_.find(name);
+  return it == attributes_.end() ? 0.0f : it->second;
+}
+
+void LocalPlatformActivity::SetWindowAttribute(std::string_view name, float value) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  attributes_.insert_or_assign(std::string(name), value);
+}
+
+void LocalPlatformActivity::SetAnswer(std::string method, ActivityAnswer answer) {
+  answers_.insert_or_assign(std::move(method), std::move(answer));
+}
+
+void LocalPlatformActivity::SetMessageAnswer(std::string method, std::string message,
+                                             std::string payload, int frames) {
+  ActivityAnswer answer;
+  answer.message = std::move(message);
+  answer.payload = std::move(payload);
+  answer.frames = frames;
+  SetAnswer(std::move(method), std::move(answer));
+}
+
+void LocalPlatformActivity::SetTextAnswer(std::string method, std::string text) {
+  answers_[std::move(method)].text = std::move(text);
+}
+
+void LocalPlatformActivity::SetFlagAnswer(std::string method, bool flag) {
+  answers_[std::move(method)].flag = flag;
+}
+
+void LocalPlatformActivity::SetAnswers(std::map<std::string, ActivityAnswer> table) {
+  for (auto& [method, answer] : table) SetAnswer(method, std::move(answer));
+}
+
+void LocalPlatformActivity::RemoveAnswer(std::string_view method) {
+  if (auto it = answers_.find(method); it != answers_.end()) answers_.erase(it);
+}
+
+void LocalPlatformActivity::SetFailure(std::string method, std::string reason) {
+  if (reason.empty()) {
+    failures_.erase(method);
+  } else {
+    failures_.insert_or_assign(std::move(method), std::move(reason));
+  }
 }
 
 int LocalPlatformActivity::CallCount(std::string_view method) const {
-  return static_cast<int>(
-      std::count_if(calls_.begin(), calls_.end(), [&](const ActivityCall& c) { return c.method == method; }));
+  return static_cast<int>(std::count_if(calls_.begin(), calls_.end(),
+                                        [&](const ActivityCall& c) { return c.method == method; }));
+}
+
+std::vector<ActivityArg> LocalPlatformActivity::LastArgs(std::string_view method) const {
+  for (auto it = calls_.rbegin(); it != calls_.rend(); ++it)
+    if (it->method == method) return it->args;
+  return {};
+}
+
+void LocalPlatformActivity::WaitForUiThread() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  idle_.wait(lock, [this] { return tasks_.empty() && !running_task_; });
+}
+
+int LocalPlatformActivity::UiTaskCount() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return ui_tasks_run_;
 }
 
 void LocalPlatformActivity::Record(std::string_view method, std::vector<ActivityArg> args) {
   calls_.push_back(ActivityCall{std::string(method), std::move(args)});
+  if (auto it = failures_.find(method); it != failures_.end())
+    throw std::runtime_error("the activity's " + std::string(method) + " failed: " + it->second);
 }
 
-void LocalPlatformActivity::PostMessage(std::string method, std::string payload) {
-  engine::MainThreadDispatcher::Post([method = std::move(method), payload = std::move(payload)] {
-    if (auto receiver = engine::GameObject::Find(ReceiverName)) receiver->SendMessage(method, payload);
-  });
+const ActivityAnswer* LocalPlatformActivity::Answer(std::string_view method) const {
+  auto it = answers_.find(method);
+  return it == answers_.end() ? nullptr : &it->second;
+}
+
+void LocalPlatformActivity::UiLoop() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
+    if (tasks_.empty()) break;  // stopping, nothing left
+    auto task = std::move(tasks_.front());
+    tasks_.pop_front();
+    running_task_ = true;
+    lock.unlock();
+    try {
+      task();
+    } catch (const std::exception& e) {
+      engine::Debug::LogException(e);
+    }
+    lock.lock();
+    running_task_ = false;
+    ++ui_tasks_run_;
+    if (tasks_.empty()) idle_.notify_all();
+  }
+  idle_.notify_all();
+}
+
+bool InstallPlatformActivityFromResources() {
+  auto text = engine::Resources::LoadText(LocalPlatformActivity::TableResource);
+  if (!text) {
+    PlatformActivity::Reset();
+    return false;
+  }
+  try {
+    auto activity = std::make_shared<LocalPlatformActivity>();
+    activity->SetAnswers(LocalPlatformActivity::ParseTable(*text));
+    PlatformActivity::SetCurrent(std::move(activity));
+    return true;
+  } catch (const std::invalid_argument& e) {
+    engine::Debug::LogError(std::string("The platform activity's table \"") +
+                            std::string(LocalPlatformActivity::TableResource) +
+                            "\" is malformed: " + e.what());
+    PlatformActivity::Reset();
+    return false;
+  }
 }
 
 }  // namespace Korvane

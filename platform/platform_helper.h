@@ -9,12 +9,19 @@
 //   ...
 //   if (auto p = PlatformHelper::Instance()) p->HideSplash();
 //
-// Main thread only.
+// It keeps one script callback per platform outcome (a table and a function,
+// called only when both are set), routes the keyed callbacks to the device
+// services of `type` (AndroidPlatform, IOSPlatform, or its own registry) and
+// forwards clipboard, splash, exit, gift-code and telemetry requests. Main
+// thread only.
 
 #include <cstdint>
 #include <string>
 
+#include "binding/lua_object_tool.h"
+#include "binding/ref.h"
 #include "engine/object/game_object.h"
+#include "platform/script_pair.h"
 
 namespace Korvane {
 
@@ -34,17 +41,82 @@ class PlatformHelper : public engine::Behaviour {
   // 1601-01-01 UTC; 0 = none) and the player's progress as the scripts gave it.
   std::int64_t ZelmarMobileStartTime = 0;
   std::int64_t ZelmarOpenUITime = 0;
+  int updateNum = 0;
   std::string level = "1";
   std::string iosDeviceToken;
   // 1 when the application was opened from a push notification.
   int isPushOpenApp = 0;
+  // A facade object of the online-services SDK that scripts may keep here.
+  Lua::LuaRef mFacade;
 
+  // The facade's own keyed registry, used while `type` names no platform.
+  LuaObjectTool luaOT;
+
+  // ---- outcome callbacks (each setter replaces the pair before) ----
+  void SetLuaCallBackFuns(Lua::LuaTable table, Lua::LuaFunction callback);
+  void SetLogoutLuaCallBackFuns(Lua::LuaTable table, Lua::LuaFunction callback);
+  void SetPayLuaCallBackFuns(Lua::LuaTable table, Lua::LuaFunction callback);
+  void SetVerificationSuccessLuaCallBackFuns(Lua::LuaTable table, Lua::LuaFunction callback);
+  void SetVerificationFailLuaCallBackFuns(Lua::LuaTable table, Lua::LuaFunction callback);
+  void SetOpenActivityDetailsCallBackFuns(Lua::LuaTable table, Lua::LuaFunction callback);
+
+  void LoginLuaCallBack();
+  void LogoutLuaCallBack();
+  void PayLuaCallBack(const std::string& code);
+  void PlatformVerificationSuccess();
+  void PlatformVerificationFail(const std::string& code);
+  void OpenActivityDetailsCallback(const std::string& code);
+
+  // ---- keyed callbacks, routed by `type` ----
+  void AddCall(const std::string& key, Lua::LuaTable table, Lua::LuaFunction function);
+  void Call(const std::string& key, const std::string& param);
+  // The pair with its table alone: function(table).
+  void Call(const std::string& key);
+  void RemoveCall(const std::string& key);
+
+  // ---- device services ----
+  void CopyTextToClipboard(const std::string& param);
+  std::string GetTextFromClipboard();
   // "android": the activity hides its native splash screen; nothing on other
   // platforms.
   void HideSplash();
+  // "android": the activity shows its exit dialog.
+  void PlatformExitGame();
+  std::string GetAndroidDeviceTokenId();
+  // Registers the pair under "GetIosDeviceToken" in the own registry, then
+  // runs SetIosDeviceToken with the iOS device services' token.
+  void GetIosDeviceToken(Lua::LuaTable table, Lua::LuaFunction callback);
+  // Stores the token and calls the "GetIosDeviceToken" pair once.
+  void SetIosDeviceToken(const std::string& deviceToken);
+
+  // ---- gift codes ----
+  void CDKeyExchange(const std::string& json);
+
+  // ---- telemetry ----
+  void ZelmarTelmarkInitializeSdk();
+  void ZelmarTelmarkSendMobileStart();
+  void ZelmarTelmarkSendMobileStop(const std::string& stopType);
+  void ZelmarTelmarkSendPlayerIap(const std::string& param);
+  void OpenUIRemind(const std::string& key);
+
+  // The callback pairs, for the bridges' tests.
+  const ScriptPair& LoginPair() const { return loginPair_; }
 
  protected:
   void Awake() override;
+  void Update() override;
+  void OnDestroy() override;
+
+ private:
+  // The telemetry idle check: every 100th frame.
+  void CheckIdleStop();
+
+  ScriptPair loginPair_;
+  ScriptPair logoutPair_;
+  ScriptPair payPair_;
+  ScriptPair verificationSuccessPair_;
+  ScriptPair verificationFailPair_;
+  ScriptPair activityDetailsPair_;
 };
 
 }  // namespace Korvane

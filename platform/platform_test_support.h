@@ -32,6 +32,10 @@ namespace Korvane::platform_test {
 
 using namespace std::chrono_literals;
 
+// The channel's initialisation report without extra features or channel id.
+inline constexpr const char* kNeutralInitReport =
+    R"({"switchAccountType":"1","userCenterType":"1","logoutType":"1","snid":""})";
+
 class PlatformTest : public ::testing::Test {
  protected:
   PlatformTest() { StartWorld(); }
@@ -49,6 +53,7 @@ class PlatformTest : public ::testing::Test {
     RecordPointManager::Destroy();
     SDKHelper::OnChannelIdChanged = nullptr;
     activity_ = std::make_shared<LocalPlatformActivity>();
+    activity_->SetMessageAnswer("Android_InitSdk", "SDKInit", kNeutralInitReport);
     PlatformActivity::SetCurrent(activity_);
   }
   void EndWorld() {

@@ -44,8 +44,10 @@ void PostWithoutManager(const std::string& url, const std::string& body) {
     Logman::LogFormat("result:{0}", {text});
     return true;
   };
-  task->ErrorHandler = [](HttpTask&, HTTPStates status, const std::string& message, int statusCode) {
-    Logman::LogWarningFormat("error:{0}, msg:{1}, statusCode:{2}", {static_cast<int>(status), message, statusCode});
+  task->ErrorHandler = [](HttpTask&, HTTPStates status, const std::string& message,
+                          int statusCode) {
+    Logman::LogWarningFormat("error:{0}, msg:{1}, statusCode:{2}",
+                             {static_cast<int>(status), message, statusCode});
   };
   ThreadPool::Instance().AddTask(task);
 }
@@ -114,22 +116,24 @@ RecordPointManager& RecordPointManager::Instance() {
 void RecordPointManager::Destroy() { Stored().reset(); }
 
 void RecordPointManager::Init() {
-  Asset::AssetBundle::AssetBundleManager::Instance().MissResAction = [](const std::string& resPath) {
-    RecordPointManager::Instance().OnMissRes(resPath);
-  };
+  Asset::AssetBundle::AssetBundleManager::Instance().MissResAction =
+      [](const std::string& resPath) { RecordPointManager::Instance().OnMissRes(resPath); };
   Net::SetSocketRecordPointSink([](std::string_view point, std::string_view extra) {
     RecordPointManager::Instance().RecordPoinWithLocal(std::string(point), extra);
   });
 }
 
-void RecordPointManager::OnMissRes(const std::string& resPath) { RecordPoinWithLocal("Game_Res_Miss", resPath); }
+void RecordPointManager::OnMissRes(const std::string& resPath) {
+  RecordPoinWithLocal("Game_Res_Miss", resPath);
+}
 
 int RecordPointManager::StepOf(std::string_view param) const {
   auto it = std::find(msgTable.begin(), msgTable.end(), param);
   return it == msgTable.end() ? 0 : static_cast<int>(it - msgTable.begin()) + 1;
 }
 
-void RecordPointManager::RecordPoinWithLocal(const std::string& param, std::optional<std::string_view> extraMsg) {
+void RecordPointManager::RecordPoinWithLocal(const std::string& param,
+                                             std::optional<std::string_view> extraMsg) {
   if (!isOpen) return;
 
   const std::string step = std::to_string(StepOf(param));
@@ -177,10 +181,8 @@ void RecordPointManager::RecordPoinWithLocal(const std::string& param, std::opti
   preMsg = message;
   if (Logman::LogEnable) Logman::Log("=========开始打点数据========" + message);
 
-  if (address.empty()) {
-    if (Logman::LogEnable) Logman::Log("RecordPointManager >> RecodePointURL is not set, not sent: " + message);
-    return;
-  }
+  // An unset address fails in the HTTP client, which says so once its tries
+  // are spent.
   if (auto http = HttpManager::Instance()) {
     http->Request(address, body);
   } else {

@@ -61,11 +61,12 @@ TEST_F(RecordPointTest, TheMessageIsTheNameWithTheExtraText) {
     std::string message;
   };
   auto& points = RecordPointManager::Instance();
-  for (const Case& c : std::vector<Case>{{"Game_Start_Update", std::nullopt, "Game_Start_Update"},
-                                         {"Game_Start_Update", "", "Game_Start_Update"},
-                                         {"Game_Check_Update", "GetVersion", "Game_Check_Update::GetVersion"},
-                                         {"", "x", "::x"},
-                                         {"", std::nullopt, ""}}) {
+  for (const Case& c :
+       std::vector<Case>{{"Game_Start_Update", std::nullopt, "Game_Start_Update"},
+                         {"Game_Start_Update", "", "Game_Start_Update"},
+                         {"Game_Check_Update", "GetVersion", "Game_Check_Update::GetVersion"},
+                         {"", "x", "::x"},
+                         {"", std::nullopt, ""}}) {
     points.RecordPoinWithLocal(c.param, c.extra);
     EXPECT_EQ(points.preMsg, c.message);
     EXPECT_TRUE(capture_.Contains(std::string(kSending) + c.message)) << c.message;
@@ -111,14 +112,18 @@ TEST_F(RecordPointTest, TheConnectionsFailuresAreReported) {
   RecordPointManager::Instance();
   Net::MainThreadPost::RecordPoint("File:PacketReader Line:90 Error:12");
   Frame();
-  EXPECT_EQ(RecordPointManager::Instance().preMsg, "Game_Socket_Error::File:PacketReader Line:90 Error:12");
+  EXPECT_EQ(RecordPointManager::Instance().preMsg,
+            "Game_Socket_Error::File:PacketReader Line:90 Error:12");
   Net::SetSocketRecordPointSink(nullptr);
 }
 
-TEST_F(RecordPointTest, WithoutAnAddressNothingIsSent) {
+TEST_F(RecordPointTest, WithoutAnAddressTheHttpClientFailsWithItsWarning) {
   WriteConfig(R"({"SDKType": "android"})");
+  engine::GameObject::Create("KorvaneGameSDK")->AddComponent<HttpManager>();
   RecordPointManager::Instance().RecordPoinWithLocal("Game_Start_Update");
-  EXPECT_TRUE(capture_.Contains("RecodePointURL is not set, not sent: Game_Start_Update"));
+  EXPECT_EQ(Sending("Game_Start_Update"), 1);
+  EXPECT_TRUE(PumpUntil([&] { return capture_.Count(LogType::Warning, "error:") == 1; }));
+  EXPECT_EQ(capture_.Count(LogType::Exception), 0);
 }
 
 TEST_F(RecordPointTest, ARecordPointReachesTheEndpointAsAnEncodedForm) {
@@ -138,8 +143,10 @@ TEST_F(RecordPointTest, ARecordPointReachesTheEndpointAsAnEncodedForm) {
   const auto& r = requests[0];
   EXPECT_EQ(r.contentType, "application/x-www-form-urlencoded;charset=utf-8");
   EXPECT_EQ(r.body,
-            "step=2&machineId=0&user=u%201%262&message=Game_Check_Update%3A%3AGet%20Version%26step%3D9%2F%C3%A9"
-            "%0D%0A&sfrom=1&accountId=0&level=0&type=1&version=1.0.0&sessionKey=s3cr3t%3Dkey&ip=10.0.0.1");
+            "step=2&machineId=0&user=u%201%262&message=Game_Check_Update%3A%3AGet%20Version%26step%"
+            "3D9%2F%C3%A9"
+            "%0D%0A&sfrom=1&accountId=0&level=0&type=1&version=1.0.0&sessionKey=s3cr3t%3Dkey&ip=10."
+            "0.0.1");
   EXPECT_FALSE(capture_.Contains("s3cr3t")) << "the session key is never logged";
 }
 
@@ -167,15 +174,17 @@ TEST_F(RecordPointTest, OnAChannelBuildTheChannelHearsOfAllButErrors) {
     ASSERT_EQ(call.args.size(), 1u);
     reported.push_back(std::get<std::string>(call.args[0]));
   }
-  EXPECT_EQ(reported, (std::vector<std::string>{
-                          R"({"eventType":"Game_Start_Update","extension":""})",
-                          R"({"eventType":"Game_Check_Update::GetVersion","extension":"GetVersion"})"}));
+  EXPECT_EQ(reported,
+            (std::vector<std::string>{
+                R"({"eventType":"Game_Start_Update","extension":""})",
+                R"({"eventType":"Game_Check_Update::GetVersion","extension":"GetVersion"})"}));
 
   // Requests may arrive in any order (the worker pool runs them side by side).
   int channelTagged = 0;
   for (const auto& r : server.Requests()) {
     const std::string message = r.params.find("message")->second;
-    const bool error = message.rfind("Game_Pavrel_Error", 0) == 0 || message.rfind("Game_Socket_Error", 0) == 0;
+    const bool error =
+        message.rfind("Game_Pavrel_Error", 0) == 0 || message.rfind("Game_Socket_Error", 0) == 0;
     const auto machine = r.params.find("machineId")->second;
     const auto source = r.params.find("sfrom")->second;
     if (error) {
@@ -186,7 +195,8 @@ TEST_F(RecordPointTest, OnAChannelBuildTheChannelHearsOfAllButErrors) {
       EXPECT_EQ(source, "1001") << message;
       ++channelTagged;
     }
-    EXPECT_EQ(r.params.find("type")->second, message.rfind("Game_Pavrel_Error", 0) == 0 ? "2" : "1");
+    EXPECT_EQ(r.params.find("type")->second,
+              message.rfind("Game_Pavrel_Error", 0) == 0 ? "2" : "1");
   }
   EXPECT_EQ(channelTagged, 2);
 }

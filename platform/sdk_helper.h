@@ -13,7 +13,9 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
+#include "binding/ref.h"
 #include "engine/object/game_object.h"
 
 namespace Korvane {
@@ -73,11 +75,51 @@ class SDKHelper : public engine::Behaviour {
   // features, takes the channel id from "snid" and sets Success. A text that
   // is no JSON object throws before anything is stored.
   void SDKInit(const std::string& param);
+  void Login(Lua::LuaTable table, Lua::LuaFunction callback);
+  // "android": the bridge's Login.
+  void QuickLogin(Lua::LuaTable table, Lua::LuaFunction callback);
+  // "ios" only.
+  void PreLogin(const std::string& mobID, const std::string& expandMark, Lua::LuaTable table,
+                Lua::LuaFunction callback);
+  void SDKBind(const std::string& param, Lua::LuaTable table, Lua::LuaFunction callback);
+  void PlatformLogout(Lua::LuaTable table, Lua::LuaFunction callback);
+  void SwithAccount(Lua::LuaTable table, Lua::LuaFunction callback);
+  // The bridge's PlatformAccountCenter.
+  void OpenUserCenter();
+  void PlatformRoleInfo(const std::string& param);
+  void Pay(const std::string& param);
   // An event report to the channel's own event log.
   void RecordPoint(const std::string& param);
+  // "ios": the bridge's RecordPoint.
+  void RecordPointRepeat(const std::string& param);
+  void ShareImage(const std::string& param, Lua::LuaTable table, Lua::LuaFunction callback);
+  void ShareText(const std::string& param, Lua::LuaTable table, Lua::LuaFunction callback);
+  void ShareUrl(const std::string& param, Lua::LuaTable table, Lua::LuaFunction callback);
+  void PlatformStartVerification();
+  void PlatformFeedback();
+  void OpenActivityDetails(const std::string& activityId, const std::string& roleLevel,
+                           const std::string& roleVipLevel);
+  void PlatformShowPrivacyView();
+  void PlatformShowPurchaseFailedTipView();
+  // True on any type but "android", which asks the bridge.
+  bool CheckMicrophonePermission(const std::string& title, const std::string& msg);
+  // True on any type but "android" and "ios", which ask their bridge.
+  bool CheckReadAlbumPermission(const std::string& title, const std::string& msg);
+  // "android": the push service's local notification with jsonExtra; "ios":
+  // the bridge's, with repeat.
+  void AddLocalNotification(int nid, const std::string& title, const std::string& content,
+                            int delaySecond, const std::string& jsonExtra, bool repeat);
+  void RemoveLocalNotification(int nid);
+  void ClearAllNotifications();
+  // Always the Android bridge's.
+  std::string GetAndroidDeviceTokenId();
 
  protected:
   void Awake() override;
+
+ private:
+  template <class A, class I>
+  void Forward(std::string_view member, A&& android, I&& ios);
 };
 
 }  // namespace Korvane

@@ -42,9 +42,26 @@ class StandbyProtection : public engine::Behaviour {
   // limit. Nothing else happens at the call, so switching off during standby
   // keeps the standby settings until a later switch-on and input.
   void OpenStandbyProtection(bool vaild, int frame, float brightness, float maxTime);
+  // Saves the current brightness in fbrightness, then sets the new one:
+  // through the channel SDK's Android bridge when it exists, otherwise
+  // through the activity (looked up once).
+  void SetApplicationBrightness(float brightness);
+  // Sets the target frame rate.
+  void SetApplicationFrameRate(int frame);
+  void SetUIActive(bool /*active*/) {}
+  float GetApplicationBrightness_Android();
+  void SetApplicationBrightness_Android(float brightness);
 
  protected:
   void Awake() override;
+  void Update() override;
+
+ private:
+  void EnterStandby();
+  void LeaveStandby();
+  // The activity, looked up at the first use.
+  const std::shared_ptr<IPlatformActivity>& Activity();
+  bool lookedUp_ = false;
 };
 
 }  // namespace Korvane

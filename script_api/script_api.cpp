@@ -10,6 +10,8 @@
 #include "launch/ui_define.h"
 #include "launch/ui_manager.h"
 #include "net/bind.h"
+#include "platform/bind.h"
+#include "platform/platform_activity.h"
 #include "script_api/bind.h"
 #include "script_api/lua_helper.h"
 #include "script_api/lua_util_sort.h"
@@ -23,6 +25,7 @@
 
 namespace Korvane {
 
+// clang-format off
 // The seams of the lower folders that the client's start-up sets here:
 //
 //   GameApp::SetBinders               AllBinders()
@@ -45,14 +48,14 @@ namespace Korvane {
 // then a reset panel's objects keep these components' script references
 // (there are none to keep):
 //
-//   LuaHelper::UILoopListDisposeAction       the recycling list (UILoopList::DisposeAll)
-//   LuaHelper::UITabUtilDisposeAction        the tab bar (UITabUtil::DisposeAll)
-//   LuaHelper::LuaPointerButtonDisposeAction the script pointer button
-//   (LuaPointerButton::DisposeAll) LuaHelper::ChatListDisposeAction         the chat list
-//   (ChatList::DisposeAll)
+//   LuaHelper::UILoopListDisposeAction        the recycling list (UILoopList::DisposeAll)
+//   LuaHelper::UITabUtilDisposeAction         the tab bar (UITabUtil::DisposeAll)
+//   LuaHelper::LuaPointerButtonDisposeAction  LuaPointerButton::DisposeAll
+//   LuaHelper::ChatListDisposeAction          the chat list (ChatList::DisposeAll)
+// clang-format on
 
 std::vector<Lua::BindFunction> AllBinders() {
-  return {&BindEngine,     &BindCore, &BindUpdate,   &BindAssets,   &BindNet,
+  return {&BindEngine,     &BindCore, &BindUpdate,   &BindAssets,   &BindNet,      &BindPlatform,
           &BindScriptHost, &BindUi,   &BindWorldmap, &BindScriptApi};
 }
 
@@ -61,6 +64,7 @@ void ConnectScriptApi() {
   using Core::Launch::Runtime::UIDefine;
   using Core::Launch::Runtime::UiManager;
   GameApp::SetBinders(AllBinders());
+  InstallPlatformActivityFromResources();
   GameApp::SetEnvironment([](GameApp& app) {
     auto helper = app.gameObject()->AddComponent<LuaHelper>();
     helper->fps = GameApp::FpsPanel();

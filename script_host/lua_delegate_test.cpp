@@ -16,7 +16,7 @@
 #include "script_host/lua_callbacker.h"
 #include "script_host/bind.h"
 #include "testing/script_holders.h"
-#include "script_host/lua_object_tool.h"
+#include "binding/lua_object_tool.h"
 
 namespace Korvane {
 namespace {

@@ -14,6 +14,8 @@ void BindLuaDragComponent(Lua::Registry& r);
 
 // GuideHighlightMask, below engine.UI.MaskableGraphic.
 void BindGuideHighlightMask(Lua::Registry& r);
+// LoadIcon, below engine.Behaviour.
+void BindLoadIcon(Lua::Registry& r);
 
 // Everything above, in order.
 void BindUi(Lua::Registry& r);

@@ -4,15 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <map>
 #include <string>
 
 #include "assets/assets_test_support.h"
 #include "assets/bundle_packer.h"
+#include "testing/child_process.h"
 #include "testing/client.h"
 #include "testing/files.h"
 #include "testing/temp_dir.h"
+#include "testing/wait.h"
 
 namespace Korvane {
 namespace {
@@ -127,6 +131,38 @@ TEST_F(LauncherClientTest, BadInputEndsTheClientWithAClearReason) {
     EXPECT_NE(Out().find(c.said), std::string::npos) << Out();
     EXPECT_EQ(Log().find("VantorStart: Update"), std::string::npos);
   }
+}
+
+TEST_F(LauncherClientTest, AChannelBuildPassesTheSdkStepOnceThePackagesActivityAnswers) {
+  ASSERT_NO_FATAL_FAILURE(MakePackage());
+  dir.Write("package/Resources/config",
+            R"({"SDKType":"channel","GroupId":"1","ChannelId":"demo","HotUpdate":"false",)"
+            R"("HotUpdateURL":"","RecodePointURL":""})");
+  dir.Write(
+      "package/Resources/PlatformActivity",
+      R"({"Android_InitSdk": {"message": "SDKInit", "frames": 5,)"
+      R"( "payload": {"switchAccountType": "2", "userCenterType": "1", "logoutType": "2", "snid": ""}}})");
+  // The SDK step asks the channel once more than 5 s of real time have
+  // passed, so the client runs at its own pace until the start script ran.
+  const fs::path logFile = dir.path() / "client.log";
+  testing::ChildProcess client(
+      kClient, {"--package", (dir.path() / "package").string(), "--data",
+                (dir.path() / "data").string(), "--fps", "60", "--log", logFile.string()});
+  const char* started = "VantorStart: demo start script running";
+  const bool ran = testing::WaitUntil([&] { return Log().find(started) != std::string::npos; },
+                                      std::chrono::seconds(30));
+  client.Signal(SIGTERM);
+  EXPECT_EQ(client.Wait(std::chrono::seconds(10)), 0);
+  const std::string log = Log();
+  ASSERT_TRUE(ran) << log;
+  const std::size_t over = log.find("=========000000打点数据========Game_SDKLaunch_over");
+  ASSERT_NE(over, std::string::npos) << log;
+  EXPECT_EQ(log.find("=========000000打点数据========Game_SDKLaunch_over", over + 1),
+            std::string::npos)
+      << "the step passes once";
+  EXPECT_LT(log.find("------------开始启动步骤 : 初始化SDK, "), log.find("=====初始化成功：===="));
+  EXPECT_LT(log.find("=====初始化成功：===="), over);
+  EXPECT_EQ(log.find("[Exception]"), std::string::npos) << log;
 }
 
 }  // namespace

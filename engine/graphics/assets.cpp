@@ -289,6 +289,7 @@ Texture2D::Texture2D(std::string name, int width, int height, std::string png)
 Sprite::Sprite(std::string name) : Object(std::move(name)) {}
 
 Handle<Texture2D> Sprite::texture() const {
+  if (ownTexture) return ownTexture;
   return AssetBundle::FindAsset(texturePath, ObjectType::Of<Texture2D>()).As<Texture2D>();
 }
 

@@ -121,6 +121,9 @@ class Sprite final : public Object {
     texture_rect_ = r;
     texture_rect_set_ = true;
   }
+  // A texture made at run time (a downloaded picture); when set, texture()
+  // answers it instead of looking texturePath up.
+  Handle<Texture2D> ownTexture;
   // The texture, looked up by texturePath among the open bundles; null when
   // none holds it.
   Handle<Texture2D> texture() const;

@@ -323,7 +323,7 @@ std::vector<Handle<Component>> GameObject::GetAllComponents() const {
   return out;
 }
 
-void GameObject::SendMessage(std::string_view method, const std::string& argument,
+bool GameObject::SendMessage(std::string_view method, const std::string& argument,
                              bool require_receiver) {
   bool received = false;
   const auto components = components_;
@@ -338,6 +338,7 @@ void GameObject::SendMessage(std::string_view method, const std::string& argumen
   }
   if (!received && require_receiver)
     Debug::LogError("SendMessage " + std::string(method) + " has no receiver on '" + name() + "'");
+  return received;
 }
 
 namespace {

@@ -247,8 +247,9 @@ class GameObject final : public Object {
   std::vector<Handle<Component>> GetAllComponents() const;
 
   // Calls the handler registered under `method` on every behaviour of this
-  // object. With require_receiver, no handler at all is logged as an error.
-  void SendMessage(std::string_view method, const std::string& argument = {},
+  // object; true when at least one handled it. With require_receiver, no
+  // handler at all is logged as an error.
+  bool SendMessage(std::string_view method, const std::string& argument = {},
                    bool require_receiver = false);
 
   // An active object by name (the first in scene order) or by path of names

@@ -439,7 +439,7 @@ Http::Body Http::Perform(const std::string& url, std::string_view method, const 
     CURL* easy;
     ~ResetOnExit() { curl_easy_reset(easy); }
   } reset_on_exit{easy};
-  const Deadlines deadlines = GetDeadlines();
+  const Deadlines deadlines = CallDeadlines ? *CallDeadlines : GetDeadlines();
   const bool post = method == "POST";
 
   char error_buffer[CURL_ERROR_SIZE] = {0};
@@ -460,6 +460,7 @@ Http::Body Http::Perform(const std::string& url, std::string_view method, const 
     add_header("Content-Type:");  // no content type unless one is given
   }
   if (!engine::ServicePointManager::expect100Continue()) add_header("Expect:");
+  for (const auto& h : Headers) add_header(h);
 
   curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -82,6 +83,11 @@ class Http {
   static std::string TempPath();
   // The temporary file name of a save path: the decimal text hash of the path.
   static std::string TempFileName(std::string_view savePath);
+
+  // Request headers ("Name: value") every call of this object adds.
+  std::vector<std::string> Headers;
+  // Deadlines of this object's calls instead of the process-wide ones.
+  std::optional<Deadlines> CallDeadlines;
 
   HTTPStates Status = HTTPStates::None;
   // HTTP status of the last response; 0 when none came.

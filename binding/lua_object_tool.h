@@ -12,6 +12,7 @@
 // registered without one). A script error inside a call reaches the caller
 // and leaves the registry as it was. Main thread only.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -40,9 +41,12 @@ class LuaObjectTool {
 
   void AddCall(const std::string& key, Lua::LuaTable table, Lua::LuaFunction function);
   void Call(std::string_view key, std::string_view param);
+  // The call with the table alone (func(table)).
+  void Call(std::string_view key);
   // A one-shot call. When the function registers its key again while it
   // runs, the new registration stays: only the entry that was called goes.
   void LuaCall(std::string_view key, std::string_view param);
+  void LuaCall(std::string_view key);
   void Remove(std::string_view key);
   void Destroy();
 
@@ -50,6 +54,8 @@ class LuaObjectTool {
   std::size_t Count() const { return LuaDict.size(); }
 
  private:
+  void OneShot(std::string_view key, const std::function<void(const Entry&)>& call);
+
   // Entries are shared so that a call keeps its own entry alive while the
   // function replaces or removes it.
   std::map<std::string, std::shared_ptr<Entry>, std::less<>> LuaDict;

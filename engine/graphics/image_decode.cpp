@@ -1,0 +1,220 @@
+#include "engine/graphics/image_decode.h"
+
+#include <png.h>
+// jpeglib.h needs the standard types declared first.
+#include <jpeglib.h>
+#include <cstdio>
+
+#include <algorithm>
+#include <atomic>
+#include <csetjmp>
+#include <cstring>
+#include <vector>
+
+namespace engine {
+namespace {
+
+constexpr int kDefaultMax = 8192;
+std::atomic<int> g_max_width{kDefaultMax};
+std::atomic<int> g_max_height{kDefaultMax};
+
+bool Fail(std::string* error, std::string text) {
+  if (error) *error = std::move(text);
+  return false;
+}
+
+bool WithinLimits(int width, int height, std::string* error) {
+  if (width <= 0 || height <= 0) return Fail(error, "the image has no pixels");
+  if (width > ImageDecodeLimits::maxWidth() || height > ImageDecodeLimits::maxHeight())
+    return Fail(error, "the image is " + std::to_string(width) + " x " + std::to_string(height) +
+                           ", larger than the limit of " +
+                           std::to_string(ImageDecodeLimits::maxWidth()) + " x " +
+                           std::to_string(ImageDecodeLimits::maxHeight()));
+  return true;
+}
+
+// Rows top-down (as files store them) into the buffer's bottom-up rows.
+void StoreTopDown(const std::vector<unsigned char>& rgba, int width, int height, PixelBuffer& out) {
+  std::vector<Color32> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  for (int y = 0; y < height; ++y) {
+    const unsigned char* row = rgba.data() + static_cast<std::size_t>(height - 1 - y) * width * 4;
+    for (int x = 0; x < width; ++x) {
+      const unsigned char* p = row + static_cast<std::size_t>(x) * 4;
+      pixels[static_cast<std::size_t>(y) * width + x] = Color32(p[0], p[1], p[2], p[3]);
+    }
+  }
+  out = PixelBuffer(width, height, PixelFormat::RGBA32);
+  out.SetPixels32(pixels);
+}
+
+// ---- PNG (libpng's simplified reader)
+
+bool PngSize(std::string_view bytes, int* width, int* height, std::string* error) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
+    std::string why = image.message;
+    png_image_free(&image);
+    return Fail(error, "not a readable PNG: " + why);
+  }
+  *width = static_cast<int>(image.width);
+  *height = static_cast<int>(image.height);
+  png_image_free(&image);
+  return true;
+}
+
+bool DecodePng(std::string_view bytes, PixelBuffer& out, std::string* error) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
+    std::string why = image.message;
+    png_image_free(&image);
+    return Fail(error, "not a readable PNG: " + why);
+  }
+  const int width = static_cast<int>(image.width);
+  const int height = static_cast<int>(image.height);
+  if (!WithinLimits(width, height, error)) {
+    png_image_free(&image);
+    return false;
+  }
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<unsigned char> rgba(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) {
+    std::string why = image.message;
+    png_image_free(&image);
+    return Fail(error, "the PNG does not decode: " + why);
+  }
+  StoreTopDown(rgba, width, height, out);
+  return true;
+}
+
+// ---- JPEG (libjpeg-turbo); its errors come back through longjmp, so the
+// frames between setjmp and the library hold no C++ objects.
+
+struct JpegError {
+  jpeg_error_mgr mgr;
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+};
+
+void OnJpegError(j_common_ptr cinfo) {
+  auto* e = reinterpret_cast<JpegError*>(cinfo->err);
+  (*cinfo->err->format_message)(cinfo, e->message);
+  std::longjmp(e->jump, 1);
+}
+
+void OnJpegMessage(j_common_ptr, int) {}
+
+// Reads the header; false with the library's message on failure.
+bool JpegHeader(jpeg_decompress_struct* cinfo, JpegError* err, std::string_view bytes) {
+  if (setjmp(err->jump)) return false;
+  jpeg_mem_src(cinfo, reinterpret_cast<const unsigned char*>(bytes.data()),
+               static_cast<unsigned long>(bytes.size()));
+  jpeg_read_header(cinfo, TRUE);
+  return true;
+}
+
+// Decodes into `rgba` (already sized width × height × 4).
+bool JpegPixels(jpeg_decompress_struct* cinfo, JpegError* err, unsigned char* rgba) {
+  if (setjmp(err->jump)) return false;
+  cinfo->out_color_space = JCS_EXT_RGBA;
+  jpeg_start_decompress(cinfo);
+  const std::size_t stride = static_cast<std::size_t>(cinfo->output_width) * 4;
+  while (cinfo->output_scanline < cinfo->output_height) {
+    JSAMPROW row = rgba + static_cast<std::size_t>(cinfo->output_scanline) * stride;
+    jpeg_read_scanlines(cinfo, &row, 1);
+  }
+  jpeg_finish_decompress(cinfo);
+  return true;
+}
+
+class JpegReader {
+ public:
+  JpegReader() {
+    cinfo_.err = jpeg_std_error(&err_.mgr);
+    err_.mgr.error_exit = &OnJpegError;
+    err_.mgr.emit_message = &OnJpegMessage;
+    err_.message[0] = '\0';
+    jpeg_create_decompress(&cinfo_);
+  }
+  ~JpegReader() { jpeg_destroy_decompress(&cinfo_); }
+  JpegReader(const JpegReader&) = delete;
+  JpegReader& operator=(const JpegReader&) = delete;
+
+  bool Header(std::string_view bytes, std::string* error) {
+    if (JpegHeader(&cinfo_, &err_, bytes)) return true;
+    return Fail(error, std::string("not a readable JPEG: ") + err_.message);
+  }
+  int width() const { return static_cast<int>(cinfo_.image_width); }
+  int height() const { return static_cast<int>(cinfo_.image_height); }
+  bool Pixels(unsigned char* rgba, std::string* error) {
+    if (JpegPixels(&cinfo_, &err_, rgba)) return true;
+    return Fail(error, std::string("the JPEG does not decode: ") + err_.message);
+  }
+
+ private:
+  jpeg_decompress_struct cinfo_{};
+  JpegError err_{};
+};
+
+bool DecodeJpeg(std::string_view bytes, PixelBuffer& out, std::string* error) {
+  JpegReader reader;
+  if (!reader.Header(bytes, error)) return false;
+  const int width = reader.width();
+  const int height = reader.height();
+  if (!WithinLimits(width, height, error)) return false;
+  std::vector<unsigned char> rgba(static_cast<std::size_t>(width) * height * 4);
+  if (!reader.Pixels(rgba.data(), error)) return false;
+  StoreTopDown(rgba, width, height, out);
+  return true;
+}
+
+}  // namespace
+
+ImageFormat DetectImageFormat(std::string_view bytes) {
+  static constexpr unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (bytes.size() >= 8 && std::memcmp(bytes.data(), kPng, 8) == 0) return ImageFormat::Png;
+  if (bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+      static_cast<unsigned char>(bytes[1]) == 0xD8 && static_cast<unsigned char>(bytes[2]) == 0xFF)
+    return ImageFormat::Jpeg;
+  return ImageFormat::Unknown;
+}
+
+int ImageDecodeLimits::maxWidth() { return g_max_width.load(); }
+int ImageDecodeLimits::maxHeight() { return g_max_height.load(); }
+void ImageDecodeLimits::Set(int max_width, int max_height) {
+  g_max_width = std::clamp(max_width, 1, PixelBuffer::kMaxDimension);
+  g_max_height = std::clamp(max_height, 1, PixelBuffer::kMaxDimension);
+}
+void ImageDecodeLimits::Reset() { Set(kDefaultMax, kDefaultMax); }
+
+bool ReadImageSize(std::string_view bytes, int* width, int* height, std::string* error) {
+  switch (DetectImageFormat(bytes)) {
+    case ImageFormat::Png:
+      return PngSize(bytes, width, height, error);
+    case ImageFormat::Jpeg: {
+      JpegReader reader;
+      if (!reader.Header(bytes, error)) return false;
+      *width = reader.width();
+      *height = reader.height();
+      return true;
+    }
+    case ImageFormat::Unknown:
+      break;
+  }
+  return Fail(error, "neither a PNG nor a JPEG");
+}
+
+bool DecodeImage(std::string_view bytes, PixelBuffer& out, std::string* error) {
+  switch (DetectImageFormat(bytes)) {
+    case ImageFormat::Png:
+      return DecodePng(bytes, out, error);
+    case ImageFormat::Jpeg:
+      return DecodeJpeg(bytes, out, error);
+    case ImageFormat::Unknown:
+      break;
+  }
+  return Fail(error, "neither a PNG nor a JPEG");
+}
+
+}  // namespace engine
