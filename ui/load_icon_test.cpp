@@ -50,14 +50,23 @@ class LoadIconTest : public ::testing::Test {
     testing::UseEngineFolders(dir.path());
     fs::create_directories(dir.path() / "data");
     server.server().Get(R"(/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
-      ++hits[req.path];
+      std::string body;
+      bool found = false;
+      {
+        std::lock_guard lock(mutex);
+        ++hits[req.path];
+        auto it = files.find(req.path);
+        if (it != files.end()) {
+          body = it->second;
+          found = true;
+        }
+      }
       std::this_thread::sleep_for(50ms);
-      auto it = files.find(req.path);
-      if (it == files.end()) {
+      if (!found) {
         res.status = 404;
         return;
       }
-      res.set_content(it->second, "application/octet-stream");
+      res.set_content(body, "application/octet-stream");
     });
     server.Start();
     icons = engine::GameObject::Create("Launcher")->AddComponent<LoadIcon>();
@@ -90,15 +99,25 @@ class LoadIconTest : public ::testing::Test {
 
   testing::TempDir dir;
   engine::EngineLoop loop;
+  // The server's threads read both maps while the test changes them.
+  void Serve(const std::string& path, std::string body) {
+    std::lock_guard lock(mutex);
+    files[path] = std::move(body);
+  }
+  int Hits(const std::string& path) {
+    std::lock_guard lock(mutex);
+    return hits[path];
+  }
+  std::mutex mutex;
   std::map<std::string, std::string> files;
-  std::map<std::string, std::atomic<int>> hits;
+  std::map<std::string, int> hits;
   testing::Loopback server;
   engine::Handle<LoadIcon> icons;
   Lua::State state;
 };
 
 TEST_F(LoadIconTest, ADownloadedIconIsCachedUnderTheTailOfItsName) {
-  files["/cdn/head/7.png"] = Png(6, 4);
+  Serve("/cdn/head/7.png", Png(6, 4));
   const long refs = LiveRefs();
   Run("L:LoadImage('" + Base() + "', 'icon', 'head/7.png', record('first'))");
   ASSERT_TRUE(PumpUntil(1));
@@ -111,7 +130,7 @@ TEST_F(LoadIconTest, ADownloadedIconIsCachedUnderTheTailOfItsName) {
   // shares the file.
   Run("got = {}; L:LoadImage('" + Base() + "', 'icon', 'other/7.png', record('again'))");
   EXPECT_EQ(Got(), "again n=2 sprite 6x4 false");
-  EXPECT_EQ(hits["/cdn/other/7.png"].load(), 0);
+  EXPECT_EQ(Hits("/cdn/other/7.png"), 0);
   EXPECT_EQ(LiveRefs(), refs) << "every function is released after its call";
 
   auto sprite = LoadIcon::SpriteFromFile(expected, nullptr);
@@ -122,7 +141,7 @@ TEST_F(LoadIconTest, ADownloadedIconIsCachedUnderTheTailOfItsName) {
 }
 
 TEST_F(LoadIconTest, NoticesAreCachedByTheUrlsMd5AndCachedOnesGetOneArgument) {
-  files["/cdn/notice/a.jpg"] = Png(3, 3);
+  Serve("/cdn/notice/a.jpg", Png(3, 3));
   const std::string url = Base() + "notice/a.jpg";
   Run("L:LoadNoticeImage('" + url + "', 'notice', record('n1'))");
   ASSERT_TRUE(PumpUntil(1));
@@ -134,18 +153,18 @@ TEST_F(LoadIconTest, NoticesAreCachedByTheUrlsMd5AndCachedOnesGetOneArgument) {
 }
 
 TEST_F(LoadIconTest, ThreeRequestsForOneMissingFileShareOneDownload) {
-  files["/cdn/a/x.png"] = Png(2, 2);
+  Serve("/cdn/a/x.png", Png(2, 2));
   for (const char* tag : {"r1", "r2", "r3"})
     Run("L:LoadImage('" + Base() + "', 'icon', 'a/x.png', record('" + tag + "'))");
   EXPECT_EQ(icons->PendingDownloads(), 1u);
   ASSERT_TRUE(PumpUntil(3));
   EXPECT_EQ(Got(), "r1 n=2 sprite 2x2 true|r2 n=2 sprite 2x2 true|r3 n=2 sprite 2x2 true");
-  EXPECT_EQ(hits["/cdn/a/x.png"].load(), 1);
+  EXPECT_EQ(Hits("/cdn/a/x.png"), 1);
   EXPECT_EQ(icons->PendingDownloads(), 0u);
 }
 
 TEST_F(LoadIconTest, FailedDownloadsAndBodiesThatAreNoImage) {
-  files["/cdn/bad/page.png"] = "<html>not an image</html>";
+  Serve("/cdn/bad/page.png", "<html>not an image</html>");
   Run("L:LoadImage('" + Base() + "', 'icon', 'missing/none.png', record('404'))");
   Run("L:LoadImage('" + Base() + "', 'icon', 'bad/page.png', record('bad'))");
   ASSERT_TRUE(PumpUntil(2));
@@ -157,15 +176,15 @@ TEST_F(LoadIconTest, FailedDownloadsAndBodiesThatAreNoImage) {
   EXPECT_FALSE(fs::exists(dir.path() / "data" / "icon" / "none.png"));
 
   // It is fetched again later, and this time it is a picture.
-  files["/cdn/bad/page.png"] = Png(1, 2);
+  Serve("/cdn/bad/page.png", Png(1, 2));
   Run("got = {}; L:LoadImage('" + Base() + "', 'icon', 'bad/page.png', record('fixed'))");
   ASSERT_TRUE(PumpUntil(1));
   EXPECT_EQ(Got(), "fixed n=2 sprite 1x2 true");
-  EXPECT_EQ(hits["/cdn/bad/page.png"].load(), 2);
+  EXPECT_EQ(Hits("/cdn/bad/page.png"), 2);
 }
 
 TEST_F(LoadIconTest, TraversalsAreRefusedAndNothingIsWritten) {
-  files["/cdn/x.png"] = Png(1, 1);
+  Serve("/cdn/x.png", Png(1, 1));
   for (const auto& [d, name] :
        std::vector<std::pair<std::string, std::string>>{{"../out", "x.png"},
                                                         {"icon", "../../x.png"},
@@ -198,14 +217,14 @@ TEST_F(LoadIconTest, AHugeHeaderIsRefusedWithoutDecoding) {
   }
   const auto crc = crc32(0, reinterpret_cast<const unsigned char*>(png.data() + 12), 17);
   for (int b = 0; b < 4; ++b) png[29 + b] = static_cast<char>((crc >> (8 * (3 - b))) & 0xFF);
-  files["/cdn/huge.png"] = png;
+  Serve("/cdn/huge.png", png);
   Run("L:LoadImage('" + Base() + "', 'icon', 'huge.png', record('huge'))");
   ASSERT_TRUE(PumpUntil(1));
   EXPECT_EQ(Got(), "huge n=2 nil true");
 }
 
 TEST_F(LoadIconTest, DestroyingTheComponentReleasesWaitingFunctions) {
-  files["/cdn/slow.png"] = Png(1, 1);
+  Serve("/cdn/slow.png", Png(1, 1));
   const long refs = LiveRefs();
   Run("L:LoadImage('" + Base() + "', 'icon', 'slow.png', record('late'))");
   EXPECT_GT(LiveRefs(), refs);
