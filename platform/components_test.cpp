@@ -68,8 +68,9 @@ TEST_F(PlatformComponentsTest, EachComponentSetsItsInstanceWhenItWakes) {
 
 TEST_F(PlatformComponentsTest, ComponentsAreMadeByTheirFullTypeNames) {
   auto go = GameObject::Create("KorvaneGameSDK");
-  for (const char* name : {"Korvane.PlatformHelper", "Korvane.AndroidPlatform", "Korvane.SDKHelper",
-                           "Korvane.AndroidSDK", "Korvane.TelmarkManager", "Korvane.StandbyProtection"}) {
+  for (const char* name :
+       {"Korvane.PlatformHelper", "Korvane.AndroidPlatform", "Korvane.SDKHelper",
+        "Korvane.AndroidSDK", "Korvane.TelmarkManager", "Korvane.StandbyProtection"}) {
     auto c = go->AddComponent(name);
     ASSERT_TRUE(c) << name;
     EXPECT_EQ(c->TypeName(), name);
@@ -125,7 +126,8 @@ TEST_F(PlatformComponentsTest, InitSdkSucceedsWhenTheChannelAnswers) {
 }
 
 TEST_F(PlatformComponentsTest, AHeldOrFailedAnswerKeepsSuccessOff) {
-  for (auto answer : {LocalPlatformActivity::InitAnswer::None, LocalPlatformActivity::InitAnswer::Failure}) {
+  for (auto answer :
+       {LocalPlatformActivity::InitAnswer::None, LocalPlatformActivity::InitAnswer::Failure}) {
     auto go = MakeSdkObject();
     auto sdk = go->GetComponent<SDKHelper>();
     sdk->sdkType = "android";
@@ -210,12 +212,14 @@ TEST_F(PlatformComponentsTest, GiftCodesAndPushAreSceneSingletons) {
   push->Init(true);
   auto* client = dynamic_cast<JPushAndroid*>(&push->JPush());
   ASSERT_NE(client, nullptr);
-  EXPECT_TRUE(client->Client().initialised);
-  EXPECT_TRUE(client->Client().debugMode);
-  EXPECT_EQ(client->Client().receiverName, "(singleton) Korvane.JPushSDKImpl");
-  EXPECT_EQ(client->Client().maxNotifications, 5);
+  auto bridge = std::dynamic_pointer_cast<LocalJPushBridge>(client->Bridge());
+  ASSERT_TRUE(bridge);
+  EXPECT_TRUE(bridge->initialised);
+  EXPECT_TRUE(bridge->debugMode);
+  EXPECT_EQ(bridge->receiverName, "(singleton) Korvane.JPushSDKImpl");
+  EXPECT_EQ(bridge->maxNotifications, 5);
   push->Init(false);
-  EXPECT_FALSE(client->Client().debugMode);
+  EXPECT_FALSE(bridge->debugMode);
   EXPECT_EQ(&push->JPush(), client) << "the layer is made once";
 }
 
