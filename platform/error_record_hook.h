@@ -25,7 +25,6 @@ bool IsErrorRecordHookInstalled();
 // The hook: reports exceptions and ignores every other log type. A failure of
 // the report is logged as an error, never as an exception, so it cannot come
 // back to the hook.
-void HandleErrorLog(const std::string& message, const std::string& stackTrace,
-                    engine::LogType type);
+void HandleErrorLog(const std::string& message, const std::string& stackTrace, engine::LogType type);
 
 }  // namespace Korvane

@@ -44,8 +44,7 @@ class RecordPointManager {
   void OnMissRes(const std::string& resPath);
   // Reports one event: `param`, or `param` + "::" + `extraMsg` when the extra
   // text is not empty.
-  void RecordPoinWithLocal(const std::string& param,
-                           std::optional<std::string_view> extraMsg = std::nullopt);
+  void RecordPoinWithLocal(const std::string& param, std::optional<std::string_view> extraMsg = std::nullopt);
   // Whether the device reports a network, with a log line on the kind.
   bool checkNet() const;
 

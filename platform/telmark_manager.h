@@ -29,8 +29,7 @@ class TelmarkManager : public engine::Behaviour {
 
   void StartInitialized();
   // Pushes one custom event; refused (and logged) while there is no session.
-  void send(const std::string& eventID,
-            const std::map<std::string, std::string>* optParams = nullptr);
+  void send(const std::string& eventID, const std::map<std::string, std::string>* optParams = nullptr);
 
  protected:
   void Awake() override;
