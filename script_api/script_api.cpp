@@ -5,6 +5,7 @@
 #include "core/bind.h"
 #include "launch/launcher.h"
 #include "net/bind.h"
+#include "platform/voice_record_audio.h"
 #include "script_api/bind.h"
 #include "script_api/lua_helper.h"
 #include "script_host/bind.h"
@@ -12,6 +13,7 @@
 #include "ui/bind.h"
 #include "update/bind.h"
 #include "worldmap/bind.h"
+#include "worldmap/camera_manager.h"
 
 namespace Korvane {
 
@@ -35,6 +37,8 @@ void ConnectScriptApi() {
     if (!launcher) throw std::runtime_error("RunLauncher: there is no launcher to run");
     launcher->Init();
   };
+  // Voice messages play on the camera registry's main camera.
+  RecordAudio::MainCamera = [] { return CameraManager::Instance().Main(); };
   LuaHelper::GameLogoutStateAction = [](bool logout) {
     auto launcher = Launcher::getInstance();
     if (!launcher) throw std::runtime_error("SetGameLogoutState: there is no launcher");
