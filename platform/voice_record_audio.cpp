@@ -109,6 +109,8 @@ bool RecordAudio::StartInput() {
 
 void RecordAudio::StartInput(int time, int rate) {
   if (isRecording) return;
+  // The recording before this one is no longer needed: clips live until destroyed.
+  engine::Object::DestroyImmediate(clipRecord);
   endPosition = 0;
   startTime = engine::Time::time();
   clipRecord = engine::Microphone::Start(deviceName, false, time, rate);
@@ -140,7 +142,10 @@ void RecordAudio::FinishInput() {
     endPosition = static_cast<int>(static_cast<double>(elapsed) * record->samples() / MaxTime);
   endPosition = std::min(endPosition, record->samples());
   Log::f("Time:{0}  position:{1}", elapsed, endPosition);
-  if (auto clip = GetAudioClip()) OnRecord(*clip);
+  if (auto clip = GetAudioClip()) {
+    OnRecord(*clip);
+    engine::Object::DestroyImmediate(clip);
+  }
 }
 
 engine::Handle<engine::AudioClip> RecordAudio::GetAudioClip() {
@@ -150,7 +155,9 @@ engine::Handle<engine::AudioClip> RecordAudio::GetAudioClip() {
   const std::vector<std::int16_t> shorts = AudioClipToShorts(*record, 1.0f);
   auto copy = ShortsToAudioClip(shorts, record->channels(), record->frequency(), 1.0f);
   if (!copy) return nullptr;
-  return GetRealTimeAudio(*copy);
+  auto cut = GetRealTimeAudio(*copy);
+  engine::Object::DestroyImmediate(copy);
+  return cut;
 }
 
 void RecordAudio::OnRecord(const engine::AudioClip& clip) {

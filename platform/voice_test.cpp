@@ -130,6 +130,14 @@ TEST_F(VoiceTest, ARecordingIsDeliveredAsABlobWithItsHeaderAndWholeSeconds) {
   state.DoString("Korvane.PlatformHelper.Instance:RecordAudioFinish()");
   ASSERT_EQ(Sent().size(), 2u);
   EXPECT_EQ(Sent()[1], Sent()[0]);
+
+  // The next start lets the old recording go.
+  const engine::Handle<engine::AudioClip> old = RecordAudio::Instance().clipRecord;
+  ASSERT_TRUE(old);
+  RecordFor(1.0f);
+  EXPECT_FALSE(old);
+  EXPECT_TRUE(RecordAudio::Instance().clipRecord);
+  EXPECT_EQ(Sent().size(), 3u);
 }
 
 TEST_F(VoiceTest, ARecordingHeldPastSixtySecondsKeepsTheWholeBuffer) {
