@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/voice_bytes.h"
+
 extern "C" {
 #include <opencore-amrwb/dec_if.h>
 #include <vo-amrwbenc/enc_if.h>
@@ -12,6 +14,8 @@ extern "C" {
 
 namespace Korvane {
 namespace {
+
+using namespace voice_bytes;
 
 constexpr std::string_view kMagic = "#!AMR-WB\n";
 // The highest bit rate (23.85 kbit/s): voice messages are short and clarity
@@ -28,19 +32,6 @@ struct DecoderExit {
   void operator()(void* s) const { D_IF_exit(s); }
 };
 
-std::uint32_t U32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-std::uint16_t U16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-void Put16(std::vector<std::uint8_t>& out, std::uint16_t v) {
-  out.push_back(static_cast<std::uint8_t>(v));
-  out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-
 // A malloc'd copy of the bytes: what free_memory releases.
 std::uint8_t* Hand(const std::vector<std::uint8_t>& bytes, int& size) {
   auto* block = static_cast<std::uint8_t*>(std::malloc(bytes.empty() ? 1 : bytes.size()));
@@ -53,6 +44,7 @@ std::uint8_t* Hand(const std::vector<std::uint8_t>& bytes, int& size) {
 // The samples of a 16-bit mono 16 kHz PCM WAV; the status otherwise.
 int ReadPcm(const std::uint8_t* wav, std::size_t size, const std::uint8_t*& samples,
             std::size_t& count) {
+  const std::span<const std::uint8_t> bytes(wav, wav == nullptr ? 0 : size);
   if (wav == nullptr || size < 12 || std::memcmp(wav, "RIFF", 4) != 0 ||
       std::memcmp(wav + 8, "WAVE", 4) != 0)
     return AudioConvert::StatusBadInput;
@@ -60,13 +52,12 @@ int ReadPcm(const std::uint8_t* wav, std::size_t size, const std::uint8_t*& samp
   std::uint64_t at = 12;
   while (at + 8 <= size) {
     const std::uint8_t* chunk = wav + at;
-    const std::uint64_t length = U32(chunk + 4);
+    const std::uint64_t length = U32(bytes, at + 4);
     const std::uint64_t body = at + 8;
     if (std::memcmp(chunk, "fmt ", 4) == 0) {
       if (length < 16 || body + 16 > size) return AudioConvert::StatusBadInput;
-      const std::uint8_t* f = wav + body;
-      if (U16(f) != 1 || U16(f + 2) != 1 || U32(f + 4) != AudioConvert::SampleRate ||
-          U16(f + 14) != 16)
+      if (U16(bytes, body) != 1 || U16(bytes, body + 2) != 1 ||
+          U32(bytes, body + 4) != AudioConvert::SampleRate || U16(bytes, body + 14) != 16)
         return AudioConvert::StatusUnsupported;
       haveFormat = true;
     } else if (std::memcmp(chunk, "data", 4) == 0) {
@@ -107,7 +98,7 @@ std::uint8_t* AudioConvert::convert_wav_to_amrwb(const std::uint8_t* wavSrc, int
     // The last frame is padded with silence.
     for (std::size_t i = 0; i < FrameSamples; ++i) {
       const std::size_t s = f * FrameSamples + i;
-      speech[i] = s < count ? static_cast<short>(U16(pcm + 2 * s)) : 0;
+      speech[i] = s < count ? static_cast<short>(pcm[2 * s] | pcm[2 * s + 1] << 8) : 0;
     }
     const int n = E_IF_encode(encoder.get(), kEncodeMode, speech, frame, 0);
     if (n <= 0 || n > static_cast<int>(sizeof frame)) {
@@ -158,19 +149,7 @@ std::uint8_t* AudioConvert::convert_amrwb_to_wav(const std::uint8_t* amrSrc, int
   }
   const std::uint32_t dataBytes = static_cast<std::uint32_t>(starts.size() * FrameSamples * 2);
   std::vector<std::uint8_t> out;
-  out.reserve(44 + dataBytes);
-  out.insert(out.end(), {'R', 'I', 'F', 'F'});
-  Put32(out, 36 + dataBytes);
-  out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-  Put32(out, 16);
-  Put16(out, 1);
-  Put16(out, 1);
-  Put32(out, SampleRate);
-  Put32(out, SampleRate * 2);
-  Put16(out, 2);
-  Put16(out, 16);
-  out.insert(out.end(), {'d', 'a', 't', 'a'});
-  Put32(out, dataBytes);
+  PutWavHeader(out, 1, SampleRate, dataBytes);
   short synth[FrameSamples];
   for (std::size_t at : starts) {
     D_IF_decode(decoder.get(), amrSrc + at, synth, _good_frame);

@@ -9,6 +9,7 @@
 
 #include "core/log.h"
 #include "platform/voice_base64.h"
+#include "platform/voice_bytes.h"
 
 namespace Korvane::NSpeexInterface {
 namespace {
@@ -43,11 +44,6 @@ class SpeexCoder {
 
 std::unique_ptr<SpeexCoder> g_encoder;
 std::unique_ptr<SpeexCoder> g_decoder;
-
-std::uint32_t U32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
 
 }  // namespace
 
@@ -88,8 +84,7 @@ std::optional<std::vector<std::uint8_t>> NSpeex::Encode(std::span<const std::int
   for (std::size_t at = 0; at < data.size(); at += FrameSize) {
     std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(at), FrameSize, FrameSizeBuffer);
     const int n = encoder_encode(FrameSizeBuffer, buffer);
-    for (int i = 0; i < 4; ++i)
-      out.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(n) >> (8 * i)));
+    voice_bytes::Put32(out, static_cast<std::uint32_t>(n));
     out.insert(out.end(), buffer, buffer + n);
   }
   return out;
@@ -100,7 +95,7 @@ std::vector<std::int16_t> NSpeex::Decode(std::span<const std::uint8_t> data) {
   std::size_t frames = 0;
   for (std::uint64_t at = 0; at < data.size();) {
     if (at + 4 > data.size()) return {};
-    const std::int32_t n = static_cast<std::int32_t>(U32(data.data() + at));
+    const std::int32_t n = static_cast<std::int32_t>(voice_bytes::U32(data, at));
     if (n < 0 || at + 4 + static_cast<std::uint64_t>(n) > data.size()) return {};
     at += 4 + static_cast<std::uint64_t>(n);
     ++frames;
@@ -108,7 +103,7 @@ std::vector<std::int16_t> NSpeex::Decode(std::span<const std::uint8_t> data) {
   std::vector<std::int16_t> out(frames * FrameSize);
   std::size_t at = 0;
   for (std::size_t f = 0; f < frames; ++f) {
-    const int n = static_cast<int>(U32(data.data() + at));
+    const int n = static_cast<int>(voice_bytes::U32(data, at));
     decoder_decode(n, data.data() + at + 4, out.data() + f * FrameSize);
     at += 4 + static_cast<std::size_t>(n);
   }

@@ -15,26 +15,17 @@
 #include "platform/platform_helper.h"
 #include "platform/voice_audio_convert.h"
 #include "platform/voice_base64.h"
+#include "platform/voice_bytes.h"
 #include "platform/voice_nspeex.h"
 
 namespace Korvane {
 namespace {
 
+using namespace voice_bytes;
+
 std::unique_ptr<RecordAudio>& Slot() {
   static std::unique_ptr<RecordAudio> instance;
   return instance;
-}
-
-std::uint32_t U32(std::span<const std::uint8_t> b, std::uint64_t at) {
-  return static_cast<std::uint32_t>(b[at]) | static_cast<std::uint32_t>(b[at + 1]) << 8 |
-         static_cast<std::uint32_t>(b[at + 2]) << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
-}
-void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-void Put16(std::vector<std::uint8_t>& out, std::uint16_t v) {
-  out.push_back(static_cast<std::uint8_t>(v));
-  out.push_back(static_cast<std::uint8_t>(v >> 8));
 }
 
 // A stream adaptor for msgpack's packer.
@@ -330,22 +321,9 @@ std::optional<std::vector<std::uint8_t>> RecordAudio::AudioClipToBytes(
 }
 
 void RecordAudio::WriteWavHeader(std::vector<std::uint8_t>& out, const engine::AudioClip& clip) {
-  const auto channels = static_cast<std::uint32_t>(clip.channels());
-  const auto rate = static_cast<std::uint32_t>(clip.frequency());
-  const auto dataBytes = static_cast<std::uint32_t>(clip.data().size() * 2);
-  out.reserve(44 + dataBytes);
-  out.insert(out.end(), {'R', 'I', 'F', 'F'});
-  Put32(out, 36 + dataBytes);
-  out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-  Put32(out, 16);
-  Put16(out, 1);
-  Put16(out, static_cast<std::uint16_t>(channels));
-  Put32(out, rate);
-  Put32(out, channels * 2 * rate);
-  Put16(out, static_cast<std::uint16_t>(channels * 2));
-  Put16(out, 16);
-  out.insert(out.end(), {'d', 'a', 't', 'a'});
-  Put32(out, dataBytes);
+  PutWavHeader(out, static_cast<std::uint16_t>(clip.channels()),
+               static_cast<std::uint32_t>(clip.frequency()),
+               static_cast<std::uint32_t>(clip.data().size() * 2));
 }
 
 void RecordAudio::ConvertAndWriteWav(std::vector<std::uint8_t>& out,
