@@ -75,11 +75,6 @@ void PackValue(msgpack::packer<OstreamWriter>& pk, const MsgPackValue& value) {
       value.value);
 }
 
-engine::Routine PlaybackTimer(int audioId, float seconds) {
-  co_await engine::WaitForSeconds{seconds};
-  RecordAudio::Instance().PlayAudioStatus(audioId, false);
-}
-
 }  // namespace
 
 RecordAudio& RecordAudio::Instance() {
@@ -205,20 +200,28 @@ void RecordAudio::PlayClip(int audioId, const engine::Handle<engine::AudioClip>&
     StopAudio();
     if (audioId == playing) return;
   }
+  auto helper = PlatformHelper::Instance();
+  // A timer still waiting while nothing plays (the time scale made the clip
+  // end first): its message has stopped, so it says so now.
+  if (helper && helper->IsInvoking(playbackTimer)) {
+    helper->CancelInvoke(playbackTimer);
+    PlayAudioStatus(currentAudioId, false);
+  }
   currentAudioId = audioId;
   audioSource->clip = clip;
   audioSource->loop = false;
   audioSource->Play();
   PlayAudioStatus(audioId, true);
-  if (auto helper = PlatformHelper::Instance())
-    playbackTimer = helper->StartCoroutine(PlaybackTimer(audioId, clip->length()));
+  if (helper)
+    helper->Invoke(playbackTimer, clip->length(),
+                   [audioId] { RecordAudio::Instance().PlayAudioStatus(audioId, false); });
 }
 
 void RecordAudio::StopAudio() {
   if (!audioSource || !audioSource->isPlaying()) return;
   audioSource->Stop();
   PlayAudioStatus(currentAudioId, false);
-  if (auto helper = PlatformHelper::Instance()) helper->StopCoroutine(playbackTimer);
+  if (auto helper = PlatformHelper::Instance()) helper->CancelInvoke(playbackTimer);
 }
 
 void RecordAudio::PlayAudioStatus(int id, bool playing) {

@@ -33,7 +33,6 @@
 
 #include "engine/audio/audio_clip.h"
 #include "engine/graphics/camera.h"
-#include "engine/runtime/routine.h"
 #include "platform/voice_adpcm.h"
 
 namespace Korvane {
@@ -122,7 +121,9 @@ class RecordAudio {
   std::map<int, engine::Handle<engine::AudioClip>> playerAudios;
   engine::Handle<engine::AudioSource> audioSource;
   int currentAudioId = 0;
-  engine::RoutineHandle playbackTimer;
+  // The delayed call on PlatformHelper that reports the end of the message
+  // playing (engine-scaled time).
+  std::string playbackTimer = "RecordAudio.PlaybackTimer";
   std::vector<engine::Handle<engine::AudioClip>> clipPool;
   Adpcm adpcm;
 
