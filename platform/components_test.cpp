@@ -219,12 +219,14 @@ TEST_F(PlatformComponentsTest, GiftCodesAndPushAreSceneSingletons) {
   push->Init(true);
   auto* client = dynamic_cast<JPushAndroid*>(&push->JPush());
   ASSERT_NE(client, nullptr);
-  EXPECT_TRUE(client->Client().initialised);
-  EXPECT_TRUE(client->Client().debugMode);
-  EXPECT_EQ(client->Client().receiverName, "(singleton) Korvane.JPushSDKImpl");
-  EXPECT_EQ(client->Client().maxNotifications, 5);
+  auto bridge = std::dynamic_pointer_cast<LocalJPushBridge>(client->Bridge());
+  ASSERT_TRUE(bridge);
+  EXPECT_TRUE(bridge->initialised);
+  EXPECT_TRUE(bridge->debugMode);
+  EXPECT_EQ(bridge->receiverName, "(singleton) Korvane.JPushSDKImpl");
+  EXPECT_EQ(bridge->maxNotifications, 5);
   push->Init(false);
-  EXPECT_FALSE(client->Client().debugMode);
+  EXPECT_FALSE(bridge->debugMode);
   EXPECT_EQ(&push->JPush(), client) << "the layer is made once";
 }
 

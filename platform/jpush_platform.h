@@ -1,13 +1,17 @@
 #pragma once
 // The push service's platform layer. JPushPlatform is the layer of a platform
 // without push: every operation does nothing and answers neutrally.
-// JPushAndroid is the Android layer; with no push service in this build it is
-// a local client that keeps what it was told as plain data.
+// JPushAndroid is the Android layer: it forwards every call to the push
+// service's bridge (jpush_bridge.h).
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/jpush_bridge.h"
 
 namespace Korvane {
 
@@ -50,26 +54,54 @@ class JPushPlatform {
   virtual bool InitCrashHandler() { return false; }
   virtual bool StopCrashHandler() { return false; }
   virtual bool GetConnectionState() { return true; }
+
+  // Whole seconds from 1970-01-01 00:00:00 to the date-time, both read as
+  // plain date-times without a time zone.
+  static std::int64_t GetTimestamp(const std::tm& time);
 };
 
 class JPushAndroid : public JPushPlatform {
  public:
-  // What the local push client was told.
-  struct ClientState {
-    bool debugMode = false;
-    bool initialised = false;
-    std::string receiverName;
-    bool notificationPermissionRequested = false;
-    int maxNotifications = 0;
-  };
+  // Takes the push service's bridge once.
+  JPushAndroid();
 
   void Init(const std::string& goName) override;
   void SetDebug(bool isDebug) override;
+  std::string GetRegistrationId() override;
+  void SetTags(int sequence, const std::vector<std::string>& tags) override;
+  void AddTags(int sequence, const std::vector<std::string>& tags) override;
+  void DeleteTags(int sequence, const std::vector<std::string>& tags) override;
+  void CleanTags(int sequence) override;
+  void GetAllTags(int sequence) override;
+  void CheckTagBindState(int sequence, const std::string& tag) override;
+  void SetAlias(int sequence, const std::string& alias) override;
+  void DeleteAlias(int sequence) override;
+  void GetAlias(int sequence) override;
+  // Only with a delay of at least one second.
+  void AddLocalNotification(int nid, const std::string& title, const std::string& content,
+                            int delaySecond, const std::string& jsonExtra) override;
+  // Only for a date at least one second ahead of now (UTC).
+  void AddLocalNotificationByDate(int nid, const std::string& title, const std::string& content,
+                                  int year, int mon, int day, int hour, int min, int sec,
+                                  const std::string& jsonExtra) override;
+  void RemoveLocalNotification(int nid) override;
+  void ClearAllNotifications() override;
+  bool StopPush() override;
+  bool ResumePush() override;
+  bool IsPushStopped() override;
+  bool SetPushTime(const std::string& days, int startHour, int endHour) override;
+  bool SetSilenceTime(int startHour, int startMinute, int endHour, int endMinute) override;
+  bool InitCrashHandler() override;
+  bool StopCrashHandler() override;
+  bool GetConnectionState() override;
 
-  const ClientState& Client() const { return client_; }
+  const std::shared_ptr<IJPushBridge>& Bridge() const { return bridge_; }
+
+  // What "now" is for dated notifications (UTC); the system clock unless set.
+  static inline std::function<std::tm()> UtcNow;
 
  private:
-  ClientState client_;
+  std::shared_ptr<IJPushBridge> bridge_;
 };
 
 }  // namespace Korvane

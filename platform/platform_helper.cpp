@@ -40,6 +40,8 @@ void PlatformHelper::OnDestroy() {
   for (ScriptPair* pair : {&loginPair_, &logoutPair_, &payPair_, &verificationSuccessPair_,
                            &verificationFailPair_, &activityDetailsPair_})
     pair->Release();
+  recordAudioCallback_.Dispose();
+  playAudioCallback_.Dispose();
   mFacade.Dispose();
 }
 

@@ -16,8 +16,12 @@
 // thread only.
 
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "binding/lua_delegate.h"
 #include "binding/lua_object_tool.h"
 #include "binding/ref.h"
 #include "engine/object/game_object.h"
@@ -102,6 +106,43 @@ class PlatformHelper : public engine::Behaviour {
   // The callback pairs, for the bridges' tests.
   const ScriptPair& LoginPair() const { return loginPair_; }
 
+  // ---- voice (RecordAudio does the work) ----
+  // Stores the recording pair, then starts recording; false when the device
+  // has no microphone.
+  bool RecordAudioStart(Lua::LuaTable table, Lua::LuaFunction callback);
+  // Stops and delivers the recording through SendAudioDataToLua.
+  void RecordAudioFinish();
+  // Stops the recording without delivering it.
+  void RecordAudioCancel();
+  // Plays a received voice text (Base64 of a voice blob) under a message id.
+  void PlayAudioByData(int id, const std::string& data);
+  void PlayAudioById(int id);
+  void StopAudio();
+  // Stores the playback pair.
+  void PlayAudioCallBack(Lua::LuaTable table, Lua::LuaFunction callback);
+  // The recording pair with (data, seconds).
+  void SendAudioDataToLua(const std::string& data, float seconds);
+  // The playback pair with (id, playing).
+  void SendAudioStatus(int id, bool playing);
+
+  // ---- push (JPushSDKImpl does the work) ----
+  // The results reach the keyed callbacks: "JPushGetAliasSuccessCB" with the
+  // alias, "JPushSetAliasSuccessCB" with nothing, "JPushGetTagsSuccessCB"
+  // with the tags joined by ",", "JPushSetTagsSuccessCB" with nothing; a
+  // failure calls the matching "...FailureCB" with the code as decimal text.
+  std::string JPushGetRegistrationId();
+  void JPushGetAlias();
+  void JPushSetAlias(const std::string& alias);
+  void JPushGetTags();
+  void JPushSetTags(const std::vector<std::string>& tags);
+  void JPushAddLocalNotification(int nid, const std::string& title, const std::string& content,
+                                 int delaySecond, const std::string& jsonExtra);
+  void JPushAddLocalNotificationByDate(int nid, const std::string& title,
+                                       const std::string& content, int year, int mon, int day,
+                                       int hour, int min, int sec, const std::string& jsonExtra);
+  void JPushRemoveLocalNotification(int nid);
+  void JPushClearAllNotifications();
+
  protected:
   void Awake() override;
   void Update() override;
@@ -117,6 +158,12 @@ class PlatformHelper : public engine::Behaviour {
   ScriptPair verificationSuccessPair_;
   ScriptPair verificationFailPair_;
   ScriptPair activityDetailsPair_;
+
+  // A push result for the keyed callbacks: with the value, or with nothing.
+  void JPushCallBack(const std::string& key, const std::optional<std::string>& value);
+
+  LuaDelegate recordAudioCallback_;
+  LuaDelegate playAudioCallback_;
 };
 
 }  // namespace Korvane

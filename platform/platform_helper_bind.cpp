@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "binding/binding.h"
+#include "platform/voice_bind.h"
 #include "platform/bind.h"
 #include "platform/bind_support.h"
 #include "platform/platform_helper.h"
@@ -78,6 +79,8 @@ void BindPlatformHelper(Lua::Registry& r) {
       .Method("ZelmarTelmarkSendMobileStop", &P::ZelmarTelmarkSendMobileStop)
       .Method("ZelmarTelmarkSendPlayerIap", &P::ZelmarTelmarkSendPlayerIap)
       .Method("OpenUIRemind", &P::OpenUIRemind);
+  BindPlatformHelperPush(c);
+  BindPlatformHelperVoice(c);
 }
 
 }  // namespace Korvane

@@ -12,6 +12,7 @@
 #include "net/bind.h"
 #include "platform/bind.h"
 #include "platform/platform_activity.h"
+#include "platform/voice_record_audio.h"
 #include "script_api/bind.h"
 #include "script_api/lua_helper.h"
 #include "script_api/lua_util_sort.h"
@@ -22,6 +23,7 @@
 #include "ui/ui_layers.h"
 #include "update/bind.h"
 #include "worldmap/bind.h"
+#include "worldmap/camera_manager.h"
 
 namespace Korvane {
 
@@ -78,6 +80,8 @@ void ConnectScriptApi() {
     if (!launcher) throw std::runtime_error("RunLauncher: there is no launcher to run");
     launcher->Init();
   };
+  // Voice messages play on the camera registry's main camera.
+  RecordAudio::MainCamera = [] { return CameraManager::Instance().Main(); };
   LuaHelper::GameLogoutStateAction = [](bool logout) {
     auto launcher = Launcher::getInstance();
     if (!launcher) throw std::runtime_error("SetGameLogoutState: there is no launcher");

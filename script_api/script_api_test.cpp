@@ -13,13 +13,16 @@
 #include "engine/graphics/graphics.h"
 #include "engine/graphics/particles.h"
 #include "engine/object/transform.h"
+#include "engine/runtime/engine_loop.h"
 #include "engine/ui/canvas.h"
 #include "launch/launcher_test_support.h"
 #include "launch/ui_define.h"
 #include "launch/ui_manager.h"
+#include "platform/voice_record_audio.h"
 #include "script_api/lua_helper.h"
 #include "script_host/game_app_test_support.h"
 #include "ui/ui_layers.h"
+#include "worldmap/camera_manager.h"
 
 namespace Korvane {
 namespace {
@@ -212,6 +215,20 @@ TEST(ScriptApiTest, WithoutALauncherTheLauncherCallsAreErrors) {
   ConnectScriptApi();
   EXPECT_THROW(LuaHelper::RunLauncher(), std::runtime_error);
   EXPECT_THROW(LuaHelper::SetGameLogoutState(true), std::runtime_error);
+  ForgetScriptApi();
+  GameApp::ResetConnections();
+}
+
+TEST(ScriptApiTest, VoiceMessagesPlayOnTheRegistrysMainCamera) {
+  engine::EngineLoop loop;
+  ConnectScriptApi();
+  auto go = engine::GameObject::Create("Voice Camera");
+  auto camera = go->AddComponent<engine::Camera>();
+  CameraManager::Instance().RegistCamera(ECameraType::Main, camera);
+  ASSERT_TRUE(RecordAudio::MainCamera);
+  EXPECT_TRUE(RecordAudio::MainCamera() == camera);
+  CameraManager::Instance().UnRegistCamera(ECameraType::Main, camera);
+  RecordAudio::MainCamera = nullptr;
   ForgetScriptApi();
   GameApp::ResetConnections();
 }
