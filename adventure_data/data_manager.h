@@ -20,11 +20,19 @@ class DataManager : public Singleton<DataManager> {
   static constexpr const char* titleCommand = "config.dataConfig.{0}.__title";
   static constexpr const char* containerCommand = "config.dataConfig.{0}.__container";
 
-  // The project folder whose "LuaProj/LuaScripts" holds the scripts; the
-  // working directory unless set before the hub is created.
+  // The project folder: "Assets" (the engine's data folder) and
+  // "LuaProj/LuaScripts" lie in it. The working directory unless set before
+  // the hub is created.
   static inline std::filesystem::path projectFolder = ".";
 
-  std::unique_ptr<DataScriptLoader> lua;
+  // The registration functions of the framework's script-facing classes,
+  // bound into the tools' script state when the hub starts; none until set.
+  static void SetBinders(std::vector<Korvane::Lua::BindFunction> list) {
+    binders() = std::move(list);
+  }
+
+  // The tools' script state, made by Init; shared by every hub instance.
+  static inline std::unique_ptr<DataScriptLoader> lua;
 
   XLuaTable<::ModelResource> modelresource;
   XLuaTable<::tpl_creatures_art> creatureArt;
@@ -60,11 +68,16 @@ class DataManager : public Singleton<DataManager> {
   std::unique_ptr<Table> language;
   std::unique_ptr<Table> languageSingle;
 
-  std::filesystem::path ScriptFolder() const { return projectFolder / "LuaProj" / "LuaScripts"; }
+  // The script state's search path: the data folder (the project's
+  // "Assets") with every "Assets" in it replaced by "LuaProj/LuaScripts/".
+  static std::string ScriptSearchPath();
+  // Where a script is looked for before it runs: "Assets/../LuaProj/LuaScripts/"
+  // and the script's path, below the project folder.
+  static std::filesystem::path ScriptCheckPath(const std::string& relative);
 
   ScriptTableRef GetTable(const std::string& tblName);
-  ScriptTableRef GetTitle(const std::string& tblName);
-  ScriptTableRef GetContainer(const std::string& tblName);
+  static ScriptTableRef GetTitle(const std::string& tblName);
+  static ScriptTableRef GetContainer(const std::string& tblName);
   std::unique_ptr<Table> GetLanguageTable(const std::string& fileName, const std::string& tblName);
   std::string GetString(const std::string& key) const;
 
@@ -76,7 +89,7 @@ class DataManager : public Singleton<DataManager> {
   static void SaveFile(const std::string& text, const std::filesystem::path& path);
   static std::string ReadFile(const std::filesystem::path& path);
 
-  void DisposeLua() { lua.reset(); }
+  static void DisposeLua() { lua.reset(); }
   void Dispose() override {}
 
  protected:
@@ -92,6 +105,11 @@ class DataManager : public Singleton<DataManager> {
    private:
     DataManager& hub_;
   };
+
+  static std::vector<Korvane::Lua::BindFunction>& binders() {
+    static std::vector<Korvane::Lua::BindFunction> list;
+    return list;
+  }
 
   template <typename F>
   auto WithObjectTable(int type, F&& f) const;

@@ -29,6 +29,9 @@ class Table {
   explicit Table(ScriptTableRef script);
   // Language form: each "__container" row's first list element into keyValues.
   Table(ScriptTableRef script, int type);
+  // By name: title and container from the globals of a data table whose
+  // script the data hub has run; keys and values stay empty.
+  explicit Table(const std::string& tableName);
 
   std::unordered_map<std::string, std::int32_t> title;
   std::unordered_map<std::string, RowMap> container;
@@ -88,21 +91,29 @@ class XLuaTable {
     try {
       table = std::make_shared<Table>(script);
       table->name = tableName;
-      std::vector<std::shared_ptr<T>> rows;
+      // Each row with its row key's text, which orders rows of equal id: the
+      // runtime's enumeration order differs from run to run, the keys do not.
+      std::vector<std::pair<std::shared_ptr<T>, const std::string*>> rows;
       std::unordered_map<std::string, std::shared_ptr<T>> byId;
-      for (int i = 0; i < static_cast<int>(table->keys().size()); ++i) {
+      const auto& rowKeys = table->keys();
+      for (int i = 0; i < static_cast<int>(rowKeys.size()); ++i) {
         auto row = std::make_shared<T>(i, *table, extra...);
         if (!byId.emplace(row->xId, row).second)
-          throw DataTableError("two rows have the key " + row->xId);
-        rows.push_back(std::move(row));
+          throw DataTableError("row " + rowKeys[static_cast<std::size_t>(i)] + " has the key " +
+                               row->xId + " of an earlier row");
+        rows.emplace_back(std::move(row), &rowKeys[static_cast<std::size_t>(i)]);
       }
-      // Stable, so rows with equal ids keep the script's order.
-      std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a->tmplId < b->tmplId; });
+      std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+        if (a.first->tmplId != b.first->tmplId) return a.first->tmplId < b.first->tmplId;
+        return *a.second < *b.second;
+      });
+      values_.reserve(rows.size());
+      keys_.reserve(rows.size());
       for (std::size_t i = 0; i < rows.size(); ++i) {
-        rows[i]->xIndex = static_cast<std::int32_t>(i);
-        keys_.push_back(rows[i]->xId);
+        rows[i].first->xIndex = static_cast<std::int32_t>(i);
+        keys_.push_back(rows[i].first->xId);
+        values_.push_back(std::move(rows[i].first));
       }
-      values_ = std::move(rows);
       dicts_ = std::move(byId);
     } catch (const std::exception& e) {
       // The caller is left with no partial table.
@@ -168,12 +179,18 @@ std::int32_t XTableRowId(const std::string& keyText);
 std::string DumpRow(const std::string& key, const RowMap& row);
 template <typename V>
 V Convert(const ScriptValue* cell);
-template <> bool Convert<bool>(const ScriptValue* cell);
-template <> std::int32_t Convert<std::int32_t>(const ScriptValue* cell);
-template <> float Convert<float>(const ScriptValue* cell);
-template <> std::optional<std::string> Convert<std::optional<std::string>>(const ScriptValue* cell);
-template <> std::string Convert<std::string>(const ScriptValue* cell);
-template <> ScriptTableRef Convert<ScriptTableRef>(const ScriptValue* cell);
+template <>
+bool Convert<bool>(const ScriptValue* cell);
+template <>
+std::int32_t Convert<std::int32_t>(const ScriptValue* cell);
+template <>
+float Convert<float>(const ScriptValue* cell);
+template <>
+std::optional<std::string> Convert<std::optional<std::string>>(const ScriptValue* cell);
+template <>
+std::string Convert<std::string>(const ScriptValue* cell);
+template <>
+ScriptTableRef Convert<ScriptTableRef>(const ScriptValue* cell);
 }  // namespace detail
 
 template <typename T>

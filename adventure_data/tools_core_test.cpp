@@ -79,11 +79,12 @@ TEST(ToolsSingletonTest, InitSeesSelfAndReleaseMakesFreshInstance) {
 }
 
 TEST(AdventureConstTest, SinglePrecisionValues) {
-  EXPECT_EQ(AdventureConst::GridRadius, 0.7f * 0.6f);
+  // Bit for bit: the grid's row counts depend on these exact floats.
+  EXPECT_EQ(AdventureConst::GridRadius, 0.42000002f);
   EXPECT_NE(AdventureConst::GridRadius, 0.42f);
   EXPECT_EQ(AdventureConst::GapX, 0.63f);
-  EXPECT_FLOAT_EQ(AdventureConst::GapZ, 0.72746134f);
-  EXPECT_FLOAT_EQ(AdventureConst::HalfGapZ, 0.36373067f);
+  EXPECT_EQ(AdventureConst::GapZ, 0.72746134f);
+  EXPECT_EQ(AdventureConst::HalfGapZ, 0.36373067f);
 }
 
 TEST(RecordTextTest, V2IntForms) {
@@ -99,10 +100,16 @@ TEST(RecordTextTest, V3FloatRoundsHalvesTowardZero) {
 }
 
 TEST(RecordTextTest, GeneralNumberForm) {
-  const std::vector<std::pair<double, std::string>> cases = {
-      {0.0, "0"}, {2.0, "2"}, {-0.5, "-0.5"}, {1001.0, "1001"}, {0.187, "0.187"},
-      {1e15, "1E+15"}, {123456789012345.0, "123456789012345"}, {0.0001, "0.0001"},
-      {1.0 / 3.0, "0.333333333333333"}, {2.5, "2.5"}};
+  const std::vector<std::pair<double, std::string>> cases = {{0.0, "0"},
+                                                             {2.0, "2"},
+                                                             {-0.5, "-0.5"},
+                                                             {1001.0, "1001"},
+                                                             {0.187, "0.187"},
+                                                             {1e15, "1E+15"},
+                                                             {123456789012345.0, "123456789012345"},
+                                                             {0.0001, "0.0001"},
+                                                             {1.0 / 3.0, "0.333333333333333"},
+                                                             {2.5, "2.5"}};
   for (const auto& [v, text] : cases) EXPECT_EQ(FormatGeneral(v), text) << v;
 }
 

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "adventure_data/data_manager.h"
 #include "core/bind.h"
 #include "launch/launcher.h"
 #include "net/bind.h"
@@ -23,6 +24,8 @@ std::vector<Lua::BindFunction> AllBinders() {
 void ConnectScriptApi() {
   using Core::Launch::Runtime::Launcher;
   GameApp::SetBinders(AllBinders());
+  // The map tools' own script state binds the same classes.
+  com::korvane::tools::DataManager::SetBinders(AllBinders());
   GameApp::SetEnvironment([](GameApp& app) {
     auto helper = app.gameObject()->AddComponent<LuaHelper>();
     helper->fps = GameApp::FpsPanel();
