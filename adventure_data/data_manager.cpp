@@ -114,7 +114,7 @@ std::unique_ptr<Table> DataManager::GetLanguageTable(const std::string& fileName
   }
   try {
     return std::make_unique<Table>(table, 0);
-  } catch (const std::exception& e) {
+  } catch (const DataTableError& e) {
     throw DataTableError("language table " + tblName + ": " + e.what());
   }
 }

@@ -142,7 +142,7 @@ Table::Table(const std::string& tableName) : name(tableName) {
       if (!container.emplace(keyText, detail::ReadRow(k, row)).second)
         throw DataTableError("two rows have the key " + keyText);
     }
-  } catch (const std::exception& e) {
+  } catch (const DataTableError& e) {
     throw DataTableError("data table " + tableName + ": " + e.what());
   }
 }

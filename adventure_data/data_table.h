@@ -115,7 +115,7 @@ class XLuaTable {
         values_.push_back(std::move(rows[i].first));
       }
       dicts_ = std::move(byId);
-    } catch (const std::exception& e) {
+    } catch (const DataTableError& e) {
       // The caller is left with no partial table.
       throw DataTableError("data table " + tableName + ": " + e.what());
     }
@@ -208,7 +208,7 @@ XTable<T>::XTable(const std::string& tblName, DataTableSource& source) {
         throw DataTableError("two rows have the id " + std::to_string(id));
       order_.push_back(id);
     }
-  } catch (const std::exception& e) {
+  } catch (const DataTableError& e) {
     throw DataTableError("data table " + tblName + ": " + e.what());
   }
 }
