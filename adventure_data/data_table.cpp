@@ -1,5 +1,6 @@
 #include "adventure_data/data_table.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "adventure_data/data_manager.h"
@@ -30,23 +31,34 @@ std::unordered_map<std::string, std::int32_t> ReadTitle(const ScriptTable& scrip
   return title;
 }
 
-RowMap ReadRow(const ScriptValue& key, const ScriptValue& row) {
+}  // namespace detail
+
+RowMap RowMap::Read(const ScriptValue& key, const ScriptValue& row) {
   const std::string keyText = TextForm(key);
   if (!row.IsTable())
     throw DataTableError("row " + keyText + " is a " + row.TypeName() + ", not a table");
   RowMap out;
-  for (const auto& [col, cell] : row.AsTable()->entries) {
+  const auto& entries = row.AsTable()->entries;
+  out.cells_.reserve(entries.size());
+  for (const auto& [col, cell] : entries) {
     std::int32_t number = 0;
     try {
       number = ToInt32(col);
     } catch (const DataTableError& e) {
       throw DataTableError("row " + keyText + ": column number: " + e.what());
     }
-    if (!out.emplace(number, cell).second)
-      throw DataTableError("row " + keyText + " has column " + std::to_string(number) + " twice");
+    out.cells_.emplace_back(number, &cell);
   }
+  std::sort(out.cells_.begin(), out.cells_.end(),
+            [](const RowMap::Entry& a, const RowMap::Entry& b) { return a.first < b.first; });
+  for (std::size_t i = 1; i < out.cells_.size(); ++i)
+    if (out.cells_[i].first == out.cells_[i - 1].first)
+      throw DataTableError("row " + keyText + " has column " + std::to_string(out.cells_[i].first) +
+                           " twice");
   return out;
 }
+
+namespace detail {
 
 std::int32_t XTableRowId(const std::string& keyText) {
   std::string digits;
@@ -65,7 +77,7 @@ std::string DumpRow(const std::string& key, const RowMap& row) {
   std::string out = key + " = {\n";
   for (const auto& [col, cell] : row)
     out += "\t" + std::to_string(col) + ":" +
-           (cell.IsTable() ? std::string("table") : TextForm(cell)) + "\n";
+           (cell->IsTable() ? std::string("table") : TextForm(*cell)) + "\n";
   out += "\n}\n";
   return out;
 }
@@ -153,10 +165,9 @@ const ScriptValue* Table::Get(int tblIndex, const std::string& fieldName) const 
                             std::to_string(values_.size()) + " rows");
   auto col = title.find(fieldName);
   if (col == title.end()) return nullptr;
-  const RowMap& row = values_[static_cast<std::size_t>(tblIndex)];
-  auto cell = row.find(col->second);
-  if (cell == row.end() || cell->second.IsNil()) return nullptr;
-  return &cell->second;
+  const ScriptValue* cell = values_[static_cast<std::size_t>(tblIndex)].Find(col->second);
+  if (cell == nullptr || cell->IsNil()) return nullptr;
+  return cell;
 }
 
 template <typename T>

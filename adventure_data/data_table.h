@@ -20,8 +20,26 @@ namespace com::korvane::tools {
 
 class tpl_wm_creature_struce;
 
-// One row: column number to cell value, columns ascending.
-using RowMap = std::map<std::int32_t, ScriptValue>;
+// One row: column number to cell value, columns ascending. The cells stay in
+// the script table the row was read from, which every reader keeps.
+class RowMap {
+ public:
+  using Entry = std::pair<std::int32_t, const ScriptValue*>;
+  // The row under a key of "__container": a table whose keys are column numbers.
+  static RowMap Read(const ScriptValue& key, const ScriptValue& row);
+  // The cell of a column, or null when the row has none.
+  const ScriptValue* Find(std::int32_t column) const {
+    auto it = std::lower_bound(cells_.begin(), cells_.end(), column,
+                               [](const Entry& e, std::int32_t c) { return e.first < c; });
+    return it != cells_.end() && it->first == column ? it->second : nullptr;
+  }
+  std::vector<Entry>::const_iterator begin() const { return cells_.begin(); }
+  std::vector<Entry>::const_iterator end() const { return cells_.end(); }
+  std::size_t size() const { return cells_.size(); }
+
+ private:
+  std::vector<Entry> cells_;
+};
 
 class Table {
  public:
@@ -174,7 +192,9 @@ class XTable {
 namespace detail {
 std::unordered_map<std::string, std::int32_t> ReadTitle(const ScriptTable& script);
 const ScriptTable& RequireField(const ScriptTable& script, const char* field);
-RowMap ReadRow(const ScriptValue& key, const ScriptValue& row);
+inline RowMap ReadRow(const ScriptValue& key, const ScriptValue& row) {
+  return RowMap::Read(key, row);
+}
 std::int32_t XTableRowId(const std::string& keyText);
 std::string DumpRow(const std::string& key, const RowMap& row);
 template <typename V>
@@ -227,10 +247,9 @@ std::vector<V> XTable<T>::GetAllValueByPropName(const std::string& propName) con
   auto col = title.find(propName);
   if (col == title.end()) return out;
   for (std::int32_t id : order_) {
-    const RowMap& row = container.at(id);
-    auto cell = row.find(col->second);
-    if (cell == row.end() || cell->second.IsNil()) continue;
-    V v = detail::Convert<V>(&cell->second);
+    const ScriptValue* cell = container.at(id).Find(col->second);
+    if (cell == nullptr || cell->IsNil()) continue;
+    V v = detail::Convert<V>(cell);
     if (v != V{}) out.push_back(std::move(v));
   }
   return out;
