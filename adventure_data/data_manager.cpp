@@ -235,6 +235,34 @@ std::string DataManager::GetResourcePath(int objType, int objId) const {
   return "";
 }
 
+std::shared_ptr<tpl_adventure_point> DataManager::NewNodeData(int tmplId, int sceneId,
+                                                              const std::string& fileName) const {
+  auto row = scenes.Get(sceneId);
+  if (!row)
+    throw std::out_of_range("scene position " + std::to_string(sceneId) +
+                            " is outside the scene table's " +
+                            std::to_string(scenes.keys().size()) + " rows");
+  auto doc = std::make_shared<tpl_adventure_point>();
+  doc->tmplId = tmplId;
+  doc->sceneConfigId = row->tmplId;
+  doc->sceneName = row->resourceId.value_or(std::string());
+  doc->fileName = std::to_string(tmplId) + "-" + fileName;
+  doc->width = row->width;
+  doc->height = row->height;
+  return doc;
+}
+
+void DataManager::SetCurSceneNodeFile(std::shared_ptr<tpl_adventure_point> node) {
+  curSceneNodeFile_ = std::move(node);
+  if (!curSceneNodeFile_) {
+    scene_.reset();
+    return;
+  }
+  scene_ = scenes.GetByTmplId(curSceneNodeFile_->sceneConfigId);
+  LoadEvent load(curSceneNodeFile_->sceneName);
+  EventManager::I().Dispatch(Events::Editor_LoadScene, &load);
+}
+
 void DataManager::SaveFile(const std::string& text, const std::filesystem::path& path) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out) {

@@ -5,9 +5,12 @@
 
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
+#include "adventure_data/scene_document.h"
 #include "adventure_data/table_rows.h"
 #include "adventure_data/tools_core.h"
 
@@ -85,6 +88,27 @@ class DataManager : public Singleton<DataManager> {
   std::shared_ptr<const BTable> GetObjectDataByTmplId(int type, int tmplId) const;
   std::vector<std::string> GetObjectListByType(int type) const;
   std::string GetResourcePath(int objType, int objId) const;
+  // The row at a sorted position of a kind's table as exactly T: null for
+  // other kinds or no row, std::bad_cast when the row's class is not T (a
+  // base class of it included).
+  template <typename T>
+  std::shared_ptr<const T> GetObjectListByType(int type, int index) const {
+    std::shared_ptr<const BTable> row = GetObjectData(type, index);
+    if (!row) return nullptr;
+    if (typeid(*row) != typeid(T)) throw std::bad_cast();
+    return std::static_pointer_cast<const T>(row);
+  }
+
+  // The scene configuration row of the current document, or null.
+  std::shared_ptr<const tpl_scene_config> scene() const { return scene_; }
+  // The document being edited, or null.
+  std::shared_ptr<tpl_adventure_point> curSceneNodeFile() const { return curSceneNodeFile_; }
+  // A new document for the scene at a sorted position of the scene table
+  // (std::out_of_range outside it); it does not become current.
+  std::shared_ptr<tpl_adventure_point> NewNodeData(int tmplId, int sceneId,
+                                                   const std::string& fileName) const;
+  // Makes the document current and sends Editor_LoadScene for its level.
+  void SetCurSceneNodeFile(std::shared_ptr<tpl_adventure_point> node);
 
   static void SaveFile(const std::string& text, const std::filesystem::path& path);
   static std::string ReadFile(const std::filesystem::path& path);
@@ -111,10 +135,14 @@ class DataManager : public Singleton<DataManager> {
     return list;
   }
 
+  void Clear() { curSceneNodeFile_.reset(); }
+
   template <typename F>
   auto WithObjectTable(int type, F&& f) const;
 
   RowContext ctx_;
+  std::shared_ptr<const tpl_scene_config> scene_;
+  std::shared_ptr<tpl_adventure_point> curSceneNodeFile_;
 };
 
 }  // namespace com::korvane::tools

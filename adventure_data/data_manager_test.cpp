@@ -2,48 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "adventure_data/hub_test_support.h"
 #include "adventure_data/locale_test_support.h"
 #include "binding/state.h"
-#include "engine/runtime/log.h"
-#include "testing/files.h"
 #include "testing/lua_state.h"
-#include "testing/temp_dir.h"
 
 namespace com::korvane::tools {
 namespace {
 
-using Korvane::testing::TempDir;
-
-// The hub over a copy of the test project (testdata/project), which tests may
-// change.
-class DataHubTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    DataManager::Release();
-    EventManager::Release();
-    std::filesystem::copy(
-        std::filesystem::path(VANTOR_SOURCE_DIR) / "adventure_data/testdata/project", dir.path(),
-        std::filesystem::copy_options::recursive);
-    DataManager::projectFolder = dir.path();
-  }
-  void TearDown() override {
-    DataManager::Release();
-    EventManager::Release();
-    DataManager::DisposeLua();
-    DataManager::SetBinders({});
-    DataManager::projectFolder = ".";
-  }
-
-  void Script(const std::string& relative, const std::string& text) {
-    Korvane::testing::ApplyFiles(dir.path() / "LuaProj/LuaScripts", {{relative, text}});
-  }
-  void Data(const std::string& name, const std::string& body) {
-    Script("config/dataConfig/" + name + ".lua", "config.dataConfig." + name + " = " + body + "\n");
-  }
-
-  TempDir dir;
-  engine::LogCapture capture;
-};
+class DataHubTest : public TestProjectHub {};
 
 TEST_F(DataHubTest, ProjectLoadsEveryTableWithItsLookups) {
   DataManager& hub = DataManager::I();
@@ -149,10 +116,7 @@ TEST_F(DataHubTest, EveryOccurrenceInTheDataPathIsReplaced) {
             base + "/LuaProj/LuaScripts//GameLuaProj/LuaScripts//LuaProj/LuaScripts/");
   // The existence checks find the scripts beside the assets, but the search
   // path no longer leads there: the start scripts fail to run.
-  std::filesystem::create_directories(DataManager::projectFolder);
-  std::filesystem::copy(
-      std::filesystem::path(VANTOR_SOURCE_DIR) / "adventure_data/testdata/project",
-      DataManager::projectFolder, std::filesystem::copy_options::recursive);
+  CopyProject(DataManager::projectFolder);
   try {
     DataManager::I();
     ADD_FAILURE() << "the hub started";
@@ -190,10 +154,7 @@ TEST_F(DataHubTest, BadTablesFailStartUpNamingTheTableAndLeaveNoHub) {
       EXPECT_NE(what.find(std::string("data table ") + c.table), std::string::npos) << what;
       EXPECT_NE(what.find(c.fragment), std::string::npos) << what;
     }
-    std::filesystem::copy(
-        std::filesystem::path(VANTOR_SOURCE_DIR) / "adventure_data/testdata/project", dir.path(),
-        std::filesystem::copy_options::recursive |
-            std::filesystem::copy_options::overwrite_existing);
+    CopyProject(dir.path());
   }
   // The slot was emptied: with the data mended the next I starts afresh.
   EXPECT_EQ(DataManager::I().towers.GetTmplId(0), 3);

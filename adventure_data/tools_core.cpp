@@ -78,6 +78,18 @@ std::string FormatGeneral(double v) {
   return neg ? "-" + out : out;
 }
 
+std::string FormatSingle(float v) {
+  if (std::isnan(v)) return "NaN";
+  if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
+  if (v == 0.0f) return "0";
+  char buf[32];
+  const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 7);
+  std::string s(buf, res.ptr);
+  for (char& c : s)
+    if (c == 'e') c = 'E';
+  return s;
+}
+
 std::string V2Int::ToLua() const {
   return "{x=" + std::to_string(x) + ", y=" + std::to_string(y) + "}";
 }
