@@ -95,7 +95,8 @@ class DataManager : public Singleton<DataManager> {
   std::shared_ptr<const T> GetObjectListByType(int type, int index) const {
     std::shared_ptr<const BTable> row = GetObjectData(type, index);
     if (!row) return nullptr;
-    if (typeid(*row) != typeid(T)) throw std::bad_cast();
+    const BTable& held = *row;
+    if (typeid(held) != typeid(T)) throw std::bad_cast();
     return std::static_pointer_cast<const T>(row);
   }
 

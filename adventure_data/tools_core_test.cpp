@@ -50,6 +50,15 @@ TEST_F(EventBusTest, ListenerAddedDuringDispatchRunsInSameDispatch) {
   EXPECT_EQ(seen, (std::vector<std::string>{"first:Level1", "second"}));
 }
 
+TEST_F(EventBusTest, ListenerExceptionEndsTheDispatch) {
+  auto& bus = EventManager::I();
+  int later = 0;
+  bus.AddListener(Events::UI_CLOSE, [](IEvent*) { throw std::runtime_error("listener failed"); });
+  bus.AddListener(Events::UI_CLOSE, [&](IEvent*) { ++later; });
+  EXPECT_THROW(bus.Dispatch(Events::UI_CLOSE, nullptr), std::runtime_error);
+  EXPECT_EQ(later, 0);
+}
+
 struct Probe : Singleton<Probe> {
   static inline int inits = 0;
   static inline int disposes = 0;
