@@ -159,6 +159,12 @@ TEST_F(DataTableTest, LanguageFormAndDump) {
   Write("d", DataScript("d", "a=1", "[1]={5}"));
   Table t(loader.GetTable("d"));
   EXPECT_EQ(t.ToString(), "1 = {\n\t1:5\n\n}\n");
+  // Two rows: each block whole, in the runtime's order.
+  Write("d2", DataScript("d2", "a=1, b=2", "[1]={5, 'x'}, k2={2.5, true}"));
+  const std::string dump = Table(loader.GetTable("d2")).ToString();
+  const std::string first = "1 = {\n\t1:5\n\t2:x\n\n}\n",
+                    second = "k2 = {\n\t1:2.5\n\t2:True\n\n}\n";
+  EXPECT_TRUE(dump == first + second || dump == second + first) << dump;
 }
 
 TEST_F(DataTableTest, XTableKeysAndColumnValues) {
