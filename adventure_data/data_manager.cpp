@@ -11,14 +11,15 @@ using Korvane::Log;
 
 void DataManager::Init() {
   EventManager::I().AddListener(Events::Editor_Export_Data, [](IEvent*) {});
-  lua = std::make_unique<DataScriptLoader>(ScriptFolder());
-  // The project's class helpers run in the same locked-down state as the data;
-  // a project without them loads its tables all the same.
-  for (const char* script : {"utils/ClassUtil.lua", "System/class.lua", "gamepackage.lua"}) lua->RunFile(script);
+  lua = std::make_unique<DataScriptLoader>(ScriptSearchPath(), binders());
+  // The project's class helpers come before the data, which may use them.
+  for (const char* script : {"utils/ClassUtil.lua", "System/class.lua", "gamepackage.lua"})
+    lua->RunFile(script);
 
   languageSingle = GetLanguageTable("config/data/language/Chinese/tpl_languageSingle1.lua",
                                     "config.dataConfig.tpl_languageSingle");
-  language = GetLanguageTable("config/languageConfig/tpl_language1.lua", "config.dataConfig.tpl_language");
+  language =
+      GetLanguageTable("config/languageConfig/tpl_language1.lua", "config.dataConfig.tpl_language");
 
   ctx_.getString = [this](const std::string& key) { return GetString(key); };
   Source src(*this);
@@ -42,31 +43,52 @@ void DataManager::Init() {
   unlockList = unlocks.keys();
   barracks = XLuaTable<tpl_adventure_barracks>(TableNames::tpl_adventure_barracks, src, ctx_);
   bigBoxes = XLuaTable<tpl_adventure_big_box>(TableNames::tpl_adventure_big_box, src, ctx_);
-  collections = XLuaTable<tpl_adventure_collection>(TableNames::tpl_adventure_collection, src, ctx_);
+  collections =
+      XLuaTable<tpl_adventure_collection>(TableNames::tpl_adventure_collection, src, ctx_);
   creatures = XLuaTable<tpl_adventure_creature>(TableNames::tpl_adventure_creature, src, ctx_);
   npcs = XLuaTable<tpl_adventure_npc>(TableNames::tpl_adventure_npc, src, ctx_);
-  obstructions = XLuaTable<tpl_adventure_obstruction>(TableNames::tpl_adventure_obstruction, src, ctx_);
+  obstructions =
+      XLuaTable<tpl_adventure_obstruction>(TableNames::tpl_adventure_obstruction, src, ctx_);
   protals = XLuaTable<tpl_adventure_portal>(TableNames::tpl_adventure_portal, src, ctx_);
   towers = XLuaTable<tpl_adventure_tower>(TableNames::tpl_adventure_tower, src, ctx_);
-  trainBases = XLuaTable<tpl_adventure_training_hall>(TableNames::tpl_adventure_training_hall, src, ctx_);
+  trainBases =
+      XLuaTable<tpl_adventure_training_hall>(TableNames::tpl_adventure_training_hall, src, ctx_);
   relics = XLuaTable<tpl_adventure_relic>(TableNames::tpl_adventure_relic, src, ctx_);
   sound3ds = XLuaTable<tpl_adventure_sound3d>(TableNames::tpl_adventure_sound3d, src, ctx_);
   obelisks = XLuaTable<tpl_adventure_obelisk>(TableNames::tpl_adventure_obelisk, src, ctx_);
   buffs = XLuaTable<tpl_adventure_buff>(TableNames::tpl_adventure_buff, src, ctx_);
   treasures = XLuaTable<::tpl_adventure_treasure>(TableNames::tpl_adventure_treasure, src, ctx_);
-  stateObjs = XLuaTable<tpl_adventure_state_object>(TableNames::tpl_adventure_state_object, src, ctx_);
-  portalHomes = XLuaTable<tpl_adventure_portal_home>(TableNames::tpl_adventure_portal_home, src, ctx_);
-  motionObjs = XLuaTable<tpl_adventure_motion_object>(TableNames::tpl_adventure_motion_object, src, ctx_);
+  stateObjs =
+      XLuaTable<tpl_adventure_state_object>(TableNames::tpl_adventure_state_object, src, ctx_);
+  portalHomes =
+      XLuaTable<tpl_adventure_portal_home>(TableNames::tpl_adventure_portal_home, src, ctx_);
+  motionObjs =
+      XLuaTable<tpl_adventure_motion_object>(TableNames::tpl_adventure_motion_object, src, ctx_);
+}
+
+std::string DataManager::ScriptSearchPath() {
+  std::string path = (projectFolder / "Assets").string();
+  const std::string from = "Assets", to = "LuaProj/LuaScripts/";
+  for (std::size_t at = path.find(from); at != std::string::npos;
+       at = path.find(from, at + to.size()))
+    path.replace(at, from.size(), to);
+  return path;
+}
+
+std::filesystem::path DataManager::ScriptCheckPath(const std::string& relative) {
+  // Lexically: the check must not depend on an "Assets" folder being there.
+  return (projectFolder / ("Assets/../LuaProj/LuaScripts/" + relative)).lexically_normal();
 }
 
 ScriptTableRef DataManager::GetTable(const std::string& tblName) {
   const std::string path = "config/dataConfig/" + tblName + ".lua";
   std::error_code ec;
-  if (!lua || !std::filesystem::exists(ScriptFolder() / path, ec)) {
+  if (!lua || !std::filesystem::exists(ScriptCheckPath(path), ec)) {
     Log::t(path + "文件不存在!!!");
     return nullptr;
   }
-  return lua->GetTable(tblName);
+  lua->RunFile(path);
+  return lua->GetGlobal("config.dataConfig." + tblName);
 }
 
 ScriptTableRef DataManager::GetTitle(const std::string& tblName) {
@@ -77,9 +99,10 @@ ScriptTableRef DataManager::GetContainer(const std::string& tblName) {
   return lua ? lua->GetGlobal("config.dataConfig." + tblName + ".__container") : nullptr;
 }
 
-std::unique_ptr<Table> DataManager::GetLanguageTable(const std::string& fileName, const std::string& tblName) {
+std::unique_ptr<Table> DataManager::GetLanguageTable(const std::string& fileName,
+                                                     const std::string& tblName) {
   std::error_code ec;
-  if (!lua || !std::filesystem::exists(ScriptFolder() / fileName, ec)) {
+  if (!lua || !std::filesystem::exists(ScriptCheckPath(fileName), ec)) {
     Log::t(fileName + "文件不存在!!!");
     return nullptr;
   }
@@ -91,7 +114,7 @@ std::unique_ptr<Table> DataManager::GetLanguageTable(const std::string& fileName
   }
   try {
     return std::make_unique<Table>(table, 0);
-  } catch (const std::exception& e) {
+  } catch (const DataTableError& e) {
     throw DataTableError("language table " + tblName + ": " + e.what());
   }
 }
@@ -119,24 +142,42 @@ std::string DataManager::GetString(const std::string& key) const {
 template <typename F>
 auto DataManager::WithObjectTable(int type, F&& f) const {
   switch (static_cast<ObjType>(type)) {
-    case ObjType::eCreature: return f(creatures);
-    case ObjType::eColliction: return f(collections);
-    case ObjType::eBarracks: return f(barracks);
-    case ObjType::eBigBox: return f(bigBoxes);
-    case ObjType::eTrainBase: return f(trainBases);
-    case ObjType::eNpc: return f(npcs);
-    case ObjType::eWatchTower: return f(towers);
-    case ObjType::eObstacle: return f(obstructions);
-    case ObjType::ePortal: return f(protals);
-    case ObjType::eRelic: return f(relics);
-    case ObjType::eSound3D: return f(sound3ds);
-    case ObjType::eObelisk: return f(obelisks);
-    case ObjType::eBuff: return f(buffs);
-    case ObjType::eTreasure: return f(treasures);
-    case ObjType::eStateObj: return f(stateObjs);
-    case ObjType::ePortalHome: return f(portalHomes);
-    case ObjType::eMotionObj: return f(motionObjs);
-    default: return f(creatures, false);
+    case ObjType::eCreature:
+      return f(creatures);
+    case ObjType::eColliction:
+      return f(collections);
+    case ObjType::eBarracks:
+      return f(barracks);
+    case ObjType::eBigBox:
+      return f(bigBoxes);
+    case ObjType::eTrainBase:
+      return f(trainBases);
+    case ObjType::eNpc:
+      return f(npcs);
+    case ObjType::eWatchTower:
+      return f(towers);
+    case ObjType::eObstacle:
+      return f(obstructions);
+    case ObjType::ePortal:
+      return f(protals);
+    case ObjType::eRelic:
+      return f(relics);
+    case ObjType::eSound3D:
+      return f(sound3ds);
+    case ObjType::eObelisk:
+      return f(obelisks);
+    case ObjType::eBuff:
+      return f(buffs);
+    case ObjType::eTreasure:
+      return f(treasures);
+    case ObjType::eStateObj:
+      return f(stateObjs);
+    case ObjType::ePortalHome:
+      return f(portalHomes);
+    case ObjType::eMotionObj:
+      return f(motionObjs);
+    default:
+      return f(creatures, false);
   }
 }
 
@@ -175,7 +216,9 @@ std::shared_ptr<const BTable> DataManager::GetObjectDataByTmplId(int type, int t
   return WithObjectTable(type, RowById{tmplId});
 }
 
-std::vector<std::string> DataManager::GetObjectListByType(int type) const { return WithObjectTable(type, KeysOf{}); }
+std::vector<std::string> DataManager::GetObjectListByType(int type) const {
+  return WithObjectTable(type, KeysOf{});
+}
 
 std::string DataManager::GetResourcePath(int objType, int objId) const {
   auto row = GetObjectDataByTmplId(objType, objId);
@@ -183,11 +226,41 @@ std::string DataManager::GetResourcePath(int objType, int objId) const {
     Log::f("找不到交互物数据 type = {0}, id = {1}", objType, objId);
     return "";
   }
-  if (auto model = modelresource.GetByTmplId(row->appearance)) return model->path.value_or(std::string());
+  if (auto model = modelresource.GetByTmplId(row->appearance))
+    return model->path.value_or(std::string());
   const bool unit = objType == 1 || objType == 6;
-  Log::f(unit ? "生物 - 找不到资源id为 {0} 的数据, type = {1}, id = {2}" : "建筑 - 找不到资源id为 {0} 的数据, type = {1}, id = {2}",
+  Log::f(unit ? "生物 - 找不到资源id为 {0} 的数据, type = {1}, id = {2}"
+              : "建筑 - 找不到资源id为 {0} 的数据, type = {1}, id = {2}",
          row->appearance, objType, row->tmplId);
   return "";
+}
+
+std::shared_ptr<tpl_adventure_point> DataManager::NewNodeData(int tmplId, int sceneId,
+                                                              const std::string& fileName) const {
+  auto row = scenes.Get(sceneId);
+  if (!row)
+    throw std::out_of_range("scene position " + std::to_string(sceneId) +
+                            " is outside the scene table's " +
+                            std::to_string(scenes.keys().size()) + " rows");
+  auto doc = std::make_shared<tpl_adventure_point>();
+  doc->tmplId = tmplId;
+  doc->sceneConfigId = row->tmplId;
+  doc->sceneName = row->resourceId.value_or(std::string());
+  doc->fileName = std::to_string(tmplId) + "-" + fileName;
+  doc->width = row->width;
+  doc->height = row->height;
+  return doc;
+}
+
+void DataManager::SetCurSceneNodeFile(std::shared_ptr<tpl_adventure_point> node) {
+  curSceneNodeFile_ = std::move(node);
+  if (!curSceneNodeFile_) {
+    scene_.reset();
+    return;
+  }
+  scene_ = scenes.GetByTmplId(curSceneNodeFile_->sceneConfigId);
+  LoadEvent load(curSceneNodeFile_->sceneName);
+  EventManager::I().Dispatch(Events::Editor_LoadScene, &load);
 }
 
 void DataManager::SaveFile(const std::string& text, const std::filesystem::path& path) {

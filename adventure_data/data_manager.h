@@ -5,9 +5,12 @@
 
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
+#include "adventure_data/scene_document.h"
 #include "adventure_data/table_rows.h"
 #include "adventure_data/tools_core.h"
 
@@ -20,11 +23,19 @@ class DataManager : public Singleton<DataManager> {
   static constexpr const char* titleCommand = "config.dataConfig.{0}.__title";
   static constexpr const char* containerCommand = "config.dataConfig.{0}.__container";
 
-  // The project folder whose "LuaProj/LuaScripts" holds the scripts; the
-  // working directory unless set before the hub is created.
+  // The project folder: "Assets" (the engine's data folder) and
+  // "LuaProj/LuaScripts" lie in it. The working directory unless set before
+  // the hub is created.
   static inline std::filesystem::path projectFolder = ".";
 
-  std::unique_ptr<DataScriptLoader> lua;
+  // The registration functions of the framework's script-facing classes,
+  // bound into the tools' script state when the hub starts; none until set.
+  static void SetBinders(std::vector<Korvane::Lua::BindFunction> list) {
+    binders() = std::move(list);
+  }
+
+  // The tools' script state, made by Init; shared by every hub instance.
+  static inline std::unique_ptr<DataScriptLoader> lua;
 
   XLuaTable<::ModelResource> modelresource;
   XLuaTable<::tpl_creatures_art> creatureArt;
@@ -60,11 +71,16 @@ class DataManager : public Singleton<DataManager> {
   std::unique_ptr<Table> language;
   std::unique_ptr<Table> languageSingle;
 
-  std::filesystem::path ScriptFolder() const { return projectFolder / "LuaProj" / "LuaScripts"; }
+  // The script state's search path: the data folder (the project's
+  // "Assets") with every "Assets" in it replaced by "LuaProj/LuaScripts/".
+  static std::string ScriptSearchPath();
+  // Where a script is looked for before it runs: "Assets/../LuaProj/LuaScripts/"
+  // and the script's path, below the project folder.
+  static std::filesystem::path ScriptCheckPath(const std::string& relative);
 
   ScriptTableRef GetTable(const std::string& tblName);
-  ScriptTableRef GetTitle(const std::string& tblName);
-  ScriptTableRef GetContainer(const std::string& tblName);
+  static ScriptTableRef GetTitle(const std::string& tblName);
+  static ScriptTableRef GetContainer(const std::string& tblName);
   std::unique_ptr<Table> GetLanguageTable(const std::string& fileName, const std::string& tblName);
   std::string GetString(const std::string& key) const;
 
@@ -72,11 +88,33 @@ class DataManager : public Singleton<DataManager> {
   std::shared_ptr<const BTable> GetObjectDataByTmplId(int type, int tmplId) const;
   std::vector<std::string> GetObjectListByType(int type) const;
   std::string GetResourcePath(int objType, int objId) const;
+  // The row at a sorted position of a kind's table as exactly T: null for
+  // other kinds or no row, std::bad_cast when the row's class is not T (a
+  // base class of it included).
+  template <typename T>
+  std::shared_ptr<const T> GetObjectListByType(int type, int index) const {
+    std::shared_ptr<const BTable> row = GetObjectData(type, index);
+    if (!row) return nullptr;
+    const BTable& held = *row;
+    if (typeid(held) != typeid(T)) throw std::bad_cast();
+    return std::static_pointer_cast<const T>(row);
+  }
+
+  // The scene configuration row of the current document, or null.
+  std::shared_ptr<const tpl_scene_config> scene() const { return scene_; }
+  // The document being edited, or null.
+  std::shared_ptr<tpl_adventure_point> curSceneNodeFile() const { return curSceneNodeFile_; }
+  // A new document for the scene at a sorted position of the scene table
+  // (std::out_of_range outside it); it does not become current.
+  std::shared_ptr<tpl_adventure_point> NewNodeData(int tmplId, int sceneId,
+                                                   const std::string& fileName) const;
+  // Makes the document current and sends Editor_LoadScene for its level.
+  void SetCurSceneNodeFile(std::shared_ptr<tpl_adventure_point> node);
 
   static void SaveFile(const std::string& text, const std::filesystem::path& path);
   static std::string ReadFile(const std::filesystem::path& path);
 
-  void DisposeLua() { lua.reset(); }
+  static void DisposeLua() { lua.reset(); }
   void Dispose() override {}
 
  protected:
@@ -93,10 +131,19 @@ class DataManager : public Singleton<DataManager> {
     DataManager& hub_;
   };
 
+  static std::vector<Korvane::Lua::BindFunction>& binders() {
+    static std::vector<Korvane::Lua::BindFunction> list;
+    return list;
+  }
+
+  void Clear() { curSceneNodeFile_.reset(); }
+
   template <typename F>
   auto WithObjectTable(int type, F&& f) const;
 
   RowContext ctx_;
+  std::shared_ptr<const tpl_scene_config> scene_;
+  std::shared_ptr<tpl_adventure_point> curSceneNodeFile_;
 };
 
 }  // namespace com::korvane::tools

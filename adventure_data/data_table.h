@@ -20,8 +20,26 @@ namespace com::korvane::tools {
 
 class tpl_wm_creature_struce;
 
-// One row: column number to cell value, columns ascending.
-using RowMap = std::map<std::int32_t, ScriptValue>;
+// One row: column number to cell value, columns ascending. The cells stay in
+// the script table the row was read from, which every reader keeps.
+class RowMap {
+ public:
+  using Entry = std::pair<std::int32_t, const ScriptValue*>;
+  // The row under a key of "__container": a table whose keys are column numbers.
+  static RowMap Read(const ScriptValue& key, const ScriptValue& row);
+  // The cell of a column, or null when the row has none.
+  const ScriptValue* Find(std::int32_t column) const {
+    auto it = std::lower_bound(cells_.begin(), cells_.end(), column,
+                               [](const Entry& e, std::int32_t c) { return e.first < c; });
+    return it != cells_.end() && it->first == column ? it->second : nullptr;
+  }
+  std::vector<Entry>::const_iterator begin() const { return cells_.begin(); }
+  std::vector<Entry>::const_iterator end() const { return cells_.end(); }
+  std::size_t size() const { return cells_.size(); }
+
+ private:
+  std::vector<Entry> cells_;
+};
 
 class Table {
  public:
@@ -29,6 +47,9 @@ class Table {
   explicit Table(ScriptTableRef script);
   // Language form: each "__container" row's first list element into keyValues.
   Table(ScriptTableRef script, int type);
+  // By name: title and container from the globals of a data table whose
+  // script the data hub has run; keys and values stay empty.
+  explicit Table(const std::string& tableName);
 
   std::unordered_map<std::string, std::int32_t> title;
   std::unordered_map<std::string, RowMap> container;
@@ -88,23 +109,31 @@ class XLuaTable {
     try {
       table = std::make_shared<Table>(script);
       table->name = tableName;
-      std::vector<std::shared_ptr<T>> rows;
+      // Each row with its row key's text, which orders rows of equal id: the
+      // runtime's enumeration order differs from run to run, the keys do not.
+      std::vector<std::pair<std::shared_ptr<T>, const std::string*>> rows;
       std::unordered_map<std::string, std::shared_ptr<T>> byId;
-      for (int i = 0; i < static_cast<int>(table->keys().size()); ++i) {
+      const auto& rowKeys = table->keys();
+      for (int i = 0; i < static_cast<int>(rowKeys.size()); ++i) {
         auto row = std::make_shared<T>(i, *table, extra...);
         if (!byId.emplace(row->xId, row).second)
-          throw DataTableError("two rows have the key " + row->xId);
-        rows.push_back(std::move(row));
+          throw DataTableError("row " + rowKeys[static_cast<std::size_t>(i)] + " has the key " +
+                               row->xId + " of an earlier row");
+        rows.emplace_back(std::move(row), &rowKeys[static_cast<std::size_t>(i)]);
       }
-      // Stable, so rows with equal ids keep the script's order.
-      std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a->tmplId < b->tmplId; });
+      std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+        if (a.first->tmplId != b.first->tmplId) return a.first->tmplId < b.first->tmplId;
+        return *a.second < *b.second;
+      });
+      values_.reserve(rows.size());
+      keys_.reserve(rows.size());
       for (std::size_t i = 0; i < rows.size(); ++i) {
-        rows[i]->xIndex = static_cast<std::int32_t>(i);
-        keys_.push_back(rows[i]->xId);
+        rows[i].first->xIndex = static_cast<std::int32_t>(i);
+        keys_.push_back(rows[i].first->xId);
+        values_.push_back(std::move(rows[i].first));
       }
-      values_ = std::move(rows);
       dicts_ = std::move(byId);
-    } catch (const std::exception& e) {
+    } catch (const DataTableError& e) {
       // The caller is left with no partial table.
       throw DataTableError("data table " + tableName + ": " + e.what());
     }
@@ -163,17 +192,25 @@ class XTable {
 namespace detail {
 std::unordered_map<std::string, std::int32_t> ReadTitle(const ScriptTable& script);
 const ScriptTable& RequireField(const ScriptTable& script, const char* field);
-RowMap ReadRow(const ScriptValue& key, const ScriptValue& row);
+inline RowMap ReadRow(const ScriptValue& key, const ScriptValue& row) {
+  return RowMap::Read(key, row);
+}
 std::int32_t XTableRowId(const std::string& keyText);
 std::string DumpRow(const std::string& key, const RowMap& row);
 template <typename V>
 V Convert(const ScriptValue* cell);
-template <> bool Convert<bool>(const ScriptValue* cell);
-template <> std::int32_t Convert<std::int32_t>(const ScriptValue* cell);
-template <> float Convert<float>(const ScriptValue* cell);
-template <> std::optional<std::string> Convert<std::optional<std::string>>(const ScriptValue* cell);
-template <> std::string Convert<std::string>(const ScriptValue* cell);
-template <> ScriptTableRef Convert<ScriptTableRef>(const ScriptValue* cell);
+template <>
+bool Convert<bool>(const ScriptValue* cell);
+template <>
+std::int32_t Convert<std::int32_t>(const ScriptValue* cell);
+template <>
+float Convert<float>(const ScriptValue* cell);
+template <>
+std::optional<std::string> Convert<std::optional<std::string>>(const ScriptValue* cell);
+template <>
+std::string Convert<std::string>(const ScriptValue* cell);
+template <>
+ScriptTableRef Convert<ScriptTableRef>(const ScriptValue* cell);
 }  // namespace detail
 
 template <typename T>
@@ -191,7 +228,7 @@ XTable<T>::XTable(const std::string& tblName, DataTableSource& source) {
         throw DataTableError("two rows have the id " + std::to_string(id));
       order_.push_back(id);
     }
-  } catch (const std::exception& e) {
+  } catch (const DataTableError& e) {
     throw DataTableError("data table " + tblName + ": " + e.what());
   }
 }
@@ -210,10 +247,9 @@ std::vector<V> XTable<T>::GetAllValueByPropName(const std::string& propName) con
   auto col = title.find(propName);
   if (col == title.end()) return out;
   for (std::int32_t id : order_) {
-    const RowMap& row = container.at(id);
-    auto cell = row.find(col->second);
-    if (cell == row.end() || cell->second.IsNil()) continue;
-    V v = detail::Convert<V>(&cell->second);
+    const ScriptValue* cell = container.at(id).Find(col->second);
+    if (cell == nullptr || cell->IsNil()) continue;
+    V v = detail::Convert<V>(cell);
     if (v != V{}) out.push_back(std::move(v));
   }
   return out;

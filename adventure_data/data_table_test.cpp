@@ -12,7 +12,8 @@ using Korvane::testing::TempDir;
 // A data script defining config.dataConfig.<name> from a title and rows text.
 std::string DataScript(const std::string& name, const std::string& title, const std::string& rows) {
   return "config = config or {}\nconfig.dataConfig = config.dataConfig or {}\n"
-         "config.dataConfig." + name + " = { __title = {" + title + "}, __container = {" + rows + "} }\n";
+         "config.dataConfig." +
+         name + " = { __title = {" + title + "}, __container = {" + rows + "} }\n";
 }
 
 struct SimpleRow : BTable {
@@ -57,8 +58,10 @@ TEST_F(DataTableTest, RowsSortByTmplIdWithPositions) {
 }
 
 TEST_F(DataTableTest, CellConversions) {
-  Write("c", DataScript("c", "a=1, b=2, c=3, d=4, e=5",
-                        "[1]={2.5, ' -12 ', 'TRUE', 3.5, {1,2}}, k2={[1]=1e10, [2]='1.5', [3]=0, [4]=true}"));
+  Write("c",
+        DataScript(
+            "c", "a=1, b=2, c=3, d=4, e=5",
+            "[1]={2.5, ' -12 ', 'TRUE', 3.5, {1,2}}, k2={[1]=1e10, [2]='1.5', [3]=0, [4]=true}"));
   Table t(loader.GetTable("c"));
   ASSERT_EQ(t.keys().size(), 2u);
   const int r1 = t.keys()[0] == "1" ? 0 : 1;
@@ -78,11 +81,11 @@ TEST_F(DataTableTest, CellConversions) {
   EXPECT_EQ(t.Get<std::int32_t>(r2, "nope"), 0);
   EXPECT_EQ(t.Get<ScriptTableRef>(r2, "nope"), nullptr);
   // Bad conversions are clear errors.
-  EXPECT_THROW(t.Get<std::int32_t>(r2, "a"), DataTableError);     // 1e10 overflows
-  EXPECT_THROW(t.Get<std::int32_t>(r2, "b"), DataTableError);     // "1.5" is no integer
-  EXPECT_THROW(t.Get<bool>(r1, "b"), DataTableError);             // " -12 " is no boolean
-  EXPECT_THROW(t.Get<ScriptTableRef>(r1, "a"), DataTableError);   // a number is no table
-  EXPECT_THROW(t.Get<std::int32_t>(r1, "e"), DataTableError);     // a table is no integer
+  EXPECT_THROW(t.Get<std::int32_t>(r2, "a"), DataTableError);    // 1e10 overflows
+  EXPECT_THROW(t.Get<std::int32_t>(r2, "b"), DataTableError);    // "1.5" is no integer
+  EXPECT_THROW(t.Get<bool>(r1, "b"), DataTableError);            // " -12 " is no boolean
+  EXPECT_THROW(t.Get<ScriptTableRef>(r1, "a"), DataTableError);  // a number is no table
+  EXPECT_THROW(t.Get<std::int32_t>(r1, "e"), DataTableError);    // a table is no integer
   EXPECT_THROW(t.Get(2, "a"), std::out_of_range);
 }
 
@@ -109,7 +112,8 @@ TEST_F(DataTableTest, BadScriptsFailWithClearErrors) {
       {"runtime", "error('boom')", "boom"},
       {"noio", "io.open('x')", "failed"},
       {"noos", "os.execute('true')", "failed"},
-      {"noloader", "loadstring('return 1')()", "failed"},
+      {"nodofile", "dofile('x.lua')", "failed"},
+      {"nobytecode", "assert(loadstring(string.dump(function() end)))", "failed"},
       {"loop", "while true do end", "too long"},
       {"notitle", "config={dataConfig={notitle={__container={}}}}", "__title"},
       {"nocontainer", "config={dataConfig={nocontainer={__title={}}}}", "__container"},
@@ -117,7 +121,8 @@ TEST_F(DataTableTest, BadScriptsFailWithClearErrors) {
       {"badtitle", DataScript("badtitle", "tmplId='x'", ""), "tmplId"},
       {"badcol", DataScript("badcol", "tmplId=1", "[1]={x=1}"), "column number"},
       {"dupkey", DataScript("dupkey", "tmplId=1", "[1]={1}, ['1']={2}"), "two rows"},
-      {"cycle", "local t = {} t.self = t config={dataConfig={cycle={__title={}, __container={[1]=t}}}}",
+      {"cycle",
+       "local t = {} t.self = t config={dataConfig={cycle={__title={}, __container={[1]=t}}}}",
        "contains itself"},
       {"func", DataScript("func", "tmplId=1", "[1]={function() end}"), "not data"},
   };
@@ -127,7 +132,8 @@ TEST_F(DataTableTest, BadScriptsFailWithClearErrors) {
       XLuaTable<SimpleRow> rows(c.name, loader);
       ADD_FAILURE() << c.name << " loaded";
     } catch (const DataTableError& e) {
-      EXPECT_NE(std::string(e.what()).find(c.fragment), std::string::npos) << c.name << ": " << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.fragment), std::string::npos)
+          << c.name << ": " << e.what();
     }
   }
   Write("dupxid", DataScript("dupxid", "tmplId=1", "[1]={1}, [2]={2}"));
@@ -153,6 +159,12 @@ TEST_F(DataTableTest, LanguageFormAndDump) {
   Write("d", DataScript("d", "a=1", "[1]={5}"));
   Table t(loader.GetTable("d"));
   EXPECT_EQ(t.ToString(), "1 = {\n\t1:5\n\n}\n");
+  // Two rows: each block whole, in the runtime's order.
+  Write("d2", DataScript("d2", "a=1, b=2", "[1]={5, 'x'}, k2={2.5, true}"));
+  const std::string dump = Table(loader.GetTable("d2")).ToString();
+  const std::string first = "1 = {\n\t1:5\n\t2:x\n\n}\n",
+                    second = "k2 = {\n\t1:2.5\n\t2:True\n\n}\n";
+  EXPECT_TRUE(dump == first + second || dump == second + first) << dump;
 }
 
 TEST_F(DataTableTest, XTableKeysAndColumnValues) {

@@ -5,10 +5,12 @@
 #include <fstream>
 #include <limits>
 #include <lua.hpp>
+#include <optional>
 #include <sstream>
 #include <unordered_set>
 
 #include "adventure_data/tools_core.h"
+#include "binding/state.h"
 
 namespace com::korvane::tools {
 
@@ -44,7 +46,9 @@ std::vector<ScriptValue> ScriptTable::ListPart() const {
 namespace {
 
 std::string_view Trim(std::string_view s) {
-  const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+  const auto isBlank = [](char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+  };
   while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
   while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
   return s;
@@ -127,8 +131,6 @@ ScriptTableRef ToTable(const ScriptValue& v) {
 
 // ---- loader -----------------------------------------------------------------
 
-void DataScriptLoader::StateCloser::operator()(lua_State* L) const { lua_close(L); }
-
 namespace {
 
 void StopRunaway(lua_State* L, lua_Debug*) { luaL_error(L, "data script ran too long"); }
@@ -162,7 +164,8 @@ ScriptValue Convert(lua_State* L, int depth, std::unordered_set<const void*>& op
         lua_pop(L, 1);
         const int kt = lua_type(L, -1);
         if (kt != LUA_TNUMBER && kt != LUA_TSTRING && kt != LUA_TBOOLEAN)
-          throw DataTableError(std::string("a table key of type ") + lua_typename(L, kt) + " is not data");
+          throw DataTableError(std::string("a table key of type ") + lua_typename(L, kt) +
+                               " is not data");
         // Keys are converted from a copy: lua_tolstring on a number key would
         // change it in place and break lua_next.
         lua_pushvalue(L, -1);
@@ -174,40 +177,118 @@ ScriptValue Convert(lua_State* L, int depth, std::unordered_set<const void*>& op
       return ScriptValue(ScriptTableRef(std::move(table)));
     }
     default:
-      throw DataTableError(std::string("a value of type ") + lua_typename(L, lua_type(L, -1)) + " is not data");
+      throw DataTableError(std::string("a value of type ") + lua_typename(L, lua_type(L, -1)) +
+                           " is not data");
   }
+}
+
+// A module or script path below the script folder: relative, with no empty,
+// "." or ".." segment, no backslash, colon or NUL, so that nothing a script
+// names reaches outside the folder.
+bool SafeRelative(std::string_view path) {
+  if (path.empty() || path.front() == '/') return false;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    const std::size_t slash = path.find('/', start);
+    const std::string_view seg = path.substr(
+        start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+    if (seg.empty() || seg == "." || seg == "..") return false;
+    for (char c : seg)
+      if (c == '\\' || c == ':' || c == '\0') return false;
+    if (slash == std::string_view::npos) break;
+    start = slash + 1;
+  }
+  return true;
+}
+
+std::optional<std::string> ReadText(const std::filesystem::path& file) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// package.loaders[2]: source modules below the script folder (upvalue 1).
+int SearchScriptFolder(lua_State* L) {
+  std::string name = luaL_checkstring(L, 1);
+  for (char& c : name)
+    if (c == '.') c = '/';
+  const std::string relative = name + ".lua";
+  const std::filesystem::path root = lua_tostring(L, lua_upvalueindex(1));
+  const std::optional<std::string> code =
+      SafeRelative(relative) ? ReadText(root / relative) : std::nullopt;
+  if (!code) {
+    const std::string miss = "\n\tno file '" + (root / relative).string() + "'";
+    lua_pushlstring(L, miss.data(), miss.size());
+    return 1;
+  }
+  const std::string chunk = "@" + relative;
+  if (luaL_loadbufferx(L, code->data(), code->size(), chunk.c_str(), "t") != 0) return lua_error(L);
+  return 1;
+}
+
+// Runs protected: the tools' restrictions on top of the binding's state.
+int RestrictState(lua_State* L) {
+  for (const char* name : {"io", "os", "dofile", "loadfile"}) {
+    lua_pushnil(L);
+    lua_setglobal(L, name);
+  }
+  lua_getglobal(L, "package");
+  const int package = lua_gettop(L);
+  lua_pushvalue(L, 1);
+  lua_pushliteral(L, "?.lua");
+  lua_concat(L, 2);
+  lua_setfield(L, package, "path");
+  lua_getfield(L, package, "loaders");
+  // Keep the preload searcher, replace the file searcher with ours.
+  for (int i = static_cast<int>(lua_objlen(L, -1)); i > 1; --i) {
+    lua_pushnil(L);
+    lua_rawseti(L, -2, i);
+  }
+  lua_pushvalue(L, 1);
+  lua_pushcclosure(L, &SearchScriptFolder, 1);
+  lua_rawseti(L, -2, 2);
+  return 0;
 }
 
 }  // namespace
 
-DataScriptLoader::DataScriptLoader(std::filesystem::path scriptRoot)
-    : root_(std::move(scriptRoot)), L_(luaL_newstate()) {
-  if (!L_) throw DataTableError("cannot create a script state");
-  lua_State* L = L_.get();
+DataScriptLoader::DataScriptLoader(std::filesystem::path scriptRoot,
+                                   std::span<const Korvane::Lua::BindFunction> binders)
+    : root_(std::move(scriptRoot)), state_(std::make_unique<Korvane::Lua::State>()) {
+  lua_State* L = state_->L();
   // Interpreted only: the instruction-count hook that stops runaway scripts
   // is not honoured inside compiled traces, and data scripts run once anyway.
   luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
-  // Only the pure base functions: data scripts may use setmetatable, pairs,
-  // type and the like, but nothing that reaches files, the OS or loads code.
-  lua_pushcfunction(L, luaopen_base);
-  lua_pushstring(L, "");
-  lua_call(L, 1, 0);
-  for (const char* name : {"dofile", "loadfile", "load", "loadstring", "require", "module", "getfenv", "setfenv",
-                           "collectgarbage", "gcinfo", "newproxy", "print", "coroutine", "package", "jit"}) {
-    lua_pushnil(L);
-    lua_setglobal(L, name);
+  // The search path keeps the folder's text as given (a trailing separator
+  // included), so that the module search reads where the path says.
+  const std::string rootText = root_.string();
+  const std::string searchRoot =
+      rootText.empty() || rootText.back() == '/' ? rootText : rootText + "/";
+  lua_pushcfunction(L, &RestrictState);
+  lua_pushlstring(L, searchRoot.data(), searchRoot.size());
+  if (lua_pcall(L, 1, 0, 0) != 0) {
+    std::string msg = lua_tostring(L, -1) != nullptr ? lua_tostring(L, -1) : "unknown error";
+    lua_pop(L, 1);
+    throw DataTableError("cannot set up the tools' script state: " + msg);
   }
+  state_->Bind(binders);
+  lua_settop(L, 0);
 }
 
 DataScriptLoader::~DataScriptLoader() = default;
 
 ScriptTableRef DataScriptLoader::GetGlobal(const std::string& dottedPath) {
-  lua_State* L = L_.get();
+  lua_State* L = state_->L();
   lua_pushvalue(L, LUA_GLOBALSINDEX);
   std::size_t start = 0;
   while (true) {
     const auto dot = dottedPath.find('.', start);
-    const std::string part = dottedPath.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+    const std::string part =
+        dottedPath.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
     if (!lua_istable(L, -1)) {
       lua_pop(L, 1);
       return nullptr;
@@ -235,16 +316,13 @@ ScriptTableRef DataScriptLoader::GetGlobal(const std::string& dottedPath) {
 }
 
 void DataScriptLoader::Run(const std::filesystem::path& file, const std::string& what) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw DataTableError("data script " + what + " cannot be read");
-  std::ostringstream text;
-  text << in.rdbuf();
-  const std::string code = text.str();
+  const std::optional<std::string> code = ReadText(file);
+  if (!code) throw DataTableError("script " + what + " is not found in " + root_.string());
 
-  lua_State* L = L_.get();
-  const std::string chunk = "@" + file.string();
+  lua_State* L = state_->L();
+  const std::string chunk = "@" + what;
   // "t": text only, so a precompiled chunk cannot smuggle in bad bytecode.
-  if (luaL_loadbufferx(L, code.data(), code.size(), chunk.c_str(), "t") != 0) {
+  if (luaL_loadbufferx(L, code->data(), code->size(), chunk.c_str(), "t") != 0) {
     std::string msg = lua_tostring(L, -1) != nullptr ? lua_tostring(L, -1) : "unknown error";
     lua_pop(L, 1);
     throw DataTableError("data script " + what + " does not load: " + msg);
@@ -260,17 +338,17 @@ void DataScriptLoader::Run(const std::filesystem::path& file, const std::string&
 }
 
 void DataScriptLoader::RunFile(const std::string& relativePath) {
-  const std::filesystem::path file = root_ / relativePath;
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(file, ec)) return;
-  Run(file, relativePath);
+  if (!SafeRelative(relativePath))
+    throw DataTableError("script path " + relativePath + " is not below the script folder");
+  Run(root_ / relativePath, relativePath);
 }
 
 ScriptTableRef DataScriptLoader::GetTable(const std::string& name) {
-  const std::filesystem::path file = root_ / "config" / "dataConfig" / (name + ".lua");
+  const std::string relative = "config/dataConfig/" + name + ".lua";
+  if (!SafeRelative(relative)) throw DataTableError("table name " + name + " is not a file name");
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(file, ec)) return nullptr;
-  Run(file, name);
+  if (!std::filesystem::is_regular_file(root_ / relative, ec)) return nullptr;
+  RunFile(relative);
   return GetGlobal("config.dataConfig." + name);
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -13,7 +14,11 @@
 #include <variant>
 #include <vector>
 
-struct lua_State;
+#include "binding/registry.h"
+
+namespace Korvane::Lua {
+class State;
+}
 
 namespace com::korvane::tools {
 
@@ -79,32 +84,37 @@ class DataTableSource {
   virtual ScriptTableRef GetTable(const std::string& name) = 0;
 };
 
-// Runs "config/dataConfig/<name>.lua" below a script folder. The state has no
-// file, OS, module or code-loading functions: data scripts only build tables.
-// Precompiled chunks are refused and runaway scripts are stopped.
+// The tools' own script state over a script folder: the framework's classes
+// are bound into it, and it runs the project's scripts and data scripts read
+// from that folder only. It has no io or os library, no dofile or loadfile,
+// no native modules and no precompiled chunks; require finds source modules
+// below the folder. Runaway scripts are stopped.
 class DataScriptLoader : public DataTableSource {
  public:
-  explicit DataScriptLoader(std::filesystem::path scriptRoot);
+  explicit DataScriptLoader(std::filesystem::path scriptRoot,
+                            std::span<const Korvane::Lua::BindFunction> binders = {});
   ~DataScriptLoader() override;
   DataScriptLoader(const DataScriptLoader&) = delete;
   DataScriptLoader& operator=(const DataScriptLoader&) = delete;
 
+  // Runs "config/dataConfig/<name>.lua" and reads "config.dataConfig.<name>";
+  // null when the file or the global is missing.
   ScriptTableRef GetTable(const std::string& name) override;
-  // Runs a script by its path below the script folder; a missing file does
-  // nothing, a failing one raises DataTableError.
+  // Runs a script by its path below the script folder; a missing or failing
+  // script raises DataTableError.
   void RunFile(const std::string& relativePath);
   // A global reached by a dotted path ("config.dataConfig.x.__title"), or null.
   ScriptTableRef GetGlobal(const std::string& dottedPath);
 
+  const std::filesystem::path& root() const { return root_; }
+  Korvane::Lua::State& state() { return *state_; }
+
   static constexpr std::int64_t kInstructionLimit = 20'000'000;
 
  private:
-  struct StateCloser {
-    void operator()(lua_State* L) const;
-  };
   void Run(const std::filesystem::path& file, const std::string& what);
   std::filesystem::path root_;
-  std::unique_ptr<lua_State, StateCloser> L_;
+  std::unique_ptr<Korvane::Lua::State> state_;
 };
 
 }  // namespace com::korvane::tools

@@ -1,7 +1,7 @@
 #include "adventure_data/tools_core.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <stdexcept>
 
 namespace com::korvane::tools {
@@ -24,8 +24,9 @@ void EventManager::DelListener(Events evtId, int listenerId) {
   auto it = listeners.find(static_cast<std::int32_t>(evtId));
   if (it == listeners.end()) return;
   if (listenerId < 0 || static_cast<std::size_t>(listenerId) >= it->second.size())
-    throw std::out_of_range("listener id " + std::to_string(listenerId) + " is outside the event's " +
-                            std::to_string(it->second.size()) + " listeners");
+    throw std::out_of_range("listener id " + std::to_string(listenerId) +
+                            " is outside the event's " + std::to_string(it->second.size()) +
+                            " listeners");
   // Emptied, not erased: the other listeners keep their ids.
   it->second[static_cast<std::size_t>(listenerId)] = nullptr;
 }
@@ -48,10 +49,11 @@ std::string FormatGeneral(double v) {
   if (std::isnan(v)) return "NaN";
   if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
   if (v == 0.0) return "0";
+  // to_chars ignores the process locale: always a full stop, never grouping.
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.14e", v);
+  const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 14);
   // buf: [-]d.ddddddddddddddde[+-]xx
-  std::string s(buf);
+  std::string s(buf, res.ptr);
   const bool neg = s[0] == '-';
   if (neg) s.erase(0, 1);
   const auto epos = s.find('e');
@@ -62,9 +64,7 @@ std::string FormatGeneral(double v) {
   if (exp >= 15) {
     out = digits.substr(0, 1);
     if (digits.size() > 1) out += "." + digits.substr(1);
-    char e[16];
-    std::snprintf(e, sizeof e, "E+%02d", exp);
-    out += e;
+    out += (exp < 10 ? "E+0" : "E+") + std::to_string(exp);
   } else if (exp >= 0) {
     const auto intLen = static_cast<std::size_t>(exp) + 1;
     if (digits.size() <= intLen) {
@@ -78,6 +78,18 @@ std::string FormatGeneral(double v) {
   return neg ? "-" + out : out;
 }
 
+std::string FormatSingle(float v) {
+  if (std::isnan(v)) return "NaN";
+  if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
+  if (v == 0.0f) return "0";
+  char buf[32];
+  const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 7);
+  std::string s(buf, res.ptr);
+  for (char& c : s)
+    if (c == 'e') c = 'E';
+  return s;
+}
+
 std::string V2Int::ToLua() const {
   return "{x=" + std::to_string(x) + ", y=" + std::to_string(y) + "}";
 }
@@ -86,7 +98,9 @@ std::string V2Int::ToJson() const {
   return "{ \"x\":" + std::to_string(x) + ", \"y\":" + std::to_string(y) + " }";
 }
 
-std::string V2Int::ToString() const { return "x:" + std::to_string(x) + ", y:" + std::to_string(y); }
+std::string V2Int::ToString() const {
+  return "x:" + std::to_string(x) + ", y:" + std::to_string(y);
+}
 
 namespace {
 

@@ -138,6 +138,10 @@ struct AdventureConst {
 // A number in its general text form: 15 significant digits, trailing zeros
 // dropped, a full stop as decimal point, scientific form from exponent 15 up.
 std::string FormatGeneral(double v);
+// A single float in its general text form: 7 significant digits, trailing
+// zeros dropped, a full stop as decimal point, the scientific form (1E-05,
+// 1.234568E+07) for decimal exponents below -4 or from 7 up.
+std::string FormatSingle(float v);
 
 class V2Int {
  public:

@@ -50,6 +50,15 @@ TEST_F(EventBusTest, ListenerAddedDuringDispatchRunsInSameDispatch) {
   EXPECT_EQ(seen, (std::vector<std::string>{"first:Level1", "second"}));
 }
 
+TEST_F(EventBusTest, ListenerExceptionEndsTheDispatch) {
+  auto& bus = EventManager::I();
+  int later = 0;
+  bus.AddListener(Events::UI_CLOSE, [](IEvent*) { throw std::runtime_error("listener failed"); });
+  bus.AddListener(Events::UI_CLOSE, [&](IEvent*) { ++later; });
+  EXPECT_THROW(bus.Dispatch(Events::UI_CLOSE, nullptr), std::runtime_error);
+  EXPECT_EQ(later, 0);
+}
+
 struct Probe : Singleton<Probe> {
   static inline int inits = 0;
   static inline int disposes = 0;
@@ -79,11 +88,12 @@ TEST(ToolsSingletonTest, InitSeesSelfAndReleaseMakesFreshInstance) {
 }
 
 TEST(AdventureConstTest, SinglePrecisionValues) {
-  EXPECT_EQ(AdventureConst::GridRadius, 0.7f * 0.6f);
+  // Bit for bit: the grid's row counts depend on these exact floats.
+  EXPECT_EQ(AdventureConst::GridRadius, 0.42000002f);
   EXPECT_NE(AdventureConst::GridRadius, 0.42f);
   EXPECT_EQ(AdventureConst::GapX, 0.63f);
-  EXPECT_FLOAT_EQ(AdventureConst::GapZ, 0.72746134f);
-  EXPECT_FLOAT_EQ(AdventureConst::HalfGapZ, 0.36373067f);
+  EXPECT_EQ(AdventureConst::GapZ, 0.72746134f);
+  EXPECT_EQ(AdventureConst::HalfGapZ, 0.36373067f);
 }
 
 TEST(RecordTextTest, V2IntForms) {
@@ -99,10 +109,16 @@ TEST(RecordTextTest, V3FloatRoundsHalvesTowardZero) {
 }
 
 TEST(RecordTextTest, GeneralNumberForm) {
-  const std::vector<std::pair<double, std::string>> cases = {
-      {0.0, "0"}, {2.0, "2"}, {-0.5, "-0.5"}, {1001.0, "1001"}, {0.187, "0.187"},
-      {1e15, "1E+15"}, {123456789012345.0, "123456789012345"}, {0.0001, "0.0001"},
-      {1.0 / 3.0, "0.333333333333333"}, {2.5, "2.5"}};
+  const std::vector<std::pair<double, std::string>> cases = {{0.0, "0"},
+                                                             {2.0, "2"},
+                                                             {-0.5, "-0.5"},
+                                                             {1001.0, "1001"},
+                                                             {0.187, "0.187"},
+                                                             {1e15, "1E+15"},
+                                                             {123456789012345.0, "123456789012345"},
+                                                             {0.0001, "0.0001"},
+                                                             {1.0 / 3.0, "0.333333333333333"},
+                                                             {2.5, "2.5"}};
   for (const auto& [v, text] : cases) EXPECT_EQ(FormatGeneral(v), text) << v;
 }
 

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "adventure_data/data_manager.h"
 #include "assets/bind.h"
 #include "assets/game_scene_manager.h"
 #include "core/bind.h"
@@ -67,6 +68,8 @@ void ConnectScriptApi() {
   using Core::Launch::Runtime::UiManager;
   GameApp::SetBinders(AllBinders());
   InstallPlatformActivityFromResources();
+  // The map tools' own script state binds the same classes.
+  com::korvane::tools::DataManager::SetBinders(AllBinders());
   GameApp::SetEnvironment([](GameApp& app) {
     auto helper = app.gameObject()->AddComponent<LuaHelper>();
     helper->fps = GameApp::FpsPanel();

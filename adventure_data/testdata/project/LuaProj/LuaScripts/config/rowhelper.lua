@@ -1,0 +1,4 @@
+local M = {}
+-- A row from its cells in column order.
+function M.RowOf(...) return { ... } end
+return M
