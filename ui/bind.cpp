@@ -4,6 +4,7 @@ namespace Korvane {
 
 void BindUi(Lua::Registry& r) {
   BindLInputField(r);
+  BindKvInputField(r);
   BindLuaDragComponent(r);
   BindGuideHighlightMask(r);
 }

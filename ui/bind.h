@@ -9,6 +9,8 @@ namespace Korvane {
 
 // LInputField, below engine.InputField.
 void BindLInputField(Lua::Registry& r);
+// KvInputField, below engine.UI.Selectable.
+void BindKvInputField(Lua::Registry& r);
 // LuaDragComponent, below engine.Behaviour.
 void BindLuaDragComponent(Lua::Registry& r);
 
