@@ -5,6 +5,7 @@ namespace Korvane {
 void BindUi(Lua::Registry& r) {
   BindLInputField(r);
   BindKvInputField(r);
+  BindEmojiUtil(r);
   BindLuaDragComponent(r);
   BindGuideHighlightMask(r);
 }

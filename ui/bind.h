@@ -11,6 +11,8 @@ namespace Korvane {
 void BindLInputField(Lua::Registry& r);
 // KvInputField, below engine.UI.Selectable.
 void BindKvInputField(Lua::Registry& r);
+// EmojiUtil, below engine.Behaviour.
+void BindEmojiUtil(Lua::Registry& r);
 // LuaDragComponent, below engine.Behaviour.
 void BindLuaDragComponent(Lua::Registry& r);
 
