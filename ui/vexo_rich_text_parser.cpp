@@ -130,8 +130,9 @@ P::Result P::Parse(std::u16string_view input, bool enableRichText) const {
   if (!enableRichText) return r;
 
   const auto& compiled = Compiled();
+  // Two pairs: the match and its one group.
+  MatchData md(pcre2_match_data_create(2, nullptr));
   for (std::size_t p = 0; p < kPatterns.size(); ++p) {
-    MatchData md(pcre2_match_data_create_from_pattern(compiled[p].get(), nullptr));
     const int code = kPatterns[p].code;
     Scan(compiled[p].get(), md.get(), r.text, [&](int start, int len, int gs, int gl) {
       std::u16string arg =
@@ -157,7 +158,7 @@ P::Result P::Parse(std::u16string_view input, bool enableRichText) const {
       } else if (code == RICHTEXT_CICON_BASE) {
         AddAsset(r, FormatComposite(formats.cIconPngPathFormat, {arg8}), RICHTEXT_CICON_BASE);
       }
-      r.parms[start] = std::move(arg);
+      r.parms.insert_or_assign(start, std::u16string(arg));
     });
   }
   return r;
@@ -166,8 +167,8 @@ P::Result P::Parse(std::u16string_view input, bool enableRichText) const {
 int P::ScanOnly(std::u16string_view text) {
   const auto& compiled = Compiled();
   int count = 0;
+  MatchData md(pcre2_match_data_create(2, nullptr));
   for (const auto& c : compiled) {
-    MatchData md(pcre2_match_data_create_from_pattern(c.get(), nullptr));
     count += Scan(c.get(), md.get(), text, [](int, int, int, int) {});
   }
   return count;
