@@ -6,6 +6,7 @@ void BindUi(Lua::Registry& r) {
   BindLInputField(r);
   BindKvInputField(r);
   BindEmojiUtil(r);
+  BindVexoRichText(r);
   BindLuaDragComponent(r);
   BindGuideHighlightMask(r);
 }

@@ -13,6 +13,8 @@ void BindLInputField(Lua::Registry& r);
 void BindKvInputField(Lua::Registry& r);
 // EmojiUtil, below engine.Behaviour.
 void BindEmojiUtil(Lua::Registry& r);
+// VexoRichText, below engine.UI.MaskableGraphic.
+void BindVexoRichText(Lua::Registry& r);
 // LuaDragComponent, below engine.Behaviour.
 void BindLuaDragComponent(Lua::Registry& r);
 

@@ -23,6 +23,7 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/layout.h"
 #include "engine/ui/vertex_helper.h"
+#include "script_host/vexo_delegate_util.h"
 #include "ui/vexo_rich_text_parser.h"
 
 namespace Korvane {
@@ -75,7 +76,7 @@ class VexoRichText : public engine::MaskableGraphic,
   static inline std::string animEmotePrefabPathFormat;
   static inline std::string cIconPngPathFormat;
 
-  std::function<void(const std::string&)> onLinkClick;
+  VexoDelegateUtil::StringDelegate onLinkClick;
 
   // ---- settings (setters lay out again; text-related ones parse first) ----
   std::string text() const;

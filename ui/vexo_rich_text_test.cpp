@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "engine/runtime/engine_loop.h"
+#include "script_host/bind.h"
+#include "testing/lua_state.h"
 #include "testing/ui_elements.h"
+#include "ui/bind.h"
 
 namespace Korvane {
 namespace {
@@ -142,6 +145,34 @@ TEST_F(VexoRichTextTest, FontTextureRebuildLaysOutAgain) {
   ASSERT_GT(font->rebuildCount(), rebuilds);
   loop.RunFrame(0.02f);
   EXPECT_NE(Of(CharType::Normal).at(0)->vertices[0].uv0, before);
+}
+
+class VexoRichTextScriptTest : public Korvane::testing::LuaTest {
+ protected:
+  engine::EngineLoop loop;
+};
+
+TEST_F(VexoRichTextScriptTest, ScriptsSetTextColourAndLinkHandler) {
+  state.Bind({&BindEngine, &BindUi});
+  auto canvas = MakeCanvas();
+  auto label = MakeRect(canvas, "Label", {0.5f, 0.5f}, {0.5f, 0.5f}, {400, 200})
+                   ->AddComponent<VexoRichText>();
+  loop.RunFrame(0.02f);
+  state.Set("label", label);
+  Run(R"(
+    label.TColor = {r = 1, g = 0, b = 0, a = 1}
+    label.text = "<url=k>go</url>"
+    label.onLinkClick = function(arg) clicked = arg end
+    label.text = nil
+    label.text = "<url=k>go</url>"
+  )");
+  EXPECT_EQ(label->TColor(), engine::Color32(255, 0, 0, 255));
+  const auto rect = label->lines().at(0).linkDatas.at(0).rect;
+  engine::PointerEventData data;
+  data.position = {640 + rect.center().x, 360 + rect.center().y};
+  label->OnPointerClick(data);
+  EXPECT_EQ(Eval<std::string>("clicked"), "k");
+  EXPECT_FALSE(ErrorOf("label.alignment = 9").empty());
 }
 
 }  // namespace
