@@ -50,6 +50,8 @@ std::u16string FromUtf8(std::string_view utf8) {
   return out;
 }
 
+// Unlike the engine's code-point encoder, a lone surrogate is written in its
+// three-byte form rather than as U+FFFD, so that it survives the way back.
 std::string ToUtf8(std::u16string_view s) {
   std::string out;
   out.reserve(s.size());
