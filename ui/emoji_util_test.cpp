@@ -11,7 +11,9 @@
 #include "engine/runtime/resources.h"
 #include "script_host/bind.h"
 #include "testing/lua_state.h"
+#include "testing/ui_elements.h"
 #include "ui/bind.h"
+#include "ui/get_emoji_code.h"
 
 namespace Korvane {
 namespace {
@@ -78,6 +80,26 @@ TEST_F(EmojiUtilTest, MissingOrMalformedListsGiveNoKeys) {
     EXPECT_TRUE(EmojiUtil::keys().empty()) << (list ? list : "null");
     EXPECT_EQ(util->GetEmoji("a😀"), "a ");
   }
+}
+
+TEST_F(EmojiUtilTest, DemoShowsKnownEmojiAsInlineImages) {
+  auto canvas = Korvane::testing::MakeCanvas();
+  auto demo = engine::GameObject::Create("Demo")->AddComponent<GetEmojiCode>();
+  demo->txt = Korvane::testing::MakeRect(canvas, "In", {0, 0}, {1, 1}, {0, 0})
+                  ->AddComponent<engine::InputField>();
+  demo->htxt = Korvane::testing::MakeRect(canvas, "Out", {0, 0}, {1, 1}, {0, 0})
+                   ->AddComponent<engine::PlatformRichText>();
+  demo->jsonFile =
+      engine::Object::Create<engine::TextAsset>("emoji", R"([{"key": "1F600", "value": "smile"}])");
+  loop.RunFrame(0.02f);
+  engine::LogCapture log;
+  demo->txt->set_text("a😀b😁");
+  demo->txt->ActivateInputField();
+  demo->txt->DeactivateInputField();
+  EXPECT_EQ(demo->htxt->text, "a<quad class=\"1f600\">b😁");
+  EXPECT_EQ(demo->txt->text(), "");
+  EXPECT_TRUE(log.Contains("a😀b😁,6"));
+  EXPECT_TRUE(log.Contains("not find 1f601"));
 }
 
 class EmojiUtilScriptTest : public Korvane::testing::LuaTest {};
