@@ -1,12 +1,18 @@
 #include "ui/kv_input_field.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 
 #include "engine/runtime/application.h"
 #include "engine/runtime/log.h"
+#include "engine/runtime/time.h"
+#include "engine/ui/canvas_update.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/font.h"
+#include "engine/ui/layout.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/vertex_helper.h"
 #include "ui/utf16.h"
 
 namespace Korvane {
@@ -106,6 +112,8 @@ void KvInputField::UpdateLabel() {
   if (input_type_ == InputType::Password) shown.assign(shown.size(), asteriskChar);
   label->text = Utf16::ToUtf8(shown);
   label->SetVerticesDirty();
+  blink_start_ = engine::Time::unscaledTime();
+  caret_dirty_ = true;
   if (engine::Graphic* p = placeholder.Get()) p->set_enabled(text_.empty());
 }
 
@@ -573,6 +581,10 @@ void KvInputField::Deselect() {
 }
 
 void KvInputField::LateUpdate() {
+  struct CaretPass {
+    KvInputField& f;
+    ~CaretPass() { f.UpdateCaret(); }
+  } caret{*this};
   if (should_activate_next_update_) {
     should_activate_next_update_ = false;
     if (!isFocused()) {
@@ -674,7 +686,102 @@ void KvInputField::OnEnable() {
 void KvInputField::OnDisable() {
   DeactivateInputField(false);
   should_activate_next_update_ = false;
+  if (caret_go_)
+    if (auto renderer = caret_go_->GetComponent<engine::CanvasRenderer>()) renderer->Clear();
   Selectable::OnDisable();
+}
+
+// ---- caret ----
+
+void KvInputField::EnsureCaret() {
+  if (caret_go_ || !shouldHideMobileInput()) return;
+  engine::Text* label = textComponent.Get();
+  if (label == nullptr) return;
+  caret_go_ = engine::GameObject::Create(gameObject()->name() + " Input Caret");
+  caret_go_->set_hideFlags(engine::kDontSave);
+  if (engine::Transform* parent = label->transform().parent())
+    caret_go_->transform().SetParent(parent, false);
+  caret_go_->transform().SetAsFirstSibling();
+  caret_go_->set_layer(gameObject()->layer());
+  caret_go_->AddComponent<engine::RectTransform>();
+  caret_go_->AddComponent<engine::LayoutElement>()->ignoreLayout = true;
+  caret_go_->AddComponent<engine::CanvasRenderer>()->SetMaterial(
+      engine::Graphic::defaultGraphicMaterial(), {});
+}
+
+void KvInputField::UpdateCaret() {
+  engine::Text* label = textComponent.Get();
+  if (label == nullptr || !shouldHideMobileInput()) return;
+  if (!caret_go_ && !allow_input_) return;
+  EnsureCaret();
+  if (!caret_go_) return;
+  // The caret follows the label's rectangle.
+  auto& from = label->rectTransform();
+  auto to = caret_go_->GetComponent<engine::RectTransform>();
+  to->set_anchorMin(from.anchorMin());
+  to->set_anchorMax(from.anchorMax());
+  to->set_pivot(from.pivot());
+  to->set_sizeDelta(from.sizeDelta());
+  to->set_anchoredPosition(from.anchoredPosition());
+
+  const float now = engine::Time::unscaledTime();
+  const bool blinking = allow_input_ && !HasSelection() && caretBlinkRate > 0;
+  if (!caret_dirty_ && !blinking) return;
+  caret_dirty_ = false;
+  engine::VertexHelper vh;
+  if (allow_input_) {
+    const engine::Rect rect = from.rect();
+    const float line_height = static_cast<float>(std::max(1, label->fontSize)) * label->lineSpacing;
+    // Position of a unit index: its line and the advance before it there.
+    const auto place = [&](int index, int& line, float& x) {
+      line = 0;
+      x = 0;
+      for (int i = 0; i < index && i < TextLength(); ++i) {
+        const char16_t c = text_[static_cast<std::size_t>(i)];
+        if (c == '\n') {
+          ++line;
+          x = 0;
+        } else if (!Utf16::IsLow(c)) {
+          x += label->CharacterAdvance(input_type_ == InputType::Password ? asteriskChar : c);
+        }
+      }
+    };
+    const auto quad = [&](float x0, float x1, int line, engine::Color color) {
+      const float top = rect.yMax() - static_cast<float>(line) * line_height,
+                  bottom = top - line_height;
+      const engine::Color32 c32(color);
+      const int base = vh.currentVertCount();
+      vh.AddVert({rect.xMin() + x0, bottom, 0}, c32, {0, 0, 0, 0});
+      vh.AddVert({rect.xMin() + x0, top, 0}, c32, {0, 1, 0, 0});
+      vh.AddVert({rect.xMin() + x1, top, 0}, c32, {1, 1, 0, 0});
+      vh.AddVert({rect.xMin() + x1, bottom, 0}, c32, {1, 0, 0, 0});
+      vh.AddTriangle(base, base + 1, base + 2);
+      vh.AddTriangle(base + 2, base + 3, base);
+    };
+    if (!HasSelection()) {
+      const float period = caretBlinkRate > 0 ? 1.0f / caretBlinkRate : 0.0f;
+      const bool shown = period <= 0 || std::fmod(now - blink_start_, period) < period * 0.5f;
+      if (shown) {
+        int line = 0;
+        float x = 0;
+        place(caret_, line, x);
+        quad(x, x + static_cast<float>(caretWidth), line,
+             customCaretColor ? caretColor : label->color);
+      }
+    } else {
+      const int from_index = std::min(caret_, anchor_), to_index = std::max(caret_, anchor_);
+      int l0 = 0, l1 = 0;
+      float x0 = 0, x1 = 0;
+      place(from_index, l0, x0);
+      place(to_index, l1, x1);
+      for (int line = l0; line <= l1; ++line) {
+        // Whole middle lines are highlighted to the label's width.
+        const float a = line == l0 ? x0 : 0, b = line == l1 ? x1 : rect.width;
+        quad(a, b, line, selectionColor);
+      }
+    }
+  }
+  caret_go_->GetComponent<engine::CanvasRenderer>()->SetMesh(vh);
 }
 
 ENGINE_REGISTER_COMPONENT(KvInputField);

@@ -117,6 +117,11 @@ class KvInputField : public engine::Selectable,
   int selectionFocusPosition() const;
   void set_selectionFocusPosition(int pos);
   std::shared_ptr<engine::TouchScreenKeyboard> keyboard() const { return keyboard_; }
+  // The object that draws the caret and the selection (made on first need
+  // beside the label); null before.
+  engine::Handle<engine::GameObject> caretObject() const { return caret_go_; }
+  // Marks the caret mesh for rebuild at the next late frame.
+  void MarkCaretDirty() { caret_dirty_ = true; }
 
   // ---- edit ----
   void ActivateInputField();
@@ -169,6 +174,8 @@ class KvInputField : public engine::Selectable,
   void SendOnValueChanged();
   void UpdateLabel();
   void EnforceContentType();
+  void EnsureCaret();
+  void UpdateCaret();
 
   std::u16string text_;
   std::u16string original_text_;
@@ -187,6 +194,9 @@ class KvInputField : public engine::Selectable,
   // The high half of a pair refused at the limit: its low half is refused too.
   bool drop_next_low_ = false;
   std::shared_ptr<engine::TouchScreenKeyboard> keyboard_;
+  engine::Handle<engine::GameObject> caret_go_;
+  bool caret_dirty_ = true;
+  float blink_start_ = 0;
 };
 
 }  // namespace Korvane

@@ -58,13 +58,38 @@ void BindKvInputField(Lua::Registry& r) {
       .Property("isFocused", &F::isFocused)
       .Property("wasCanceled", &F::wasCanceled)
       .Property("multiLine", &F::multiLine)
-      .Field("caretBlinkRate", &F::caretBlinkRate)
-      .Field("caretWidth", &F::caretWidth)
+      .Property(
+          "caretBlinkRate", [](const F& f) { return f.caretBlinkRate; },
+          [](F& f, decltype(F::caretBlinkRate) v) {
+            f.caretBlinkRate = v;
+            f.MarkCaretDirty();
+          })
+      .Property(
+          "caretWidth", [](const F& f) { return f.caretWidth; },
+          [](F& f, decltype(F::caretWidth) v) {
+            f.caretWidth = v;
+            f.MarkCaretDirty();
+          })
       .Field("textComponent", &F::textComponent)
       .Field("placeholder", &F::placeholder)
-      .Field("caretColor", &F::caretColor)
-      .Field("customCaretColor", &F::customCaretColor)
-      .Field("selectionColor", &F::selectionColor)
+      .Property(
+          "caretColor", [](const F& f) { return f.caretColor; },
+          [](F& f, decltype(F::caretColor) v) {
+            f.caretColor = v;
+            f.MarkCaretDirty();
+          })
+      .Property(
+          "customCaretColor", [](const F& f) { return f.customCaretColor; },
+          [](F& f, decltype(F::customCaretColor) v) {
+            f.customCaretColor = v;
+            f.MarkCaretDirty();
+          })
+      .Property(
+          "selectionColor", [](const F& f) { return f.selectionColor; },
+          [](F& f, decltype(F::selectionColor) v) {
+            f.selectionColor = v;
+            f.MarkCaretDirty();
+          })
       .Field("readOnly", &F::readOnly)
       .Property("characterLimit", &F::characterLimit, &F::set_characterLimit)
       .Property("contentType", &F::contentType, &F::set_contentType)

@@ -8,6 +8,8 @@
 
 #include "engine/runtime/engine_loop.h"
 #include "engine/runtime/log.h"
+#include "engine/ui/canvas_update.h"
+#include "engine/ui/layout.h"
 #include "engine/ui/text_input.h"
 #include "script_host/bind.h"
 #include "testing/lua_state.h"
@@ -236,6 +238,30 @@ TEST(KvInputFieldTest, ValidationTable) {
   EXPECT_EQ(s.field->characterValidation(), V::Integer);
   EXPECT_EQ(s.field->inputType(), KvInputField::InputType::Password);
   EXPECT_EQ(s.field->keyboardType(), engine::TouchScreenKeyboardType::NumberPad);
+}
+
+TEST(KvInputFieldCaretTest, CaretAndSelectionAreDrawnBesideTheLabel) {
+  FieldScene s;
+  s.field->caretBlinkRate = 0;  // steady
+  s.Begin("abc");
+  auto caret = s.field->caretObject();
+  ASSERT_TRUE(caret);
+  EXPECT_EQ(caret->name(), "Input Input Caret");
+  EXPECT_EQ(caret->transform().GetSiblingIndex(), 0);
+  EXPECT_TRUE(caret->GetComponent<engine::LayoutElement>()->ignoreLayout);
+  auto renderer = caret->GetComponent<engine::CanvasRenderer>();
+  s.loop.RunFrame(0.02f);
+  EXPECT_EQ(renderer->vertices().size(), 4u);  // the whole text is selected: one line
+  EXPECT_EQ(renderer->vertices()[0].color, engine::Color32(s.field->selectionColor));
+  s.Keys({KeyEvent::Key(KeyCode::End)});
+  s.loop.RunFrame(0.02f);
+  ASSERT_EQ(renderer->vertices().size(), 4u);
+  const float left = s.label->rectTransform().rect().xMin();
+  EXPECT_FLOAT_EQ(renderer->vertices()[0].position.x, left + 3 * s.label->CharacterAdvance(U'a'));
+  EXPECT_FLOAT_EQ(renderer->vertices()[2].position.x - renderer->vertices()[0].position.x, 1.0f);
+  s.field->DeactivateInputField(true);
+  s.loop.RunFrame(0.02f);
+  EXPECT_TRUE(renderer->vertices().empty());
 }
 
 class KvInputFieldScriptTest : public LuaTest {};
