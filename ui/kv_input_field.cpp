@@ -642,13 +642,64 @@ void KvInputField::OnApplicationFocus(bool focused) {
 
 // ---- events ----
 
+void KvInputField::Place(const engine::Text& label, int index, int& line, float& x) const {
+  line = 0;
+  x = 0;
+  for (int i = 0; i < index && i < TextLength(); ++i) {
+    const char16_t c = text_[static_cast<std::size_t>(i)];
+    if (c == '\n') {
+      ++line;
+      x = 0;
+    } else if (!Utf16::IsLow(c)) {
+      x += label.CharacterAdvance(input_type_ == InputType::Password ? asteriskChar : c);
+    }
+  }
+}
+
+int KvInputField::IndexAt(const engine::PointerEventData& data) const {
+  engine::Text* label = textComponent.Get();
+  if (label == nullptr) return caret_;
+  engine::Vector2 local;
+  if (!engine::RectTransformUtility::ScreenPointToLocalPointInRectangle(
+          label->rectTransform(), data.position, data.pressEventCamera(), &local))
+    return caret_;
+  const engine::Rect rect = label->rectTransform().rect();
+  const float line_height = static_cast<float>(std::max(1, label->fontSize)) * label->lineSpacing;
+  const int wanted =
+      multiLine() ? std::max(0, static_cast<int>((rect.yMax() - local.y) / line_height)) : 0;
+  const float x = local.x - rect.xMin();
+  // The boundary nearest to x on the wanted line (the last line when below).
+  int line = 0;
+  float pen = 0;
+  for (int i = 0; i < TextLength(); ++i) {
+    const char16_t c = text_[static_cast<std::size_t>(i)];
+    if (c == '\n') {
+      if (line == wanted) return i;
+      ++line;
+      pen = 0;
+      continue;
+    }
+    if (Utf16::IsLow(c)) continue;
+    const float advance =
+        label->CharacterAdvance(input_type_ == InputType::Password ? asteriskChar : c);
+    if (line == wanted && x < pen + advance * 0.5f) return i;
+    pen += advance;
+  }
+  return TextLength();
+}
+
 void KvInputField::OnPointerDown(engine::PointerEventData& data) {
   if (data.button != engine::PointerEventData::InputButton::Left || !IsActive() ||
       !IsInteractable())
     return;
   if (keyboard_ && keyboard_->active()) return;
+  const bool was_editing = allow_input_;
   Selectable::OnPointerDown(data);
   Select();
+  if (was_editing && InPlaceEditing()) {
+    caret_ = anchor_ = IndexAt(data);
+    caret_dirty_ = true;
+  }
   if (engine::TouchScreenKeyboard::isSupported() && !(keyboard_ && keyboard_->active()))
     ActivateInputField();
 }
@@ -660,7 +711,11 @@ void KvInputField::OnPointerClick(engine::PointerEventData& data) {
 void KvInputField::OnBeginDrag(engine::PointerEventData& data) {
   dragging_ = data.button == engine::PointerEventData::InputButton::Left && isFocused();
 }
-void KvInputField::OnDrag(engine::PointerEventData& /*data*/) {}
+void KvInputField::OnDrag(engine::PointerEventData& data) {
+  if (!dragging_ || !allow_input_) return;
+  caret_ = IndexAt(data);
+  caret_dirty_ = true;
+}
 void KvInputField::OnEndDrag(engine::PointerEventData& /*data*/) { dragging_ = false; }
 
 void KvInputField::OnSelect(engine::BaseEventData& data) {
@@ -733,19 +788,7 @@ void KvInputField::UpdateCaret() {
     const engine::Rect rect = from.rect();
     const float line_height = static_cast<float>(std::max(1, label->fontSize)) * label->lineSpacing;
     // Position of a unit index: its line and the advance before it there.
-    const auto place = [&](int index, int& line, float& x) {
-      line = 0;
-      x = 0;
-      for (int i = 0; i < index && i < TextLength(); ++i) {
-        const char16_t c = text_[static_cast<std::size_t>(i)];
-        if (c == '\n') {
-          ++line;
-          x = 0;
-        } else if (!Utf16::IsLow(c)) {
-          x += label->CharacterAdvance(input_type_ == InputType::Password ? asteriskChar : c);
-        }
-      }
-    };
+    const auto place = [&](int index, int& line, float& x) { Place(*label, index, line, x); };
     const auto quad = [&](float x0, float x1, int line, engine::Color color) {
       const float top = rect.yMax() - static_cast<float>(line) * line_height,
                   bottom = top - line_height;

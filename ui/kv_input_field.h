@@ -174,6 +174,10 @@ class KvInputField : public engine::Selectable,
   void SendOnValueChanged();
   void UpdateLabel();
   void EnforceContentType();
+  // The line and the x (label units from its left) of a unit index.
+  void Place(const engine::Text& label, int index, int& line, float& x) const;
+  // The unit index nearest to the pointer.
+  int IndexAt(const engine::PointerEventData& data) const;
   void EnsureCaret();
   void UpdateCaret();
 

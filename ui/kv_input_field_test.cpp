@@ -259,6 +259,18 @@ TEST(KvInputFieldCaretTest, CaretAndSelectionAreDrawnBesideTheLabel) {
   const float left = s.label->rectTransform().rect().xMin();
   EXPECT_FLOAT_EQ(renderer->vertices()[0].position.x, left + 3 * s.label->CharacterAdvance(U'a'));
   EXPECT_FLOAT_EQ(renderer->vertices()[2].position.x - renderer->vertices()[0].position.x, 1.0f);
+  // A press in the edit puts the caret at the nearest boundary; a drag
+  // moves the focus end.
+  const engine::Rect screen = ScreenRect(s.label->gameObject());
+  engine::PointerEventData press;
+  press.position = {screen.xMin() + 1.6f * s.label->CharacterAdvance(U'a'), screen.center().y};
+  s.field->OnPointerDown(press);
+  EXPECT_EQ(s.field->caretPosition(), 2);
+  s.field->OnBeginDrag(press);
+  press.position.x = screen.xMin() + 0.2f;
+  s.field->OnDrag(press);
+  EXPECT_EQ(s.field->selectionFocusPosition(), 0);
+  EXPECT_EQ(s.field->selectionAnchorPosition(), 2);
   s.field->DeactivateInputField(true);
   s.loop.RunFrame(0.02f);
   EXPECT_TRUE(renderer->vertices().empty());
