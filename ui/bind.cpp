@@ -4,6 +4,9 @@ namespace Korvane {
 
 void BindUi(Lua::Registry& r) {
   BindLInputField(r);
+  BindKvInputField(r);
+  BindEmojiUtil(r);
+  BindVexoRichText(r);
   BindLuaDragComponent(r);
   BindGuideHighlightMask(r);
   BindLoadIcon(r);

@@ -9,6 +9,12 @@ namespace Korvane {
 
 // LInputField, below engine.InputField.
 void BindLInputField(Lua::Registry& r);
+// KvInputField, below engine.UI.Selectable.
+void BindKvInputField(Lua::Registry& r);
+// EmojiUtil, below engine.Behaviour.
+void BindEmojiUtil(Lua::Registry& r);
+// VexoRichText, below engine.UI.MaskableGraphic.
+void BindVexoRichText(Lua::Registry& r);
 // LuaDragComponent, below engine.Behaviour.
 void BindLuaDragComponent(Lua::Registry& r);
 

@@ -6,6 +6,9 @@
 //
 //   field->SetCharLimit(10);   // five Chinese characters, or ten letters
 //
+// A button inside the field's tree (the first on the field or its active
+// descendants) re-opens the field when clicked.
+//
 // Main thread only.
 
 #include <string>
@@ -29,10 +32,12 @@ class LInputField : public engine::InputField {
   // Cuts the text to its weighted prefix when the limit is above 0.
   void ValueChangeCheck();
 
-  // Weights per UTF-16 unit: 0 for U+0000, 1 below 128, 2 above; a character
-  // outside the basic plane (two units) weighs 4 and is kept or cut whole.
-  static int Weight(char32_t codePoint);
-  // The longest prefix of a UTF-8 text whose weighted length is at most limit.
+  // The weight of one UTF-16 unit: 0 for U+0000, 1 below 128, 2 above, so a
+  // character outside the basic plane (two units) weighs 4.
+  static int Weight(char16_t unit);
+  // The longest prefix of a UTF-8 text whose weighted length is at most
+  // limit. A cut that would fall between the halves of a surrogate pair
+  // drops the high half too, so the result is always well-formed.
   static std::string WeightedPrefix(std::string_view text, int limit);
 
  protected:
@@ -40,6 +45,7 @@ class LInputField : public engine::InputField {
 
  private:
   int valueChangedToken_ = 0;
+  engine::Handle<engine::Button> reopenButton_;
 };
 
 }  // namespace Korvane

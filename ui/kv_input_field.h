@@ -1,0 +1,206 @@
+#pragma once
+// KvInputField: the framework's own text input for canvas panels. It edits
+// like the toolkit's standard field (keys, clipboard, validation, the touch
+// keyboard) but reports each end of edit with the text and whether the
+// player finished it (done key, Return) or left it (tapped elsewhere,
+// cancelled, came back from another application), and writes each end to
+// the platform log.
+//
+//   auto field = go->AddComponent<Korvane::KvInputField>();
+//   field->textComponent = label;
+//   field->onEndEdit.AddListener([](const std::string& text, bool finished) { ... });
+//   field->ActivateInputField();   // the edit begins at the next late frame
+//
+// Scripts see UTF-8; lengths, positions and the limit count UTF-16 units,
+// which is how the text is kept. Main thread only.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/ui/event.h"
+#include "engine/ui/text_input.h"
+#include "engine/ui/widgets.h"
+
+namespace Korvane {
+
+class KvInputField : public engine::Selectable,
+                     public engine::IPointerClickHandler,
+                     public engine::IBeginDragHandler,
+                     public engine::IDragHandler,
+                     public engine::IEndDragHandler,
+                     public engine::ISubmitHandler,
+                     public engine::IUpdateSelectedHandler {
+  ENGINE_TYPE(KvInputField, "Korvane.KvInputField")
+
+  enum class ContentType : int {
+    Standard = 0,
+    Autocorrected = 1,
+    IntegerNumber = 2,
+    DecimalNumber = 3,
+    Alphanumeric = 4,
+    Name = 5,
+    EmailAddress = 6,
+    Password = 7,
+    Pin = 8,
+    Custom = 9,
+  };
+  enum class InputType : int { Standard = 0, AutoCorrect = 1, Password = 2 };
+  enum class CharacterValidation : int {
+    None = 0,
+    Integer = 1,
+    Decimal = 2,
+    Alphanumeric = 3,
+    Name = 4,
+    EmailAddress = 5,
+  };
+  enum class LineType : int { SingleLine = 0, MultiLineSubmit = 1, MultiLineNewline = 2 };
+  enum class EditState : int { Continue = 0, Finish = 1 };
+
+  // (text so far, index, added unit) -> the unit to insert, 0 to reject.
+  using OnValidateInput = std::function<char16_t(const std::u16string&, int, char16_t)>;
+
+  KvInputField();
+  ~KvInputField() override;
+
+  engine::Handle<engine::Text> textComponent;
+  engine::Handle<engine::Graphic> placeholder;
+  engine::UIEvent<const std::string&, bool> onEndEdit;
+  engine::UIEvent<const std::string&> onValueChanged;
+  OnValidateInput onValidateInput;
+  engine::Color selectionColor{168 / 255.0f, 206 / 255.0f, 1.0f, 192 / 255.0f};
+  engine::Color caretColor{50 / 255.0f, 50 / 255.0f, 50 / 255.0f, 1.0f};
+  bool customCaretColor = false;
+  float caretBlinkRate = 0.85f;
+  int caretWidth = 1;
+  bool readOnly = false;
+  char16_t asteriskChar = u'*';
+  bool shouldHideMobileInputSetting = false;
+  // The listeners scripts set through the properties of the same names;
+  // setting one again replaces it.
+  int scriptEndEditListener = 0;
+  int scriptValueChangedListener = 0;
+
+  // ---- text ----
+  std::string text() const;
+  std::u16string_view text16() const { return text_; }
+  void set_text(std::string_view utf8) { SetText16(Utf16Of(utf8)); }
+  void SetText16(std::u16string value);
+
+  int characterLimit() const { return character_limit_; }
+  void set_characterLimit(int limit);
+
+  // ---- presets ----
+  ContentType contentType() const { return content_type_; }
+  void set_contentType(ContentType type);
+  LineType lineType() const { return line_type_; }
+  void set_lineType(LineType type);
+  InputType inputType() const { return input_type_; }
+  void set_inputType(InputType type);
+  engine::TouchScreenKeyboardType keyboardType() const { return keyboard_type_; }
+  void set_keyboardType(engine::TouchScreenKeyboardType type);
+  CharacterValidation characterValidation() const { return character_validation_; }
+  void set_characterValidation(CharacterValidation v);
+  bool multiLine() const { return line_type_ != LineType::SingleLine; }
+
+  // ---- state ----
+  bool isFocused() const { return allow_input_; }
+  bool wasCanceled() const { return was_canceled_; }
+  // True where the platform has no setting for it (no touch keyboard).
+  bool shouldHideMobileInput() const;
+  // With a pending composition, the getters add its length and the setters
+  // do nothing.
+  int caretPosition() const { return selectionFocusPosition(); }
+  void set_caretPosition(int pos);
+  int selectionAnchorPosition() const;
+  void set_selectionAnchorPosition(int pos);
+  int selectionFocusPosition() const;
+  void set_selectionFocusPosition(int pos);
+  std::shared_ptr<engine::TouchScreenKeyboard> keyboard() const { return keyboard_; }
+  // The object that draws the caret and the selection (made on first need
+  // beside the label); null before.
+  engine::Handle<engine::GameObject> caretObject() const { return caret_go_; }
+  // Marks the caret mesh for rebuild at the next late frame.
+  void MarkCaretDirty() { caret_dirty_ = true; }
+
+  // ---- edit ----
+  void ActivateInputField();
+  void DeactivateInputField(bool isFinish);
+  void MoveTextStart(bool shift);
+  void MoveTextEnd(bool shift);
+  void ForceLabelUpdate() { UpdateLabel(); }
+  // Handles one key press of in-place editing.
+  EditState ProcessEvent(const engine::KeyEvent& e);
+  // The built-in validation of one unit at pos.
+  char16_t Validate(const std::u16string& text, int pos, char16_t ch) const;
+
+  void OnPointerDown(engine::PointerEventData& data) override;
+  void OnPointerClick(engine::PointerEventData& data) override;
+  void OnBeginDrag(engine::PointerEventData& data) override;
+  void OnDrag(engine::PointerEventData& data) override;
+  void OnEndDrag(engine::PointerEventData& data) override;
+  void OnSelect(engine::BaseEventData& data) override;
+  void OnDeselect(engine::BaseEventData& data) override;
+  void OnSubmit(engine::BaseEventData& data) override;
+  // Drains the key events of the frame while an edit is active.
+  void OnUpdateSelected(engine::BaseEventData& data) override;
+
+ protected:
+  void OnEnable() override;
+  void OnDisable() override;
+  void LateUpdate() override;
+  void OnApplicationFocus(bool focused) override;
+
+ private:
+  static std::u16string Utf16Of(std::string_view utf8);
+  bool InPlaceEditing() const;
+  bool HasSelection() const { return caret_ != anchor_; }
+  int TextLength() const { return static_cast<int>(text_.size()); }
+  void ClampPositions();
+  void ActivateNow();
+  // Deselects the field (ends the edit with false).
+  void Deselect();
+  char16_t RunValidator(const std::u16string& text, int pos, char16_t ch);
+  void Append(std::u16string_view input);
+  void AppendChar(char16_t c);
+  void Insert(char16_t c);
+  void DeleteSelection();
+  void Backspace();
+  void ForwardSpace();
+  void MoveHorizontal(bool right, bool ctrl, bool shift);
+  void MoveVertical(bool down, bool shift);
+  std::u16string SelectedString() const;
+  bool IsValidChar(char16_t c) const;
+  void SendOnValueChanged();
+  void UpdateLabel();
+  void EnforceContentType();
+  // The line and the x (label units from its left) of a unit index.
+  void Place(const engine::Text& label, int index, int& line, float& x) const;
+  // The unit index nearest to the pointer.
+  int IndexAt(const engine::PointerEventData& data) const;
+  void EnsureCaret();
+  void UpdateCaret();
+
+  std::u16string text_;
+  std::u16string original_text_;
+  int character_limit_ = 0;
+  ContentType content_type_ = ContentType::Standard;
+  LineType line_type_ = LineType::SingleLine;
+  InputType input_type_ = InputType::Standard;
+  engine::TouchScreenKeyboardType keyboard_type_ = engine::TouchScreenKeyboardType::Default;
+  CharacterValidation character_validation_ = CharacterValidation::None;
+  int caret_ = 0;   // focus end
+  int anchor_ = 0;  // selection anchor
+  bool allow_input_ = false;
+  bool should_activate_next_update_ = false;
+  bool was_canceled_ = false;
+  bool dragging_ = false;
+  // The high half of a pair refused at the limit: its low half is refused too.
+  bool drop_next_low_ = false;
+  std::shared_ptr<engine::TouchScreenKeyboard> keyboard_;
+  engine::Handle<engine::GameObject> caret_go_;
+  bool caret_dirty_ = true;
+  float blink_start_ = 0;
+};
+
+}  // namespace Korvane

@@ -1,0 +1,153 @@
+// KvInputField for scripts: its settings as properties, its edit methods,
+// and the end-of-edit, value-changed and validator functions. Texts are
+// UTF-8; a validator gets (text so far, index, unit code) and returns the
+// unit code to insert, 0 or nil to reject.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "binding/binding.h"
+#include "ui/bind.h"
+#include "ui/kv_input_field.h"
+#include "ui/utf16.h"
+
+namespace Korvane {
+
+void BindKvInputField(Lua::Registry& r) {
+  using F = KvInputField;
+  auto valueChangedGet = [](const F& f) { return f.scriptValueChangedListener != 0; };
+  auto valueChangedSet = [](F& f, std::optional<Lua::LuaFunction> fn) {
+    f.onValueChanged.RemoveListener(f.scriptValueChangedListener);
+    f.scriptValueChangedListener = 0;
+    if (fn)
+      f.scriptValueChangedListener =
+          f.onValueChanged.AddListener([fn = std::make_shared<Lua::LuaFunction>(std::move(*fn))](
+                                           const std::string& text) { fn->Call(text); });
+  };
+  r.Class<F, engine::Selectable>()
+      .Enum<F::ContentType>("ContentType", {{"Standard", F::ContentType::Standard},
+                                            {"Autocorrected", F::ContentType::Autocorrected},
+                                            {"IntegerNumber", F::ContentType::IntegerNumber},
+                                            {"DecimalNumber", F::ContentType::DecimalNumber},
+                                            {"Alphanumeric", F::ContentType::Alphanumeric},
+                                            {"Name", F::ContentType::Name},
+                                            {"EmailAddress", F::ContentType::EmailAddress},
+                                            {"Password", F::ContentType::Password},
+                                            {"Pin", F::ContentType::Pin},
+                                            {"Custom", F::ContentType::Custom}})
+      .Enum<F::InputType>("InputType", {{"Standard", F::InputType::Standard},
+                                        {"AutoCorrect", F::InputType::AutoCorrect},
+                                        {"Password", F::InputType::Password}})
+      .Enum<F::CharacterValidation>("CharacterValidation",
+                                    {{"None", F::CharacterValidation::None},
+                                     {"Integer", F::CharacterValidation::Integer},
+                                     {"Decimal", F::CharacterValidation::Decimal},
+                                     {"Alphanumeric", F::CharacterValidation::Alphanumeric},
+                                     {"Name", F::CharacterValidation::Name},
+                                     {"EmailAddress", F::CharacterValidation::EmailAddress}})
+      .Enum<F::LineType>("LineType", {{"SingleLine", F::LineType::SingleLine},
+                                      {"MultiLineSubmit", F::LineType::MultiLineSubmit},
+                                      {"MultiLineNewline", F::LineType::MultiLineNewline}})
+      .Enum<F::EditState>("EditState",
+                          {{"Continue", F::EditState::Continue}, {"Finish", F::EditState::Finish}})
+      // nil sets the empty text.
+      .Property(
+          "text", [](const F& f) { return f.text(); },
+          [](F& f, std::optional<std::string> t) { f.set_text(t.value_or(std::string())); })
+      .Property("isFocused", &F::isFocused)
+      .Property("wasCanceled", &F::wasCanceled)
+      .Property("multiLine", &F::multiLine)
+      .Property(
+          "caretBlinkRate", [](const F& f) { return f.caretBlinkRate; },
+          [](F& f, decltype(F::caretBlinkRate) v) {
+            f.caretBlinkRate = v;
+            f.MarkCaretDirty();
+          })
+      .Property(
+          "caretWidth", [](const F& f) { return f.caretWidth; },
+          [](F& f, decltype(F::caretWidth) v) {
+            f.caretWidth = v;
+            f.MarkCaretDirty();
+          })
+      .Field("textComponent", &F::textComponent)
+      .Field("placeholder", &F::placeholder)
+      .Property(
+          "caretColor", [](const F& f) { return f.caretColor; },
+          [](F& f, decltype(F::caretColor) v) {
+            f.caretColor = v;
+            f.MarkCaretDirty();
+          })
+      .Property(
+          "customCaretColor", [](const F& f) { return f.customCaretColor; },
+          [](F& f, decltype(F::customCaretColor) v) {
+            f.customCaretColor = v;
+            f.MarkCaretDirty();
+          })
+      .Property(
+          "selectionColor", [](const F& f) { return f.selectionColor; },
+          [](F& f, decltype(F::selectionColor) v) {
+            f.selectionColor = v;
+            f.MarkCaretDirty();
+          })
+      .Field("readOnly", &F::readOnly)
+      .Property("characterLimit", &F::characterLimit, &F::set_characterLimit)
+      .Property("contentType", &F::contentType, &F::set_contentType)
+      .Property("lineType", &F::lineType, &F::set_lineType)
+      .Property("inputType", &F::inputType, &F::set_inputType)
+      .Property(
+          "keyboardType", [](const F& f) { return static_cast<int>(f.keyboardType()); },
+          [](F& f, int t) { f.set_keyboardType(static_cast<engine::TouchScreenKeyboardType>(t)); })
+      .Property("characterValidation", &F::characterValidation, &F::set_characterValidation)
+      .Property(
+          "asteriskChar",
+          [](const F& f) { return Utf16::ToUtf8(std::u16string(1, f.asteriskChar)); },
+          [](F& f, const std::string& c) {
+            const std::u16string units = Utf16::FromUtf8(c);
+            if (!units.empty() && units[0] != f.asteriskChar) {
+              f.asteriskChar = units[0];
+              f.ForceLabelUpdate();
+            }
+          })
+      .Property("caretPosition", &F::caretPosition, &F::set_caretPosition)
+      .Property("selectionAnchorPosition", &F::selectionAnchorPosition,
+                &F::set_selectionAnchorPosition)
+      .Property("selectionFocusPosition", &F::selectionFocusPosition,
+                &F::set_selectionFocusPosition)
+      .Property("shouldHideMobileInput", &F::shouldHideMobileInput,
+                [](F& f, bool on) { f.shouldHideMobileInputSetting = on; })
+      .Property(
+          "onEndEdit", [](const F& f) { return f.scriptEndEditListener != 0; },
+          [](F& f, std::optional<Lua::LuaFunction> fn) {
+            f.onEndEdit.RemoveListener(f.scriptEndEditListener);
+            f.scriptEndEditListener = 0;
+            if (fn)
+              f.scriptEndEditListener = f.onEndEdit.AddListener(
+                  [fn = std::make_shared<Lua::LuaFunction>(std::move(*fn))](
+                      const std::string& text, bool isFinish) { fn->Call(text, isFinish); });
+          })
+      .Property("onValueChanged", valueChangedGet, valueChangedSet)
+      .Property("onValueChange", valueChangedGet, valueChangedSet)
+      .Property(
+          "onValidateInput", [](const F& f) { return static_cast<bool>(f.onValidateInput); },
+          [](F& f, std::optional<Lua::LuaFunction> fn) {
+            f.onValidateInput = nullptr;
+            if (!fn) return;
+            f.onValidateInput = [fn = std::make_shared<Lua::LuaFunction>(std::move(*fn))](
+                                    const std::u16string& text, int index, char16_t c) {
+              const auto r =
+                  fn->Call<std::optional<int>>(Utf16::ToUtf8(text), index, static_cast<int>(c));
+              return static_cast<char16_t>(r.value_or(0));
+            };
+          })
+      .Method("ActivateInputField", &F::ActivateInputField)
+      .Method("DeactivateInputField",
+              [](F& f, std::optional<bool> isFinish) {
+                f.DeactivateInputField(isFinish.value_or(false));
+              })
+      .Method("MoveTextStart", &F::MoveTextStart)
+      .Method("MoveTextEnd", &F::MoveTextEnd)
+      .Method("ForceLabelUpdate", &F::ForceLabelUpdate);
+}
+
+}  // namespace Korvane

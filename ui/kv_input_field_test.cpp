@@ -1,0 +1,308 @@
+#include "ui/kv_input_field.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/runtime/engine_loop.h"
+#include "engine/runtime/log.h"
+#include "engine/ui/canvas_update.h"
+#include "engine/ui/layout.h"
+#include "engine/ui/text_input.h"
+#include "script_host/bind.h"
+#include "testing/lua_state.h"
+#include "testing/ui_elements.h"
+#include "ui/bind.h"
+
+namespace Korvane {
+namespace {
+
+using engine::KeyCode;
+using engine::KeyEvent;
+using engine::KeyEvents;
+using engine::TouchScreenKeyboard;
+using namespace Korvane::testing;
+using Ends = std::vector<std::pair<std::string, bool>>;
+
+// An event system, a canvas and a field with its label; every end of edit
+// is recorded.
+struct FieldScene {
+  explicit FieldScene(bool touch_keyboard = false) {
+    TouchScreenKeyboard::set_isSupported(touch_keyboard);
+    events->AddComponent<engine::EventSystem>();
+    auto label_go = MakeRect(go, "Text", {0, 0}, {1, 1}, {0, 0});
+    label = label_go->AddComponent<engine::Text>();
+    field = go->AddComponent<KvInputField>();
+    field->textComponent = label;
+    field->onEndEdit.AddListener([this](const std::string& t, bool f) { ends.emplace_back(t, f); });
+    loop.RunFrame(0.02f);
+  }
+  void Begin(std::string_view start = "") {
+    field->set_text(start);
+    field->ActivateInputField();
+    loop.RunFrame(0.02f);
+    ASSERT_TRUE(field->isFocused());
+  }
+  void Keys(std::initializer_list<KeyEvent> keys) {
+    for (const auto& k : keys) KeyEvents::Push(k);
+    engine::BaseEventData data;
+    field->OnUpdateSelected(data);
+  }
+  void Type(std::u16string_view chars) {
+    for (char16_t c : chars) KeyEvents::Push(KeyEvent::Char(c));
+    engine::BaseEventData data;
+    field->OnUpdateSelected(data);
+  }
+
+  engine::EngineLoop loop;
+  engine::Handle<engine::GameObject> events = engine::GameObject::Create("EventSystem");
+  engine::Handle<engine::GameObject> canvas = MakeCanvas();
+  engine::Handle<engine::GameObject> go =
+      MakeRect(canvas, "Input", {0.5f, 0.5f}, {0.5f, 0.5f}, {300, 40});
+  engine::Handle<engine::Text> label;
+  engine::Handle<KvInputField> field;
+  Ends ends;
+};
+
+TEST(KvInputFieldTest, TouchKeyboardEndsDoneOutsideAndCancelled) {
+  struct Case {
+    const char* name;
+    void (*player)(TouchScreenKeyboard&);
+    std::pair<std::string, bool> end;
+  } cases[] = {
+      {"done", [](TouchScreenKeyboard& k) { k.SimulateDone(); }, {"hello", true}},
+      {"outside", [](TouchScreenKeyboard& k) { k.SimulateLostFocus(); }, {"hello", false}},
+      {"cancel", [](TouchScreenKeyboard& k) { k.SimulateCancel(); }, {"start", false}},
+  };
+  for (const auto& c : cases) {
+    FieldScene s(true);
+    s.Begin("start");
+    auto kb = s.field->keyboard();
+    ASSERT_TRUE(kb) << c.name;
+    EXPECT_EQ(kb->text(), "start");
+    kb->SimulateType("hello");
+    s.loop.RunFrame(0.02f);
+    EXPECT_EQ(s.field->text(), "hello") << c.name;
+    c.player(*kb);
+    s.loop.RunFrame(0.02f);
+    EXPECT_EQ(s.ends, (Ends{c.end})) << c.name;
+    EXPECT_FALSE(s.field->isFocused());
+    EXPECT_FALSE(s.field->keyboard());
+  }
+}
+
+TEST(KvInputFieldTest, InPlaceKeysReturnFinishesEscapeRestoresTheStart) {
+  FieldScene s;
+  s.Begin("ab");
+  s.Keys({KeyEvent::Key(KeyCode::End)});
+  s.Type(u"cd");
+  s.Keys({KeyEvent::Key(KeyCode::Backspace)});
+  EXPECT_EQ(s.field->text(), "abc");
+  EXPECT_EQ(s.label->text, "abc");
+  s.Keys({KeyEvent::Key(KeyCode::Return)});
+  EXPECT_EQ(s.ends, (Ends{{"abc", true}}));
+
+  s.Begin("start");
+  s.Type(u"xyz");  // over the whole text, selected at the start of an edit
+  EXPECT_EQ(s.field->text(), "xyz");
+  s.Keys({KeyEvent::Key(KeyCode::Escape)});
+  EXPECT_EQ(s.ends.back(), (std::pair<std::string, bool>{"start", true}));
+  EXPECT_EQ(s.field->text(), "start");
+}
+
+TEST(KvInputFieldTest, ClipboardAndSelectionKeys) {
+  FieldScene s;
+  s.Begin("hello world");
+  s.Keys({KeyEvent::Key(KeyCode::Home),
+          KeyEvent::Key(KeyCode::RightArrow, engine::EventModifiers::Control),
+          KeyEvent::Key(KeyCode::End, engine::EventModifiers::Shift),
+          KeyEvent::Key(KeyCode::X, engine::EventModifiers::Control)});
+  EXPECT_EQ(engine::Clipboard::text(), "world");
+  EXPECT_EQ(s.field->text(), "hello ");
+  engine::Clipboard::set_text("a\x01\tb");
+  s.Keys({KeyEvent::Key(KeyCode::V, engine::EventModifiers::Control)});
+  EXPECT_EQ(s.field->text(), "hello a\tb");  // control codes dropped, tabs kept
+  s.field->set_inputType(KvInputField::InputType::Password);
+  s.Keys({KeyEvent::Key(KeyCode::A, engine::EventModifiers::Control),
+          KeyEvent::Key(KeyCode::C, engine::EventModifiers::Control)});
+  EXPECT_EQ(engine::Clipboard::text(), "");
+  EXPECT_EQ(s.label->text, "*********");
+}
+
+TEST(KvInputFieldTest, RegainedFocusEndsTheEditWithFalseAndLogs) {
+  for (bool touch : {false, true}) {
+    FieldScene s(touch);
+    s.Begin("x");
+    engine::LogCapture log;
+    s.loop.Focus(true);
+    EXPECT_EQ(s.ends, (Ends{{"x", false}})) << touch;
+    EXPECT_EQ(log.Count(engine::LogType::Log, "m_Keyboard: False"), touch ? 1 : 0);
+    EXPECT_EQ(log.Count(engine::LogType::Log, "isFinish: False"), 1);
+  }
+}
+
+TEST(KvInputFieldTest, DeactivatingAnIdleFieldDoesNothing) {
+  FieldScene s;
+  engine::LogCapture log;
+  s.field->DeactivateInputField(true);
+  EXPECT_TRUE(s.ends.empty());
+  EXPECT_TRUE(log.Entries().empty());
+}
+
+TEST(KvInputFieldTest, LimitCutsTheTextWithOrWithoutValidator) {
+  FieldScene s;
+  s.field->set_characterLimit(5);
+  s.field->set_text("abcdefg");
+  EXPECT_EQ(s.field->text(), "abcde");
+  s.field->set_text("");
+  s.field->onValidateInput = [](const std::u16string&, int, char16_t c) { return c; };
+  s.field->set_text("abcdefg");
+  EXPECT_EQ(s.field->text(), "abcde");
+  s.field->onValidateInput = nullptr;
+  s.field->set_text("abcd😀");  // never half a pair
+  EXPECT_EQ(s.field->text(), "abcd");
+  s.field->set_characterLimit(-3);
+  EXPECT_EQ(s.field->characterLimit(), 0);
+}
+
+TEST(KvInputFieldTest, TypingAtTheLimitInsertsNothingButDeletesTheSelection) {
+  FieldScene s;
+  s.field->set_characterLimit(5);
+  s.Begin("abcde");
+  s.Keys({KeyEvent::Key(KeyCode::End)});
+  s.Type(u"f");
+  EXPECT_EQ(s.field->text(), "abcde");
+  s.Keys({KeyEvent::Key(KeyCode::LeftArrow, engine::EventModifiers::Shift)});
+  s.Type(u"😀");  // no room for the pair after the selection went
+  EXPECT_EQ(s.field->text(), "abcd");
+  s.Type(u"z");
+  EXPECT_EQ(s.field->text(), "abcdz");
+}
+
+TEST(KvInputFieldTest, LineTypes) {
+  {
+    FieldScene s(true);
+    s.field->set_lineType(KvInputField::LineType::MultiLineSubmit);
+    s.Begin("");
+    s.field->keyboard()->SimulateType("ab\ncd");
+    s.loop.RunFrame(0.02f);
+    EXPECT_EQ(s.ends, (Ends{{"ab", false}}));
+  }
+  FieldScene s;
+  s.field->set_lineType(KvInputField::LineType::MultiLineNewline);
+  s.Begin("");
+  s.Type(u"a");
+  s.Keys({KeyEvent::Key(KeyCode::Return)});
+  KeyEvent enter = KeyEvent::Key(KeyCode::Return);
+  enter.character = u'\n';
+  s.Keys({enter});
+  s.Type(u"b");
+  EXPECT_EQ(s.field->text(), "a\nb");
+  EXPECT_TRUE(s.ends.empty());
+  s.Keys({KeyEvent::Key(KeyCode::UpArrow)});
+  EXPECT_EQ(s.field->caretPosition(), 1);
+}
+
+TEST(KvInputFieldTest, ValidationTable) {
+  using V = KvInputField::CharacterValidation;
+  FieldScene s;
+  s.field->set_text("123456");  // the caret may then leave 0
+  struct Case {
+    V v;
+    std::u16string text;
+    int pos;
+    char16_t in, out;
+  } cases[] = {
+      {V::Integer, u"", 0, u'-', u'-'},        {V::Integer, u"12", 2, u'-', 0},
+      {V::Integer, u"-1", 0, u'5', 0},  // before the sign
+      {V::Integer, u"1", 1, u'.', 0},          {V::Decimal, u"1", 1, u'.', u'.'},
+      {V::Decimal, u"1.5", 3, u'.', 0},        {V::Alphanumeric, u"", 0, u'z', u'z'},
+      {V::Alphanumeric, u"", 0, u'_', 0},      {V::Name, u"", 0, u'j', u'J'},
+      {V::Name, u"Jo", 2, u'H', u'h'},         {V::Name, u"Jo ", 3, u'd', u'D'},
+      {V::Name, u"Jo ", 3, u' ', 0},           {V::Name, u"O", 1, u'\'', u'\''},
+      {V::Name, u"O'B", 3, u'\'', 0},          {V::EmailAddress, u"a", 1, u'@', u'@'},
+      {V::EmailAddress, u"a@b", 3, u'@', 0},   {V::EmailAddress, u"a.", 2, u'.', 0},
+      {V::EmailAddress, u"ab", 2, u'.', u'.'}, {V::EmailAddress, u"a", 1, u'~', u'~'},
+      {V::EmailAddress, u"a", 1, u' ', 0},
+  };
+  for (const auto& c : cases) {
+    s.field->set_characterValidation(c.v);
+    s.field->set_caretPosition(99);
+    EXPECT_EQ(s.field->Validate(c.text, c.pos, c.in), c.out)
+        << static_cast<int>(c.v) << " pos " << c.pos << " char " << static_cast<int>(c.in);
+  }
+  EXPECT_EQ(s.field->contentType(), KvInputField::ContentType::Custom);
+  s.field->set_contentType(KvInputField::ContentType::Pin);
+  EXPECT_EQ(s.field->characterValidation(), V::Integer);
+  EXPECT_EQ(s.field->inputType(), KvInputField::InputType::Password);
+  EXPECT_EQ(s.field->keyboardType(), engine::TouchScreenKeyboardType::NumberPad);
+}
+
+TEST(KvInputFieldCaretTest, CaretAndSelectionAreDrawnBesideTheLabel) {
+  FieldScene s;
+  s.field->caretBlinkRate = 0;  // steady
+  s.Begin("abc");
+  auto caret = s.field->caretObject();
+  ASSERT_TRUE(caret);
+  EXPECT_EQ(caret->name(), "Input Input Caret");
+  EXPECT_EQ(caret->transform().GetSiblingIndex(), 0);
+  EXPECT_TRUE(caret->GetComponent<engine::LayoutElement>()->ignoreLayout);
+  auto renderer = caret->GetComponent<engine::CanvasRenderer>();
+  s.loop.RunFrame(0.02f);
+  EXPECT_EQ(renderer->vertices().size(), 4u);  // the whole text is selected: one line
+  EXPECT_EQ(renderer->vertices()[0].color, engine::Color32(s.field->selectionColor));
+  s.Keys({KeyEvent::Key(KeyCode::End)});
+  s.loop.RunFrame(0.02f);
+  ASSERT_EQ(renderer->vertices().size(), 4u);
+  const float left = s.label->rectTransform().rect().xMin();
+  EXPECT_FLOAT_EQ(renderer->vertices()[0].position.x, left + 3 * s.label->CharacterAdvance(U'a'));
+  EXPECT_FLOAT_EQ(renderer->vertices()[2].position.x - renderer->vertices()[0].position.x, 1.0f);
+  // A press in the edit puts the caret at the nearest boundary; a drag
+  // moves the focus end.
+  const engine::Rect screen = ScreenRect(s.label->gameObject());
+  engine::PointerEventData press;
+  press.position = {screen.xMin() + 1.6f * s.label->CharacterAdvance(U'a'), screen.center().y};
+  s.field->OnPointerDown(press);
+  EXPECT_EQ(s.field->caretPosition(), 2);
+  s.field->OnBeginDrag(press);
+  press.position.x = screen.xMin() + 0.2f;
+  s.field->OnDrag(press);
+  EXPECT_EQ(s.field->selectionFocusPosition(), 0);
+  EXPECT_EQ(s.field->selectionAnchorPosition(), 2);
+  s.field->DeactivateInputField(true);
+  s.loop.RunFrame(0.02f);
+  EXPECT_TRUE(renderer->vertices().empty());
+}
+
+class KvInputFieldScriptTest : public LuaTest {};
+
+TEST_F(KvInputFieldScriptTest, NilTextAndAFailingValidator) {
+  state.Bind({&BindEngine, &BindUi});
+  FieldScene s;
+  state.Set("field", s.field);
+  Run(R"(
+    ends = {}
+    field.onEndEdit = function(text, isFinish) ends[#ends + 1] = text .. ":" .. tostring(isFinish) end
+    field.text = "abc"
+    field.text = nil
+    field.onValidateInput = function(text, index, c)
+      if c == string.byte("x") then error("no x") end
+      return c
+    end
+  )");
+  EXPECT_EQ(s.field->text(), "");
+  s.Begin("");
+  engine::LogCapture log;
+  s.Type(u"axb");
+  EXPECT_EQ(s.field->text(), "ab");
+  EXPECT_EQ(log.Count(engine::LogType::Exception, "no x"), 1);
+  Run("field:DeactivateInputField(true)");
+  EXPECT_EQ(Eval<std::string>("ends[1]"), "ab:true");
+  EXPECT_EQ(Eval<int>("field.characterValidation"), 0);
+  EXPECT_EQ(Eval<int>("Korvane.KvInputField.LineType.MultiLineNewline"), 2);
+}
+
+}  // namespace
+}  // namespace Korvane
