@@ -16,10 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/runtime/engine_loop.h"
-#include "engine/object/game_object.h"
+#include "bench/baseline_ratio.h"
 #include "binding/binding.h"
 #include "binding/state.h"
+#include "engine/object/game_object.h"
+#include "engine/runtime/engine_loop.h"
 
 namespace {
 
@@ -86,7 +87,8 @@ struct Fixture {
     for (bool jit : {true, false}) {
       Loops& l = jit ? compiled : interpreted;
       l.raw_static = Loop("local add = RawAdd for i = 1, n do add(i, 1) end", jit);
-      l.bound_static = Loop("local add = Bench.Accumulator.AddNumbers for i = 1, n do add(i, 1) end", jit);
+      l.bound_static =
+          Loop("local add = Bench.Accumulator.AddNumbers for i = 1, n do add(i, 1) end", jit);
       l.raw_method = Loop("local obj = raw for i = 1, n do obj:Add(1) end", jit);
       l.bound_method = Loop("local obj = bound for i = 1, n do obj:Add(1) end", jit);
       l.engine_method = Loop("local obj = counter for i = 1, n do obj:Add(1) end", jit);
@@ -115,26 +117,47 @@ Fixture& Shared() {
   return fixture;
 }
 
-void Run(benchmark::State& s, const LuaFunction& loop) {
+// Each raw loop is the baseline of the bound loops of its kind, in the same
+// mode; x_raw is a bound loop's time over its baseline's.
+void Run(benchmark::State& s, const LuaFunction& loop, const std::string& kind, bool baseline) {
+  bench::Stopwatch watch(bench::Time::ThreadCpu);
+  watch.Start();
   for (auto _ : s) loop.Call(kCalls);
-  s.counters["per_call"] =
-      benchmark::Counter(kCalls, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  watch.Stop(static_cast<long>(s.iterations()));
+  s.counters["per_call"] = benchmark::Counter(
+      kCalls, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  if (baseline)
+    bench::RecordBaseline(kind, watch, s);
+  else
+    bench::SetRatio(s, "x_raw", watch, kind, bench::Ratio::TimeOverBaseline);
 }
 
 double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
+// The raw loops are the baselines; the kind is static call or method call.
+bool IsRaw(LuaFunction Fixture::Loops::*loop) {
+  return loop == &Fixture::Loops::raw_static || loop == &Fixture::Loops::raw_method;
+}
+std::string KindOf(LuaFunction Fixture::Loops::*loop) {
+  const bool static_call =
+      loop == &Fixture::Loops::raw_static || loop == &Fixture::Loops::bound_static;
+  return static_call ? "static" : "method";
+}
+
 template <LuaFunction Fixture::Loops::*loop>
 void Compiled(benchmark::State& s) {
-  Run(s, Shared().compiled.*loop);
+  Run(s, Shared().compiled.*loop, KindOf(loop), IsRaw(loop));
 }
 template <LuaFunction Fixture::Loops::*loop>
 void Interpreted(benchmark::State& s) {
-  Run(s, Shared().interpreted.*loop);
+  Run(s, Shared().interpreted.*loop, KindOf(loop) + "_interpreted", IsRaw(loop));
 }
 
-#define BINDING_BENCH(name, member)                                                            \
+#define BINDING_BENCH(name, member)                                                              \
   BENCHMARK(Compiled<&Fixture::Loops::member>)->Name("BM_" name)->ComputeStatistics("min", Min); \
-  BENCHMARK(Interpreted<&Fixture::Loops::member>)->Name("BM_" name "_Interpreted")->ComputeStatistics("min", Min)
+  BENCHMARK(Interpreted<&Fixture::Loops::member>)                                                \
+      ->Name("BM_" name "_Interpreted")                                                          \
+      ->ComputeStatistics("min", Min)
 
 BINDING_BENCH("RawStaticCall", raw_static);
 BINDING_BENCH("BoundStaticCall", bound_static);

@@ -2,10 +2,14 @@
 // workers, results drained by a 1 ms update loop standing in for the frame)
 // against the same files fetched one by one with HttpTask on the worker pool,
 // each result taken on the main thread before the next request goes out.
+// Counters: x_one_by_one is the queue's throughput over the baseline's;
+// rest_floor_ms is the least a run can take with the rests the workers make
+// between steps, and beyond_rests_ms what the run took on top of it.
 
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
+#include <unistd.h>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -13,15 +17,15 @@
 #include <memory>
 #include <string>
 #include <thread>
-#include <unistd.h>
 
+#include "bench/baseline_ratio.h"
 #include "core/logman.h"
 #include "engine/runtime/application.h"
 #include "engine/runtime/dispatcher.h"
 #include "update/download/download_queue.h"
 #include "update/http/http_task.h"
-#include "update/path_helper.h"
 #include "update/http/thread_pool.h"
+#include "update/path_helper.h"
 
 namespace {
 
@@ -47,7 +51,8 @@ class Fixture {
 
  private:
   Fixture() {
-    for (int i = 0; i < kFiles; ++i) files_[PathOf(i)] = std::string(kFileSize, static_cast<char>('a' + i % 26));
+    for (int i = 0; i < kFiles; ++i)
+      files_[PathOf(i)] = std::string(kFileSize, static_cast<char>('a' + i % 26));
     server_.Get(R"(/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
       auto it = files_.find(req.matches[1]);
       if (it == files_.end()) {
@@ -85,40 +90,12 @@ class Fixture {
   int serial_ = 0;
 };
 
-void BM_DownloadQueue200Files(benchmark::State& state) {
-  Fixture& fx = Fixture::Get();
-  std::vector<UrlInfo> list;
-  for (int i = 0; i < kFiles; ++i) list.emplace_back(PathOf(i));
-  for (auto _ : state) {
-    DownloadQueue q("bench", {fx.Host()}, static_cast<int>(state.range(0)), fx.NewFolder().string());
-    bool ended = false, ok = false;
-    q.OnQueueEnd = [&](const std::string&, bool success) {
-      ended = true;
-      ok = success;
-    };
-    q.Init(list);
-    if (q.Start() != StartResult::Success) {
-      state.SkipWithError("queue did not start");
-      break;
-    }
-    while (!ended) {
-      q.Update();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    if (!ok || q.SuccNumber() != kFiles) {
-      state.SkipWithError("queue run failed");
-      break;
-    }
-  }
-  state.SetItemsProcessed(state.iterations() * kFiles);
-  state.SetBytesProcessed(state.iterations() * kFiles * static_cast<std::int64_t>(kFileSize));
-}
-BENCHMARK(BM_DownloadQueue200Files)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-
 void BM_HttpTaskOneByOne200Files(benchmark::State& state) {
   using namespace Korvane::Core::Runtime::Http;
   Fixture& fx = Fixture::Get();
+  bench::Stopwatch watch(bench::Time::Wall);
   for (auto _ : state) {
+    watch.Start();
     const fs::path folder = fx.NewFolder();
     int failed = 0;
     for (int i = 0; i < kFiles; ++i) {
@@ -144,11 +121,54 @@ void BM_HttpTaskOneByOne200Files(benchmark::State& state) {
       state.SkipWithError("a download failed");
       break;
     }
+    watch.Stop();
   }
+  bench::RecordBaseline("one_by_one", watch, state);
   state.SetItemsProcessed(state.iterations() * kFiles);
   state.SetBytesProcessed(state.iterations() * kFiles * static_cast<std::int64_t>(kFileSize));
 }
 BENCHMARK(BM_HttpTaskOneByOne200Files)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_DownloadQueue200Files(benchmark::State& state) {
+  Fixture& fx = Fixture::Get();
+  std::vector<UrlInfo> list;
+  for (int i = 0; i < kFiles; ++i) list.emplace_back(PathOf(i));
+  const int workers = static_cast<int>(state.range(0));
+  bench::Stopwatch watch(bench::Time::Wall);
+  for (auto _ : state) {
+    watch.Start();
+    DownloadQueue q("bench", {fx.Host()}, workers, fx.NewFolder().string());
+    bool ended = false, ok = false;
+    q.OnQueueEnd = [&](const std::string&, bool success) {
+      ended = true;
+      ok = success;
+    };
+    q.Init(list);
+    if (q.Start() != StartResult::Success) {
+      state.SkipWithError("queue did not start");
+      break;
+    }
+    while (!ended) {
+      q.Update();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (!ok || q.SuccNumber() != kFiles) {
+      state.SkipWithError("queue run failed");
+      break;
+    }
+    watch.Stop();
+  }
+  bench::SetRatio(state, "x_one_by_one", watch, "one_by_one", bench::Ratio::BaselineOverTime);
+  // The rests every file takes on its worker: 10 ms once the response is
+  // there, 1 ms after its one chunk, 1 ms after the file is closed. Shared
+  // by the workers, they bound a run from below.
+  const double floor_ms = kFiles * 12.0 / workers;
+  state.counters["rest_floor_ms"] = floor_ms;
+  if (watch.PerLap() > 0) state.counters["beyond_rests_ms"] = watch.PerLap() * 1e3 - floor_ms;
+  state.SetItemsProcessed(state.iterations() * kFiles);
+  state.SetBytesProcessed(state.iterations() * kFiles * static_cast<std::int64_t>(kFileSize));
+}
+BENCHMARK(BM_DownloadQueue200Files)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -11,12 +11,13 @@
 #include <memory>
 #include <string>
 
+#include "bench/baseline_ratio.h"
 #include "engine/runtime/application.h"
 #include "engine/runtime/engine_loop.h"
 #include "update/comm_tools.h"
 #include "update/encrypt_util.h"
-#include "update/path_helper.h"
 #include "update/hot_update/version_control.h"
+#include "update/path_helper.h"
 #include "update/version_infos.h"
 
 namespace {
@@ -54,10 +55,11 @@ class Fixture {
     infos.m_Platform = "Android";
     for (int i = 0; i < kBundles; ++i) {
       const std::string path = "ui/panel_" + std::to_string(i) + ".pavrel.bytes";
-      const std::string md5 = Korvane::EncryptUtil::CalculateMD5(
-          std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(path.data()), path.size()));
-      auto record = std::make_shared<ABRecord>(path, "hash-" + std::to_string(i), md5, 4096 + i,
-                                               std::vector<std::string>{i % 7 == 0 ? "Static" : "Default"});
+      const std::string md5 = Korvane::EncryptUtil::CalculateMD5(std::span<const std::uint8_t>(
+          reinterpret_cast<const std::uint8_t*>(path.data()), path.size()));
+      auto record =
+          std::make_shared<ABRecord>(path, "hash-" + std::to_string(i), md5, 4096 + i,
+                                     std::vector<std::string>{i % 7 == 0 ? "Static" : "Default"});
       switch (i % 4) {
         case 0:  // downloaded by an earlier update
           record->SetInPackage(ABInPackageState::None | ABInPackageState::Add);
@@ -73,8 +75,8 @@ class Fixture {
       }
       infos.m_ABRecords.push_back(std::move(record));
     }
-    infos.m_MainAssetBundle = std::make_shared<ABRecord>("AssetBundles", "main", std::string(32, 'a'), 1,
-                                                         std::vector<std::string>{});
+    infos.m_MainAssetBundle = std::make_shared<ABRecord>(
+        "AssetBundles", "main", std::string(32, 'a'), 1, std::vector<std::string>{});
     json_ = infos.ToJson();
     manifest_ = VersionInfos::AnalysisVersionInfos(json_, true);
     VersionControl::Instance()->SetCurrentVersionInfos(manifest_);
@@ -96,10 +98,14 @@ class Fixture {
 // Baseline: the manifest text to indexed records.
 void BM_ParseManifest(benchmark::State& state) {
   const std::string& json = Fixture::Get().Json();
+  bench::Stopwatch watch(bench::Time::ThreadCpu);
+  watch.Start();
   for (auto _ : state) {
     auto infos = VersionInfos::AnalysisVersionInfos(json, true);
     benchmark::DoNotOptimize(infos);
   }
+  watch.Stop(static_cast<long>(state.iterations()));
+  bench::RecordBaseline("parse", watch, state);
   state.SetItemsProcessed(state.iterations() * kBundles);
 }
 BENCHMARK(BM_ParseManifest)->Unit(benchmark::kMillisecond);
@@ -108,12 +114,16 @@ BENCHMARK(BM_ParseManifest)->Unit(benchmark::kMillisecond);
 void BM_AssetCheck(benchmark::State& state) {
   const VersionInfos& manifest = Fixture::Get().Manifest();
   std::int64_t missing = 0;
+  bench::Stopwatch watch(bench::Time::ThreadCpu);
+  watch.Start();
   for (auto _ : state) {
     missing = 0;
     for (const auto& record : manifest.ABRecords())
       if (VersionControl::IsMissingAsset(*record, false, nullptr)) ++missing;
     benchmark::DoNotOptimize(missing);
   }
+  watch.Stop(static_cast<long>(state.iterations()));
+  bench::SetRatio(state, "x_parse", watch, "parse", bench::Ratio::TimeOverBaseline);
   state.counters["missing"] = static_cast<double>(missing);
   state.SetItemsProcessed(state.iterations() * kBundles);
 }

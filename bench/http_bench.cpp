@@ -1,6 +1,7 @@
 // A 50 MB download over loopback: Http::Download (libcurl, 6144-byte reads,
 // streamed through a temporary file and moved into place) against the curl
-// command line fetching the same file from the same server into a file.
+// command line fetching the same file from the same server into a file. The
+// counter x_curl is the client's throughput over curl's.
 
 #include <benchmark/benchmark.h>
 #include <httplib.h>
@@ -15,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/baseline_ratio.h"
 #include "core/logman.h"
 #include "engine/runtime/application.h"
 #include "engine/runtime/dispatcher.h"
@@ -45,11 +47,12 @@ class Fixture {
     for (std::size_t i = 0; i < body_.size(); ++i) body_[i] = static_cast<char>(i * 7 % 251);
     // Served from one buffer, so the server costs both clients the same.
     server_.Get("/big", [this](const httplib::Request&, httplib::Response& res) {
-      res.set_content_provider(body_.size(), "application/octet-stream",
-                               [this](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                                 const std::size_t n = std::min<std::size_t>(length, 1 << 20);
-                                 return sink.write(body_.data() + offset, n);
-                               });
+      res.set_content_provider(
+          body_.size(), "application/octet-stream",
+          [this](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+            const std::size_t n = std::min<std::size_t>(length, 1 << 20);
+            return sink.write(body_.data() + offset, n);
+          });
     });
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
@@ -87,40 +90,48 @@ bool Run(std::vector<std::string> args) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+void BM_CurlCommandLine50MB(benchmark::State& state) {
+  Fixture& fx = Fixture::Get();
+  bench::Stopwatch watch(bench::Time::Wall);
+  for (auto _ : state) {
+    const std::string path = fx.NewPath();
+    watch.Start();
+    if (!Run({"curl", "-sS", "-o", path, fx.Url()}) || fs::file_size(path) != kSize) {
+      state.SkipWithError("curl failed");
+      break;
+    }
+    watch.Stop();
+    state.PauseTiming();
+    fs::remove(path);
+    state.ResumeTiming();
+  }
+  bench::RecordBaseline("curl", watch, state);
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kSize));
+}
+BENCHMARK(BM_CurlCommandLine50MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
 void BM_HttpDownload50MB(benchmark::State& state) {
   Fixture& fx = Fixture::Get();
   Http http;
+  bench::Stopwatch watch(bench::Time::Wall);
   for (auto _ : state) {
     const std::string path = fx.NewPath();
+    watch.Start();
     const std::string got = http.Download(fx.Url(), path, nullptr);
     engine::MainThreadDispatcher::Drain();  // the client's log lines
     if (got != path || http.Status != HTTPStates::Successful || fs::file_size(path) != kSize) {
       state.SkipWithError("download failed");
       break;
     }
+    watch.Stop();
     state.PauseTiming();
     fs::remove(path);
     state.ResumeTiming();
   }
+  bench::SetRatio(state, "x_curl", watch, "curl", bench::Ratio::BaselineOverTime);
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kSize));
 }
 BENCHMARK(BM_HttpDownload50MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-
-void BM_CurlCommandLine50MB(benchmark::State& state) {
-  Fixture& fx = Fixture::Get();
-  for (auto _ : state) {
-    const std::string path = fx.NewPath();
-    if (!Run({"curl", "-sS", "-o", path, fx.Url()}) || fs::file_size(path) != kSize) {
-      state.SkipWithError("curl failed");
-      break;
-    }
-    state.PauseTiming();
-    fs::remove(path);
-    state.ResumeTiming();
-  }
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kSize));
-}
-BENCHMARK(BM_CurlCommandLine50MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
 

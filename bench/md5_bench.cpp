@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/baseline_ratio.h"
 #include "update/encrypt_util.h"
 
 extern char** environ;
@@ -69,31 +70,39 @@ bool Run(std::vector<std::string> args) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+void BM_Md5sumCommand100MB(benchmark::State& state) {
+  const std::string& path = Fixture::Get().Path();
+  bench::Stopwatch watch(bench::Time::Wall);
+  for (auto _ : state) {
+    watch.Start();
+    if (!Run({"md5sum", path})) {
+      state.SkipWithError("md5sum failed");
+      break;
+    }
+    watch.Stop();
+  }
+  bench::RecordBaseline("md5sum", watch, state);
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kSize));
+}
+BENCHMARK(BM_Md5sumCommand100MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
 void BM_EncryptUtilMd5File100MB(benchmark::State& state) {
   const std::string& path = Fixture::Get().Path();
+  bench::Stopwatch watch(bench::Time::Wall);
   for (auto _ : state) {
+    watch.Start();
     auto md5 = EncryptUtil::CalculateMD5(path);
     if (!md5 || md5->size() != 32) {
       state.SkipWithError("no checksum");
       break;
     }
     benchmark::DoNotOptimize(md5);
+    watch.Stop();
   }
+  bench::SetRatio(state, "x_md5sum", watch, "md5sum", bench::Ratio::BaselineOverTime);
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kSize));
 }
 BENCHMARK(BM_EncryptUtilMd5File100MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-
-void BM_Md5sumCommand100MB(benchmark::State& state) {
-  const std::string& path = Fixture::Get().Path();
-  for (auto _ : state) {
-    if (!Run({"md5sum", path})) {
-      state.SkipWithError("md5sum failed");
-      break;
-    }
-  }
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kSize));
-}
-BENCHMARK(BM_Md5sumCommand100MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
 

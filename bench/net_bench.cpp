@@ -1,7 +1,8 @@
 // The packet codec against raw zlib on reused streams plus the XOR loop (the
 // codec should stay within 1.2x of it), and loopback round trips through
 // SocketConnection against the same framing with plain text and no threads.
-// Sizes: 100 B, 1 KB and 16 KB of JSON-like text.
+// Sizes: 100 B, 1 KB and 16 KB of JSON-like text. The counter x_raw is each
+// one's time over its raw baseline of the same size.
 
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
@@ -16,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/baseline_ratio.h"
 #include "core/logman.h"
 #include "engine/runtime/dispatcher.h"
 #include "net/frame.h"
@@ -83,14 +85,23 @@ struct RawZlib {
 void BM_RawZlibEncode(benchmark::State& state) {
   const std::string text = JsonText(static_cast<std::size_t>(state.range(0)));
   RawZlib z;
+  bench::Stopwatch watch(bench::Time::ThreadCpu);
+  watch.Start();
   for (auto _ : state) benchmark::DoNotOptimize(z.Encode(text));
+  watch.Stop(static_cast<long>(state.iterations()));
+  bench::RecordBaseline("encode/" + std::to_string(state.range(0)), watch, state);
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
 void BM_CodecEncode(benchmark::State& state) {
   const std::string text = JsonText(static_cast<std::size_t>(state.range(0)));
   PacketEncrypt codec(kKey);
+  bench::Stopwatch watch(bench::Time::ThreadCpu);
+  watch.Start();
   for (auto _ : state) benchmark::DoNotOptimize(codec.Encrypt(text).data());
+  watch.Stop(static_cast<long>(state.iterations()));
+  bench::SetRatio(state, "x_raw", watch, "encode/" + std::to_string(state.range(0)),
+                  bench::Ratio::TimeOverBaseline);
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
@@ -102,10 +113,14 @@ void BM_RawZlibDecode(benchmark::State& state) {
   const std::vector<std::uint8_t> saved(body.begin(), body.end());
   std::vector<std::uint8_t> work(saved.size());
   RawZlib z;
+  bench::Stopwatch watch(bench::Time::ThreadCpu);
+  watch.Start();
   for (auto _ : state) {
     std::memcpy(work.data(), saved.data(), saved.size());
     benchmark::DoNotOptimize(z.Decode(work.data(), work.size()));
   }
+  watch.Stop(static_cast<long>(state.iterations()));
+  bench::RecordBaseline("decode/" + std::to_string(state.range(0)), watch, state);
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
@@ -115,10 +130,15 @@ void BM_CodecDecode(benchmark::State& state) {
   const auto body = codec.Encrypt(text);
   const std::vector<std::uint8_t> saved(body.begin(), body.end());
   std::vector<std::uint8_t> work(saved.size());
+  bench::Stopwatch watch(bench::Time::ThreadCpu);
+  watch.Start();
   for (auto _ : state) {
     std::memcpy(work.data(), saved.data(), saved.size());
     benchmark::DoNotOptimize(codec.Decrypt(work));
   }
+  watch.Stop(static_cast<long>(state.iterations()));
+  bench::SetRatio(state, "x_raw", watch, "decode/" + std::to_string(state.range(0)),
+                  bench::Ratio::TimeOverBaseline);
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
@@ -181,6 +201,8 @@ void BM_RawFramingRoundTrip(benchmark::State& state) {
   const int on = 1;
   ::setsockopt(fd.Get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   std::string reply(text.size(), '\0');
+  bench::Stopwatch watch(bench::Time::Wall);
+  watch.Start();
   for (auto _ : state) {
     const auto head = FormatHead(text.size());
     const iovec parts[] = {{const_cast<char*>(head.data()), head.size()},
@@ -188,12 +210,15 @@ void BM_RawFramingRoundTrip(benchmark::State& state) {
     SendAll(fd.Get(), parts);
     char got_head[HEADER_LENGTH];
     std::size_t got = 0;
-    while (got < HEADER_LENGTH) got += static_cast<std::size_t>(Receive(fd.Get(), got_head + got, HEADER_LENGTH - got));
+    while (got < HEADER_LENGTH)
+      got += static_cast<std::size_t>(Receive(fd.Get(), got_head + got, HEADER_LENGTH - got));
     const std::size_t n = static_cast<std::size_t>(*ParseHead({got_head, HEADER_LENGTH}));
     got = 0;
     while (got < n) got += static_cast<std::size_t>(Receive(fd.Get(), reply.data() + got, n - got));
     benchmark::DoNotOptimize(reply.data());
   }
+  watch.Stop(static_cast<long>(state.iterations()));
+  bench::RecordBaseline("round_trip/" + std::to_string(state.range(0)), watch, state);
   ::shutdown(fd.Get(), SHUT_RDWR);
   state.SetItemsProcessed(state.iterations());
 }
@@ -218,6 +243,8 @@ void BM_ConnectionRoundTrip(benchmark::State& state) {
       NetSettings{});
   conn.Connect("127.0.0.1", server.Port(), 2000);
   while (!connected && !failed) engine::MainThreadDispatcher::Drain();
+  bench::Stopwatch watch(bench::Time::Wall);
+  watch.Start();
   for (auto _ : state) {
     const int want = received + 1;
     conn.SendData(text);
@@ -227,6 +254,9 @@ void BM_ConnectionRoundTrip(benchmark::State& state) {
       break;
     }
   }
+  watch.Stop(static_cast<long>(state.iterations()));
+  bench::SetRatio(state, "x_raw", watch, "round_trip/" + std::to_string(state.range(0)),
+                  bench::Ratio::TimeOverBaseline);
   conn.Close();
   engine::MainThreadDispatcher::Drain();
   Korvane::Logman::SocketLogEnable = true;

@@ -55,6 +55,16 @@ class ClassBuilder {
     return *this;
   }
 
+  // Called with ':' like Method, but the object is taken as it comes: the
+  // callable's first parameter is an ordinary nullable one (engine::Handle<T>,
+  // T*, Lua::StackValue), so the method also answers on a destroyed engine
+  // object (obj:Equals(nil)).
+  template <class F>
+  ClassBuilder& NullableMethod(std::string_view name, F&& f) {
+    reg_.AddFunction(&cls_, name, true, MakeOverload<void>(std::forward<F>(f)));
+    return *this;
+  }
+
   // Read as obj.Name, written as obj.Name = v. The getter takes the object;
   // each setter takes the object and the value (several setters are
   // overloads by the value's type). Without a setter the property is

@@ -3,7 +3,7 @@
 // {r=, g=, b=, a=}) carrying the metatables Vector2, Vector3, Vector4,
 // Quaternion and Color that every state defines, so scripts get arithmetic and
 // methods on what the framework returns, and may pass plain tables in.
-// Integer vectors cross as plain tables.
+// Integer vectors and rectangles cross as plain tables.
 
 #include <string_view>
 #include <tuple>
@@ -67,6 +67,15 @@ struct ValueTraits<engine::Vector3Int> {
   static constexpr auto kFields =
       std::make_tuple(Required("x", &engine::Vector3Int::x), Required("y", &engine::Vector3Int::y),
                       Required("z", &engine::Vector3Int::z));
+};
+
+// {x=, y=, width=, height=}: camera viewports, the safe area, UI rectangles.
+template <>
+struct ValueTraits<engine::Rect> {
+  static constexpr std::string_view kName = "Rect";
+  static constexpr auto kFields =
+      std::make_tuple(Required("x", &engine::Rect::x), Required("y", &engine::Rect::y),
+                      Required("width", &engine::Rect::width), Required("height", &engine::Rect::height));
 };
 
 }  // namespace Korvane::Lua

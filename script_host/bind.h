@@ -12,11 +12,12 @@
 
 namespace Korvane {
 
-// The engine's classes, each once and after its base: engine.Object,
-// engine.GameObject, engine.Component, engine.Behaviour, engine.RoutineHandle,
-// engine.AsyncOperation, the transforms, the camera, the UI widgets that the
-// helper library takes, the graphics assets, the navigation agent and path,
-// and the animation components.
+// The engine's classes, each once and after its base, with the members game
+// scripts use (engine_<area>_bind.cpp): objects, scene objects, components,
+// behaviours and transforms; time, the application, player preferences and
+// the screen; cameras, renderers and the graphics assets; rectangle
+// transforms, canvases and the UI widgets with their events; the navigation
+// and animation components.
 void BindEngine(Lua::Registry& r);
 
 // Korvane.InvokeComponent: luaInvoke, luaCancelInvoke, Release.

@@ -78,5 +78,30 @@ TEST_F(ScriptHostClientTest, APackageWithoutTheStartScriptFailsWithTheReason) {
   EXPECT_NE(Out().find("the script host did not start"), std::string::npos) << Out();
 }
 
+// The engine's classes reach the scripts of the real client: a start script
+// builds objects through their members and keeps a player preference.
+TEST_F(ScriptHostClientTest, TheStartScriptReachesTheEngineClassesAndPlayerPreferences) {
+  dir.Write("content/Assets/Lua/VantorStart.lua.bytes", R"lua(
+    local E = engine
+    local root = E.GameObject.New("Root")
+    local child = E.GameObject.New("Child")
+    child.transform:SetParent(root.transform, false)
+    child:AddComponent(typeof(E.UI.Text)).text = "hi"
+    root:SetActive(false)
+    local found = root.transform:Find("Child")
+    local runs = E.PlayerPrefs.GetInt("runs", 0) + 1
+    E.PlayerPrefs.SetInt("runs", runs)
+    E.PlayerPrefs.Save()
+    Korvane.Logman.Log("engine surface: " .. found:GetComponent(typeof(E.UI.Text)).text .. " " ..
+                       tostring(child.activeInHierarchy) .. " run " .. runs)
+  )lua");
+  PackPackage(dir.path() / "content");
+  ASSERT_EQ(RunClient("2"), 0) << Out();
+  EXPECT_NE(Log().find("engine surface: hi false run 1"), std::string::npos) << Log();
+  ASSERT_EQ(RunClient("2"), 0) << Out();
+  EXPECT_NE(Log().find("engine surface: hi false run 2"), std::string::npos) << Log();
+  EXPECT_NE(dir.Read("data/PlayerPrefs.json").find("\"runs\""), std::string::npos);
+}
+
 }  // namespace
 }  // namespace Korvane

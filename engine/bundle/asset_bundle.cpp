@@ -1,8 +1,16 @@
 #include "engine/bundle/asset_bundle.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <optional>
 #include <unordered_map>
 
 #include "engine/graphics/assets.h"
@@ -35,6 +43,83 @@ void Fail(std::string* error, const std::string& text) {
   if (error != nullptr) *error = text;
 }
 
+// What tells one version of a file from another: a file replaced (a new
+// inode) or written over (a new size or change time) is a different file.
+// Time stamps come from a coarse clock, so a file written over twice within
+// one tick with the same length would look unchanged; the print of its
+// central directory (every entry's name, sizes, CRC and offset) tells those
+// apart too.
+struct FileId {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  timespec mtime{};
+  timespec ctime{};
+  std::optional<std::size_t> directory;  // none when it could not be read
+
+  friend bool operator==(const FileId& a, const FileId& b) {
+    return a.dev == b.dev && a.ino == b.ino && a.size == b.size &&
+           a.mtime.tv_sec == b.mtime.tv_sec && a.mtime.tv_nsec == b.mtime.tv_nsec &&
+           a.ctime.tv_sec == b.ctime.tv_sec && a.ctime.tv_nsec == b.ctime.tv_nsec &&
+           a.directory.has_value() && a.directory == b.directory;
+  }
+};
+
+bool ReadAt(int fd, char* data, std::size_t size, off_t offset) {
+  while (size > 0) {
+    const ssize_t got = ::pread(fd, data, size, offset);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    data += got;
+    size -= static_cast<std::size_t>(got);
+    offset += got;
+  }
+  return true;
+}
+
+std::uint32_t Le32(const char* p) {
+  const auto* u = reinterpret_cast<const unsigned char*>(p);
+  return u[0] | (u[1] << 8) | (u[2] << 16) | (static_cast<std::uint32_t>(u[3]) << 24);
+}
+
+// A hash of the end record and the central directory of the zip archive in
+// fd; nothing for a file that is no plain zip archive (libzip then judges
+// it) or a zip64 one.
+std::optional<std::size_t> DirectoryPrint(int fd, off_t size) {
+  constexpr off_t kEndRecord = 22;
+  constexpr off_t kMaxComment = 65535;
+  if (size < kEndRecord) return std::nullopt;
+  const off_t tail_size = std::min(size, kEndRecord + kMaxComment);
+  std::string tail(static_cast<std::size_t>(tail_size), '\0');
+  if (!ReadAt(fd, tail.data(), tail.size(), size - tail_size)) return std::nullopt;
+  for (off_t at = tail_size - kEndRecord; at >= 0; --at) {
+    const char* rec = tail.data() + at;
+    if (Le32(rec) != 0x06054b50u) continue;
+    const off_t comment =
+        static_cast<unsigned char>(rec[20]) | (static_cast<unsigned char>(rec[21]) << 8);
+    if (at + kEndRecord + comment != tail_size) continue;
+    const std::uint32_t dir_size = Le32(rec + 12);
+    const std::uint32_t dir_offset = Le32(rec + 16);
+    if (dir_size == 0xffffffffu || dir_offset == 0xffffffffu ||
+        static_cast<off_t>(dir_offset) + static_cast<off_t>(dir_size) > size ||
+        dir_size > kMaxBundleIndexBytes * 8)
+      return std::nullopt;
+    std::string directory(dir_size, '\0');
+    if (!ReadAt(fd, directory.data(), directory.size(), dir_offset)) return std::nullopt;
+    directory.append(rec, static_cast<std::size_t>(kEndRecord + comment));
+    return std::hash<std::string>{}(directory);
+  }
+  return std::nullopt;
+}
+
+// The identity of the file open at fd; nothing when it cannot be read.
+std::optional<FileId> IdentityOf(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return std::nullopt;
+  return FileId{st.st_dev,  st.st_ino,  st.st_size,
+                st.st_mtim, st.st_ctim, DirectoryPrint(fd, st.st_size)};
+}
+
 }  // namespace
 
 struct AssetBundle::State {
@@ -47,6 +132,7 @@ struct AssetBundle::State {
   };
 
   std::string path;
+  FileId file;  // the file the archive was read from
   std::unique_ptr<zip_t, ZipDiscard> archive;
   std::vector<Entry> entries;                         // in name order
   std::unordered_map<std::string, size_t> by_folded;  // lower-cased name → entry
@@ -110,6 +196,53 @@ namespace {
 std::vector<std::weak_ptr<AssetBundle::State>>& OpenBundles() {
   static std::vector<std::weak_ptr<AssetBundle::State>> list;
   return list;
+}
+
+// Archives of bundles closed lately, still open with their index read, for a
+// bundle that is opened again (a launcher reboot, a loader that unloads and
+// reloads): reading the central directory and bundle.json of a bundle of many
+// small assets costs more than loading all its assets. Taken back only while
+// the file is unchanged; the oldest goes when there are more than this.
+constexpr std::size_t kMaxParkedArchives = 8;
+
+struct ParkedArchive {
+  std::string path;
+  FileId file;
+  std::unique_ptr<zip_t, ZipDiscard> archive;
+  std::vector<AssetBundle::State::Entry> entries;
+  std::unordered_map<std::string, size_t> by_folded;
+};
+
+std::deque<ParkedArchive>& Parked() {
+  static std::deque<ParkedArchive> parked;
+  return parked;
+}
+
+// Closes the archive of an unloaded bundle, keeping it for a reopen when its
+// file could be told apart from later versions.
+void Park(AssetBundle::State& state) {
+  std::unique_ptr<zip_t, ZipDiscard> archive = std::move(state.archive);
+  if (!archive || !state.file.directory) return;
+  auto& parked = Parked();
+  std::erase_if(parked, [&](const ParkedArchive& p) { return p.path == state.path; });
+  parked.push_back({state.path, state.file, std::move(archive), std::move(state.entries),
+                    std::move(state.by_folded)});
+  state.entries.clear();
+  state.by_folded.clear();
+  while (parked.size() > kMaxParkedArchives) parked.pop_front();
+}
+
+// The parked archive of that file when it is unchanged since it was read;
+// a parked archive of an older version of the file is dropped.
+std::optional<ParkedArchive> Unpark(const std::string& path, const FileId& file) {
+  auto& parked = Parked();
+  auto it = std::find_if(parked.begin(), parked.end(),
+                         [&](const ParkedArchive& p) { return p.path == path; });
+  if (it == parked.end()) return std::nullopt;
+  std::optional<ParkedArchive> out;
+  if (it->file == file) out = std::move(*it);
+  parked.erase(it);
+  return out;
 }
 
 void Forget(const AssetBundle::State* state) {
@@ -328,9 +461,29 @@ Handle<AssetBundle> AssetBundle::LoadFromFile(const std::string& path, std::stri
 
   auto state = std::make_shared<State>();
   state->path = path;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return refuse(std::strerror(errno));
+  std::optional<FileId> identity = IdentityOf(fd);
+  if (!identity) {
+    const int e = errno;
+    ::close(fd);
+    return refuse(std::strerror(e));
+  }
+  if (auto parked = Unpark(path, *identity)) {
+    ::close(fd);
+    state->file = parked->file;
+    state->archive = std::move(parked->archive);
+    state->entries = std::move(parked->entries);
+    state->by_folded = std::move(parked->by_folded);
+    return Opened(std::move(state));
+  }
+  state->file = *identity;
   int code = 0;
-  state->archive.reset(zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code));
-  if (!state->archive) return refuse(ZipErrorText(code));
+  state->archive.reset(zip_fdopen(fd, ZIP_CHECKCONS, &code));
+  if (!state->archive) {
+    ::close(fd);  // zip_fdopen takes the descriptor only when it succeeds
+    return refuse(ZipErrorText(code));
+  }
 
   zip_int64_t count = zip_get_num_entries(state->archive.get(), 0);
   if (count < 0 || static_cast<std::uint64_t>(count) > kMaxBundleEntries + 1)
@@ -363,7 +516,10 @@ Handle<AssetBundle> AssetBundle::LoadFromFile(const std::string& path, std::stri
   }
   for (size_t i = 0; i < state->entries.size(); ++i)
     state->by_folded.emplace(AsciiLower(state->entries[i].name), i);
+  return Opened(std::move(state));
+}
 
+Handle<AssetBundle> AssetBundle::Opened(std::shared_ptr<State> state) {
   auto bundle = Object::Create<AssetBundle>(state);
   state->self = bundle;
   OpenBundles().push_back(state);
@@ -466,7 +622,7 @@ void AssetBundle::Unload(bool unloadAllLoadedObjects) {
     entry.loaded.Reset();
     entry.sprite.Reset();
   }
-  state->archive.reset();
+  Park(*state);
   Forget(state.get());
   if (keep) Object::DestroyImmediate(Handle<Object>(keep));
 }

@@ -10,7 +10,10 @@
 //   bundle->Unload(true);   // also destroys what was loaded from it
 //
 // Only the entries a caller asks for are read, by name, straight from the
-// archive; nothing is extracted to disk. Asset names ignore ASCII letter case,
+// archive; nothing is extracted to disk. The last few unloaded bundles keep
+// their archive open with its index read, and a bundle opened again from the
+// same unchanged file (same inode, size, times and central directory) takes
+// it back instead of reading the archive anew. Asset names ignore ASCII letter case,
 // and may leave out a final ".json" ("Assets/UI/Login.prefab"). A texture asked
 // for as a Sprite gives a sprite over the whole texture.
 // Loading one asset twice gives the same object while it lives. Asynchronous
@@ -156,6 +159,9 @@ class AssetBundle final : public Object {
   static Handle<Object> FindAsset(std::string_view asset_name, ObjectType type = {});
 
  private:
+  // Makes the bundle object of an archive whose index is read.
+  static Handle<AssetBundle> Opened(std::shared_ptr<State> state);
+
   std::shared_ptr<State> state_;
 };
 

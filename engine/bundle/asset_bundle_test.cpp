@@ -328,6 +328,44 @@ TEST_F(AssetBundleTest, UnloadClosesTheBundleAndOptionallyItsObjects) {
   EXPECT_FALSE(AssetBundle::FindAsset("Assets/UI/Login/Readme.txt"));
 }
 
+TEST_F(AssetBundleTest, AReopenedBundleReadsItsFileAsItIsNow) {
+  auto text_of = [](const std::string& path) {
+    auto bundle = AssetBundle::LoadFromFile(path);
+    if (!bundle) return std::string("<no bundle>");
+    auto text = bundle->LoadAsset<TextAsset>("Assets/A/x.txt");
+    std::string out = text ? text->text() : "<no asset>";
+    bundle->Unload(true);
+    return out;
+  };
+  const std::string path =
+      WriteBundle("a.pavrel.bytes", {{"Assets/A/x.txt", AssetKind::Text, "one"}});
+  EXPECT_EQ(text_of(path), "one");
+  EXPECT_EQ(text_of(path), "one");
+
+  // Replaced by a new file.
+  WriteBundle("a.pavrel.bytes", {{"Assets/A/x.txt", AssetKind::Text, "two"}});
+  EXPECT_EQ(text_of(path), "two");
+
+  // Written over in place, same length, its time stamp put back: within one
+  // tick of the file system's clock nothing else about the file changes.
+  const auto stamp = fs::last_write_time(path);
+  const std::string other =
+      WriteBundle("b.pavrel.bytes", {{"Assets/A/x.txt", AssetKind::Text, "six"}});
+  const std::string bytes = Korvane::testing::ReadFile(other);
+  ASSERT_EQ(bytes.size(), fs::file_size(path));
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  fs::last_write_time(path, stamp);
+  EXPECT_EQ(text_of(path), "six");
+
+  fs::remove(path);
+  log.Clear();
+  EXPECT_EQ(text_of(path), "<no bundle>");
+  EXPECT_EQ(log.Count(LogType::Error, "AssetBundle: cannot open"), 1);
+}
+
 TEST_F(AssetBundleTest, TemplatesBuildTreesWithFieldsBeforeAwake) {
   auto bundle = AssetBundle::LoadFromFile(StandardBundle());
   auto tpl = bundle->LoadAsset<Template>("Assets/UI/Login/Login.prefab.json");

@@ -88,6 +88,26 @@ std::shared_ptr<Component> ComponentFactory::Make(std::string_view name) {
   return maker();
 }
 
+std::shared_ptr<Component> ComponentFactory::Make(std::type_index type) {
+  Maker maker;
+  {
+    auto& r = factory();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    auto it = std::find_if(r.entries.begin(), r.entries.end(),
+                           [&](const FactoryEntry& e) { return e.type == type; });
+    if (it == r.entries.end() || !it->maker) return nullptr;
+    maker = it->maker;
+  }
+  return maker();
+}
+
+bool ComponentFactory::IsMakeable(std::type_index type) {
+  auto& r = factory();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  return std::any_of(r.entries.begin(), r.entries.end(),
+                     [&](const FactoryEntry& e) { return e.type == type && e.maker; });
+}
+
 std::vector<std::string> ComponentFactory::RegisteredNames() {
   auto& r = factory();
   std::lock_guard<std::mutex> lock(r.mutex);
@@ -271,6 +291,16 @@ Handle<Component> GameObject::AddComponent(std::string_view type_name) {
   auto component = ComponentFactory::Make(type_name);
   if (!component) {
     Debug::LogError("AddComponent: unknown component type '" + std::string(type_name) + "'");
+    return {};
+  }
+  return Attach(std::move(component));
+}
+
+Handle<Component> GameObject::AddComponent(std::type_index type) {
+  auto component = ComponentFactory::Make(type);
+  if (!component) {
+    Debug::LogError(std::string("AddComponent: the component type '") + type.name() +
+                    "' cannot be made");
     return {};
   }
   return Attach(std::move(component));

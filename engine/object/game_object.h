@@ -74,6 +74,11 @@ class ComponentFactory {
   static std::optional<std::string> Resolve(std::string_view name);
   // A new, unattached component; null when the name is unknown or not makeable.
   static std::shared_ptr<Component> Make(std::string_view name);
+  // The same by C++ type, for callers that hold a type rather than a name (a
+  // script's typeof).
+  static std::shared_ptr<Component> Make(std::type_index type);
+  // Whether Make(type) would make one.
+  static bool IsMakeable(std::type_index type);
   static std::vector<std::string> RegisteredNames();
 };
 
@@ -217,6 +222,9 @@ class GameObject final : public Object {
   Handle<T> AddComponent(Args&&... args);
   // By full or short type name; a null handle (and an error log) when unknown.
   Handle<Component> AddComponent(std::string_view type_name);
+  // By registered C++ type; a null handle (and an error log) when the type is
+  // not registered or cannot be made.
+  Handle<Component> AddComponent(std::type_index type);
 
   template <class T>
   Handle<T> GetComponent() const;

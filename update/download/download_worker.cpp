@@ -326,12 +326,15 @@ void DownloadWorker::Post(WorkerMsg msg) { mailbox->enqueue(std::move(msg)); }
 bool DownloadWorker::Paused() const { return downloadQueue.PauseFlag().load() != 0; }
 
 void DownloadWorker::Nap(int ms) {
+  // Slices of 10 ms: the rests between steps (1 and 10 ms) are one sleep and
+  // one wake-up each, which at the lowest priority can each come late; the
+  // longer ones still see a stop within 10 ms.
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   while (isRun.load() == 1) {
     const auto now = std::chrono::steady_clock::now();
     if (now >= until) return;
     std::this_thread::sleep_for(
-        std::min<std::chrono::steady_clock::duration>(until - now, std::chrono::milliseconds(5)));
+        std::min<std::chrono::steady_clock::duration>(until - now, std::chrono::milliseconds(10)));
   }
 }
 

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 #include "core/string_expansion.h"
 #include "core/text_format.h"
@@ -33,8 +34,10 @@ constexpr std::chrono::milliseconds kPollSlice{100};
 
 // What one socket read may take in. Reading in BuffSize units costs a poll
 // and a receive per 6 KB and makes large downloads half again as slow; the
-// body still reaches the file and the progress callback BuffSize at a time.
-constexpr long kSocketReadSize = 64 * 1024;
+// body still reaches the progress callback BuffSize at a time. Each read is
+// written to the file with one write, so a larger read means fewer receives,
+// callbacks and writes per megabyte.
+constexpr long kSocketReadSize = 256 * 1024;
 
 // Constant-initialised, so they outlive every worker that may still be in a
 // transfer while the process exits.
@@ -65,9 +68,6 @@ struct MultiFree {
 };
 struct SlistFree {
   void operator()(curl_slist* l) const { curl_slist_free_all(l); }
-};
-struct FileClose {
-  void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
@@ -215,32 +215,49 @@ class Http::MemorySink final : public BodySink {
   std::string text;
 };
 
+// Writes what each socket read brought straight to the file, without a copy
+// through a stream buffer; the progress callback is still told of it in
+// pieces of at most BuffSize bytes, each once it is in the file.
 class Http::FileSink final : public BodySink {
  public:
   FileSink(std::string path, const Progress& progress)
       : path_(std::move(path)), progress_(progress) {}
+  ~FileSink() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileSink(const FileSink&) = delete;
+  FileSink& operator=(const FileSink&) = delete;
   bool Open(std::int64_t /*expected*/) override {
     std::error_code ec;
     fs::remove(path_, ec);
-    file_.reset(std::fopen(path_.c_str(), "ab"));
-    if (!file_) {
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd_ < 0) {
       error = ErrnoText(errno);
       return false;
     }
-    std::setvbuf(file_.get(), nullptr, _IOFBF, 1 << 16);
     return true;
   }
   bool Write(const char* data, std::size_t size) override {
-    if (std::fwrite(data, 1, size, file_.get()) != size) {
-      error = "write to " + path_ + " failed: " + ErrnoText(errno);
-      return false;
+    for (std::size_t done = 0; done < size;) {
+      const ssize_t put = ::write(fd_, data + done, size - done);
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) {
+        error = "write to " + path_ + " failed: " + ErrnoText(put < 0 ? errno : EIO);
+        return false;
+      }
+      done += static_cast<std::size_t>(put);
     }
-    if (progress_) progress_(static_cast<std::int64_t>(size));
+    if (progress_)
+      for (std::size_t told = 0; told < size;) {
+        const std::size_t n = std::min<std::size_t>(size - told, BuffSize);
+        progress_(static_cast<std::int64_t>(n));
+        told += n;
+      }
     return true;
   }
   bool Close() {
-    if (!file_) return true;
-    const bool ok = std::fclose(file_.release()) == 0;
+    if (fd_ < 0) return true;
+    const bool ok = ::close(std::exchange(fd_, -1)) == 0;
     if (!ok) error = "closing " + path_ + " failed: " + ErrnoText(errno);
     return ok;
   }
@@ -248,7 +265,7 @@ class Http::FileSink final : public BodySink {
  private:
   std::string path_;
   const Progress& progress_;
-  std::unique_ptr<std::FILE, FileClose> file_;
+  int fd_ = -1;
 };
 
 // ---- one transfer ----
@@ -337,15 +354,9 @@ struct Http::Transfer {
     }
     if (t->rejected) return 0;
     if (total == 0) return 0;
-    // The body is handed on in reads of BuffSize bytes, whatever the socket
-    // delivered at once.
-    for (std::size_t done = 0; done < total;) {
-      const std::size_t n = std::min<std::size_t>(total - done, BuffSize);
-      if (!t->sink->Write(data + done, n)) {
-        t->sink_failed = true;
-        return 0;
-      }
-      done += n;
+    if (!t->sink->Write(data, total)) {
+      t->sink_failed = true;
+      return 0;
     }
     return total;
   }

@@ -1,0 +1,231 @@
+// Cameras, renderers and the graphics assets for scripts, with the
+// navigation and animation components that scripts are handed.
+//
+//   local cam = engine.Camera.main
+//   local p = cam:WorldToScreenPoint(go.transform.position)
+//   mat:SetColor("_Color", Color.red); mat.shader = engine.Shader.Find("Korvane/UI/Default")
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "assets/shader_helper.h"
+#include "binding/binding.h"
+#include "engine/animation/animation.h"
+#include "engine/graphics/assets.h"
+#include "engine/graphics/camera.h"
+#include "engine/graphics/graphics.h"
+#include "engine/graphics/render_texture.h"
+#include "engine/graphics/renderer.h"
+#include "engine/physics/navigation.h"
+#include "script_host/engine_bind.h"
+
+namespace Korvane::EngineBind {
+namespace {
+
+using engine::Camera;
+using engine::Color;
+using engine::Handle;
+using engine::Material;
+using engine::Object;
+using engine::Shader;
+using engine::Vector2;
+using engine::Vector3;
+using engine::Vector4;
+
+// A property named by an id from engine.Shader.PropertyToID.
+std::string NameOfId(int id) {
+  std::string name = engine::PropertyName(id);
+  if (name.empty())
+    throw std::invalid_argument("no shader property has the id " + std::to_string(id));
+  return name;
+}
+
+void BindCamera(Lua::Registry& r) {
+  using C = Camera;
+  r.Enum<engine::CameraClearFlags>("engine.CameraClearFlags",
+                                   {{"Skybox", engine::CameraClearFlags::Skybox},
+                                    {"SolidColor", engine::CameraClearFlags::SolidColor},
+                                    {"Depth", engine::CameraClearFlags::Depth},
+                                    {"Nothing", engine::CameraClearFlags::Nothing}});
+  r.Class<C, engine::Behaviour>()
+      .StaticProperty("main", [] { return C::main(); })
+      .StaticProperty("allCameras", [] { return C::allCameras(); })
+      .StaticProperty("allCamerasCount", [] { return C::allCamerasCount(); })
+      .Field("depth", &C::depth)
+      .Field("cullingMask", &C::cullingMask)
+      .Field("eventMask", &C::eventMask)
+      .Field("backgroundColor", &C::backgroundColor)
+      .Field("clearFlags", &C::clearFlags)
+      .Property("fieldOfView", &C::fieldOfView, &C::set_fieldOfView)
+      .Property("nearClipPlane", &C::nearClipPlane, &C::set_nearClipPlane)
+      .Property("farClipPlane", &C::farClipPlane, &C::set_farClipPlane)
+      .Property("orthographic", &C::orthographic, &C::set_orthographic)
+      .Property("orthographicSize", &C::orthographicSize, &C::set_orthographicSize)
+      .Property("aspect", &C::aspect, &C::set_aspect)
+      .Property("rect", &C::rect, &C::set_rect)
+      .Property("pixelRect", &C::pixelRect, &C::set_pixelRect)
+      .Property("pixelWidth", &C::pixelWidth)
+      .Property("pixelHeight", &C::pixelHeight)
+      .Property("targetTexture", &C::targetTexture, &C::set_targetTexture)
+      .Method("WorldToScreenPoint", &C::WorldToScreenPoint)
+      .Method("ScreenToWorldPoint", &C::ScreenToWorldPoint)
+      .Method("WorldToViewportPoint", &C::WorldToViewportPoint)
+      .Method("ViewportToWorldPoint", &C::ViewportToWorldPoint)
+      .Method("ScreenToViewportPoint", &C::ScreenToViewportPoint)
+      .Method("ViewportToScreenPoint", &C::ViewportToScreenPoint)
+      .Method("Render", &C::Render);
+}
+
+void BindMaterial(Lua::Registry& r) {
+  using M = Material;
+  r.Class<M, Object>()
+      .Static("New",
+              [](const Shader& shader) {
+                auto m = Object::Create<M>(shader.name());
+                m->set_shaderName(shader.name());
+                return m;
+              })
+      .Static("New",
+              [](const M& original) { return engine::CopyMaterial(original, original.name()); })
+      .Property(
+          "shader",
+          [](const M& m) -> Handle<Shader> {
+            if (m.shaderName().empty()) return {};
+            return Asset::Runtime::ShaderHelper::Find(m.shaderName());
+          },
+          [](M& m, const Shader& shader) { m.set_shaderName(shader.name()); })
+      .Property(
+          "shaderName", [](const M& m) -> const std::string& { return m.shaderName(); },
+          [](M& m, std::string name) { m.set_shaderName(std::move(name)); })
+      .Property("renderQueue", &M::renderQueue, &M::set_renderQueue)
+      .Property("shaderKeywords", [](const M& m) { return m.shaderKeywords(); })
+      .Method("EnableKeyword", [](M& m, const std::string& k) { m.EnableKeyword(k); })
+      .Method("DisableKeyword", [](M& m, const std::string& k) { m.DisableKeyword(k); })
+      .Method("IsKeywordEnabled",
+              [](const M& m, const std::string& k) { return m.IsKeywordEnabled(k); })
+      .Method("HasProperty",
+              [](const M& m, const std::string& name) { return m.HasProperty(name); })
+      .Method("HasProperty", [](const M& m, int id) { return engine::MaterialHasProperty(m, id); })
+      .Method("GetFloat", [](const M& m, const std::string& name) { return m.GetFloat(name); })
+      .Method("GetFloat", [](const M& m, int id) { return engine::GetMaterialFloat(m, id); })
+      .Method("SetFloat", [](M& m, const std::string& name, float v) { m.SetFloat(name, v); })
+      .Method("SetFloat", [](M& m, int id, float v) { engine::SetMaterialFloat(m, id, v); })
+      .Method("GetInt",
+              [](const M& m, const std::string& name) { return engine::GetMaterialInt(m, name); })
+      .Method("SetInt",
+              [](M& m, const std::string& name, int v) { engine::SetMaterialInt(m, name, v); })
+      .Method("SetInt", [](M& m, int id, int v) { engine::SetMaterialInt(m, id, v); })
+      .Method("GetColor", [](const M& m, const std::string& name) { return m.GetColor(name); })
+      .Method("GetColor", [](const M& m, int id) { return engine::GetMaterialColor(m, id); })
+      .Method("SetColor", [](M& m, const std::string& name, Color c) { m.SetColor(name, c); })
+      .Method("SetColor", [](M& m, int id, Color c) { engine::SetMaterialColor(m, id, c); })
+      .Method("GetVector", [](const M& m, const std::string& name) { return m.GetVector(name); })
+      .Method("GetVector", [](const M& m, int id) { return engine::GetMaterialVector(m, id); })
+      .Method("SetVector", [](M& m, const std::string& name, Vector4 v) { m.SetVector(name, v); })
+      .Method("SetVector", [](M& m, int id, Vector4 v) { engine::SetMaterialVector(m, id, v); })
+      .Method(
+          "GetTexture",
+          [](const M& m, const std::string& name) { return engine::GetMaterialTexture(m, name); })
+      .Method("GetTexture",
+              [](const M& m, int id) { return engine::GetMaterialTexture(m, NameOfId(id)); })
+      .Method("SetTexture", [](M& m, const std::string& name,
+                               const Handle<Object>& t) { engine::SetMaterialTexture(m, name, t); })
+      .Method("SetTexture",
+              [](M& m, int id, const Handle<Object>& t) { engine::SetMaterialTexture(m, id, t); })
+      .Method("GetTextureOffset",
+              [](const M& m, const std::string& name) {
+                return engine::GetMaterialTextureOffset(m, name);
+              })
+      .Method("SetTextureOffset", [](M& m, const std::string& name,
+                                     Vector2 v) { engine::SetMaterialTextureOffset(m, name, v); })
+      .Method("GetTextureScale",
+              [](const M& m, const std::string& name) {
+                return engine::GetMaterialTextureScale(m, name);
+              })
+      .Method("SetTextureScale", [](M& m, const std::string& name,
+                                    Vector2 v) { engine::SetMaterialTextureScale(m, name, v); })
+      .Property(
+          "color", [](const M& m) { return m.GetColor(engine::kMainColor); },
+          [](M& m, Color c) { m.SetColor(std::string(engine::kMainColor), c); })
+      .Property(
+          "mainTexture",
+          [](const M& m) { return engine::GetMaterialTexture(m, engine::kMainTexture); },
+          [](M& m, const Handle<Object>& t) {
+            engine::SetMaterialTexture(m, engine::kMainTexture, t);
+          })
+      .Property(
+          "mainTextureOffset",
+          [](const M& m) { return engine::GetMaterialTextureOffset(m, engine::kMainTexture); },
+          [](M& m, Vector2 v) { engine::SetMaterialTextureOffset(m, engine::kMainTexture, v); })
+      .Property(
+          "mainTextureScale",
+          [](const M& m) { return engine::GetMaterialTextureScale(m, engine::kMainTexture); },
+          [](M& m, Vector2 v) { engine::SetMaterialTextureScale(m, engine::kMainTexture, v); });
+}
+
+void BindAssets(Lua::Registry& r) {
+  r.Class<engine::Mesh, Object>()
+      .Field("vertices", &engine::Mesh::vertices)
+      .Field("triangles", &engine::Mesh::triangles)
+      .Field("uv", &engine::Mesh::uv)
+      .Field("normals", &engine::Mesh::normals)
+      .Field("colors", &engine::Mesh::colors)
+      .Property("vertexCount",
+                [](const engine::Mesh& m) { return static_cast<int>(m.vertices.size()); });
+  BindMaterial(r);
+  r.Class<Shader, Object>()
+      .Static("Find",
+              [](const std::string& name) { return Asset::Runtime::ShaderHelper::Find(name); })
+      .Static("PropertyToID", [](const std::string& name) { return engine::PropertyToID(name); })
+      .Field("maximumLOD", &Shader::maximumLOD);
+  r.Class<engine::Texture2D, Object>()
+      .Property("width", &engine::Texture2D::width)
+      .Property("height", &engine::Texture2D::height);
+  r.Class<engine::Sprite, Object>()
+      .Property("texture", &engine::Sprite::texture)
+      .Field("rect", &engine::Sprite::rect)
+      .Field("pivot", &engine::Sprite::pivot)
+      .Field("pixelsPerUnit", &engine::Sprite::pixelsPerUnit)
+      .Field("border", &engine::Sprite::border);
+  r.Class<engine::RenderTexture, Object>();
+}
+
+void BindRenderer(Lua::Registry& r) {
+  using R = engine::Renderer;
+  r.Class<R, engine::Component>()
+      .Property("enabled", &R::enabled, &R::set_enabled)
+      .Property("isVisible", &R::isVisible)
+      .Property("sharedMaterial", &R::sharedMaterial, &R::set_sharedMaterial)
+      .Property(
+          "material", [](R& self) { return self.material(); }, &R::set_material)
+      .Property(
+          "sharedMaterials", [](const R& self) { return self.sharedMaterials(); },
+          [](R& self, std::vector<Handle<Material>> list) {
+            self.set_sharedMaterials(std::move(list));
+          })
+      .Property(
+          "materials", [](R& self) { return self.materials(); },
+          [](R& self, std::vector<Handle<Material>> list) { self.set_materials(std::move(list)); });
+}
+
+}  // namespace
+
+void BindGraphics(Lua::Registry& r) {
+  // Scripts add cameras and renderers by typeof before any code has.
+  engine::RegisterRenderComponents();
+  BindCamera(r);
+  BindAssets(r);
+  BindRenderer(r);
+
+  r.Class<engine::NavMeshAgent, engine::Behaviour>();
+  r.Class<engine::NavMeshPath>("engine.AI.NavMeshPath")
+      .Property("corners", &engine::NavMeshPath::corners)
+      .Property("status",
+                [](const engine::NavMeshPath& p) { return static_cast<int>(p.status()); });
+  r.Class<engine::Animator, engine::Behaviour>();
+  r.Class<engine::Animation, engine::Behaviour>();
+}
+
+}  // namespace Korvane::EngineBind
