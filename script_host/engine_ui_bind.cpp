@@ -197,6 +197,16 @@ void BindWidgets(Lua::Registry& r) {
       .Method("SetValueWithoutNotify", &Slider::SetValueWithoutNotify)
       .Property("onValueChanged", [](Slider& s) { return EventOf(s, &Slider::onValueChanged); });
 
+  using engine::Scrollbar;
+  r.Class<Scrollbar, Selectable>()
+      .Property("value", &Scrollbar::value, &Scrollbar::set_value)
+      .Property("size", &Scrollbar::size, &Scrollbar::set_size);
+  using engine::Dropdown;
+  r.Class<Dropdown, Selectable>().Property("value", &Dropdown::value, &Dropdown::set_value);
+  using engine::ScrollRect;
+  r.Class<ScrollRect, engine::UIBehaviour>().Property("normalizedPosition", &ScrollRect::normalizedPosition,
+                                                      &ScrollRect::set_normalizedPosition);
+
   using engine::InputField;
   r.Class<InputField, Selectable>()
       .Property(

@@ -6,6 +6,7 @@ void BindUi(Lua::Registry& r) {
   BindLInputField(r);
   BindLuaDragComponent(r);
   BindGuideHighlightMask(r);
+  BindLuaBehaviour(r);
 }
 
 }  // namespace Korvane

@@ -12,6 +12,10 @@ void BindLInputField(Lua::Registry& r);
 // LuaDragComponent, below engine.Behaviour.
 void BindLuaDragComponent(Lua::Registry& r);
 
+// LuaBehaviour with LuaObjFeild, ObjectPool, BtnAudioComponent and
+// NoviceGuideComponent.
+void BindLuaBehaviour(Lua::Registry& r);
+
 // GuideHighlightMask, below engine.UI.MaskableGraphic.
 void BindGuideHighlightMask(Lua::Registry& r);
 

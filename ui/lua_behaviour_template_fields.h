@@ -3,10 +3,11 @@
 // the component factory and the template field readers.
 //
 //   {"type":"LuaBehaviour", "fields":{"aObjs":[{"name":"BtnOK", "obj":"Panel/BtnOK"},
-//                                               {"name":"Root", "obj":""}]}}
+//                                               {"name":"Root", "obj":""}],
+//                                     "cloneGos":[{"name":"Item", "obj":"List/Item"}], "poolType":1}}
 //
 // An entry needs a text "name" and a text "obj" path; an entry of another
-// form, or an "aObjs" that is not a list, is logged as a warning and skipped.
+// form, or a list field that is not a list, is logged as a warning and skipped.
 // Both registrations run when a program that includes this header starts
 // (the launcher builds panels by type name before anything names the class),
 // and RegisterLuaBehaviourTemplateFields may be called again at any time.
@@ -22,14 +23,13 @@
 
 namespace Korvane {
 
-inline void ReadLuaBehaviourFields(LuaBehaviour& behaviour, const nlohmann::json& fields,
-                                   const engine::TemplateContext& ctx) {
-  if (!fields.is_object()) return;
-  auto it = fields.find("aObjs");
+inline void ReadLuaBehaviourList(LuaBehaviour& behaviour, const nlohmann::json& fields,
+                                 const engine::TemplateContext& ctx, const char* list, bool clone) {
+  auto it = fields.find(list);
   if (it == fields.end()) return;
   const std::string where = "Template " + std::string(ctx.asset_name) + ": object " +
                             (ctx.game_object != nullptr ? ctx.game_object->name() : std::string("?")) +
-                            ", LuaBehaviour.aObjs";
+                            ", LuaBehaviour." + list;
   if (!it->is_array()) {
     engine::Debug::LogWarning(where + ": expected a list of {\"name\", \"obj\"}; the field is ignored");
     return;
@@ -43,8 +43,20 @@ inline void ReadLuaBehaviourFields(LuaBehaviour& behaviour, const nlohmann::json
                                 "]: expected {\"name\": text, \"obj\": path}; the entry is skipped");
       continue;
     }
-    behaviour.AddObjByPath(entry["name"].get<std::string>(), entry["obj"].get<std::string>());
+    if (clone)
+      behaviour.AddCloneByPath(entry["name"].get<std::string>(), entry["obj"].get<std::string>());
+    else
+      behaviour.AddObjByPath(entry["name"].get<std::string>(), entry["obj"].get<std::string>());
   }
+}
+
+inline void ReadLuaBehaviourFields(LuaBehaviour& behaviour, const nlohmann::json& fields,
+                                   const engine::TemplateContext& ctx) {
+  if (!fields.is_object()) return;
+  ReadLuaBehaviourList(behaviour, fields, ctx, "aObjs", false);
+  ReadLuaBehaviourList(behaviour, fields, ctx, "cloneGos", true);
+  auto pool = fields.find("poolType");
+  if (pool != fields.end() && pool->is_number_integer()) behaviour.poolType = pool->get<int>();
 }
 
 inline void RegisterLuaBehaviourTemplateFields() {
