@@ -221,6 +221,29 @@ void BindWidgets(Lua::Registry& r) {
       .Property("onEndEdit", [](InputField& f) { return EventOf(f, &InputField::onEndEdit); });
 }
 
+// Event data as the UI components hand it to scripts (copies), and as
+// scripts make it to raise an event by hand.
+void BindEventData(Lua::Registry& r) {
+  using engine::BaseEventData;
+  using engine::PointerEventData;
+  r.Class<BaseEventData>("engine.EventSystems.BaseEventData")
+      .Property("used", &BaseEventData::used)
+      .Method("Use", &BaseEventData::Use)
+      .Property("selectedObject", &BaseEventData::selectedObject);
+  r.Class<PointerEventData, BaseEventData>("engine.EventSystems.PointerEventData")
+      .Static("New", [] { return std::make_shared<PointerEventData>(); })
+      .Field("pointerId", &PointerEventData::pointerId)
+      .Field("position", &PointerEventData::position)
+      .Field("delta", &PointerEventData::delta)
+      .Field("pressPosition", &PointerEventData::pressPosition)
+      .Field("clickCount", &PointerEventData::clickCount)
+      .Field("dragging", &PointerEventData::dragging)
+      .Field("pointerEnter", &PointerEventData::pointerEnter)
+      .Field("pointerPress", &PointerEventData::pointerPress)
+      .Field("pointerDrag", &PointerEventData::pointerDrag);
+  r.Class<engine::EventTrigger, engine::UIBehaviour>();
+}
+
 }  // namespace
 
 void BindUi(Lua::Registry& r) {
@@ -236,6 +259,7 @@ void BindUi(Lua::Registry& r) {
   r.Class<engine::VerticalLayoutGroup, engine::HorizontalOrVerticalLayoutGroup>();
   r.Class<engine::HorizontalLayoutGroup, engine::HorizontalOrVerticalLayoutGroup>();
   BindWidgets(r);
+  BindEventData(r);
 }
 
 }  // namespace Korvane::EngineBind

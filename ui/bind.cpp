@@ -7,6 +7,7 @@ void BindUi(Lua::Registry& r) {
   BindLuaDragComponent(r);
   BindGuideHighlightMask(r);
   BindLuaBehaviour(r);
+  BindUIEventListener(r);
 }
 
 }  // namespace Korvane

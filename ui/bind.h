@@ -16,6 +16,10 @@ void BindLuaDragComponent(Lua::Registry& r);
 // NoviceGuideComponent.
 void BindLuaBehaviour(Lua::Registry& r);
 
+// UIEventListener (below engine.EventSystems.EventTrigger), VoidDragDelegate
+// and PanelEventListener.
+void BindUIEventListener(Lua::Registry& r);
+
 // GuideHighlightMask, below engine.UI.MaskableGraphic.
 void BindGuideHighlightMask(Lua::Registry& r);
 
