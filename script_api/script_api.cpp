@@ -10,6 +10,7 @@
 #include "script_host/bind.h"
 #include "script_host/game_app.h"
 #include "ui/bind.h"
+#include "ui/lua_button.h"
 #include "update/bind.h"
 #include "worldmap/bind.h"
 
@@ -39,6 +40,9 @@ void ConnectScriptApi() {
     auto launcher = Launcher::getInstance();
     if (!launcher) throw std::runtime_error("SetGameLogoutState: there is no launcher");
     launcher->set_GameLogoutState(logout);
+  };
+  LuaHelper::LuaPointerButtonDisposeAction = [](engine::GameObject& go) {
+    if (auto button = go.GetComponent<LuaPointerButton>()) button->DisposeAll();
   };
 }
 

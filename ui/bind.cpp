@@ -8,6 +8,7 @@ void BindUi(Lua::Registry& r) {
   BindGuideHighlightMask(r);
   BindLuaBehaviour(r);
   BindUIEventListener(r);
+  BindLuaButtons(r);
 }
 
 }  // namespace Korvane

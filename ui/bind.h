@@ -20,6 +20,9 @@ void BindLuaBehaviour(Lua::Registry& r);
 // and PanelEventListener.
 void BindUIEventListener(Lua::Registry& r);
 
+// LuaButton, LuaPointerButton and LuaNormalButton, below engine.UI.Button.
+void BindLuaButtons(Lua::Registry& r);
+
 // GuideHighlightMask, below engine.UI.MaskableGraphic.
 void BindGuideHighlightMask(Lua::Registry& r);
 
