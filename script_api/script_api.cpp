@@ -11,6 +11,7 @@
 #include "script_host/game_app.h"
 #include "ui/bind.h"
 #include "ui/lua_button.h"
+#include "ui/ui_tab_util.h"
 #include "update/bind.h"
 #include "worldmap/bind.h"
 
@@ -40,6 +41,9 @@ void ConnectScriptApi() {
     auto launcher = Launcher::getInstance();
     if (!launcher) throw std::runtime_error("SetGameLogoutState: there is no launcher");
     launcher->set_GameLogoutState(logout);
+  };
+  LuaHelper::UITabUtilDisposeAction = [](engine::GameObject& go) {
+    if (auto tabs = go.GetComponent<UITabUtil>()) tabs->DisposeAll();
   };
   LuaHelper::LuaPointerButtonDisposeAction = [](engine::GameObject& go) {
     if (auto button = go.GetComponent<LuaPointerButton>()) button->DisposeAll();

@@ -9,6 +9,7 @@ void BindUi(Lua::Registry& r) {
   BindLuaBehaviour(r);
   BindUIEventListener(r);
   BindLuaButtons(r);
+  BindUITabUtil(r);
 }
 
 }  // namespace Korvane

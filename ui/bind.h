@@ -23,6 +23,9 @@ void BindUIEventListener(Lua::Registry& r);
 // LuaButton, LuaPointerButton and LuaNormalButton, below engine.UI.Button.
 void BindLuaButtons(Lua::Registry& r);
 
+// UITabUtil.
+void BindUITabUtil(Lua::Registry& r);
+
 // GuideHighlightMask, below engine.UI.MaskableGraphic.
 void BindGuideHighlightMask(Lua::Registry& r);
 
