@@ -18,6 +18,7 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/layout.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/retained_widgets.h"
 #include "engine/ui/widgets.h"
 #include "script_host/engine_bind.h"
 
@@ -244,6 +245,16 @@ void BindEventData(Lua::Registry& r) {
   r.Class<engine::EventTrigger, engine::UIBehaviour>();
 }
 
+// The retained-mode widgets of world-space UI.
+void BindRetainedWidgets(Lua::Registry& r) {
+  using engine::UIRect;
+  r.Class<UIRect, engine::Behaviour>()
+      .Property("isAnchored", &UIRect::isAnchored)
+      .Method("UpdateAnchors", &UIRect::UpdateAnchors);
+  r.Class<engine::UIWidget, UIRect>();
+  r.Class<engine::UIPanel, UIRect>();
+}
+
 }  // namespace
 
 void BindUi(Lua::Registry& r) {
@@ -260,6 +271,7 @@ void BindUi(Lua::Registry& r) {
   r.Class<engine::HorizontalLayoutGroup, engine::HorizontalOrVerticalLayoutGroup>();
   BindWidgets(r);
   BindEventData(r);
+  BindRetainedWidgets(r);
 }
 
 }  // namespace Korvane::EngineBind

@@ -10,6 +10,7 @@ void BindUi(Lua::Registry& r) {
   BindUIEventListener(r);
   BindLuaButtons(r);
   BindUITabUtil(r);
+  BindSmallComponents(r);
 }
 
 }  // namespace Korvane

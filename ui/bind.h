@@ -26,6 +26,10 @@ void BindLuaButtons(Lua::Registry& r);
 // UITabUtil.
 void BindUITabUtil(Lua::Registry& r);
 
+// UIContext, UGUIDragItem, WidgetAnchorsUpdater, PrizeDraw, PassEvent, MyDrag,
+// UIButton, UISelector and SliderClick.
+void BindSmallComponents(Lua::Registry& r);
+
 // GuideHighlightMask, below engine.UI.MaskableGraphic.
 void BindGuideHighlightMask(Lua::Registry& r);
 
