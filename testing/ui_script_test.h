@@ -18,7 +18,9 @@ namespace Korvane::testing {
 
 class UiScriptTest : public HolderTest {
  protected:
-  std::vector<Lua::BindFunction> Binders() const override { return {&BindEngine, &BindScriptHost, &BindUi}; }
+  std::vector<Lua::BindFunction> Binders() const override {
+    return {&BindEngine, &BindScriptHost, &BindUi};
+  }
 
   void SetUp() override {
     engine::RegisterUiComponents();

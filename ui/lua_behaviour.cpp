@@ -29,8 +29,8 @@ void MoveUp(const Handle<GameObject>& go) {
 }
 
 bool NearDefault(const engine::Color& c, const engine::Color& d) {
-  return std::fabs(c.r - d.r) < 0.001f && std::fabs(c.g - d.g) < 0.001f && std::fabs(c.b - d.b) < 0.001f &&
-         std::fabs(c.a - d.a) < 0.001f;
+  return std::fabs(c.r - d.r) < 0.001f && std::fabs(c.g - d.g) < 0.001f &&
+         std::fabs(c.b - d.b) < 0.001f && std::fabs(c.a - d.a) < 0.001f;
 }
 
 }  // namespace
@@ -107,8 +107,9 @@ void LuaBehaviour::RegisterTable(Lua::LuaTable table) {
   table.Dispose();
 }
 
-LuaBehaviour::Kept LuaBehaviour::Store(BindingTable& table, const engine::Object* widget, Lua::LuaFunction& fn,
-                                       Lua::LuaTable& self, bool sameFunction, std::string_view error) {
+LuaBehaviour::Kept LuaBehaviour::Store(BindingTable& table, const engine::Object* widget,
+                                       Lua::LuaFunction& fn, Lua::LuaTable& self, bool sameFunction,
+                                       std::string_view error) {
   if (widget == nullptr || !fn.IsLive()) {
     Logman::LogError(error);
     fn.Dispose();
@@ -151,8 +152,10 @@ void LuaBehaviour::Remove(BindingTable& table, const engine::Object* widget) {
   if (record) record->Dispose();
 }
 
-void LuaBehaviour::AddClick(const engine::Handle<engine::Button>& button, Lua::LuaFunction fn, Lua::LuaTable self) {
-  const Kept kept = Store(interactives, button.Get(), fn, self, true, "AddClick button is null or luafunc is null");
+void LuaBehaviour::AddClick(const engine::Handle<engine::Button>& button, Lua::LuaFunction fn,
+                            Lua::LuaTable self) {
+  const Kept kept = Store(interactives, button.Get(), fn, self, true,
+                          "AddClick button is null or luafunc is null");
   if (kept == Kept::Rejected || kept == Kept::Kept) return;
   if (kept == Kept::Created && NearDefault(button->colors.pressedColor, DEFAULT_COLOR)) {
     engine::ColorBlock block = engine::ColorBlock::defaultColorBlock();
@@ -169,17 +172,20 @@ void LuaBehaviour::AddClick(const engine::Handle<engine::Button>& button, Lua::L
     if (now - clickTime < clickDeltaTime - kClockSlack) return;
     clickTime = now;
     auto audio = bridge->mClickAudio.find(id);
-    NotificationCenter::Instance().Dispatcher("PlayClickAudio", audio == bridge->mClickAudio.end() ? -1 : audio->second);
+    NotificationCenter::Instance().Dispatcher(
+        "PlayClickAudio", audio == bridge->mClickAudio.end() ? -1 : audio->second);
     auto go = button ? button->gameObject() : Handle<GameObject>();
     auto hook = go ? go->GetComponent<NoviceGuideComponent>() : Handle<NoviceGuideComponent>();
     const bool allowed = !NoviceGuideComponent::isInForceGuide ||
-                         (hook && (hook->componentId == -1 || hook->componentId == NoviceGuideComponent::curComponentId));
+                         (hook && (hook->componentId == -1 ||
+                                   hook->componentId == NoviceGuideComponent::curComponentId));
     if (allowed) record->func.Call(record->self, button);
     if (hook) hook->OnPointerClick();
   });
 }
 
-void LuaBehaviour::AddTextClick(const engine::Handle<engine::Text>& text, Lua::LuaFunction fn, Lua::LuaTable self) {
+void LuaBehaviour::AddTextClick(const engine::Handle<engine::Text>& text, Lua::LuaFunction fn,
+                                Lua::LuaTable self) {
   static constexpr std::string_view kError = "AddTextClick text is null or luafunc is null";
   if (!text || !fn.IsLive()) {
     Store(interactives, nullptr, fn, self, false, kError);
@@ -193,20 +199,23 @@ void LuaBehaviour::AddTextClick(const engine::Handle<engine::Text>& text, Lua::L
   const int id = button->GetInstanceID();
   button->onClick.RemoveAllListeners();
   button->onClick.AddListener([bridge = Handle<LuaBehaviour>(this), id, button] {
-    if (auto record = Lookup(bridge, &LuaBehaviour::interactives, id)) record->func.Call(record->self, button);
+    if (auto record = Lookup(bridge, &LuaBehaviour::interactives, id))
+      record->func.Call(record->self, button);
   });
 }
 
-void LuaBehaviour::AddSliderValueChangeEvent(const engine::Handle<engine::Slider>& slider, Lua::LuaFunction fn,
-                                             Lua::LuaTable self) {
+void LuaBehaviour::AddSliderValueChangeEvent(const engine::Handle<engine::Slider>& slider,
+                                             Lua::LuaFunction fn, Lua::LuaTable self) {
   const Kept kept = Store(interactives, slider.Get(), fn, self, false,
                           "AddSliderValueChangeEvent slider is null or luafunc is null");
   if (kept == Kept::Rejected || kept == Kept::Kept) return;
   const int id = slider->GetInstanceID();
   slider->onValueChanged.RemoveAllListeners();
-  slider->onValueChanged.AddListener([bridge = Handle<LuaBehaviour>(this), id, slider](float value) {
-    if (auto record = Lookup(bridge, &LuaBehaviour::interactives, id)) record->func.Call(record->self, slider, value);
-  });
+  slider->onValueChanged.AddListener(
+      [bridge = Handle<LuaBehaviour>(this), id, slider](float value) {
+        if (auto record = Lookup(bridge, &LuaBehaviour::interactives, id))
+          record->func.Call(record->self, slider, value);
+      });
 }
 
 void LuaBehaviour::AddScrollRectValueChangeEvent(const engine::Handle<engine::ScrollRect>& scroll,
@@ -216,53 +225,58 @@ void LuaBehaviour::AddScrollRectValueChangeEvent(const engine::Handle<engine::Sc
   if (kept == Kept::Rejected || kept == Kept::Kept) return;
   const int id = scroll->GetInstanceID();
   scroll->onValueChanged.RemoveAllListeners();
-  scroll->onValueChanged.AddListener([bridge = Handle<LuaBehaviour>(this), id, scroll](engine::Vector2 position) {
-    if (auto record = Lookup(bridge, &LuaBehaviour::interactives, id))
-      record->func.Call(record->self, scroll, position);
-  });
+  scroll->onValueChanged.AddListener(
+      [bridge = Handle<LuaBehaviour>(this), id, scroll](engine::Vector2 position) {
+        if (auto record = Lookup(bridge, &LuaBehaviour::interactives, id))
+          record->func.Call(record->self, scroll, position);
+      });
 }
 
-void LuaBehaviour::AddScrollBarValueChangeEvent(const engine::Handle<engine::Scrollbar>& bar, Lua::LuaFunction fn,
-                                                Lua::LuaTable self) {
-  const Kept kept =
-      Store(interactives, bar.Get(), fn, self, false, "AddScrollBarValueChangeEvent scroll is null or luafunc is null");
+void LuaBehaviour::AddScrollBarValueChangeEvent(const engine::Handle<engine::Scrollbar>& bar,
+                                                Lua::LuaFunction fn, Lua::LuaTable self) {
+  const Kept kept = Store(interactives, bar.Get(), fn, self, false,
+                          "AddScrollBarValueChangeEvent scroll is null or luafunc is null");
   if (kept == Kept::Rejected || kept == Kept::Kept) return;
   const int id = bar->GetInstanceID();
   bar->onValueChanged.RemoveAllListeners();
   bar->onValueChanged.AddListener([bridge = Handle<LuaBehaviour>(this), id, bar](float value) {
-    if (auto record = Lookup(bridge, &LuaBehaviour::interactives, id)) record->func.Call(record->self, bar, value);
+    if (auto record = Lookup(bridge, &LuaBehaviour::interactives, id))
+      record->func.Call(record->self, bar, value);
   });
 }
 
-void LuaBehaviour::AddInputFieldEndEdit(const engine::Handle<engine::InputField>& input, Lua::LuaFunction fn,
-                                        Lua::LuaTable self) {
-  const Kept kept =
-      Store(inputOnEditEnds, input.Get(), fn, self, false, "AddInputFieldEndEdit input is null or luafunc is null");
+void LuaBehaviour::AddInputFieldEndEdit(const engine::Handle<engine::InputField>& input,
+                                        Lua::LuaFunction fn, Lua::LuaTable self) {
+  const Kept kept = Store(inputOnEditEnds, input.Get(), fn, self, false,
+                          "AddInputFieldEndEdit input is null or luafunc is null");
   if (kept == Kept::Rejected || kept == Kept::Kept) return;
   const int id = input->GetInstanceID();
   input->onEndEdit.RemoveAllListeners();
-  input->onEndEdit.AddListener([bridge = Handle<LuaBehaviour>(this), id, input](const std::string& text) {
-    if (auto record = Lookup(bridge, &LuaBehaviour::inputOnEditEnds, id)) record->func.Call(record->self, text, input);
-  });
+  input->onEndEdit.AddListener(
+      [bridge = Handle<LuaBehaviour>(this), id, input](const std::string& text) {
+        if (auto record = Lookup(bridge, &LuaBehaviour::inputOnEditEnds, id))
+          record->func.Call(record->self, text, input);
+      });
 }
 
-void LuaBehaviour::AddInputFieldValueChanged(const engine::Handle<engine::InputField>& input, Lua::LuaFunction fn,
-                                             Lua::LuaTable self) {
+void LuaBehaviour::AddInputFieldValueChanged(const engine::Handle<engine::InputField>& input,
+                                             Lua::LuaFunction fn, Lua::LuaTable self) {
   const Kept kept = Store(inputOnValueChanges, input.Get(), fn, self, false,
                           "AddInputFieldValueChanged input is null or luafunc is null");
   if (kept == Kept::Rejected || kept == Kept::Kept) return;
   const int id = input->GetInstanceID();
   input->onValueChanged.RemoveAllListeners();
-  input->onValueChanged.AddListener([bridge = Handle<LuaBehaviour>(this), id, input](const std::string& text) {
-    if (auto record = Lookup(bridge, &LuaBehaviour::inputOnValueChanges, id))
-      record->func.Call(record->self, text, input);
-  });
+  input->onValueChanged.AddListener(
+      [bridge = Handle<LuaBehaviour>(this), id, input](const std::string& text) {
+        if (auto record = Lookup(bridge, &LuaBehaviour::inputOnValueChanges, id))
+          record->func.Call(record->self, text, input);
+      });
 }
 
-void LuaBehaviour::AddToggleValueChanged(const engine::Handle<engine::Toggle>& toggle, Lua::LuaFunction fn,
-                                         Lua::LuaTable self) {
-  const Kept kept =
-      Store(toggleOnValueChanges, toggle.Get(), fn, self, false, "AddToggleValueChanged input is null or luafunc is null");
+void LuaBehaviour::AddToggleValueChanged(const engine::Handle<engine::Toggle>& toggle,
+                                         Lua::LuaFunction fn, Lua::LuaTable self) {
+  const Kept kept = Store(toggleOnValueChanges, toggle.Get(), fn, self, false,
+                          "AddToggleValueChanged input is null or luafunc is null");
   if (kept == Kept::Rejected || kept == Kept::Kept) return;
   const int id = toggle->GetInstanceID();
   toggle->onValueChanged.RemoveAllListeners();
@@ -272,19 +286,22 @@ void LuaBehaviour::AddToggleValueChanged(const engine::Handle<engine::Toggle>& t
   });
 }
 
-void LuaBehaviour::AddDropdownValueChanged(const engine::Handle<engine::Dropdown>& dropdown, Lua::LuaFunction fn,
-                                           Lua::LuaTable self) {
+void LuaBehaviour::AddDropdownValueChanged(const engine::Handle<engine::Dropdown>& dropdown,
+                                           Lua::LuaFunction fn, Lua::LuaTable self) {
   const Kept kept = Store(dropdownOnValueChanges, dropdown.Get(), fn, self, false,
                           "AddDropdownValueChanged dropdown is null or luafunc is null");
   if (kept == Kept::Rejected || kept == Kept::Kept) return;
   const int id = dropdown->GetInstanceID();
   dropdown->onValueChanged.RemoveAllListeners();
   dropdown->onValueChanged.AddListener([bridge = Handle<LuaBehaviour>(this), id](int index) {
-    if (auto record = Lookup(bridge, &LuaBehaviour::dropdownOnValueChanges, id)) record->func.Call(record->self, index);
+    if (auto record = Lookup(bridge, &LuaBehaviour::dropdownOnValueChanges, id))
+      record->func.Call(record->self, index);
   });
 }
 
-void LuaBehaviour::RemoveClick(const engine::Handle<engine::Button>& button) { Remove(interactives, button.Get()); }
+void LuaBehaviour::RemoveClick(const engine::Handle<engine::Button>& button) {
+  Remove(interactives, button.Get());
+}
 void LuaBehaviour::RemoveSliderValueChangeEvent(const engine::Handle<engine::Slider>& slider) {
   Remove(interactives, slider.Get());
 }

@@ -7,7 +7,8 @@
 // kind of event.
 //
 //   {"type":"LuaBehaviour", "fields":{"aObjs":[{"name":"BtnOK", "obj":"Panel/BtnOK"}],
-//                                     "cloneGos":[{"name":"Item", "obj":"List/Item"}], "poolType":1}}
+//                                     "cloneGos":[{"name":"Item", "obj":"List/Item"}],
+//                                     "poolType":1}}
 //
 //   behaviour:RegisterTable(panel)                  -- panel.BtnOK is the object
 //   behaviour:AddClick(button, panel.OnOK, panel)   -- OnOK(panel, button)
@@ -29,11 +30,11 @@
 #include <utility>
 #include <vector>
 
-#include "engine/object/game_object.h"
-#include "engine/runtime/log.h"
-#include "engine/object/transform.h"
-#include "engine/ui/rect_transform.h"
 #include "binding/lua_delegate.h"
+#include "engine/object/game_object.h"
+#include "engine/object/transform.h"
+#include "engine/runtime/log.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/widgets.h"
 #include "ui/object_pool.h"
 #include "ui/ui_safe_screen.h"
@@ -96,22 +97,24 @@ class LuaBehaviour : public engine::Behaviour {
   // Each takes the function and the self table it keeps (both are released
   // when it keeps nothing). A missing widget or function is logged on the
   // error channel and nothing is kept.
-  void AddClick(const engine::Handle<engine::Button>& button, Lua::LuaFunction fn, Lua::LuaTable self);
-  void AddTextClick(const engine::Handle<engine::Text>& text, Lua::LuaFunction fn, Lua::LuaTable self);
+  void AddClick(const engine::Handle<engine::Button>& button, Lua::LuaFunction fn,
+                Lua::LuaTable self);
+  void AddTextClick(const engine::Handle<engine::Text>& text, Lua::LuaFunction fn,
+                    Lua::LuaTable self);
   void AddSliderValueChangeEvent(const engine::Handle<engine::Slider>& slider, Lua::LuaFunction fn,
                                  Lua::LuaTable self);
-  void AddScrollRectValueChangeEvent(const engine::Handle<engine::ScrollRect>& scroll, Lua::LuaFunction fn,
-                                     Lua::LuaTable self);
-  void AddScrollBarValueChangeEvent(const engine::Handle<engine::Scrollbar>& bar, Lua::LuaFunction fn,
-                                    Lua::LuaTable self);
+  void AddScrollRectValueChangeEvent(const engine::Handle<engine::ScrollRect>& scroll,
+                                     Lua::LuaFunction fn, Lua::LuaTable self);
+  void AddScrollBarValueChangeEvent(const engine::Handle<engine::Scrollbar>& bar,
+                                    Lua::LuaFunction fn, Lua::LuaTable self);
   void AddInputFieldEndEdit(const engine::Handle<engine::InputField>& input, Lua::LuaFunction fn,
                             Lua::LuaTable self);
-  void AddInputFieldValueChanged(const engine::Handle<engine::InputField>& input, Lua::LuaFunction fn,
-                                 Lua::LuaTable self);
+  void AddInputFieldValueChanged(const engine::Handle<engine::InputField>& input,
+                                 Lua::LuaFunction fn, Lua::LuaTable self);
   void AddToggleValueChanged(const engine::Handle<engine::Toggle>& toggle, Lua::LuaFunction fn,
                              Lua::LuaTable self);
-  void AddDropdownValueChanged(const engine::Handle<engine::Dropdown>& dropdown, Lua::LuaFunction fn,
-                               Lua::LuaTable self);
+  void AddDropdownValueChanged(const engine::Handle<engine::Dropdown>& dropdown,
+                               Lua::LuaFunction fn, Lua::LuaTable self);
 
   // Removal releases the binding; the widget's listener stays and does
   // nothing. A missing widget does nothing.
@@ -149,8 +152,9 @@ class LuaBehaviour : public engine::Behaviour {
       if (index >= list.size()) continue;
       engine::Transform* at = FindPath(path);
       if (at == nullptr) {
-        engine::Debug::LogWarning("LuaBehaviour on " + name() + ": " + (clone ? "cloneGos" : "aObjs") +
-                                  " entry \"" + list[index].name + "\" finds no object at \"" + path + "\"");
+        engine::Debug::LogWarning("LuaBehaviour on " + name() + ": " +
+                                  (clone ? "cloneGos" : "aObjs") + " entry \"" + list[index].name +
+                                  "\" finds no object at \"" + path + "\"");
         continue;
       }
       list[index].obj = engine::Handle<engine::Object>(at->gameObject());
@@ -173,8 +177,9 @@ class LuaBehaviour : public engine::Behaviour {
   // Releases every held script callback and empties the tables; the widgets'
   // listeners stay attached and reach released callbacks, which do nothing.
   void ClearAll() {
-    for (BindingTable* table : {&interactives, &hyperTextCallBacks, &inputOnEditEnds, &kvinputOnEditEnds,
-                                &inputOnValueChanges, &toggleOnValueChanges, &dropdownOnValueChanges})
+    for (BindingTable* table :
+         {&interactives, &hyperTextCallBacks, &inputOnEditEnds, &kvinputOnEditEnds,
+          &inputOnValueChanges, &toggleOnValueChanges, &dropdownOnValueChanges})
       Clear(*table);
   }
 
@@ -188,8 +193,8 @@ class LuaBehaviour : public engine::Behaviour {
   enum class Kept { Rejected, Kept, Replaced, Created };
   // The binding steps shared by every Add operation: refuse (logging
   // `error`), keep the stored binding, replace its references, or create it.
-  Kept Store(BindingTable& table, const engine::Object* widget, Lua::LuaFunction& fn, Lua::LuaTable& self,
-             bool sameFunction, std::string_view error);
+  Kept Store(BindingTable& table, const engine::Object* widget, Lua::LuaFunction& fn,
+             Lua::LuaTable& self, bool sameFunction, std::string_view error);
   // The binding of a widget, or null once it was removed or cleared (or the
   // bridge is gone).
   static std::shared_ptr<LuaDelegate> Lookup(const engine::Handle<LuaBehaviour>& bridge,

@@ -56,7 +56,8 @@ void BindLuaBehaviour(Lua::Registry& r) {
       .Static("New",
               [](Handle<engine::GameObject> cloneGo, OptFn onGet, OptFn onRelease) {
                 if (!cloneGo) throw std::invalid_argument("the template object is nil");
-                return std::make_shared<ObjectPool>(cloneGo, ScriptAction(onGet), ScriptAction(onRelease));
+                return std::make_shared<ObjectPool>(cloneGo, ScriptAction(onGet),
+                                                    ScriptAction(onRelease));
               })
       .Method("Get", &ObjectPool::Get)
       .Method("Release", [](ObjectPool& pool, Handle<engine::GameObject> go) {
@@ -102,7 +103,8 @@ void BindLuaBehaviour(Lua::Registry& r) {
       .Method("RemoveEndEdit", &B::RemoveEndEdit)
       .Method("RemoveValueChanged",
               [](B& b, Handle<engine::InputField> input) { b.RemoveValueChanged(input); })
-      .Method("RemoveValueChanged", [](B& b, Handle<engine::Toggle> toggle) { b.RemoveValueChanged(toggle); })
+      .Method("RemoveValueChanged",
+              [](B& b, Handle<engine::Toggle> toggle) { b.RemoveValueChanged(toggle); })
       .Method("ClearClick", &B::ClearClick)
       .Method("ClearHyperTextCallbacks", &B::ClearHyperTextCallbacks)
       .Method("ClearEndEdit", &B::ClearEndEdit)

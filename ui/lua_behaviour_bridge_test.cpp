@@ -89,7 +89,8 @@ TEST_F(BridgeTest, KeepRulesAndOneListenerPerWidget) {
   auto slider = go->AddComponent<engine::Slider>();
   state.Set("slider", slider);
   slider->onValueChanged.AddListener([](float) {});  // added by other code: replaced
-  Run("bridge:AddSliderValueChangeEvent(slider, f1, t) bridge:AddSliderValueChangeEvent(slider, f2, t)");
+  Run("bridge:AddSliderValueChangeEvent(slider, f1, t) bridge:AddSliderValueChangeEvent(slider, "
+      "f2, t)");
   slider->set_value(0.5f);
   EXPECT_EQ(Log(), "f1|t|Slider|0.5") << "same table keeps f1";
   ClearLog();
@@ -123,7 +124,8 @@ TEST_F(BridgeTest, TheDefaultColourBlockComesWithTheFirstAddClickOnly) {
   EXPECT_EQ(red->colors.pressedColor, engine::Color(1, 0, 0, 1));
   plain->colors.pressedColor = LuaBehaviour::DEFAULT_COLOR;
   Run("bridge:AddClick(plain, f2, u)");
-  EXPECT_EQ(plain->colors.pressedColor, LuaBehaviour::DEFAULT_COLOR) << "a re-binding never touches the colours";
+  EXPECT_EQ(plain->colors.pressedColor, LuaBehaviour::DEFAULT_COLOR)
+      << "a re-binding never touches the colours";
 }
 
 TEST_F(BridgeTest, TheForcedTutorialStepGatesTheScriptButNotTheSoundOrTheHook) {
@@ -166,7 +168,8 @@ TEST_F(BridgeTest, AHookOfIdZeroOnlyAnnouncesItsRemoval) {
 }
 
 TEST_F(BridgeTest, TwoTemplatesPoolByScaleThroughGetAndRelease) {
-  auto asset = engine::Object::Create<engine::Template>("Panel", "Assets/Pooled.prefab.json", nlohmann::json::parse(R"({
+  auto asset = engine::Object::Create<engine::Template>("Panel", "Assets/Pooled.prefab.json",
+                                                        nlohmann::json::parse(R"({
     "name":"Pooled","components":[{"type":"RectTransform"},
       {"type":"LuaBehaviour","fields":{"poolType":1,
         "cloneGos":[{"name":"A","obj":"List/A"},{"name":"B","obj":"List/B"}]}}],
@@ -183,12 +186,14 @@ TEST_F(BridgeTest, TwoTemplatesPoolByScaleThroughGetAndRelease) {
     EXPECT_EQ(tpl->transform().parent(), &pooled->transform()) << "one level higher";
   }
   state.Set("pooled", b);
-  Run("first = pooled:GetGoByName('A') second = pooled:GetGoByName('A') none = pooled:GetGoByName('C')");
+  Run("first = pooled:GetGoByName('A') second = pooled:GetGoByName('A') none = "
+      "pooled:GetGoByName('C')");
   auto first = state.Get<Handle<GameObject>>("first");
   auto second = state.Get<Handle<GameObject>>("second");
   EXPECT_EQ(first, a) << "the template itself comes out first";
   EXPECT_NE(second, a);
-  EXPECT_EQ(second->transform().parent(), &pooled->transform()) << "the copy sits beside the template";
+  EXPECT_EQ(second->transform().parent(), &pooled->transform())
+      << "the copy sits beside the template";
   EXPECT_EQ(second->transform().localScale(), engine::Vector3(1, 1, 1));
   EXPECT_TRUE(Eval<bool>("none == nil"));
   Run("pooled:ReleaseGos()");
@@ -203,7 +208,8 @@ TEST_F(BridgeTest, PoolDataErrorsAreLoggedAndSkipped) {
   go->SetActive(false);
   auto b = go->AddComponent<LuaBehaviour>();
   auto root = GameObject::Create("RootItem");  // no parent: released in place
-  b->cloneGos.push_back({"Rect", Handle<engine::Object>(go->AddComponent<engine::RectTransform>())});
+  b->cloneGos.push_back(
+      {"Rect", Handle<engine::Object>(go->AddComponent<engine::RectTransform>())});
   b->cloneGos.push_back({"Other", Handle<engine::Object>(root)});
   b->poolType = 2;
   go->SetActive(true);
@@ -223,9 +229,10 @@ TEST_F(BridgeTest, RegisterTableFillsTheTableLastEntryWinning) {
   auto one = GameObject::Create("One");
   auto safe = testing::MakeRect(panel, "Safe", {0, 0}, {1, 1}, {0, 0});
   auto two = GameObject::Create("Two");
-  bridge->aObjs = {{"Title", Handle<engine::Object>(one)},
-                   {"SafeArea", Handle<engine::Object>(safe->GetComponent<engine::RectTransform>())},
-                   {"Title", Handle<engine::Object>(two)}};
+  bridge->aObjs = {
+      {"Title", Handle<engine::Object>(one)},
+      {"SafeArea", Handle<engine::Object>(safe->GetComponent<engine::RectTransform>())},
+      {"Title", Handle<engine::Object>(two)}};
   Run("p = {} bridge:RegisterTable(p)");
   EXPECT_EQ(Eval<std::string>("p.Title.name"), "Two");
   EXPECT_TRUE(Eval<bool>("p.SafeArea ~= nil"));
@@ -265,11 +272,13 @@ TEST_F(BridgeTest, RemovedAndClearedBindingsLeaveListenersThatDoNothing) {
 }
 
 TEST_F(BridgeTest, TextClicksAndTheOtherEventsPassTheirValues) {
-  auto label = testing::MakeRect(panel, "Label", {0.5f, 0.5f}, {0.5f, 0.5f}, {20, 20})->AddComponent<engine::Text>();
+  auto label = testing::MakeRect(panel, "Label", {0.5f, 0.5f}, {0.5f, 0.5f}, {20, 20})
+                   ->AddComponent<engine::Text>();
   auto dropdown = testing::MakeRect(panel, "Drop", {0.5f, 0.5f}, {0.5f, 0.5f}, {20, 20})
                       ->AddComponent<engine::Dropdown>();
   dropdown->AddOptions(std::vector<std::string>{"a", "b", "c"});
-  auto bar = testing::MakeRect(panel, "Bar", {0.5f, 0.5f}, {0.5f, 0.5f}, {20, 20})->AddComponent<engine::Scrollbar>();
+  auto bar = testing::MakeRect(panel, "Bar", {0.5f, 0.5f}, {0.5f, 0.5f}, {20, 20})
+                 ->AddComponent<engine::Scrollbar>();
   state.Set("label", label);
   state.Set("dropdown", dropdown);
   state.Set("bar", bar);
@@ -293,15 +302,20 @@ TEST_F(BridgeTest, BadInputIsLoggedOrRaisedNamingTheOperation) {
            {"bridge:AddClick(nil, f1, t)", "AddClick button is null or luafunc is null"},
            {"bridge:AddClick(b, nil, t)", "AddClick button is null or luafunc is null"},
            {"bridge:AddTextClick(nil, f1, t)", "AddTextClick text is null or luafunc is null"},
-           {"bridge:AddSliderValueChangeEvent(nil, f1, t)", "AddSliderValueChangeEvent slider is null or luafunc is null"},
+           {"bridge:AddSliderValueChangeEvent(nil, f1, t)",
+            "AddSliderValueChangeEvent slider is null or luafunc is null"},
            {"bridge:AddScrollRectValueChangeEvent(nil, f1, t)",
             "AddScrollRectValueChangeEvent ScrollRect is null or luafunc is null"},
            {"bridge:AddScrollBarValueChangeEvent(nil, f1, t)",
             "AddScrollBarValueChangeEvent scroll is null or luafunc is null"},
-           {"bridge:AddInputFieldEndEdit(nil, f1, t)", "AddInputFieldEndEdit input is null or luafunc is null"},
-           {"bridge:AddInputFieldValueChanged(nil, f1, t)", "AddInputFieldValueChanged input is null or luafunc is null"},
-           {"bridge:AddToggleValueChanged(nil, f1, t)", "AddToggleValueChanged input is null or luafunc is null"},
-           {"bridge:AddDropdownValueChanged(nil, f1, t)", "AddDropdownValueChanged dropdown is null or luafunc is null"},
+           {"bridge:AddInputFieldEndEdit(nil, f1, t)",
+            "AddInputFieldEndEdit input is null or luafunc is null"},
+           {"bridge:AddInputFieldValueChanged(nil, f1, t)",
+            "AddInputFieldValueChanged input is null or luafunc is null"},
+           {"bridge:AddToggleValueChanged(nil, f1, t)",
+            "AddToggleValueChanged input is null or luafunc is null"},
+           {"bridge:AddDropdownValueChanged(nil, f1, t)",
+            "AddDropdownValueChanged dropdown is null or luafunc is null"},
        }) {
     Run(c.call);
     EXPECT_EQ(capture.Count(LogType::Error, c.logged), 1) << c.call;

@@ -4,7 +4,8 @@
 //
 //   {"type":"LuaBehaviour", "fields":{"aObjs":[{"name":"BtnOK", "obj":"Panel/BtnOK"},
 //                                               {"name":"Root", "obj":""}],
-//                                     "cloneGos":[{"name":"Item", "obj":"List/Item"}], "poolType":1}}
+//                                     "cloneGos":[{"name":"Item", "obj":"List/Item"}],
+//                                     "poolType":1}}
 //
 // An entry needs a text "name" and a text "obj" path; an entry of another
 // form, or a list field that is not a list, is logged as a warning and skipped.
@@ -17,8 +18,8 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/object/game_object.h"
-#include "engine/runtime/log.h"
 #include "engine/object/template.h"
+#include "engine/runtime/log.h"
 #include "ui/lua_behaviour.h"
 
 namespace Korvane {
@@ -27,11 +28,13 @@ inline void ReadLuaBehaviourList(LuaBehaviour& behaviour, const nlohmann::json& 
                                  const engine::TemplateContext& ctx, const char* list, bool clone) {
   auto it = fields.find(list);
   if (it == fields.end()) return;
-  const std::string where = "Template " + std::string(ctx.asset_name) + ": object " +
-                            (ctx.game_object != nullptr ? ctx.game_object->name() : std::string("?")) +
-                            ", LuaBehaviour." + list;
+  const std::string where =
+      "Template " + std::string(ctx.asset_name) + ": object " +
+      (ctx.game_object != nullptr ? ctx.game_object->name() : std::string("?")) +
+      ", LuaBehaviour." + list;
   if (!it->is_array()) {
-    engine::Debug::LogWarning(where + ": expected a list of {\"name\", \"obj\"}; the field is ignored");
+    engine::Debug::LogWarning(where +
+                              ": expected a list of {\"name\", \"obj\"}; the field is ignored");
     return;
   }
   for (size_t i = 0; i < it->size(); ++i) {
@@ -39,8 +42,9 @@ inline void ReadLuaBehaviourList(LuaBehaviour& behaviour, const nlohmann::json& 
     const bool valid = entry.is_object() && entry.contains("name") && entry["name"].is_string() &&
                        entry.contains("obj") && entry["obj"].is_string();
     if (!valid) {
-      engine::Debug::LogWarning(where + "[" + std::to_string(i) +
-                                "]: expected {\"name\": text, \"obj\": path}; the entry is skipped");
+      engine::Debug::LogWarning(
+          where + "[" + std::to_string(i) +
+          "]: expected {\"name\": text, \"obj\": path}; the entry is skipped");
       continue;
     }
     if (clone)
@@ -65,7 +69,8 @@ inline void RegisterLuaBehaviourTemplateFields() {
 }
 
 namespace detail {
-inline const bool kLuaBehaviourRegistered [[maybe_unused]] = (RegisterLuaBehaviourTemplateFields(), true);
+inline const bool kLuaBehaviourRegistered [[maybe_unused]] =
+    (RegisterLuaBehaviourTemplateFields(), true);
 }
 
 }  // namespace Korvane

@@ -34,8 +34,8 @@ void LuaButton::TakeData(Lua::LuaTable self, Lua::LuaTable data) {
   Replace(m_LuaSelf, std::move(self));
 }
 
-void LuaButton::AddEvent(Lua::LuaTable self, Lua::LuaTable data, Lua::LuaFunction click, Lua::LuaFunction longPress,
-                         Lua::LuaFunction down, Lua::LuaFunction up) {
+void LuaButton::AddEvent(Lua::LuaTable self, Lua::LuaTable data, Lua::LuaFunction click,
+                         Lua::LuaFunction longPress, Lua::LuaFunction down, Lua::LuaFunction up) {
   TakeData(std::move(self), std::move(data));
   if (click.IsLive()) audioId = BtnAudioComponent::AudioIdOf(gameObject());
   Replace(onClick, std::move(click));
@@ -80,7 +80,8 @@ void LuaButton::Enter(ButtonState state) {
 }
 
 void LuaButton::Update() {
-  if (curState == ButtonState::DOWN && engine::Time::time() - startTime >= duration) Enter(ButtonState::LONG_PRESS);
+  if (curState == ButtonState::DOWN && engine::Time::time() - startTime >= duration)
+    Enter(ButtonState::LONG_PRESS);
 }
 
 void LuaButton::OnPointerDown(engine::PointerEventData&) { Enter(ButtonState::DOWN); }
@@ -112,7 +113,8 @@ void LuaButton::OnEndDrag(engine::PointerEventData& data) {
 void LuaButton::OnDrop(engine::PointerEventData&) { onDrop.Call(m_LuaSelf, m_data); }
 
 void LuaButton::OnDestroy() {
-  for (Lua::LuaFunction* fn : {&onDown, &onUp, &onClick, &onLongPress, &onDrop, &onBeginDrag, &onDrag, &onEndDrag})
+  for (Lua::LuaFunction* fn :
+       {&onDown, &onUp, &onClick, &onLongPress, &onDrop, &onBeginDrag, &onDrag, &onEndDrag})
     fn->Dispose();
   m_LuaSelf.Dispose();
   m_data.Dispose();
@@ -129,11 +131,12 @@ void LuaPointerButton::CheckActivated() const {
   names[4] = name();
   engine::Transform* at = gameObject() ? transform().parent() : nullptr;
   for (int i = 3; i >= 0 && at != nullptr; --i, at = at->parent()) names[i] = at->name();
-  Logman::Log("This GameObject(" + names[0] + "/" + names[1] + "/" + names[2] + "/" + names[3] + "/" + names[4] +
-              ") is not activated");
+  Logman::Log("This GameObject(" + names[0] + "/" + names[1] + "/" + names[2] + "/" + names[3] +
+              "/" + names[4] + ") is not activated");
 }
 
-void LuaPointerButton::AddPointerClick(Lua::LuaTable self, Lua::LuaFunction down, Lua::LuaFunction up) {
+void LuaPointerButton::AddPointerClick(Lua::LuaTable self, Lua::LuaFunction down,
+                                       Lua::LuaFunction up) {
   CheckActivated();
   Replace(m_LuaSelf, std::move(self));
   Replace(m_LuaPointerDownCallback, std::move(down));
@@ -184,14 +187,17 @@ void LuaNormalButton::Start() {
 
 void LuaNormalButton::OnPointerDown(engine::PointerEventData&) {
   auto go = gameObject();
-  auto tween = go ? go->GetComponent<Tween::TweenController>() : engine::Handle<Tween::TweenController>();
+  auto tween =
+      go ? go->GetComponent<Tween::TweenController>() : engine::Handle<Tween::TweenController>();
   if (!tween) return;
   const engine::Vector2 at = rectTransform().anchoredPosition();
   tween->fromPos = {at.x, at.y, 0};
   tween->StartScale(go, {1, 1, 1}, {scale, scale, scale}, true);
 }
 
-void LuaNormalButton::OnPointerUp(engine::PointerEventData&) { transform().set_localScale({1, 1, 1}); }
+void LuaNormalButton::OnPointerUp(engine::PointerEventData&) {
+  transform().set_localScale({1, 1, 1});
+}
 
 ENGINE_REGISTER_COMPONENT(LuaButton);
 ENGINE_REGISTER_COMPONENT(LuaPointerButton);

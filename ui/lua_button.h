@@ -5,8 +5,9 @@
 // while held; its click is bound through the panel bridge).
 //
 //   button:AddEvent(panel, data, panel.OnClick, panel.OnLong, panel.OnDown, panel.OnUp)
-//   -- OnDown(panel, data) ... OnLong(panel, data) ... OnUp(panel, held, data), OnClick(panel, data)
-//   pointer:AddPointerClick(panel, panel.OnDown, panel.OnUp)   -- OnUp(panel, go, goUnderPointer)
+//   -- OnDown(panel, data) ... OnLong(panel, data) ... OnUp(panel, held, data), OnClick(panel,
+//   data) pointer:AddPointerClick(panel, panel.OnDown, panel.OnUp)   -- OnUp(panel, go,
+//   goUnderPointer)
 //
 // Each replaces the toolkit button's own pointer handling (no pressed tint,
 // no selection). An absent function is skipped; a function given replaces
@@ -31,10 +32,10 @@ class LuaButton : public engine::Button,
   ~LuaButton() override;
 
   // The data table is replaced every time (also by none), releasing the old.
-  void AddEvent(Lua::LuaTable self, Lua::LuaTable data, Lua::LuaFunction click, Lua::LuaFunction longPress,
-                Lua::LuaFunction down, Lua::LuaFunction up);
-  void AddDragEvent(Lua::LuaTable self, Lua::LuaTable data, Lua::LuaFunction beginDrag, Lua::LuaFunction drag,
-                    Lua::LuaFunction endDrag);
+  void AddEvent(Lua::LuaTable self, Lua::LuaTable data, Lua::LuaFunction click,
+                Lua::LuaFunction longPress, Lua::LuaFunction down, Lua::LuaFunction up);
+  void AddDragEvent(Lua::LuaTable self, Lua::LuaTable data, Lua::LuaFunction beginDrag,
+                    Lua::LuaFunction drag, Lua::LuaFunction endDrag);
   void AddDropEvent(Lua::LuaTable self, Lua::LuaTable data, Lua::LuaFunction drop);
 
   void OnPointerDown(engine::PointerEventData& data) override;

@@ -28,15 +28,19 @@ void BindLuaButtons(Lua::Registry& r) {
   using B = LuaButton;
   r.Class<B, engine::Button>()
       .Method("AddEvent",
-              [](B& b, OptTable self, OptTable data, OptFn click, OptFn longPress, OptFn down, OptFn up) {
-                b.AddEvent(Take(self), Take(data), Take(click), Take(longPress), Take(down), Take(up));
+              [](B& b, OptTable self, OptTable data, OptFn click, OptFn longPress, OptFn down,
+                 OptFn up) {
+                b.AddEvent(Take(self), Take(data), Take(click), Take(longPress), Take(down),
+                           Take(up));
               })
       .Method("AddDragEvent",
               [](B& b, OptTable self, OptTable data, OptFn begin, OptFn drag, OptFn end) {
                 b.AddDragEvent(Take(self), Take(data), Take(begin), Take(drag), Take(end));
               })
       .Method("AddDropEvent",
-              [](B& b, OptTable self, OptTable data, OptFn drop) { b.AddDropEvent(Take(self), Take(data), Take(drop)); })
+              [](B& b, OptTable self, OptTable data, OptFn drop) {
+                b.AddDropEvent(Take(self), Take(data), Take(drop));
+              })
       .Method("OnPointerDown", &B::OnPointerDown)
       .Method("OnPointerUp", &B::OnPointerUp)
       .Method("OnPointerClick", &B::OnPointerClick)
@@ -53,8 +57,11 @@ void BindLuaButtons(Lua::Registry& r) {
   using P = LuaPointerButton;
   r.Class<P, engine::Button>()
       .Method("AddPointerClick",
-              [](P& p, OptTable self, OptFn down, OptFn up) { p.AddPointerClick(Take(self), Take(down), Take(up)); })
-      .Method("AddClick", [](P& p, OptTable self, OptFn click) { p.AddClick(Take(self), Take(click)); })
+              [](P& p, OptTable self, OptFn down, OptFn up) {
+                p.AddPointerClick(Take(self), Take(down), Take(up));
+              })
+      .Method("AddClick",
+              [](P& p, OptTable self, OptFn click) { p.AddClick(Take(self), Take(click)); })
       .Field("duration", &P::duration)
       .Method("DisposeAll", &P::DisposeAll)
       .Method("OnPointerDown", &P::OnPointerDown)

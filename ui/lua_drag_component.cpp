@@ -16,11 +16,14 @@ LuaDragComponent::~LuaDragComponent() = default;
 
 void LuaDragComponent::Start() {
   if (auto root = GameApp::UIRoot())
-    if (auto scaler = root->GetComponent<engine::CanvasScaler>()) mResolutionX = scaler->referenceResolution.x;
-  if (auto camera = CameraManager::Instance().Main()) mPixelX = static_cast<float>(camera->pixelWidth());
+    if (auto scaler = root->GetComponent<engine::CanvasScaler>())
+      mResolutionX = scaler->referenceResolution.x;
+  if (auto camera = CameraManager::Instance().Main())
+    mPixelX = static_cast<float>(camera->pixelWidth());
   engine::Transform* parent = transform().parent();
   engine::Transform* panel = parent != nullptr ? parent->parent() : nullptr;
-  if (panel != nullptr && panel->gameObject()) mPanel = panel->gameObject()->GetComponent<engine::RectTransform>();
+  if (panel != nullptr && panel->gameObject())
+    mPanel = panel->gameObject()->GetComponent<engine::RectTransform>();
 }
 
 void LuaDragComponent::AddDragCallback(Lua::LuaFunction beginDrag, Lua::LuaFunction endDrag) {

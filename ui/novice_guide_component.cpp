@@ -34,7 +34,8 @@ void NoviceGuideComponent::OnEnable() {
 }
 
 void NoviceGuideComponent::OnDestroy() {
-  if (isRemoveGuideObj) NotificationCenter::Instance().Dispatcher("removeGuideGameObject", componentId);
+  if (isRemoveGuideObj)
+    NotificationCenter::Instance().Dispatcher("removeGuideGameObject", componentId);
 }
 
 ENGINE_REGISTER_COMPONENT(BtnAudioComponent);

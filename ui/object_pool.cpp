@@ -9,7 +9,9 @@
 namespace Korvane {
 
 ObjectPool::ObjectPool(engine::Handle<engine::GameObject> cloneGo, Action onGet, Action onRelease)
-    : cloneGo_(std::move(cloneGo)), m_ActionOnGet(std::move(onGet)), m_ActionOnRelease(std::move(onRelease)) {
+    : cloneGo_(std::move(cloneGo)),
+      m_ActionOnGet(std::move(onGet)),
+      m_ActionOnRelease(std::move(onRelease)) {
   if (cloneGo_) Release(cloneGo_);
 }
 

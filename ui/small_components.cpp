@@ -27,8 +27,12 @@ void PassEvent::Pass(engine::PointerEventData& data, void (Handler::*method)(Arg
   }
 }
 
-void PassEvent::OnPointerDown(engine::PointerEventData& data) { Pass(data, engine::ExecuteEvents::pointerDownHandler); }
-void PassEvent::OnPointerUp(engine::PointerEventData& data) { Pass(data, engine::ExecuteEvents::pointerUpHandler); }
+void PassEvent::OnPointerDown(engine::PointerEventData& data) {
+  Pass(data, engine::ExecuteEvents::pointerDownHandler);
+}
+void PassEvent::OnPointerUp(engine::PointerEventData& data) {
+  Pass(data, engine::ExecuteEvents::pointerUpHandler);
+}
 void PassEvent::OnPointerClick(engine::PointerEventData& data) {
   Logman::Log("******************I点击***********************");
   Pass(data, engine::ExecuteEvents::submitHandler);
@@ -51,7 +55,8 @@ void UIContext::Attach(engine::GameObject& obj, const Handle<engine::Object>& co
   ContextOf(obj)->context = context;
 }
 
-void UIContext::Attach(engine::GameObject& obj, const std::string& name, const Handle<engine::Object>& context) {
+void UIContext::Attach(engine::GameObject& obj, const std::string& name,
+                       const Handle<engine::Object>& context) {
   ContextOf(obj)->pairs[name] = context;
 }
 
@@ -77,8 +82,8 @@ void UGUIDragItem::Start() {
 
 bool UGUIDragItem::ToParent(const engine::PointerEventData& data, Vector2* local) const {
   if (!parentT || !rectTrans) return false;
-  return engine::RectTransformUtility::ScreenPointToLocalPointInRectangle(*parentT, data.position,
-                                                                          data.pressEventCamera(), local);
+  return engine::RectTransformUtility::ScreenPointToLocalPointInRectangle(
+      *parentT, data.position, data.pressEventCamera(), local);
 }
 
 Vector3 UGUIDragItem::AdjustPos(Vector3 p) const {
@@ -97,7 +102,9 @@ Vector3 UGUIDragItem::AdjustPos(Vector3 p) const {
   return {x, y, p.z};
 }
 
-void UGUIDragItem::AdjustCurPos() { transform().set_localPosition(AdjustPos(transform().localPosition())); }
+void UGUIDragItem::AdjustCurPos() {
+  transform().set_localPosition(AdjustPos(transform().localPosition()));
+}
 
 void UGUIDragItem::OnPointerDown(engine::PointerEventData& data) {
   if (dragMode != DragMode::Rect) return;
@@ -137,16 +144,16 @@ MyDrag::~MyDrag() = default;
 void MyDrag::OnPointerDown(engine::PointerEventData& data) {
   if (!canvas || !imgRect) return;
   Vector2 local;
-  if (engine::RectTransformUtility::ScreenPointToLocalPointInRectangle(*canvas, data.position, data.pressEventCamera(),
-                                                                       &local))
+  if (engine::RectTransformUtility::ScreenPointToLocalPointInRectangle(
+          *canvas, data.position, data.pressEventCamera(), &local))
     offset = imgRect->anchoredPosition() - local;
 }
 
 void MyDrag::OnDrag(engine::PointerEventData& data) {
   if (!canvas || !imgRect || !rangeObject) return;
   Vector2 local;
-  if (!engine::RectTransformUtility::ScreenPointToLocalPointInRectangle(*canvas, data.position, data.pressEventCamera(),
-                                                                        &local))
+  if (!engine::RectTransformUtility::ScreenPointToLocalPointInRectangle(
+          *canvas, data.position, data.pressEventCamera(), &local))
     return;
   imgRect->set_anchoredPosition(offset + local);
   const Vector2 img = imgRect->anchoredPosition();

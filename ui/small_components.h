@@ -56,7 +56,8 @@ class UIContext : public engine::Behaviour {
   std::map<std::string, engine::Handle<engine::Object>> pairs;
 
   static void Attach(engine::GameObject& obj, const engine::Handle<engine::Object>& context);
-  static void Attach(engine::GameObject& obj, const std::string& name, const engine::Handle<engine::Object>& context);
+  static void Attach(engine::GameObject& obj, const std::string& name,
+                     const engine::Handle<engine::Object>& context);
   static void Dettach(engine::GameObject& obj);
   static engine::Handle<engine::Object> Get(const engine::GameObject& obj);
   // Null also when the stored object is not a T.
@@ -74,7 +75,9 @@ class UIContext : public engine::Behaviour {
   }
 };
 
-class UGUIDragItem : public engine::Behaviour, public engine::IPointerDownHandler, public engine::IDragHandler {
+class UGUIDragItem : public engine::Behaviour,
+                     public engine::IPointerDownHandler,
+                     public engine::IDragHandler {
   ENGINE_TYPE(UGUIDragItem, "UGUIDragItem")
 
   enum class DragMode : int { Child = 0, Rect = 1 };
@@ -103,7 +106,9 @@ class UGUIDragItem : public engine::Behaviour, public engine::IPointerDownHandle
   bool ToParent(const engine::PointerEventData& data, engine::Vector2* local) const;
 };
 
-class MyDrag : public engine::Behaviour, public engine::IPointerDownHandler, public engine::IDragHandler {
+class MyDrag : public engine::Behaviour,
+               public engine::IPointerDownHandler,
+               public engine::IDragHandler {
   ENGINE_TYPE(MyDrag, "MyDrag")
 
   MyDrag();
@@ -187,7 +192,8 @@ class PrizeDraw : public engine::Behaviour {
   PrizeDraw();
   ~PrizeDraw() override;
 
-  engine::Handle<engine::PlayableDirector> LowOrder, LowOnce, LowMultiple, HighOrder, HighOnce, HighMultiple;
+  engine::Handle<engine::PlayableDirector> LowOrder, LowOnce, LowMultiple, HighOrder, HighOnce,
+      HighMultiple;
   engine::Handle<engine::Camera> Camera;
   std::vector<engine::Handle<engine::GameObject>> ItemList;
 

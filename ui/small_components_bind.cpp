@@ -17,9 +17,12 @@ void BindSmallComponents(Lua::Registry& r) {
   r.Class<UIContext, engine::Behaviour>()
       .Field("context", &UIContext::context)
       .Field("pairs", &UIContext::pairs)
-      .Static("Attach", [](GameObject& go, Handle<engine::Object> context) { UIContext::Attach(go, context); })
-      .Static("Attach", [](GameObject& go, const std::string& name,
-                           Handle<engine::Object> context) { UIContext::Attach(go, name, context); })
+      .Static("Attach", [](GameObject& go,
+                           Handle<engine::Object> context) { UIContext::Attach(go, context); })
+      .Static("Attach",
+              [](GameObject& go, const std::string& name, Handle<engine::Object> context) {
+                UIContext::Attach(go, name, context);
+              })
       .Static("Dettach", &UIContext::Dettach)
       .Static("Get", [](const GameObject& go) { return UIContext::Get(go); })
       .Static("Get", [](const GameObject& go, const std::string& name) {

@@ -45,7 +45,8 @@ void UIEventListener::ClearClick() {
 
 void UIEventListener::OnDestroy() { ClearClick(); }
 
-void UIEventListener::Fire(Kind kind, const Handle<GameObject>& go, const engine::BaseEventData& data) {
+void UIEventListener::Fire(Kind kind, const Handle<GameObject>& go,
+                           const engine::BaseEventData& data) {
   const auto& list = lists_[static_cast<int>(kind)];
   if (!list || list->Empty()) return;
   // Scripts get a copy: the toolkit's event data lives only for its dispatch.
@@ -58,28 +59,51 @@ void UIEventListener::Fire(Kind kind, const Handle<GameObject>& go, const engine
 void UIEventListener::OnInitializePotentialDrag(engine::PointerEventData& data) {
   Fire(Kind::InitializePotentialDrag, data.pointerPress, data);
 }
-void UIEventListener::OnBeginDrag(engine::PointerEventData& data) { Fire(Kind::BeginDrag, data.pointerPress, data); }
-void UIEventListener::OnDrag(engine::PointerEventData& data) { Fire(Kind::Drag, data.pointerPress, data); }
-void UIEventListener::OnEndDrag(engine::PointerEventData& data) { Fire(Kind::EndDrag, data.pointerPress, data); }
-void UIEventListener::OnPointerClick(engine::PointerEventData& data) { Fire(Kind::Click, data.pointerPress, data); }
-void UIEventListener::OnPointerDown(engine::PointerEventData& data) { Fire(Kind::Down, data.pointerEnter, data); }
-void UIEventListener::OnPointerEnter(engine::PointerEventData& data) { Fire(Kind::Enter, data.pointerEnter, data); }
-void UIEventListener::OnPointerExit(engine::PointerEventData& data) { Fire(Kind::Exit, Dragged(data), data); }
-void UIEventListener::OnPointerUp(engine::PointerEventData& data) { Fire(Kind::Up, Dragged(data), data); }
-void UIEventListener::OnSelect(engine::BaseEventData& data) { Fire(Kind::Select, data.selectedObject(), data); }
-void UIEventListener::OnDeselect(engine::BaseEventData& data) { Fire(Kind::Deselect, data.selectedObject(), data); }
+void UIEventListener::OnBeginDrag(engine::PointerEventData& data) {
+  Fire(Kind::BeginDrag, data.pointerPress, data);
+}
+void UIEventListener::OnDrag(engine::PointerEventData& data) {
+  Fire(Kind::Drag, data.pointerPress, data);
+}
+void UIEventListener::OnEndDrag(engine::PointerEventData& data) {
+  Fire(Kind::EndDrag, data.pointerPress, data);
+}
+void UIEventListener::OnPointerClick(engine::PointerEventData& data) {
+  Fire(Kind::Click, data.pointerPress, data);
+}
+void UIEventListener::OnPointerDown(engine::PointerEventData& data) {
+  Fire(Kind::Down, data.pointerEnter, data);
+}
+void UIEventListener::OnPointerEnter(engine::PointerEventData& data) {
+  Fire(Kind::Enter, data.pointerEnter, data);
+}
+void UIEventListener::OnPointerExit(engine::PointerEventData& data) {
+  Fire(Kind::Exit, Dragged(data), data);
+}
+void UIEventListener::OnPointerUp(engine::PointerEventData& data) {
+  Fire(Kind::Up, Dragged(data), data);
+}
+void UIEventListener::OnSelect(engine::BaseEventData& data) {
+  Fire(Kind::Select, data.selectedObject(), data);
+}
+void UIEventListener::OnDeselect(engine::BaseEventData& data) {
+  Fire(Kind::Deselect, data.selectedObject(), data);
+}
 
 PanelEventListener::PanelEventListener() = default;
 PanelEventListener::~PanelEventListener() = default;
 
-void PanelEventListener::Fire(const std::shared_ptr<VoidDragDelegate>& handler, const engine::PointerEventData& data) {
+void PanelEventListener::Fire(const std::shared_ptr<VoidDragDelegate>& handler,
+                              const engine::PointerEventData& data) {
   if (!handler) return;
   // Held for the call: the script may replace the field meanwhile.
   auto held = handler;
   held->Invoke(gameObject(), std::make_shared<engine::PointerEventData>(data));
 }
 
-void PanelEventListener::OnBeginDrag(engine::PointerEventData& data) { Fire(beginDragHandler, data); }
+void PanelEventListener::OnBeginDrag(engine::PointerEventData& data) {
+  Fire(beginDragHandler, data);
+}
 void PanelEventListener::OnDrag(engine::PointerEventData& data) { Fire(dragHandler, data); }
 void PanelEventListener::OnEndDrag(engine::PointerEventData& data) { Fire(endDragHandler, data); }
 void PanelEventListener::OnScroll(engine::PointerEventData&) { Logman::Log("OnScroll"); }

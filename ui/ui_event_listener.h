@@ -56,7 +56,9 @@ class UIEventListener : public engine::EventTrigger {
   void ClearClick();
 
   // The kind's list; null before the first add of the kind.
-  const std::unique_ptr<VoidDelegate>& List(Kind kind) const { return lists_[static_cast<int>(kind)]; }
+  const std::unique_ptr<VoidDelegate>& List(Kind kind) const {
+    return lists_[static_cast<int>(kind)];
+  }
 
   std::vector<std::shared_ptr<LuaDelegate>> interactives;
 
@@ -76,7 +78,8 @@ class UIEventListener : public engine::EventTrigger {
   void OnDestroy() override;
 
  private:
-  void Fire(Kind kind, const engine::Handle<engine::GameObject>& go, const engine::BaseEventData& data);
+  void Fire(Kind kind, const engine::Handle<engine::GameObject>& go,
+            const engine::BaseEventData& data);
 
   static constexpr int kKinds = 11;
   std::unique_ptr<VoidDelegate> lists_[kKinds];
@@ -86,9 +89,11 @@ class UIEventListener : public engine::EventTrigger {
 // fn(object, event data) when made without a table.
 class VoidDragDelegate {
  public:
-  using Fn = std::function<void(const engine::Handle<engine::GameObject>&, const UIEventListener::EventData&)>;
+  using Fn = std::function<void(const engine::Handle<engine::GameObject>&,
+                                const UIEventListener::EventData&)>;
   explicit VoidDragDelegate(Fn fn) : fn_(std::move(fn)) {}
-  void Invoke(const engine::Handle<engine::GameObject>& go, const UIEventListener::EventData& data) const {
+  void Invoke(const engine::Handle<engine::GameObject>& go,
+              const UIEventListener::EventData& data) const {
     if (fn_) fn_(go, data);
   }
 

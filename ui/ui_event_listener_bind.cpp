@@ -21,17 +21,24 @@ void BindUIEventListener(Lua::Registry& r) {
   using K = L::Kind;
   auto builder = r.Class<L, engine::EventTrigger>();
   const std::pair<std::string_view, K> adds[] = {
-      {"AddInitListener", K::InitializePotentialDrag}, {"AddBeginDragListener", K::BeginDrag},
-      {"AddDragListener", K::Drag},                    {"AddEndDragListener", K::EndDrag},
-      {"AddClickListener", K::Click},                  {"AddDownListener", K::Down},
-      {"AddEnterListener", K::Enter},                  {"AddExitListener", K::Exit},
-      {"AddUpListener", K::Up},                        {"AddSelectListener", K::Select},
+      {"AddInitListener", K::InitializePotentialDrag},
+      {"AddBeginDragListener", K::BeginDrag},
+      {"AddDragListener", K::Drag},
+      {"AddEndDragListener", K::EndDrag},
+      {"AddClickListener", K::Click},
+      {"AddDownListener", K::Down},
+      {"AddEnterListener", K::Enter},
+      {"AddExitListener", K::Exit},
+      {"AddUpListener", K::Up},
+      {"AddSelectListener", K::Select},
       {"AddDeselectListener", K::Deselect},
   };
   for (const auto& [name, kind] : adds) {
-    builder.Method(name, [kind](L& l, std::optional<Lua::LuaFunction> fn, std::optional<Lua::LuaTable> self) {
-      l.AddListener(kind, fn ? std::move(*fn) : Lua::LuaFunction(), self ? std::move(*self) : Lua::LuaTable());
-    });
+    builder.Method(
+        name, [kind](L& l, std::optional<Lua::LuaFunction> fn, std::optional<Lua::LuaTable> self) {
+          l.AddListener(kind, fn ? std::move(*fn) : Lua::LuaFunction(),
+                        self ? std::move(*self) : Lua::LuaTable());
+        });
   }
   builder.Method("ClearClick", &L::ClearClick)
       .Method("OnInitializePotentialDrag", &L::OnInitializePotentialDrag)
@@ -52,7 +59,8 @@ void BindUIEventListener(Lua::Registry& r) {
         std::shared_ptr<Lua::LuaTable> table;
         if (self) table = std::make_shared<Lua::LuaTable>(std::move(*self));
         return std::make_shared<VoidDragDelegate>(
-            [func, table](const engine::Handle<engine::GameObject>& go, const UIEventListener::EventData& data) {
+            [func, table](const engine::Handle<engine::GameObject>& go,
+                          const UIEventListener::EventData& data) {
               if (table)
                 func->Call(*table, go, data);
               else

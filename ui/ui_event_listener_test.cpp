@@ -45,7 +45,8 @@ class ListenerTest : public testing::UiScriptTest {
 };
 
 TEST_F(ListenerTest, OneFunctionAddedTwiceRunsTwiceInOrder) {
-  Run("f = on('click') l:AddClickListener(f, t) l:AddClickListener(f, t) l:AddDownListener(on('down'), t)");
+  Run("f = on('click') l:AddClickListener(f, t) l:AddClickListener(f, t) "
+      "l:AddDownListener(on('down'), t)");
   es->SimulateClick({640, 360});
   EXPECT_EQ(Log(), "down|t|Target|data;click|t|Target|data;click|t|Target|data");
 }

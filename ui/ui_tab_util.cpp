@@ -65,7 +65,8 @@ void UITabUtil::Select(const Handle<engine::Button>& button, int fallback) {
   for (size_t i = 0; i < _tabList.size(); ++i) {
     const auto& tab = _tabList[i];
     if (!tab) continue;
-    const bool chosen = button ? tab->GetComponent<engine::Button>() == button : static_cast<int>(i) == fallback;
+    const bool chosen =
+        button ? tab->GetComponent<engine::Button>() == button : static_cast<int>(i) == fallback;
     if (auto marker = Marker(tab)) marker->SetActive(chosen);
     if (chosen) _currentIndex = static_cast<int>(i);
   }
@@ -78,8 +79,8 @@ void UITabUtil::Select(const Handle<engine::Button>& button, int fallback) {
 
 size_t UITabUtil::Checked(int index, const char* operation) const {
   if (index < 1 || static_cast<size_t>(index) > _tabList.size())
-    throw std::out_of_range(std::string(operation) + ": tab " + std::to_string(index) + " is outside 1 to " +
-                            std::to_string(_tabList.size()));
+    throw std::out_of_range(std::string(operation) + ": tab " + std::to_string(index) +
+                            " is outside 1 to " + std::to_string(_tabList.size()));
   return static_cast<size_t>(index - 1);
 }
 

@@ -18,7 +18,8 @@ void BindUITabUtil(Lua::Registry& r) {
   r.Class<T, engine::Behaviour>()
       .Method("Init",
               [](T& t, std::optional<Lua::LuaFunction> fn, std::optional<Lua::LuaTable> self) {
-                t.Init(fn ? std::move(*fn) : Lua::LuaFunction(), self ? std::move(*self) : Lua::LuaTable());
+                t.Init(fn ? std::move(*fn) : Lua::LuaFunction(),
+                       self ? std::move(*self) : Lua::LuaTable());
               })
       .Method("SelectOne", &T::SelectOne)
       .Method("SetOneVisible", &T::SetOneVisible)

@@ -23,7 +23,8 @@ class TabTest : public testing::UiScriptTest {
     UiScriptTest::SetUp();
     bar = testing::MakeRect({}, "Bar", {0, 0}, {1, 1}, {0, 0});
     for (int i = 1; i <= 4; ++i) {
-      auto tab = testing::MakeRect(bar, "Tab" + std::to_string(i), {0.5f, 0.5f}, {0.5f, 0.5f}, {100, 40});
+      auto tab =
+          testing::MakeRect(bar, "Tab" + std::to_string(i), {0.5f, 0.5f}, {0.5f, 0.5f}, {100, 40});
       tab->transform().set_localPosition({100.0f * (i - 1), 0, 0});
       testing::MakeRect(tab, "selected", {0, 0}, {1, 1}, {0, 0});
       tab->AddComponent<BtnAudioComponent>()->audioID = 10 + i;
@@ -36,7 +37,9 @@ class TabTest : public testing::UiScriptTest {
     base = state.LiveReferences();
   }
 
-  bool Marked(int i) { return tabs[i - 1]->transform().Find("selected")->gameObject()->activeSelf(); }
+  bool Marked(int i) {
+    return tabs[i - 1]->transform().Find("selected")->gameObject()->activeSelf();
+  }
   float X(int i) { return tabs[i - 1]->transform().localPosition().x; }
 
   Handle<GameObject> bar;
@@ -88,9 +91,11 @@ TEST_F(TabTest, AddclickFalseLeavesTheClicksToTheScript) {
 
 TEST_F(TabTest, BadNumbersAndANeverActiveBarAreReported) {
   Run("tabs:Init(onTab, t)");
-  for (const char* call : {"tabs:SelectOne(0)", "tabs:SelectOne(5)", "tabs:SetOneVisible(9, true)"}) {
+  for (const char* call :
+       {"tabs:SelectOne(0)", "tabs:SelectOne(5)", "tabs:SetOneVisible(9, true)"}) {
     const std::string error = ErrorOf(call);
-    EXPECT_NE(error.find(std::string(call).find("Select") != std::string::npos ? "SelectOne" : "SetOneVisible"),
+    EXPECT_NE(error.find(std::string(call).find("Select") != std::string::npos ? "SelectOne"
+                                                                               : "SetOneVisible"),
               std::string::npos)
         << error;
     EXPECT_NE(error.find("outside 1 to 4"), std::string::npos) << error;

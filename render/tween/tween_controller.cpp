@@ -22,14 +22,15 @@ float TweenCurve::Evaluate(float t) const {
   return keys.back().second;
 }
 
-void TweenController::StartScale(const engine::Handle<engine::GameObject>& obj, engine::Vector3 from,
-                                 engine::Vector3 to, bool onlyScale) {
+void TweenController::StartScale(const engine::Handle<engine::GameObject>& obj,
+                                 engine::Vector3 from, engine::Vector3 to, bool onlyScale) {
   if (!isAwake) Logman::LogError("This GameObject(" + name() + ") is not activated");
   if (!obj) return;
   engine::Transform& own = transform();
   // The press-scaling button animates the controller's own object: it stays
   // where it is rather than becoming its own child.
-  if (&obj->transform() != &own && !own.IsChildOf(obj->transform())) obj->transform().SetParent(&own, true);
+  if (&obj->transform() != &own && !own.IsChildOf(obj->transform()))
+    obj->transform().SetParent(&own, true);
   TweenObjAttribute record;
   if (onlyScale) {
     record.scaleType = TweenType::Normal;
@@ -44,7 +45,8 @@ void TweenController::StartScale(const engine::Handle<engine::GameObject>& obj, 
   record.toScale = to;
   record.time = time;
   record.delayTime = delayTime;
-  if (auto rect = obj->GetComponent<engine::RectTransform>()) rect->set_anchoredPosition({fromPos.x, fromPos.y});
+  if (auto rect = obj->GetComponent<engine::RectTransform>())
+    rect->set_anchoredPosition({fromPos.x, fromPos.y});
   record.isTweening = true;
   objAttributeList.push_back(std::move(record));
 }

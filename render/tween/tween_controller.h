@@ -76,8 +76,8 @@ class TweenController : public engine::Behaviour {
   // controller's time and delay. With onlyScale false the record takes the
   // controller's channel types. Before the controller has woken it logs
   // "This GameObject({0}) is not activated" and still starts.
-  void StartScale(const engine::Handle<engine::GameObject>& obj, engine::Vector3 from, engine::Vector3 to,
-                  bool onlyScale);
+  void StartScale(const engine::Handle<engine::GameObject>& obj, engine::Vector3 from,
+                  engine::Vector3 to, bool onlyScale);
 
   // Releases every record's table and function and clears its object,
   // empties the list, then releases the controller's own function and table.
