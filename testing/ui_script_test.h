@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "engine/ui/toolkit.h"
+#include "engine/ui/widgets.h"
 #include "script_host/bind.h"
 #include "script_host/notification_center.h"
 #include "testing/script_holders.h"
+#include "testing/ui_elements.h"
 #include "ui/bind.h"
 
 namespace Korvane::testing {
@@ -46,6 +48,22 @@ class UiScriptTest : public HolderTest {
     NotificationCenter::Instance().ClearObservers();
     HolderTest::TearDown();
   }
+};
+
+// With an event system to press a 200 x 100 image, "Target", at the centre
+// of a 1280 x 720 overlay canvas.
+class UiPointerScriptTest : public UiScriptTest {
+ protected:
+  void SetUp() override {
+    UiScriptTest::SetUp();
+    es = engine::GameObject::Create("EventSystem")->AddComponent<engine::EventSystem>();
+    canvas = MakeCanvas();
+    target = MakeRect(canvas, "Target", {0.5f, 0.5f}, {0.5f, 0.5f}, {200, 100});
+    target->AddComponent<engine::Image>();
+  }
+
+  engine::Handle<engine::EventSystem> es;
+  engine::Handle<engine::GameObject> canvas, target;
 };
 
 }  // namespace Korvane::testing

@@ -184,6 +184,20 @@ void LuaBehaviour::AddClick(const engine::Handle<engine::Button>& button, Lua::L
   });
 }
 
+template <class W, class... A, class F>
+void LuaBehaviour::BindEvent(BindingTable LuaBehaviour::*table, const engine::Handle<W>& widget,
+                             engine::UIEvent<A...> W::*event, Lua::LuaFunction& fn,
+                             Lua::LuaTable& self, std::string_view error, F call) {
+  const Kept kept = Store(this->*table, widget.Get(), fn, self, false, error);
+  if (kept == Kept::Rejected || kept == Kept::Kept) return;
+  const int id = widget->GetInstanceID();
+  auto& listeners = (*widget).*event;
+  listeners.RemoveAllListeners();
+  listeners.AddListener([bridge = Handle<LuaBehaviour>(this), table, id, call](A... args) {
+    if (auto record = Lookup(bridge, table, id)) call(*record, args...);
+  });
+}
+
 void LuaBehaviour::AddTextClick(const engine::Handle<engine::Text>& text, Lua::LuaFunction fn,
                                 Lua::LuaTable self) {
   static constexpr std::string_view kError = "AddTextClick text is null or luafunc is null";
@@ -194,109 +208,61 @@ void LuaBehaviour::AddTextClick(const engine::Handle<engine::Text>& text, Lua::L
   auto go = text->gameObject();
   auto button = go->GetComponent<engine::Button>();
   if (!button) button = go->AddComponent<engine::Button>();
-  const Kept kept = Store(interactives, button.Get(), fn, self, false, kError);
-  if (kept == Kept::Rejected || kept == Kept::Kept) return;
-  const int id = button->GetInstanceID();
-  button->onClick.RemoveAllListeners();
-  button->onClick.AddListener([bridge = Handle<LuaBehaviour>(this), id, button] {
-    if (auto record = Lookup(bridge, &LuaBehaviour::interactives, id))
-      record->func.Call(record->self, button);
-  });
+  BindEvent(&LuaBehaviour::interactives, button, &engine::Button::onClick, fn, self, kError,
+            [button](const LuaDelegate& r) { r.func.Call(r.self, button); });
 }
 
 void LuaBehaviour::AddSliderValueChangeEvent(const engine::Handle<engine::Slider>& slider,
                                              Lua::LuaFunction fn, Lua::LuaTable self) {
-  const Kept kept = Store(interactives, slider.Get(), fn, self, false,
-                          "AddSliderValueChangeEvent slider is null or luafunc is null");
-  if (kept == Kept::Rejected || kept == Kept::Kept) return;
-  const int id = slider->GetInstanceID();
-  slider->onValueChanged.RemoveAllListeners();
-  slider->onValueChanged.AddListener(
-      [bridge = Handle<LuaBehaviour>(this), id, slider](float value) {
-        if (auto record = Lookup(bridge, &LuaBehaviour::interactives, id))
-          record->func.Call(record->self, slider, value);
-      });
+  BindEvent(&LuaBehaviour::interactives, slider, &engine::Slider::onValueChanged, fn, self,
+            "AddSliderValueChangeEvent slider is null or luafunc is null",
+            [slider](const LuaDelegate& r, float value) { r.func.Call(r.self, slider, value); });
 }
 
 void LuaBehaviour::AddScrollRectValueChangeEvent(const engine::Handle<engine::ScrollRect>& scroll,
                                                  Lua::LuaFunction fn, Lua::LuaTable self) {
-  const Kept kept = Store(interactives, scroll.Get(), fn, self, false,
-                          "AddScrollRectValueChangeEvent ScrollRect is null or luafunc is null");
-  if (kept == Kept::Rejected || kept == Kept::Kept) return;
-  const int id = scroll->GetInstanceID();
-  scroll->onValueChanged.RemoveAllListeners();
-  scroll->onValueChanged.AddListener(
-      [bridge = Handle<LuaBehaviour>(this), id, scroll](engine::Vector2 position) {
-        if (auto record = Lookup(bridge, &LuaBehaviour::interactives, id))
-          record->func.Call(record->self, scroll, position);
-      });
+  BindEvent(&LuaBehaviour::interactives, scroll, &engine::ScrollRect::onValueChanged, fn, self,
+            "AddScrollRectValueChangeEvent ScrollRect is null or luafunc is null",
+            [scroll](const LuaDelegate& r, engine::Vector2 position) {
+              r.func.Call(r.self, scroll, position);
+            });
 }
 
 void LuaBehaviour::AddScrollBarValueChangeEvent(const engine::Handle<engine::Scrollbar>& bar,
                                                 Lua::LuaFunction fn, Lua::LuaTable self) {
-  const Kept kept = Store(interactives, bar.Get(), fn, self, false,
-                          "AddScrollBarValueChangeEvent scroll is null or luafunc is null");
-  if (kept == Kept::Rejected || kept == Kept::Kept) return;
-  const int id = bar->GetInstanceID();
-  bar->onValueChanged.RemoveAllListeners();
-  bar->onValueChanged.AddListener([bridge = Handle<LuaBehaviour>(this), id, bar](float value) {
-    if (auto record = Lookup(bridge, &LuaBehaviour::interactives, id))
-      record->func.Call(record->self, bar, value);
-  });
+  BindEvent(&LuaBehaviour::interactives, bar, &engine::Scrollbar::onValueChanged, fn, self,
+            "AddScrollBarValueChangeEvent scroll is null or luafunc is null",
+            [bar](const LuaDelegate& r, float value) { r.func.Call(r.self, bar, value); });
 }
 
 void LuaBehaviour::AddInputFieldEndEdit(const engine::Handle<engine::InputField>& input,
                                         Lua::LuaFunction fn, Lua::LuaTable self) {
-  const Kept kept = Store(inputOnEditEnds, input.Get(), fn, self, false,
-                          "AddInputFieldEndEdit input is null or luafunc is null");
-  if (kept == Kept::Rejected || kept == Kept::Kept) return;
-  const int id = input->GetInstanceID();
-  input->onEndEdit.RemoveAllListeners();
-  input->onEndEdit.AddListener(
-      [bridge = Handle<LuaBehaviour>(this), id, input](const std::string& text) {
-        if (auto record = Lookup(bridge, &LuaBehaviour::inputOnEditEnds, id))
-          record->func.Call(record->self, text, input);
-      });
+  BindEvent(
+      &LuaBehaviour::inputOnEditEnds, input, &engine::InputField::onEndEdit, fn, self,
+      "AddInputFieldEndEdit input is null or luafunc is null",
+      [input](const LuaDelegate& r, const std::string& text) { r.func.Call(r.self, text, input); });
 }
 
 void LuaBehaviour::AddInputFieldValueChanged(const engine::Handle<engine::InputField>& input,
                                              Lua::LuaFunction fn, Lua::LuaTable self) {
-  const Kept kept = Store(inputOnValueChanges, input.Get(), fn, self, false,
-                          "AddInputFieldValueChanged input is null or luafunc is null");
-  if (kept == Kept::Rejected || kept == Kept::Kept) return;
-  const int id = input->GetInstanceID();
-  input->onValueChanged.RemoveAllListeners();
-  input->onValueChanged.AddListener(
-      [bridge = Handle<LuaBehaviour>(this), id, input](const std::string& text) {
-        if (auto record = Lookup(bridge, &LuaBehaviour::inputOnValueChanges, id))
-          record->func.Call(record->self, text, input);
-      });
+  BindEvent(
+      &LuaBehaviour::inputOnValueChanges, input, &engine::InputField::onValueChanged, fn, self,
+      "AddInputFieldValueChanged input is null or luafunc is null",
+      [input](const LuaDelegate& r, const std::string& text) { r.func.Call(r.self, text, input); });
 }
 
 void LuaBehaviour::AddToggleValueChanged(const engine::Handle<engine::Toggle>& toggle,
                                          Lua::LuaFunction fn, Lua::LuaTable self) {
-  const Kept kept = Store(toggleOnValueChanges, toggle.Get(), fn, self, false,
-                          "AddToggleValueChanged input is null or luafunc is null");
-  if (kept == Kept::Rejected || kept == Kept::Kept) return;
-  const int id = toggle->GetInstanceID();
-  toggle->onValueChanged.RemoveAllListeners();
-  toggle->onValueChanged.AddListener([bridge = Handle<LuaBehaviour>(this), id, toggle](bool isOn) {
-    if (auto record = Lookup(bridge, &LuaBehaviour::toggleOnValueChanges, id))
-      record->func.Call(record->self, isOn, toggle);
-  });
+  BindEvent(&LuaBehaviour::toggleOnValueChanges, toggle, &engine::Toggle::onValueChanged, fn, self,
+            "AddToggleValueChanged input is null or luafunc is null",
+            [toggle](const LuaDelegate& r, bool isOn) { r.func.Call(r.self, isOn, toggle); });
 }
 
 void LuaBehaviour::AddDropdownValueChanged(const engine::Handle<engine::Dropdown>& dropdown,
                                            Lua::LuaFunction fn, Lua::LuaTable self) {
-  const Kept kept = Store(dropdownOnValueChanges, dropdown.Get(), fn, self, false,
-                          "AddDropdownValueChanged dropdown is null or luafunc is null");
-  if (kept == Kept::Rejected || kept == Kept::Kept) return;
-  const int id = dropdown->GetInstanceID();
-  dropdown->onValueChanged.RemoveAllListeners();
-  dropdown->onValueChanged.AddListener([bridge = Handle<LuaBehaviour>(this), id](int index) {
-    if (auto record = Lookup(bridge, &LuaBehaviour::dropdownOnValueChanges, id))
-      record->func.Call(record->self, index);
-  });
+  BindEvent(&LuaBehaviour::dropdownOnValueChanges, dropdown, &engine::Dropdown::onValueChanged, fn,
+            self, "AddDropdownValueChanged dropdown is null or luafunc is null",
+            [](const LuaDelegate& r, int index) { r.func.Call(r.self, index); });
 }
 
 void LuaBehaviour::RemoveClick(const engine::Handle<engine::Button>& button) {

@@ -199,6 +199,13 @@ class LuaBehaviour : public engine::Behaviour {
   // bridge is gone).
   static std::shared_ptr<LuaDelegate> Lookup(const engine::Handle<LuaBehaviour>& bridge,
                                              BindingTable LuaBehaviour::*table, int widget);
+  // Stores the binding and, unless it was kept or refused, replaces the
+  // widget's run-time listeners of `event` with one that looks the binding
+  // up and hands it to call(record, event arguments...).
+  template <class W, class... A, class F>
+  void BindEvent(BindingTable LuaBehaviour::*table, const engine::Handle<W>& widget,
+                 engine::UIEvent<A...> W::*event, Lua::LuaFunction& fn, Lua::LuaTable& self,
+                 std::string_view error, F call);
   void Remove(BindingTable& table, const engine::Object* widget);
   static void Clear(BindingTable& table) {
     auto held = std::move(table);

@@ -19,16 +19,15 @@
 #include "ui/lua_behaviour.h"
 #include "ui/novice_guide_component.h"
 #include "ui/object_pool.h"
+#include "ui/script_args.h"
 
 namespace Korvane {
 namespace {
 
 using engine::Handle;
-using OptFn = std::optional<Lua::LuaFunction>;
-using OptTable = std::optional<Lua::LuaTable>;
-
-Lua::LuaFunction Take(OptFn& fn) { return fn ? std::move(*fn) : Lua::LuaFunction(); }
-Lua::LuaTable Take(OptTable& t) { return t ? std::move(*t) : Lua::LuaTable(); }
+using UiArgs::OptFn;
+using UiArgs::OptTable;
+using UiArgs::Take;
 
 // Adapts a bridge operation to the script's (widget, function, table).
 template <class W>

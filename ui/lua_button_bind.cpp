@@ -12,17 +12,12 @@
 #include "binding/binding.h"
 #include "ui/bind.h"
 #include "ui/lua_button.h"
+#include "ui/script_args.h"
 
 namespace Korvane {
-namespace {
-
-using OptFn = std::optional<Lua::LuaFunction>;
-using OptTable = std::optional<Lua::LuaTable>;
-
-Lua::LuaFunction Take(OptFn& fn) { return fn ? std::move(*fn) : Lua::LuaFunction(); }
-Lua::LuaTable Take(OptTable& t) { return t ? std::move(*t) : Lua::LuaTable(); }
-
-}  // namespace
+using UiArgs::OptFn;
+using UiArgs::OptTable;
+using UiArgs::Take;
 
 void BindLuaButtons(Lua::Registry& r) {
   using B = LuaButton;

@@ -21,16 +21,10 @@ using engine::Handle;
 using engine::LogType;
 using engine::Vector3;
 
-// A 200 x 100 image at the centre of a 1280 x 720 overlay canvas, with an
-// event system to press it.
-class ButtonTest : public testing::UiScriptTest {
+class ButtonTest : public testing::UiPointerScriptTest {
  protected:
   void SetUp() override {
-    UiScriptTest::SetUp();
-    es = GameObject::Create("EventSystem")->AddComponent<engine::EventSystem>();
-    canvas = testing::MakeCanvas();
-    target = testing::MakeRect(canvas, "Target", {0.5f, 0.5f}, {0.5f, 0.5f}, {200, 100});
-    target->AddComponent<engine::Image>();
+    UiPointerScriptTest::SetUp();
     Run(R"lua(
       t = {name = 't'}; d1 = {name = 'd1'}; d2 = {name = 'd2'}
       function on(tag)
@@ -58,9 +52,6 @@ class ButtonTest : public testing::UiScriptTest {
     for (float x = from_x + 40; x <= to_x; x += 40) es->SimulatePointerMove({x, 360});
     es->SimulatePointerUp({to_x, 360});
   }
-
-  Handle<engine::EventSystem> es;
-  Handle<GameObject> canvas, target;
 };
 
 TEST_F(ButtonTest, AHeldButtonGoesDownLongPressUpAndClick) {

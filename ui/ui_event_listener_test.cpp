@@ -13,16 +13,10 @@ using engine::GameObject;
 using engine::Handle;
 using engine::LogType;
 
-// A 200 x 100 image at the centre of a 1280 x 720 overlay canvas, with an
-// event system to press it.
-class ListenerTest : public testing::UiScriptTest {
+class ListenerTest : public testing::UiPointerScriptTest {
  protected:
   void SetUp() override {
-    UiScriptTest::SetUp();
-    es = GameObject::Create("EventSystem")->AddComponent<engine::EventSystem>();
-    canvas = testing::MakeCanvas();
-    target = testing::MakeRect(canvas, "Target", {0.5f, 0.5f}, {0.5f, 0.5f}, {200, 100});
-    target->AddComponent<engine::Image>();
+    UiPointerScriptTest::SetUp();
     listener = target->AddComponent<UIEventListener>();
     panel = target->AddComponent<PanelEventListener>();
     state.Set("l", listener);
@@ -38,8 +32,6 @@ class ListenerTest : public testing::UiScriptTest {
     base = state.LiveReferences();
   }
 
-  Handle<engine::EventSystem> es;
-  Handle<GameObject> canvas, target;
   Handle<UIEventListener> listener;
   Handle<PanelEventListener> panel;
 };
