@@ -167,6 +167,19 @@ TEST_F(BridgeTest, AHookOfIdZeroOnlyAnnouncesItsRemoval) {
   EXPECT_EQ(Log(), "remove|0;add|4|Shown");
 }
 
+TEST_F(BridgeTest, TemplatesSetTheMarkersAndTheHookAnnouncesItsWidget) {
+  auto asset = engine::Object::Create<engine::Template>(
+      "Hooked", "Assets/Hooked.prefab.json", nlohmann::json::parse(R"({"name":"Hooked","components":[
+        {"type":"BtnAudioComponent","fields":{"audioID":21}},
+        {"type":"NoviceGuideComponent","fields":{"componentId":5,"isRemoveGuideObj":false}}]})"));
+  auto go = asset->Instantiate();
+  ASSERT_TRUE(go);
+  EXPECT_EQ(BtnAudioComponent::AudioIdOf(go), 21);
+  EXPECT_EQ(Log(), "add|5|Hooked") << "announced when created, with the template's id";
+  engine::Object::DestroyImmediate(go);
+  EXPECT_EQ(Log(), "add|5|Hooked") << "no removal notice when switched off";
+}
+
 TEST_F(BridgeTest, TwoTemplatesPoolByScaleThroughGetAndRelease) {
   auto asset = engine::Object::Create<engine::Template>("Panel", "Assets/Pooled.prefab.json",
                                                         nlohmann::json::parse(R"({
