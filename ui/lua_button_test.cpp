@@ -6,7 +6,9 @@
 
 #include "engine/graphics/camera.h"
 #include "engine/runtime/application.h"
+#include "engine/ui/canvas.h"
 #include "render/tween/tween_controller.h"
+#include "script_host/game_app.h"
 #include "testing/near.h"
 #include "testing/ui_elements.h"
 #include "testing/ui_script_test.h"
@@ -104,11 +106,20 @@ TEST_F(ButtonTest, TheDragBarMovesThePanelInCanvasUnitsAndSnapsBack) {
   auto panel = testing::MakeRect(canvas, "Panel", {0, 0}, {1, 1}, {0, 0});
   auto ui = testing::MakeRect(panel, "UI", {0, 0}, {1, 1}, {0, 0});
   auto bar = testing::MakeRect(ui, "Bar", {0, 0}, {0, 1}, {20, 0});
+  auto uiRoot = GameObject::Create("UIRoot");
+  uiRoot->AddComponent<engine::CanvasScaler>()->referenceResolution = {1280, 720};
+  GameApp::SetUIRootProvider([uiRoot] { return uiRoot; });
+  engine::Screen::SetResolution(1920, 1080);
+  auto camera = GameObject::Create("Camera");
+  camera->set_tag("MainCamera");
+  camera->AddComponent<engine::Camera>();
   auto drag = bar->AddComponent<LuaDragComponent>();
   Frame();
+  GameApp::SetUIRootProvider({});
+  engine::Screen::SetResolution(1280, 720);
   ASSERT_EQ(drag->mPanel, panel->GetComponent<engine::RectTransform>());
-  drag->mResolutionX = 1280;
-  drag->mPixelX = 1920;
+  EXPECT_FLOAT_EQ(drag->mResolutionX, 1280) << "the UI root's reference width";
+  EXPECT_FLOAT_EQ(drag->mPixelX, 1920) << "the main camera's pixel width";
   state.Set("drag", drag);
   Run(R"lua(
     keep = true
