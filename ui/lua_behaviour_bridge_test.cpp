@@ -169,7 +169,8 @@ TEST_F(BridgeTest, AHookOfIdZeroOnlyAnnouncesItsRemoval) {
 
 TEST_F(BridgeTest, TemplatesSetTheMarkersAndTheHookAnnouncesItsWidget) {
   auto asset = engine::Object::Create<engine::Template>(
-      "Hooked", "Assets/Hooked.prefab.json", nlohmann::json::parse(R"({"name":"Hooked","components":[
+      "Hooked", "Assets/Hooked.prefab.json",
+      nlohmann::json::parse(R"({"name":"Hooked","components":[
         {"type":"BtnAudioComponent","fields":{"audioID":21}},
         {"type":"NoviceGuideComponent","fields":{"componentId":5,"isRemoveGuideObj":false}}]})"));
   auto go = asset->Instantiate();
@@ -292,17 +293,23 @@ TEST_F(BridgeTest, TextClicksAndTheOtherEventsPassTheirValues) {
   dropdown->AddOptions(std::vector<std::string>{"a", "b", "c"});
   auto bar = testing::MakeRect(panel, "Bar", {0.5f, 0.5f}, {0.5f, 0.5f}, {20, 20})
                  ->AddComponent<engine::Scrollbar>();
+  auto scroll = testing::MakeRect(panel, "Scroll", {0.5f, 0.5f}, {0.5f, 0.5f}, {20, 20})
+                    ->AddComponent<engine::ScrollRect>();
   state.Set("label", label);
   state.Set("dropdown", dropdown);
   state.Set("bar", bar);
+  state.Set("scroll", scroll);
   Run("bridge:AddTextClick(label, f1, t) bridge:AddDropdownValueChanged(dropdown, f2, t)"
-      " bridge:AddScrollBarValueChangeEvent(bar, f1, u)");
+      " bridge:AddScrollBarValueChangeEvent(bar, f1, u)"
+      " bridge:AddScrollRectValueChangeEvent(scroll, function(self, s, pos) record('scroll', "
+      "s.name, pos.x, pos.y) end)");
   auto button = label->gameObject()->GetComponent<engine::Button>();
   ASSERT_TRUE(button) << "the label gets a button";
   button->onClick.Invoke();  // no throttle, no sound
   dropdown->set_value(2);
   bar->set_value(0.5f);
-  EXPECT_EQ(Log(), "f1|t|Label;f2|t|2;f1|u|Bar|0.5");
+  scroll->onValueChanged.Invoke({0.25f, 1.0f});
+  EXPECT_EQ(Log(), "f1|t|Label;f2|t|2;f1|u|Bar|0.5;scroll|Scroll|0.25|1");
 }
 
 TEST_F(BridgeTest, BadInputIsLoggedOrRaisedNamingTheOperation) {
