@@ -7,6 +7,7 @@
 #include "engine/object/transform.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/retained_widgets.h"
 #include "script_host/game_app.h"
 #include "ui/l_input_field.h"
 #include "ui/lua_drag_component.h"
@@ -287,6 +288,11 @@ engine::Handle<LuaDragComponent> LuaUtilUI::AddDragComponent(GameObject& go) {
   rt->set_offsetMin({0, -h});
   bar->AddComponent<UIRayCast>();
   return bar->AddComponent<LuaDragComponent>();
+}
+
+void LuaUtilUI::AddDisableUIPanel(const GameObjectHandle& go) {
+  if (!go) return;
+  go->AddComponent<engine::UIPanel>()->set_enabled(false);
 }
 
 }  // namespace Korvane

@@ -92,6 +92,8 @@ struct LuaUtilUI {
   // The drag bar "dragBarXXXX" along the left edge of the panel's child "UI";
   // nothing when there is no "UI" or it has its bar already.
   static engine::Handle<LuaDragComponent> AddDragComponent(GameObject& go);
+  // Adds a switched-off panel of the world-space widget toolkit.
+  static void AddDisableUIPanel(const GameObjectHandle& go);
 };
 
 }  // namespace Korvane

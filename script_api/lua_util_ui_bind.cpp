@@ -55,7 +55,8 @@ void BindLuaUtilUI(Lua::ClassBuilder<LuaUtil>& c) {
       .Static("UpdateCanvasEnabled", &U::UpdateCanvasEnabled)
       .Static("SetKvInputFieldCharLimit", &U::SetKvInputFieldCharLimit)
       .Static("ShowReqCost", &U::ShowReqCost)
-      .Static("AddDragComponent", &U::AddDragComponent);
+      .Static("AddDragComponent", &U::AddDragComponent)
+      .Static("AddDisableUIPanel", &U::AddDisableUIPanel);
 }
 
 }  // namespace Korvane

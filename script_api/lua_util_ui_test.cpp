@@ -7,6 +7,7 @@
 #include "engine/object/transform.h"
 #include "engine/runtime/engine_loop.h"
 #include "engine/runtime/log.h"
+#include "engine/ui/retained_widgets.h"
 #include "engine/ui/toolkit.h"
 #include "script_api/bind.h"
 #include "script_api/lua_util_test_support.h"
@@ -287,6 +288,14 @@ TEST_F(LuaUtilReqCostTest, MissingPartsReturnQuietlyButALabelWithoutTextIsAnErro
             std::string::npos)
       << error;
   EXPECT_FALSE(cost->activeSelf());
+}
+
+TEST_F(LuaUtilUITest, AddDisableUIPanelAddsASwitchedOffWorldPanel) {
+  auto go = Element("world", parent, {0, 0}, {1, 1}, {0, 0});
+  Run("U.AddDisableUIPanel(world) U.AddDisableUIPanel(nil)");
+  auto panel = go->GetComponent<engine::UIPanel>();
+  ASSERT_TRUE(panel);
+  EXPECT_FALSE(panel->enabled());
 }
 
 TEST_F(LuaUtilUITest, AddDragComponentBuildsOneBarAlongThePanelsLeftEdge) {

@@ -21,7 +21,9 @@
 #include "script_host/game_app.h"
 #include "script_host/script_routine.h"
 #include "ui/bind.h"
+#include "ui/lua_button.h"
 #include "ui/ui_layers.h"
+#include "ui/ui_tab_util.h"
 #include "update/bind.h"
 #include "worldmap/bind.h"
 #include "worldmap/camera_manager.h"
@@ -41,6 +43,9 @@ namespace Korvane {
 //   UILayers::EffectSortOrderAction   LuaUtilSort::SetEffectSortOrder
 //   FrameCollector::SetSceneHierarchySource
 //                                     GameSceneManager::Hierarchy
+//   LuaHelper::UITabUtilDisposeAction UITabUtil::DisposeAll
+//   LuaHelper::LuaPointerButtonDisposeAction
+//                                     LuaPointerButton::DisposeAll
 //
 // Set elsewhere by their own owners: GameApp's UI root and frame-rate panel
 // (UiManager::Init), the template texts of handed-out templates
@@ -52,8 +57,6 @@ namespace Korvane {
 // (there are none to keep):
 //
 //   LuaHelper::UILoopListDisposeAction        the recycling list (UILoopList::DisposeAll)
-//   LuaHelper::UITabUtilDisposeAction         the tab bar (UITabUtil::DisposeAll)
-//   LuaHelper::LuaPointerButtonDisposeAction  LuaPointerButton::DisposeAll
 //   LuaHelper::ChatListDisposeAction          the chat list (ChatList::DisposeAll)
 // clang-format on
 
@@ -105,6 +108,12 @@ void ConnectScriptApi() {
   };
   Core::Runtime::FrameCollector::SetSceneHierarchySource(
       [] { return Asset::Scenes::Runtime::GameSceneManager::Instance().Hierarchy(); });
+  LuaHelper::UITabUtilDisposeAction = [](engine::GameObject& go) {
+    if (auto tabs = go.GetComponent<UITabUtil>()) tabs->DisposeAll();
+  };
+  LuaHelper::LuaPointerButtonDisposeAction = [](engine::GameObject& go) {
+    if (auto button = go.GetComponent<LuaPointerButton>()) button->DisposeAll();
+  };
 }
 
 }  // namespace Korvane

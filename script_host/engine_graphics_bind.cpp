@@ -13,6 +13,7 @@
 #include "assets/shader_helper.h"
 #include "binding/binding.h"
 #include "engine/animation/animation.h"
+#include "engine/animation/timeline.h"
 #include "engine/graphics/assets.h"
 #include "engine/graphics/camera.h"
 #include "engine/graphics/graphics.h"
@@ -226,6 +227,9 @@ void BindGraphics(Lua::Registry& r) {
                 [](const engine::NavMeshPath& p) { return static_cast<int>(p.status()); });
   r.Class<engine::Animator, engine::Behaviour>();
   r.Class<engine::Animation, engine::Behaviour>();
+  r.Class<engine::PlayableDirector, engine::Behaviour>()
+      .Property("duration", &engine::PlayableDirector::duration)
+      .Method("Play", [](engine::PlayableDirector& d) { d.Play(); });
 }
 
 }  // namespace Korvane::EngineBind

@@ -18,6 +18,7 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/layout.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/retained_widgets.h"
 #include "engine/ui/widgets.h"
 #include "script_host/engine_bind.h"
 
@@ -197,6 +198,16 @@ void BindWidgets(Lua::Registry& r) {
       .Method("SetValueWithoutNotify", &Slider::SetValueWithoutNotify)
       .Property("onValueChanged", [](Slider& s) { return EventOf(s, &Slider::onValueChanged); });
 
+  using engine::Scrollbar;
+  r.Class<Scrollbar, Selectable>()
+      .Property("value", &Scrollbar::value, &Scrollbar::set_value)
+      .Property("size", &Scrollbar::size, &Scrollbar::set_size);
+  using engine::Dropdown;
+  r.Class<Dropdown, Selectable>().Property("value", &Dropdown::value, &Dropdown::set_value);
+  using engine::ScrollRect;
+  r.Class<ScrollRect, engine::UIBehaviour>().Property("normalizedPosition", &ScrollRect::normalizedPosition,
+                                                      &ScrollRect::set_normalizedPosition);
+
   using engine::InputField;
   r.Class<InputField, Selectable>()
       .Property(
@@ -209,6 +220,39 @@ void BindWidgets(Lua::Registry& r) {
       .Property("onValueChanged",
                 [](InputField& f) { return EventOf(f, &InputField::onValueChanged); })
       .Property("onEndEdit", [](InputField& f) { return EventOf(f, &InputField::onEndEdit); });
+}
+
+// Event data as the UI components hand it to scripts (copies), and as
+// scripts make it to raise an event by hand.
+void BindEventData(Lua::Registry& r) {
+  using engine::BaseEventData;
+  using engine::PointerEventData;
+  r.Class<BaseEventData>("engine.EventSystems.BaseEventData")
+      .Property("used", &BaseEventData::used)
+      .Method("Use", &BaseEventData::Use)
+      .Property("selectedObject", &BaseEventData::selectedObject);
+  r.Class<PointerEventData, BaseEventData>("engine.EventSystems.PointerEventData")
+      .Static("New", [] { return std::make_shared<PointerEventData>(); })
+      .Field("pointerId", &PointerEventData::pointerId)
+      .Field("position", &PointerEventData::position)
+      .Field("delta", &PointerEventData::delta)
+      .Field("pressPosition", &PointerEventData::pressPosition)
+      .Field("clickCount", &PointerEventData::clickCount)
+      .Field("dragging", &PointerEventData::dragging)
+      .Field("pointerEnter", &PointerEventData::pointerEnter)
+      .Field("pointerPress", &PointerEventData::pointerPress)
+      .Field("pointerDrag", &PointerEventData::pointerDrag);
+  r.Class<engine::EventTrigger, engine::UIBehaviour>();
+}
+
+// The retained-mode widgets of world-space UI.
+void BindRetainedWidgets(Lua::Registry& r) {
+  using engine::UIRect;
+  r.Class<UIRect, engine::Behaviour>()
+      .Property("isAnchored", &UIRect::isAnchored)
+      .Method("UpdateAnchors", &UIRect::UpdateAnchors);
+  r.Class<engine::UIWidget, UIRect>();
+  r.Class<engine::UIPanel, UIRect>();
 }
 
 }  // namespace
@@ -226,6 +270,8 @@ void BindUi(Lua::Registry& r) {
   r.Class<engine::VerticalLayoutGroup, engine::HorizontalOrVerticalLayoutGroup>();
   r.Class<engine::HorizontalLayoutGroup, engine::HorizontalOrVerticalLayoutGroup>();
   BindWidgets(r);
+  BindEventData(r);
+  BindRetainedWidgets(r);
 }
 
 }  // namespace Korvane::EngineBind

@@ -10,6 +10,11 @@ void BindUi(Lua::Registry& r) {
   BindLuaDragComponent(r);
   BindGuideHighlightMask(r);
   BindLoadIcon(r);
+  BindLuaBehaviour(r);
+  BindUIEventListener(r);
+  BindLuaButtons(r);
+  BindUITabUtil(r);
+  BindSmallComponents(r);
 }
 
 }  // namespace Korvane

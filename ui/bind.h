@@ -18,6 +18,24 @@ void BindVexoRichText(Lua::Registry& r);
 // LuaDragComponent, below engine.Behaviour.
 void BindLuaDragComponent(Lua::Registry& r);
 
+// LuaBehaviour with LuaObjFeild, ObjectPool, BtnAudioComponent and
+// NoviceGuideComponent.
+void BindLuaBehaviour(Lua::Registry& r);
+
+// UIEventListener (below engine.EventSystems.EventTrigger), VoidDragDelegate
+// and PanelEventListener.
+void BindUIEventListener(Lua::Registry& r);
+
+// LuaButton, LuaPointerButton and LuaNormalButton, below engine.UI.Button.
+void BindLuaButtons(Lua::Registry& r);
+
+// UITabUtil.
+void BindUITabUtil(Lua::Registry& r);
+
+// UIContext, UGUIDragItem, WidgetAnchorsUpdater, PrizeDraw, PassEvent, MyDrag,
+// UIButton, UISelector and SliderClick.
+void BindSmallComponents(Lua::Registry& r);
+
 // GuideHighlightMask, below engine.UI.MaskableGraphic.
 void BindGuideHighlightMask(Lua::Registry& r);
 // LoadIcon, below engine.Behaviour.

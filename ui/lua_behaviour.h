@@ -1,18 +1,27 @@
 #pragma once
 // LuaBehaviour: the binding component on the root of every panel template.
 // It lists the panel's named objects (`aObjs`, filled from the template) for
-// the panel's code, fits the panel's "SafeArea" and "SafeBG" rectangles to the
-// screen, and holds the script callbacks bound to the panel's widgets, one
-// table per kind of widget event.
+// the panel's code, hands out pooled copies of template objects (`cloneGos`),
+// fits the panel's "SafeArea" and "SafeBG" rectangles to the screen, and
+// binds the panel's widgets to script functions, one binding per widget and
+// kind of event.
 //
-//   {"type":"LuaBehaviour", "fields":{"aObjs":[{"name":"BtnOK", "obj":"Panel/BtnOK"}]}}
+//   {"type":"LuaBehaviour", "fields":{"aObjs":[{"name":"BtnOK", "obj":"Panel/BtnOK"}],
+//                                     "cloneGos":[{"name":"Item", "obj":"List/Item"}],
+//                                     "poolType":1}}
+//
+//   behaviour:RegisterTable(panel)                  -- panel.BtnOK is the object
+//   behaviour:AddClick(button, panel.OnOK, panel)   -- OnOK(panel, button)
+//   local item = behaviour:GetGoByName("Item")
 //
 // An entry's "obj" is a path of names from the panel's root ("" for the root
 // itself, ".." for a parent); it is resolved once the whole tree is built.
 //
-// The class is header-only so that the launcher, which builds its own panels
-// before the UI library is in play, can use it without linking that library.
-// Main thread only.
+// Each widget carries one listener of the bridge per event; the listener
+// looks its binding up when the event comes, so a removed or cleared binding
+// leaves a listener that does nothing at all. Button clicks bound with
+// AddClick pass one click throttle shared by every panel, post
+// "PlayClickAudio" and respect the forced tutorial step. Main thread only.
 
 #include <map>
 #include <memory>
@@ -21,11 +30,13 @@
 #include <utility>
 #include <vector>
 
-#include "engine/object/game_object.h"
-#include "engine/runtime/log.h"
-#include "engine/object/transform.h"
-#include "engine/ui/rect_transform.h"
 #include "binding/lua_delegate.h"
+#include "engine/object/game_object.h"
+#include "engine/object/transform.h"
+#include "engine/runtime/log.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/widgets.h"
+#include "ui/object_pool.h"
 #include "ui/ui_safe_screen.h"
 
 namespace Korvane {
@@ -46,6 +57,15 @@ class LuaBehaviour : public engine::Behaviour {
   LuaBehaviour() = default;
 
   std::vector<LuaObjFeild> aObjs;
+  // Template scene objects whose copies GetGoByName hands out.
+  std::vector<LuaObjFeild> cloneGos;
+  // 1: pooled objects are hidden by scale; anything else: by deactivation.
+  // Read once, when the component wakes.
+  int poolType = 1;
+  // Template object's own name to its pool and to the objects it handed out;
+  // built when the component wakes with templates listed.
+  std::map<std::string, std::shared_ptr<ObjectPool>> pools;
+  std::map<std::string, std::vector<engine::Handle<engine::GameObject>>> usedObjs;
 
   BindingTable interactives;
   BindingTable hyperTextCallBacks;
@@ -59,8 +79,66 @@ class LuaBehaviour : public engine::Behaviour {
   // the tree is complete (see ResolveObjs).
   void AddObjByPath(std::string name, std::string path) {
     aObjs.push_back({std::move(name), {}});
-    mPending.emplace_back(aObjs.size() - 1, std::move(path));
+    mPending.push_back({false, aObjs.size() - 1, std::move(path)});
   }
+  // The same for a template entry.
+  void AddCloneByPath(std::string name, std::string path) {
+    cloneGos.push_back({std::move(name), {}});
+    mPending.push_back({true, cloneGos.size() - 1, std::move(path)});
+  }
+
+  // Shared by the bridges of every panel; scripts read and write them.
+  static inline float clickTime = 0.0f;
+  static inline float clickDeltaTime = 0.1f;
+  static inline engine::Color DEFAULT_COLOR{0.784f, 0.784f, 0.784f, 1.0f};
+  static inline engine::Color DEFAULT_PRESS_COLOR{0.8f, 0.8f, 0.6f, 1.0f};
+
+  // ---- widget bindings ----
+  // Each takes the function and the self table it keeps (both are released
+  // when it keeps nothing). A missing widget or function is logged on the
+  // error channel and nothing is kept.
+  void AddClick(const engine::Handle<engine::Button>& button, Lua::LuaFunction fn,
+                Lua::LuaTable self);
+  void AddTextClick(const engine::Handle<engine::Text>& text, Lua::LuaFunction fn,
+                    Lua::LuaTable self);
+  void AddSliderValueChangeEvent(const engine::Handle<engine::Slider>& slider, Lua::LuaFunction fn,
+                                 Lua::LuaTable self);
+  void AddScrollRectValueChangeEvent(const engine::Handle<engine::ScrollRect>& scroll,
+                                     Lua::LuaFunction fn, Lua::LuaTable self);
+  void AddScrollBarValueChangeEvent(const engine::Handle<engine::Scrollbar>& bar,
+                                    Lua::LuaFunction fn, Lua::LuaTable self);
+  void AddInputFieldEndEdit(const engine::Handle<engine::InputField>& input, Lua::LuaFunction fn,
+                            Lua::LuaTable self);
+  void AddInputFieldValueChanged(const engine::Handle<engine::InputField>& input,
+                                 Lua::LuaFunction fn, Lua::LuaTable self);
+  void AddToggleValueChanged(const engine::Handle<engine::Toggle>& toggle, Lua::LuaFunction fn,
+                             Lua::LuaTable self);
+  void AddDropdownValueChanged(const engine::Handle<engine::Dropdown>& dropdown,
+                               Lua::LuaFunction fn, Lua::LuaTable self);
+
+  // Removal releases the binding; the widget's listener stays and does
+  // nothing. A missing widget does nothing.
+  void RemoveClick(const engine::Handle<engine::Button>& button);
+  void RemoveSliderValueChangeEvent(const engine::Handle<engine::Slider>& slider);
+  void RemoveEndEdit(const engine::Handle<engine::InputField>& input);
+  void RemoveValueChanged(const engine::Handle<engine::InputField>& input);
+  void RemoveValueChanged(const engine::Handle<engine::Toggle>& toggle);
+  void ClearClick() { Clear(interactives); }
+  void ClearHyperTextCallbacks() { Clear(hyperTextCallBacks); }
+  void ClearEndEdit() { Clear(inputOnEditEnds); }
+  void ClearKvEndEdit() { Clear(kvinputOnEditEnds); }
+  void ClearInputValueChanged() { Clear(inputOnValueChanges); }
+  void ClearToggleValueChanged() { Clear(toggleOnValueChanges); }
+  void ClearDropdownValueChanged() { Clear(dropdownOnValueChanges); }
+
+  // Fits the safe area, then sets table[name] = object for every aObjs
+  // entry in order; the table itself is not kept.
+  void RegisterTable(Lua::LuaTable table);
+  // An object from the pool of that template name (recorded as handed out),
+  // or null when there is no such pool.
+  engine::Handle<engine::GameObject> GetGoByName(const std::string& name);
+  // Takes back every handed-out object, pool by pool in template order.
+  void ReleaseGos();
 
   // Finds the objects of entries added by path; a path that finds nothing
   // leaves the entry's object null and is logged as a warning. Runs when the
@@ -69,15 +147,17 @@ class LuaBehaviour : public engine::Behaviour {
     if (mPending.empty()) return;
     auto pending = std::move(mPending);
     mPending.clear();
-    for (auto& [index, path] : pending) {
-      if (index >= aObjs.size()) continue;
+    for (auto& [clone, index, path] : pending) {
+      auto& list = clone ? cloneGos : aObjs;
+      if (index >= list.size()) continue;
       engine::Transform* at = FindPath(path);
       if (at == nullptr) {
-        engine::Debug::LogWarning("LuaBehaviour on " + name() + ": aObjs entry \"" + aObjs[index].name +
+        engine::Debug::LogWarning("LuaBehaviour on " + name() + ": " +
+                                  (clone ? "cloneGos" : "aObjs") + " entry \"" + list[index].name +
                                   "\" finds no object at \"" + path + "\"");
         continue;
       }
-      aObjs[index].obj = engine::Handle<engine::Object>(at->gameObject());
+      list[index].obj = engine::Handle<engine::Object>(at->gameObject());
     }
   }
 
@@ -97,20 +177,47 @@ class LuaBehaviour : public engine::Behaviour {
   // Releases every held script callback and empties the tables; the widgets'
   // listeners stay attached and reach released callbacks, which do nothing.
   void ClearAll() {
-    for (BindingTable* table : {&interactives, &hyperTextCallBacks, &inputOnEditEnds, &kvinputOnEditEnds,
-                                &inputOnValueChanges, &toggleOnValueChanges, &dropdownOnValueChanges}) {
-      auto held = std::move(*table);
-      table->clear();
-      for (auto& [widget, callback] : held)
-        if (callback) callback->Dispose();
-    }
+    for (BindingTable* table :
+         {&interactives, &hyperTextCallBacks, &inputOnEditEnds, &kvinputOnEditEnds,
+          &inputOnValueChanges, &toggleOnValueChanges, &dropdownOnValueChanges})
+      Clear(*table);
   }
 
  protected:
-  void Awake() override { ResolveObjs(); }
+  // Declared here, built with the UI library: the launcher's panels have no
+  // templates to pool.
+  void Awake() override;
   void OnDestroy() override { ClearAll(); }
 
  private:
+  enum class Kept { Rejected, Kept, Replaced, Created };
+  // The binding steps shared by every Add operation: refuse (logging
+  // `error`), keep the stored binding, replace its references, or create it.
+  Kept Store(BindingTable& table, const engine::Object* widget, Lua::LuaFunction& fn,
+             Lua::LuaTable& self, bool sameFunction, std::string_view error);
+  // The binding of a widget, or null once it was removed or cleared (or the
+  // bridge is gone).
+  static std::shared_ptr<LuaDelegate> Lookup(const engine::Handle<LuaBehaviour>& bridge,
+                                             BindingTable LuaBehaviour::*table, int widget);
+  // Stores the binding and, unless it was kept or refused, replaces the
+  // widget's run-time listeners of `event` with one that looks the binding
+  // up and hands it to call(record, event arguments...).
+  template <class W, class... A, class F>
+  void BindEvent(BindingTable LuaBehaviour::*table, const engine::Handle<W>& widget,
+                 engine::UIEvent<A...> W::*event, Lua::LuaFunction& fn, Lua::LuaTable& self,
+                 std::string_view error, F call);
+  void Remove(BindingTable& table, const engine::Object* widget);
+  static void Clear(BindingTable& table) {
+    auto held = std::move(table);
+    table.clear();
+    for (auto& [widget, callback] : held)
+      if (callback) callback->Dispose();
+  }
+  void BuildPools();
+
+  // Click-sound id per button, read when its click is bound.
+  std::map<int, int> mClickAudio;
+
   engine::Transform* FindPath(std::string_view path) {
     engine::Transform* at = &transform();
     while (at != nullptr && !path.empty()) {
@@ -136,8 +243,14 @@ class LuaBehaviour : public engine::Behaviour {
     return {};
   }
 
-  // Entries (by index) whose objects are still to be found by path.
-  std::vector<std::pair<size_t, std::string>> mPending;
+  // Entries (of aObjs, or of cloneGos when `clone`) whose objects are
+  // still to be found by path.
+  struct PendingEntry {
+    bool clone = false;
+    size_t index = 0;
+    std::string path;
+  };
+  std::vector<PendingEntry> mPending;
 };
 
 }  // namespace Korvane
