@@ -133,7 +133,7 @@ constexpr std::string_view kEffectPanel = R"({
   "components": [{"type": "RectTransform"}, {"type": "Canvas", "fields": {"sortingOrder": 0}}],
   "children": [{
     "name": "FX",
-    "components": [{"type": "ParticleSystem"}, {"type": "ParticleScaler"},
+    "components": [{"type": "ParticleSystem"}, {"type": "Korvane.ParticleScaler"},
                    {"type": "ParticleSystemRenderer", "fields": {"sortingOrder": 2}}],
     "children": [{
       "name": "Glow",
