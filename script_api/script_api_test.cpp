@@ -209,6 +209,15 @@ TEST_F(LaunchTest, TheClientsOwnStartUpConnectsEffectsLaunchPanelSceneNamesAndRo
 
   // Script routines wait and resume on the host.
   EXPECT_EQ(state.Get<int>("routineSteps"), 3);
+
+  // The effects' script-facing classes are bound for the client's scripts.
+  state.DoString(R"lua(
+    local batch = Korvane.DynamicBatch.Instance
+    batch:AddParticleObj(77, 1)
+    assert(Korvane.FxSetVelocity and Korvane.ParticleScaler and Korvane.EffectStatusReset
+           and Korvane.ParticleAutoDestruction)
+  )lua");
+  EXPECT_EQ(log.Count(engine::LogType::Error, "77----- not find  !!!"), 1);
 }
 
 TEST(ScriptApiTest, WithoutALauncherTheLauncherCallsAreErrors) {
