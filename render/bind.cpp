@@ -1,9 +1,12 @@
 #include "render/bind.h"
 
+#include "render/effects/effect_fields.h"
+
 namespace Korvane {
 
 void BindRender(Lua::Registry& r) {
-  // Effects.
+  // Effects, with their settings as templates carry them.
+  RegisterEffectFields();
   BindDynamicBatch(r);
   BindEffectLifetime(r);
   BindFxSetVelocity(r);

@@ -11,6 +11,8 @@
 #include "engine/graphics/legacy_particles.h"
 #include "engine/graphics/particles.h"
 #include "engine/graphics/renderer.h"
+#include "engine/object/instantiate.h"
+#include "engine/object/template.h"
 #include "engine/object/transform.h"
 #include "engine/runtime/engine_loop.h"
 #include "engine/runtime/log.h"
@@ -69,6 +71,43 @@ TEST_F(ParticleTuningTest, TemplatesFindEachComponentByItsOwnName) {
     auto made = engine::ComponentFactory::Make(c.name);
     ASSERT_TRUE(made) << c.name;
     EXPECT_EQ(std::type_index(typeid(*made)), c.type) << c.name;
+  }
+}
+
+TEST_F(ParticleTuningTest, TemplatesSetTheSettingsAndCopiesKeepThem) {
+  const auto root = nlohmann::json::parse(R"({
+    "name": "fx",
+    "components": [
+      {"type": "Delay", "fields": {"delayTime": 0.5, "duration": 2}},
+      {"type": "ETDelayEffect", "fields": {"Delay": 0.25}},
+      {"type": "SM_effectGenerator", "fields": {"thisManyTimes": 5, "yRotMax": 30,
+                                                "detachToWorld": false, "startDelay": 1}},
+      {"type": "Korvane.ParticleScaler", "fields": {"particleScale": 2,
+                                                    "alsoScaleGameobject": false}},
+      {"type": "Vortex", "fields": {"direction": [0, 1, 0], "strength": 3, "useCurve": true,
+                                    "vortexOverLifetime": [[0, 1], [1, 0]]}}
+    ]
+  })");
+  auto tpl = engine::Object::Create<engine::Template>("fx", "Effects/fx.prefab", root);
+  auto fx = tpl->Instantiate();
+  ASSERT_TRUE(fx);
+  for (const auto& go : {fx, engine::Instantiate(*fx)}) {
+    EXPECT_FLOAT_EQ(go->GetComponent<Delay>()->delayTime, 0.5f);
+    EXPECT_FLOAT_EQ(go->GetComponent<Delay>()->duration, 2.0f);
+    EXPECT_FLOAT_EQ(go->GetComponent<ETDelayEffect>()->Delay, 0.25f);
+    auto gen = go->GetComponent<SM_effectGenerator>();
+    EXPECT_EQ(gen->thisManyTimes, 5);
+    EXPECT_FLOAT_EQ(gen->yRotMax, 30.0f);
+    EXPECT_FALSE(gen->detachToWorld);
+    EXPECT_FLOAT_EQ(gen->startDelay, 1.0f);
+    EXPECT_FLOAT_EQ(go->GetComponent<ParticleScaler>()->particleScale, 2.0f);
+    EXPECT_FALSE(go->GetComponent<ParticleScaler>()->alsoScaleGameobject);
+    auto vortex = go->GetComponent<Vortex>();
+    EXPECT_EQ(vortex->direction, Vector3(0, 1, 0));
+    EXPECT_FLOAT_EQ(vortex->strength, 3.0f);
+    EXPECT_TRUE(vortex->useCurve);
+    EXPECT_FLOAT_EQ(vortex->vortexOverLifetime.Evaluate(0), 1.0f);
+    EXPECT_FLOAT_EQ(vortex->vortexOverLifetime.Evaluate(1), 0.0f);
   }
 }
 
