@@ -133,7 +133,7 @@ constexpr std::string_view kEffectPanel = R"({
   "components": [{"type": "RectTransform"}, {"type": "Canvas", "fields": {"sortingOrder": 0}}],
   "children": [{
     "name": "FX",
-    "components": [{"type": "ParticleSystem"}, {"type": "ParticleScaler"},
+    "components": [{"type": "ParticleSystem"}, {"type": "Korvane.ParticleScaler"},
                    {"type": "ParticleSystemRenderer", "fields": {"sortingOrder": 2}}],
     "children": [{
       "name": "Glow",
@@ -209,6 +209,15 @@ TEST_F(LaunchTest, TheClientsOwnStartUpConnectsEffectsLaunchPanelSceneNamesAndRo
 
   // Script routines wait and resume on the host.
   EXPECT_EQ(state.Get<int>("routineSteps"), 3);
+
+  // The effects' script-facing classes are bound for the client's scripts.
+  state.DoString(R"lua(
+    local batch = Korvane.DynamicBatch.Instance
+    batch:AddParticleObj(77, 1)
+    assert(Korvane.FxSetVelocity and Korvane.ParticleScaler and Korvane.EffectStatusReset
+           and Korvane.ParticleAutoDestruction)
+  )lua");
+  EXPECT_EQ(log.Count(engine::LogType::Error, "77----- not find  !!!"), 1);
 }
 
 TEST(ScriptApiTest, WithoutALauncherTheLauncherCallsAreErrors) {

@@ -12,6 +12,7 @@ void BindEngine(Lua::Registry& r) {
   EngineBind::BindObjects(r);
   EngineBind::BindRuntime(r);
   EngineBind::BindGraphics(r);
+  EngineBind::BindParticles(r);
   EngineBind::BindUi(r);
 }
 

@@ -16,6 +16,8 @@ void BindRuntime(Lua::Registry& r);
 // engine.Camera, the graphics assets (materials, shaders, textures, sprites,
 // meshes, render textures), navigation and animation components.
 void BindGraphics(Lua::Registry& r);
+// engine.ParticleSystem and engine.ParticleSystem.EmitParams.
+void BindParticles(Lua::Registry& r);
 // engine.RectTransform, canvases and the UI widgets with their events.
 void BindUi(Lua::Registry& r);
 

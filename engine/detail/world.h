@@ -52,6 +52,8 @@ struct TimeState {
   int frame = 0;
   bool in_fixed = false;
   std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+  // Answers realtimeSinceStartup instead of the wall clock when set.
+  std::function<double()> realtime_source;
 };
 
 struct InvokeEntry {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "engine/detail/world.h"
 #include "engine/runtime/log.h"
@@ -26,8 +27,13 @@ float Time::time() { return static_cast<float>(T().in_fixed ? T().fixed_time : T
 double Time::timeAsDouble() { return T().in_fixed ? T().fixed_time : T().time; }
 float Time::unscaledTime() { return static_cast<float>(T().unscaled_time); }
 double Time::unscaledTimeAsDouble() { return T().unscaled_time; }
-float Time::realtimeSinceStartup() {
-  return std::chrono::duration<float>(std::chrono::steady_clock::now() - T().start).count();
+float Time::realtimeSinceStartup() { return static_cast<float>(realtimeSinceStartupAsDouble()); }
+double Time::realtimeSinceStartupAsDouble() {
+  if (T().realtime_source) return T().realtime_source();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - T().start).count();
+}
+void Time::SetRealtimeSource(std::function<double()> source) {
+  T().realtime_source = std::move(source);
 }
 int Time::frameCount() { return T().frame; }
 float Time::fixedDeltaTime() { return T().fixed_delta; }

@@ -4,6 +4,8 @@
 // frame times the loop was given, so a test that steps the loop by hand gets
 // exact values. realtimeSinceStartup is the wall clock since the loop started.
 
+#include <functional>
+
 namespace engine {
 
 class Time {
@@ -18,6 +20,10 @@ class Time {
   static float unscaledTime();
   static double unscaledTimeAsDouble();
   static float realtimeSinceStartup();
+  static double realtimeSinceStartupAsDouble();
+  // A clock answering seconds since start-up in place of the wall clock (a
+  // test's or a replay's); null goes back to the wall clock.
+  static void SetRealtimeSource(std::function<double()> source);
   // The number of the current frame: 0 before the first frame, 1 during it.
   static int frameCount();
   // The fixed step (0.02 s by default); values <= 0 are refused.

@@ -19,7 +19,7 @@
 namespace Korvane {
 
 class ParticleMask : public engine::Behaviour {
-  ENGINE_TYPE(ParticleMask, "Korvane.ParticleMask")
+  ENGINE_TYPE(ParticleMask, "ParticleMask")
 
   static constexpr std::string_view MaskShaderName = "korvane/UI/UIMask";
 

@@ -1,0 +1,11 @@
+#pragma once
+// What a copy of a scene object (Instantiate) takes over from the particle
+// components of the original: the particle system's modules and seed, the
+// legacy emitter's and animator's values and the trail's widths and time.
+// Live particles and trail points are not copied. Safe to call more than once.
+
+namespace engine {
+
+void RegisterParticleCopiers();
+
+}  // namespace engine

@@ -1,0 +1,16 @@
+#include "render/bind.h"
+
+#include "render/effects/effect_fields.h"
+
+namespace Korvane {
+
+void BindRender(Lua::Registry& r) {
+  // Effects, with their settings as templates carry them.
+  RegisterEffectFields();
+  BindDynamicBatch(r);
+  BindEffectLifetime(r);
+  BindFxSetVelocity(r);
+  BindParticleScaler(r);
+}
+
+}  // namespace Korvane

@@ -1,0 +1,23 @@
+#pragma once
+// Registration functions of the rendering subsystem's script-facing classes.
+// Each takes the registry of one script state; the engine's classes are
+// bound first.
+
+#include "binding/registry.h"
+
+namespace Korvane {
+
+// Effects (render/effects/).
+// Korvane.DynamicBatch, below engine.Behaviour.
+void BindDynamicBatch(Lua::Registry& r);
+// Korvane.ParticleAutoDestruction and Korvane.EffectStatusReset.
+void BindEffectLifetime(Lua::Registry& r);
+// Korvane.FxSetVelocity, below engine.Behaviour.
+void BindFxSetVelocity(Lua::Registry& r);
+// Korvane.ParticleScaler, below engine.Behaviour.
+void BindParticleScaler(Lua::Registry& r);
+
+// Everything above, in order.
+void BindRender(Lua::Registry& r);
+
+}  // namespace Korvane
