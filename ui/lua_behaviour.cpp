@@ -8,6 +8,7 @@
 #include "engine/object/transform.h"
 #include "engine/runtime/time.h"
 #include "script_host/notification_center.h"
+#include "ui/fix_android_input.h"
 #include "ui/novice_guide_component.h"
 
 namespace Korvane {
@@ -38,6 +39,14 @@ bool NearDefault(const engine::Color& c, const engine::Color& d) {
 void LuaBehaviour::Awake() {
   ResolveObjs();
   BuildPools();
+  FixInputFocus();
+}
+
+void LuaBehaviour::FixInputFocus() {
+  for (const auto& field : GetComponentsInChildren<engine::InputField>(false)) {
+    auto go = field->gameObject();
+    if (!go->GetComponent<FixAndroidInput>()) go->AddComponent<FixAndroidInput>();
+  }
 }
 
 void LuaBehaviour::BuildPools() {
@@ -243,6 +252,37 @@ void LuaBehaviour::AddInputFieldEndEdit(const engine::Handle<engine::InputField>
       [input](const LuaDelegate& r, const std::string& text) { r.func.Call(r.self, text, input); });
 }
 
+void LuaBehaviour::AddHyperTextCallback(const engine::Handle<VexoRichText>& label,
+                                        Lua::LuaFunction fn, Lua::LuaTable self) {
+  const Kept kept = Store(hyperTextCallBacks, label.Get(), fn, self, false,
+                          "AddHyperTextCallback input is null or luafunc is null");
+  if (kept == Kept::Rejected || kept == Kept::Kept) return;
+  // The label has a single link delegate: setting it drops whatever other
+  // code had put there, as the toolkit events lose their run-time listeners.
+  label->onLinkClick = [bridge = Handle<LuaBehaviour>(this), id = label->GetInstanceID(),
+                        label](const std::string& arg) {
+    auto record = Lookup(bridge, &LuaBehaviour::hyperTextCallBacks, id);
+    if (!record || !label) return;
+    HyperTextLink link{"VexoRichText", -1, arg};
+    int index = 0;
+    for (const auto& line : label->lines())
+      for (const auto& data : line.linkDatas) {
+        if (link.index < 0 && data.arg == arg) link.index = index;
+        ++index;
+      }
+    record->func.Call(record->self, label, link);
+  };
+}
+
+void LuaBehaviour::AddKvInputFieldEndEdit(const engine::Handle<KvInputField>& field,
+                                          Lua::LuaFunction fn, Lua::LuaTable self) {
+  BindEvent(&LuaBehaviour::kvinputOnEditEnds, field, &KvInputField::onEndEdit, fn, self,
+            "AddKvInputFieldEndEdit input is null or luafunc is null",
+            [](const LuaDelegate& r, const std::string& text, bool isFinish) {
+              r.func.Call(r.self, text, isFinish);
+            });
+}
+
 void LuaBehaviour::AddInputFieldValueChanged(const engine::Handle<engine::InputField>& input,
                                              Lua::LuaFunction fn, Lua::LuaTable self) {
   BindEvent(
@@ -273,6 +313,12 @@ void LuaBehaviour::RemoveSliderValueChangeEvent(const engine::Handle<engine::Sli
 }
 void LuaBehaviour::RemoveEndEdit(const engine::Handle<engine::InputField>& input) {
   Remove(inputOnEditEnds, input.Get());
+}
+void LuaBehaviour::RemoveHyperTextCallBack(const engine::Handle<VexoRichText>& label) {
+  Remove(hyperTextCallBacks, label.Get());
+}
+void LuaBehaviour::RemoveKvEndEdit(const engine::Handle<KvInputField>& field) {
+  Remove(kvinputOnEditEnds, field.Get());
 }
 void LuaBehaviour::RemoveValueChanged(const engine::Handle<engine::InputField>& input) {
   Remove(inputOnValueChanges, input.Get());

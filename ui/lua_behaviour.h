@@ -3,8 +3,11 @@
 // It lists the panel's named objects (`aObjs`, filled from the template) for
 // the panel's code, hands out pooled copies of template objects (`cloneGos`),
 // fits the panel's "SafeArea" and "SafeBG" rectangles to the screen, and
-// binds the panel's widgets to script functions, one binding per widget and
-// kind of event.
+// binds the panel's widgets (toolkit widgets, rich-text labels, own input
+// fields) to script functions, one binding per widget and kind of event.
+// When it wakes, every toolkit input field of its active objects gets a
+// FixAndroidInput, so no field stays in editing after the player returns
+// from another application.
 //
 //   {"type":"LuaBehaviour", "fields":{"aObjs":[{"name":"BtnOK", "obj":"Panel/BtnOK"}],
 //                                     "cloneGos":[{"name":"Item", "obj":"List/Item"}],
@@ -36,8 +39,10 @@
 #include "engine/runtime/log.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/widgets.h"
+#include "ui/kv_input_field.h"
 #include "ui/object_pool.h"
 #include "ui/ui_safe_screen.h"
+#include "ui/vexo_rich_text.h"
 
 namespace Korvane {
 
@@ -45,6 +50,15 @@ namespace Korvane {
 struct LuaObjFeild {
   std::string name;
   engine::Handle<engine::Object> obj;
+};
+
+// The link a rich-text label reports to a bound script: the kind of label
+// that reported it, the link's position among the label's links (lines in
+// order, links in order, from 0) and the link's argument.
+struct HyperTextLink {
+  std::string className;
+  int index = -1;
+  std::string name;
 };
 
 class LuaBehaviour : public engine::Behaviour {
@@ -109,6 +123,10 @@ class LuaBehaviour : public engine::Behaviour {
                                     Lua::LuaFunction fn, Lua::LuaTable self);
   void AddInputFieldEndEdit(const engine::Handle<engine::InputField>& input, Lua::LuaFunction fn,
                             Lua::LuaTable self);
+  void AddHyperTextCallback(const engine::Handle<VexoRichText>& label, Lua::LuaFunction fn,
+                            Lua::LuaTable self);
+  void AddKvInputFieldEndEdit(const engine::Handle<KvInputField>& field, Lua::LuaFunction fn,
+                              Lua::LuaTable self);
   void AddInputFieldValueChanged(const engine::Handle<engine::InputField>& input,
                                  Lua::LuaFunction fn, Lua::LuaTable self);
   void AddToggleValueChanged(const engine::Handle<engine::Toggle>& toggle, Lua::LuaFunction fn,
@@ -120,7 +138,9 @@ class LuaBehaviour : public engine::Behaviour {
   // nothing. A missing widget does nothing.
   void RemoveClick(const engine::Handle<engine::Button>& button);
   void RemoveSliderValueChangeEvent(const engine::Handle<engine::Slider>& slider);
+  void RemoveHyperTextCallBack(const engine::Handle<VexoRichText>& label);
   void RemoveEndEdit(const engine::Handle<engine::InputField>& input);
+  void RemoveKvEndEdit(const engine::Handle<KvInputField>& field);
   void RemoveValueChanged(const engine::Handle<engine::InputField>& input);
   void RemoveValueChanged(const engine::Handle<engine::Toggle>& toggle);
   void ClearClick() { Clear(interactives); }
@@ -214,6 +234,7 @@ class LuaBehaviour : public engine::Behaviour {
       if (callback) callback->Dispose();
   }
   void BuildPools();
+  void FixInputFocus();
 
   // Click-sound id per button, read when its click is bound.
   std::map<int, int> mClickAudio;

@@ -51,6 +51,11 @@ void BindLuaBehaviour(Lua::Registry& r) {
       .Field("name", &LuaObjFeild::name)
       .Field("obj", &LuaObjFeild::obj);
 
+  r.Class<HyperTextLink>("Korvane.HyperTextLink")
+      .Field("className", &HyperTextLink::className)
+      .Field("index", &HyperTextLink::index)
+      .Field("name", &HyperTextLink::name);
+
   r.Class<ObjectPool>("Korvane.ObjectPool")
       .Static("New",
               [](Handle<engine::GameObject> cloneGo, OptFn onGet, OptFn onRelease) {
@@ -94,12 +99,16 @@ void BindLuaBehaviour(Lua::Registry& r) {
       .Method("AddScrollRectValueChangeEvent", Binding(&B::AddScrollRectValueChangeEvent))
       .Method("AddScrollBarValueChangeEvent", Binding(&B::AddScrollBarValueChangeEvent))
       .Method("AddInputFieldEndEdit", Binding(&B::AddInputFieldEndEdit))
+      .Method("AddHyperTextCallback", Binding(&B::AddHyperTextCallback))
+      .Method("AddKvInputFieldEndEdit", Binding(&B::AddKvInputFieldEndEdit))
       .Method("AddInputFieldValueChanged", Binding(&B::AddInputFieldValueChanged))
       .Method("AddToggleValueChanged", Binding(&B::AddToggleValueChanged))
       .Method("AddDropdownValueChanged", Binding(&B::AddDropdownValueChanged))
       .Method("RemoveClick", &B::RemoveClick)
       .Method("RemoveSliderValueChangeEvent", &B::RemoveSliderValueChangeEvent)
+      .Method("RemoveHyperTextCallBack", &B::RemoveHyperTextCallBack)
       .Method("RemoveEndEdit", &B::RemoveEndEdit)
+      .Method("RemoveKvEndEdit", &B::RemoveKvEndEdit)
       .Method("RemoveValueChanged",
               [](B& b, Handle<engine::InputField> input) { b.RemoveValueChanged(input); })
       .Method("RemoveValueChanged",

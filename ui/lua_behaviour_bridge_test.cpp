@@ -8,12 +8,16 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/object/template.h"
+#include "engine/ui/event_system.h"
 #include "engine/ui/widgets.h"
 #include "testing/ui_elements.h"
 #include "testing/ui_script_test.h"
+#include "ui/fix_android_input.h"
+#include "ui/kv_input_field.h"
 #include "ui/lua_behaviour.h"
 #include "ui/lua_behaviour_template_fields.h"
 #include "ui/novice_guide_component.h"
+#include "ui/vexo_rich_text.h"
 
 namespace Korvane {
 namespace {
@@ -312,8 +316,119 @@ TEST_F(BridgeTest, TextClicksAndTheOtherEventsPassTheirValues) {
   EXPECT_EQ(Log(), "f1|t|Label;f2|t|2;f1|u|Bar|0.5;scroll|Scroll|0.25|1");
 }
 
+TEST_F(BridgeTest, LinkTapsReachTheScriptWithTheirRecord) {
+  // An overlay canvas centres the label on the 1280 x 720 screen.
+  auto label =
+      testing::MakeRect(testing::MakeCanvas(), "Label", {0.5f, 0.5f}, {0.5f, 0.5f}, {400, 200})
+          ->AddComponent<VexoRichText>();
+  Frame(0.02f);
+  label->set_text("<url=help>help</url> <url=item:12>sword</url>");
+  label->onLinkClick = [](const std::string&) { FAIL() << "set by other code: replaced"; };
+  state.Set("label", label);
+  const auto tap = [&](int link) {
+    const auto& links = label->lines().at(0).linkDatas;
+    ASSERT_EQ(links.size(), 2u);
+    engine::PointerEventData data;
+    data.position = {640 + links[link].rect.center().x, 360 + links[link].rect.center().y};
+    label->OnPointerClick(data);
+  };
+  Run(R"lua(
+    function onLink(self, l, link)
+      record(self and self.name, l.name, link.className, link.index, link.name)
+    end
+    bridge:AddHyperTextCallback(label, onLink, t)
+    bridge:AddHyperTextCallback(label, f2, t)
+  )lua");
+  tap(1);
+  tap(0);
+  EXPECT_EQ(Log(), "t|Label|VexoRichText|1|item:12;t|Label|VexoRichText|0|help")
+      << "the same table keeps the first function";
+  ClearLog();
+
+  const auto first = bridge->hyperTextCallBacks.at(label->GetInstanceID());
+  Run("bridge:RemoveHyperTextCallBack(label)");
+  EXPECT_EQ(Held(), 0);
+  tap(0);
+  EXPECT_EQ(Log(), "") << "the listener stays and does nothing";
+  Run("bridge:AddHyperTextCallback(label, onLink, u)");
+  EXPECT_NE(bridge->hyperTextCallBacks.at(label->GetInstanceID()), first) << "a fresh record";
+  EXPECT_FALSE(first->HasFunction());
+  tap(1);
+  EXPECT_EQ(Log(), "u|Label|VexoRichText|1|item:12");
+  ClearLog();
+  Run("bridge:AddHyperTextCallback(label, onLink, t) bridge:ClearHyperTextCallbacks()");
+  EXPECT_EQ(Held(), 0) << "the replaced and the cleared references are released once";
+  tap(1);
+  EXPECT_EQ(Log(), "");
+}
+
+TEST_F(BridgeTest, OwnInputFieldEndsReachTheScriptWithTextAndFinish) {
+  engine::GameObject::Create("EventSystem")->AddComponent<engine::EventSystem>();
+  auto go = testing::MakeRect(testing::MakeCanvas(), "Kv", {0.5f, 0.5f}, {0.5f, 0.5f}, {300, 40});
+  auto field = go->AddComponent<KvInputField>();
+  field->textComponent =
+      testing::MakeRect(go, "Text", {0, 0}, {1, 1}, {0, 0})->AddComponent<engine::Text>();
+  field->onEndEdit.AddListener([](const std::string&, bool) { FAIL() << "replaced"; });
+  state.Set("field", field);
+  Frame(0.02f);
+  const auto edit = [&](const char* text, bool finish) {
+    field->set_text(text);
+    field->ActivateInputField();
+    Frame(0.02f);
+    ASSERT_TRUE(field->isFocused());
+    field->DeactivateInputField(finish);
+  };
+  Run("bridge:AddKvInputFieldEndEdit(field, f1, t) bridge:AddKvInputFieldEndEdit(field, f2, t)");
+  EXPECT_EQ(field->onEndEdit.GetListenerCount(), 1);
+  edit("done", true);
+  edit("left", false);
+  EXPECT_EQ(Log(), "f1|t|done|true;f1|t|left|false");
+  ClearLog();
+
+  Run("bridge:RemoveKvEndEdit(field)");
+  EXPECT_EQ(Held(), 0);
+  edit("gone", true);
+  EXPECT_EQ(Log(), "") << "the listener stays and does nothing";
+  Run("bridge:AddKvInputFieldEndEdit(field, f2, u) bridge:RemoveKvEndEdit(nil)");
+  edit("back", true);
+  EXPECT_EQ(Log(), "f2|u|back|true");
+  EXPECT_EQ(field->onEndEdit.GetListenerCount(), 1);
+  ClearLog();
+  Run("bridge:ClearKvEndEdit()");
+  EXPECT_EQ(Held(), 0);
+  edit("cleared", true);
+  EXPECT_EQ(Log(), "");
+}
+
+TEST_F(BridgeTest, CreationFixesFocusOfTheActiveToolkitInputFields) {
+  auto root = testing::MakeRect({}, "Other", {0, 0}, {1, 1}, {0, 0});
+  root->AddComponent<engine::InputField>();
+  auto deep = testing::MakeRect(testing::MakeRect(root, "Box", {0, 0}, {1, 1}, {0, 0}), "Deep",
+                                {0, 0}, {1, 1}, {0, 0});
+  deep->AddComponent<engine::InputField>();
+  auto fixed = testing::MakeRect(root, "Fixed", {0, 0}, {1, 1}, {0, 0});
+  fixed->AddComponent<engine::InputField>();
+  fixed->AddComponent<FixAndroidInput>();
+  auto hidden = testing::MakeRect(root, "Hidden", {0, 0}, {1, 1}, {0, 0});
+  hidden->AddComponent<engine::InputField>();
+  hidden->SetActive(false);
+  testing::MakeRect(root, "Kv", {0, 0}, {1, 1}, {0, 0})->AddComponent<KvInputField>();
+
+  root->AddComponent<LuaBehaviour>();
+  EXPECT_EQ(root->GetComponents<FixAndroidInput>().size(), 1u);
+  EXPECT_EQ(deep->GetComponents<FixAndroidInput>().size(), 1u);
+  EXPECT_EQ(fixed->GetComponents<FixAndroidInput>().size(), 1u) << "one already there is kept";
+  EXPECT_TRUE(hidden->GetComponents<FixAndroidInput>().empty()) << "inactive objects are skipped";
+  EXPECT_EQ(root->GetComponentsInChildren<FixAndroidInput>(true).size(), 3u)
+      << "the own input field gets none";
+}
+
 TEST_F(BridgeTest, BadInputIsLoggedOrRaisedNamingTheOperation) {
   auto b = NewButton("b");
+  state.Set("label", testing::MakeRect(panel, "Label", {0.5f, 0.5f}, {0.5f, 0.5f}, {20, 20})
+                         ->AddComponent<VexoRichText>());
+  state.Set("field", testing::MakeRect(panel, "Kv", {0.5f, 0.5f}, {0.5f, 0.5f}, {20, 20})
+                         ->AddComponent<KvInputField>());
   struct Case {
     const char* call;
     const char* logged;
@@ -330,6 +445,14 @@ TEST_F(BridgeTest, BadInputIsLoggedOrRaisedNamingTheOperation) {
             "AddScrollBarValueChangeEvent scroll is null or luafunc is null"},
            {"bridge:AddInputFieldEndEdit(nil, f1, t)",
             "AddInputFieldEndEdit input is null or luafunc is null"},
+           {"bridge:AddHyperTextCallback(nil, f1, t)",
+            "AddHyperTextCallback input is null or luafunc is null"},
+           {"bridge:AddHyperTextCallback(label, nil, t)",
+            "AddHyperTextCallback input is null or luafunc is null"},
+           {"bridge:AddKvInputFieldEndEdit(nil, f1, t)",
+            "AddKvInputFieldEndEdit input is null or luafunc is null"},
+           {"bridge:AddKvInputFieldEndEdit(field, nil, t)",
+            "AddKvInputFieldEndEdit input is null or luafunc is null"},
            {"bridge:AddInputFieldValueChanged(nil, f1, t)",
             "AddInputFieldValueChanged input is null or luafunc is null"},
            {"bridge:AddToggleValueChanged(nil, f1, t)",
@@ -342,7 +465,10 @@ TEST_F(BridgeTest, BadInputIsLoggedOrRaisedNamingTheOperation) {
     capture.Clear();
   }
   EXPECT_EQ(Held(), 0) << "a refused binding keeps nothing";
-  Run("bridge:RemoveClick(nil) bridge:RegisterTable(nil)");
+  Run("bridge:RemoveClick(nil) bridge:RegisterTable(nil) bridge:RemoveHyperTextCallBack(nil)");
+  EXPECT_NE(ErrorOf("bridge:AddHyperTextCallback(b, f1, t)").find("AddHyperTextCallback"),
+            std::string::npos);
+  EXPECT_NE(ErrorOf("bridge:RemoveKvEndEdit(label)").find("RemoveKvEndEdit"), std::string::npos);
   EXPECT_NE(ErrorOf("bridge:AddClick(t, f1, t)").find("AddClick"), std::string::npos);
   EXPECT_NE(ErrorOf("bridge:AddClick(b, 'f1', t)").find("AddClick"), std::string::npos);
   EXPECT_NE(ErrorOf("Korvane.ObjectPool.New(nil)").find("ObjectPool"), std::string::npos);
