@@ -7,6 +7,9 @@ void BindUi(Lua::Registry& r) {
   BindLuaDragComponent(r);
   BindGuideHighlightMask(r);
   BindLoadIcon(r);
+  BindBaseLoopList(r);
+  BindUIScrollRect(r);
+  BindUIUtils(r);
 }
 
 }  // namespace Korvane

@@ -17,6 +17,11 @@ void BindGuideHighlightMask(Lua::Registry& r);
 // LoadIcon, below engine.Behaviour.
 void BindLoadIcon(Lua::Registry& r);
 
+// The recycling list, below engine.Behaviour; its scroll view and UIUtils.
+void BindBaseLoopList(Lua::Registry& r);
+void BindUIScrollRect(Lua::Registry& r);
+void BindUIUtils(Lua::Registry& r);
+
 // Everything above, in order.
 void BindUi(Lua::Registry& r);
 
