@@ -7,8 +7,8 @@
 #include <string>
 #include <utility>
 
-#include "engine/object/transform.h"
 #include "binding/binding.h"
+#include "engine/object/transform.h"
 #include "engine/ui/graphic.h"
 #include "ui/ui_scroll_rect.h"
 #include "ui/ui_utils.h"
@@ -530,6 +530,16 @@ void BaseLoopList::ScrollRectListener(Vector2) {
       BackwardStep();
   }
   m_ContentPos = p;
+}
+
+void BaseLoopList::RecycleOnce() {
+  if (m_CellInfos.empty() || m_Running) return;
+  {
+    const Step step(*this);
+    ForwardStep();
+    BackwardStep();
+  }
+  m_ContentPos = ContentOnAxis();
 }
 
 void BaseLoopList::ForwardStep() {

@@ -153,6 +153,8 @@ class BaseLoopList : public engine::Behaviour,
                 std::optional<bool> refresh);
   bool OutOfRange(engine::Vector2 pos) const;
   void ForwardStep();
+  // Both recycling steps at the current position, whatever it moved by.
+  void RecycleOnce();
   void BackwardStep();
   void UpdateArrows();
   void OnMovementEnd();

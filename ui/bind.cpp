@@ -10,6 +10,8 @@ void BindUi(Lua::Registry& r) {
   BindBaseLoopList(r);
   BindUIScrollRect(r);
   BindUIUtils(r);
+  BindExpandTipsLoopList(r);
+  BindFlipPageLoopList(r);
 }
 
 }  // namespace Korvane

@@ -21,6 +21,9 @@ void BindLoadIcon(Lua::Registry& r);
 void BindBaseLoopList(Lua::Registry& r);
 void BindUIScrollRect(Lua::Registry& r);
 void BindUIUtils(Lua::Registry& r);
+// The tips list and the paged list, below Korvane.BaseLoopList.
+void BindExpandTipsLoopList(Lua::Registry& r);
+void BindFlipPageLoopList(Lua::Registry& r);
 
 // Everything above, in order.
 void BindUi(Lua::Registry& r);
