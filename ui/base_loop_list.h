@@ -208,8 +208,10 @@ class BaseLoopList : public engine::Behaviour,
   // Free cells, last in first out.
   std::vector<engine::Handle<engine::GameObject>> poolsObj;
 
- private:
+  // A fill or scroll step of this list is running.
   bool m_Running = false;
+
+ private:
   int m_MovementEndToken = 0;
 };
 

@@ -12,6 +12,7 @@ void BindUi(Lua::Registry& r) {
   BindUIUtils(r);
   BindExpandTipsLoopList(r);
   BindFlipPageLoopList(r);
+  BindExpandLoopList(r);
 }
 
 }  // namespace Korvane

@@ -24,6 +24,7 @@ void BindUIUtils(Lua::Registry& r);
 // The tips list and the paged list, below Korvane.BaseLoopList.
 void BindExpandTipsLoopList(Lua::Registry& r);
 void BindFlipPageLoopList(Lua::Registry& r);
+void BindExpandLoopList(Lua::Registry& r);
 
 // Everything above, in order.
 void BindUi(Lua::Registry& r);
