@@ -181,17 +181,17 @@ void NormaliseAnchors(RectTransform& rt, bool vertical) {
 int CeilToInt(float v) { return static_cast<int>(std::ceil(v)); }
 int FloorToInt(float v) { return static_cast<int>(std::floor(v)); }
 
-Handle<RectTransform> RectOf(const Handle<GameObject>& go) {
-  if (!go) return {};
-  auto rt = go->GetComponent<RectTransform>();
-  return rt ? rt : go->AddComponent<RectTransform>();
-}
-
 }  // namespace
 
 ENGINE_REGISTER_COMPONENT(BaseLoopList);
 
 BaseLoopList::BaseLoopList() = default;
+
+Handle<RectTransform> BaseLoopList::RectOf(const Handle<GameObject>& go) {
+  if (!go) return {};
+  auto rt = go->GetComponent<RectTransform>();
+  return rt ? rt : go->AddComponent<RectTransform>();
+}
 BaseLoopList::~BaseLoopList() = default;
 
 void BaseLoopList::OnDestroy() {

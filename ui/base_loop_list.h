@@ -138,6 +138,8 @@ class BaseLoopList : public engine::Behaviour,
   float contentHeight() const { return m_ContentHeight; }
 
  protected:
+  // The object's rectangle, added when it has none; none for none.
+  static engine::Handle<engine::RectTransform> RectOf(const engine::Handle<engine::GameObject>& go);
   void OnDestroy() override;
   // The one-time set-up: content, template, cell and content sizes.
   void SetUpList();

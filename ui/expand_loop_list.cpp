@@ -20,16 +20,10 @@ using engine::Handle;
 using engine::RectTransform;
 using engine::Vector2;
 
-Handle<RectTransform> RectOf(const Handle<GameObject>& go) {
-  if (!go) return {};
-  auto rt = go->GetComponent<RectTransform>();
-  return rt ? rt : go->AddComponent<RectTransform>();
-}
-
 Handle<RectTransform> BackgroundOf(const Handle<GameObject>& header) {
   if (!header) return {};
   engine::Transform* bg = header->transform().Find("background");
-  return bg != nullptr ? RectOf(bg->gameObject()) : Handle<RectTransform>();
+  return bg != nullptr ? bg->gameObject()->GetComponent<RectTransform>() : Handle<RectTransform>();
 }
 
 std::vector<int> ParseCounts(const std::string& text) {

@@ -11,12 +11,6 @@
 namespace Korvane {
 namespace {
 
-engine::Handle<engine::RectTransform> RectOf(const engine::Handle<engine::GameObject>& go) {
-  if (!go) return {};
-  auto rt = go->GetComponent<engine::RectTransform>();
-  return rt ? rt : go->AddComponent<engine::RectTransform>();
-}
-
 void PinTopLeft(engine::RectTransform& rt) {
   rt.set_pivot({0, 1});
   rt.set_anchorMin({0, 1});
