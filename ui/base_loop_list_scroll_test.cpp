@@ -353,3 +353,48 @@ TEST_F(LoopListScrollTest, RandomScrollsJumpsAndCountsKeepOneCellPerItem) {
 
 }  // namespace
 }  // namespace Korvane
+
+namespace Korvane {
+namespace {
+
+TEST_F(LoopListScrollTest, AHorizontalListRecyclesAndJumpsTowardsNegativeX) {
+  auto other = MakeRect(MakeCanvas("Row"), "List", {0.5f, 0.5f}, {0.5f, 0.5f}, {300, 100});
+  auto s = other->AddComponent<engine::ScrollRect>();
+  auto c = MakeRect(other, "Content", {0, 0}, {0, 1}, {0, 0}, {0, 0}, {0, 1});
+  s->content = c->GetComponent<RectTransform>();
+  MakeRect(c, "Cell", {0, 1}, {0, 1}, {50, 100});
+  auto row = other->AddComponent<BaseLoopList>();
+  row->m_IsVertical = false;
+  state.Set("row", row);
+  Run("seen = {} row:Init(function(cell, index) seen[#seen + 1] = index end)");
+  Run("row:ShowList(20)");
+  EXPECT_EQ(Eval<std::string>("table.concat(seen, ',')"), "1,2,3,4,5,6")
+      << "a lone function gets (cell, index)";
+  EXPECT_FLOAT_EQ(c->GetComponent<RectTransform>()->sizeDelta().x, 1000);
+  Run("seen = {}");
+  c->GetComponent<RectTransform>()->set_anchoredPosition({-75, 0});
+  loop.RunFrame(0.02f);
+  EXPECT_EQ(row->startIndex(), 1);
+  EXPECT_EQ(Eval<std::string>("table.concat(seen, ',')"), "7,8");
+  Run("row:ScrollInViewRange(15)");
+  EXPECT_FLOAT_EQ(c->GetComponent<RectTransform>()->anchoredPosition().x, 300 - (15 * 50 + 50));
+  Run("row:ForcedRefresh(19)");
+  EXPECT_FLOAT_EQ(c->GetComponent<RectTransform>()->anchoredPosition().x, 300 - (19 * 50 + 50));
+  EXPECT_EQ(row->endIndex(), 19);
+}
+
+TEST_F(LoopListScrollTest, DisposeAllReleasesTheCellCallbackAndTheFourArgumentInitBindsAgain) {
+  Run("list:ShowList(3)");
+  Run("list:DisposeAll()");
+  Run("filled = {} list:UpdateList()");
+  EXPECT_TRUE(Filled().empty()) << "the cell callback was released";
+  Run(R"(
+    list:DisposeAll()
+    list:Init(function(self, cell, index) filled[#filled + 1] = {index, false, cell.name} end, nil,
+              function() end, panel)
+    list:UpdateCell(2))");
+  EXPECT_EQ(Filled(), (std::vector<std::pair<int, bool>>{{2, false}}));
+}
+
+}  // namespace
+}  // namespace Korvane
