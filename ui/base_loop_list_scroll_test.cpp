@@ -398,3 +398,39 @@ TEST_F(LoopListScrollTest, DisposeAllReleasesTheCellCallbackAndTheFourArgumentIn
 
 }  // namespace
 }  // namespace Korvane
+
+namespace Korvane {
+namespace {
+
+TEST(LoopListDrags, ScrollBarsShowOnlyWhileADragRunsAndParentDragsReachTheScrollView) {
+  engine::EngineLoop loop;
+  auto view = MakeRect(MakeCanvas(), "List", {0.5f, 0.5f}, {0.5f, 0.5f}, {200, 300});
+  auto scroll = view->AddComponent<UIScrollRect>();
+  scroll->horizontal = false;
+  scroll->inertia = false;
+  auto content = MakeRect(view, "Content", {0, 1}, {1, 1}, {0, 0}, {0, 0}, {0, 1});
+  scroll->content = content->GetComponent<RectTransform>();
+  MakeRect(content, "Cell", {0, 1}, {0, 1}, {200, 50});
+  auto bar_go = MakeRect(view, "Bar", {1, 0}, {1, 1}, {10, 0});
+  auto bar = bar_go->AddComponent<engine::Scrollbar>();
+  scroll->verticalScrollbar = bar;
+  auto list = view->AddComponent<BaseLoopList>();
+  list->m_IsOpenParentDrag = true;
+  list->Init([](const Handle<GameObject>&, int) {});
+  list->ShowList(30);
+  EXPECT_EQ(bar_go->transform().localScale(), engine::Vector3::zero);
+
+  engine::PointerEventData drag(nullptr);
+  drag.position = {100, 100};
+  list->OnBeginDrag(drag);
+  EXPECT_EQ(bar_go->transform().localScale(), engine::Vector3::one);
+  drag.position = {100, 220};
+  list->OnDrag(drag);
+  EXPECT_NEAR(content->GetComponent<RectTransform>()->anchoredPosition().y, 120.0f, 0.5f)
+      << "the list's drag moved its scroll view";
+  list->OnEndDrag(drag);
+  EXPECT_EQ(bar_go->transform().localScale(), engine::Vector3::zero);
+}
+
+}  // namespace
+}  // namespace Korvane
