@@ -15,25 +15,37 @@
 // the visible window go back to a pool (hidden by zero scale) and are handed
 // out again before a new one is cloned.
 //
-// This is the list's core: showing from the start and filling the window.
-// Scrolling, jumps, arrows, drags and the script callbacks build on the same
-// fields and virtual steps. Main thread.
+// Scripts bind their callbacks with the script forms of Init; scrolling
+// recycles the cells at the window's edges on every value change of the
+// scroll view that moves the content more than one unit. A callback that
+// shows, recounts, lays out or jumps the same list while the list fills its
+// cells gets an error naming the operation. Main thread.
 
 #include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
-#include "engine/object/game_object.h"
+#include "binding/ref.h"
 #include "engine/math/math.h"
+#include "engine/object/game_object.h"
+#include "engine/ui/event_system.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/widgets.h"
 
 namespace Korvane {
 
-class BaseLoopList : public engine::Behaviour {
+class UIScrollRect;
+
+class BaseLoopList : public engine::Behaviour,
+                     public engine::IBeginDragHandler,
+                     public engine::IDragHandler,
+                     public engine::IEndDragHandler {
   ENGINE_TYPE(BaseLoopList, "Korvane.BaseLoopList")
 
   // The framework's cell callback: the cell and its item position counted from 1.
-  using CallBackFunc = std::function<void(const engine::Handle<engine::GameObject>& cell, int index)>;
+  using CallBackFunc =
+      std::function<void(const engine::Handle<engine::GameObject>& cell, int index)>;
 
   // One item: where its cell goes in the content, and the cell showing it.
   struct CellInfo {
@@ -53,22 +65,67 @@ class BaseLoopList : public engine::Behaviour {
   engine::Handle<engine::GameObject> m_CellGameObject;
   // The template stays out of the content and is never handed out.
   bool cellWillChange = false;
+  // Shown while more items lie before / after the view.
+  engine::Handle<engine::GameObject> m_PointingFirstArrow;
+  engine::Handle<engine::GameObject> m_PointingEndArrow;
+  // Scroll bars show only while a drag runs.
+  bool m_IsControlShowScrollBar = true;
+  bool m_IsCloseLowPerformanceMode = false;
+  // Drags the list receives go on to its own scroll view.
+  bool m_IsOpenParentDrag = false;
   // Pooled cells are also deactivated, and activated when taken.
   bool m_IsActiveMode = false;
+  engine::Vector2 ForcedRefreshOffset;
+  // The current drag was taken by another component.
+  bool mTransmit = false;
 
-  // Keeps the callback and sets the list up (the set-up runs once per list).
+  // ---- callbacks ----
+  // Keeps the code callback; the script callbacks are released.
   virtual void Init(CallBackFunc callback);
+  virtual void Init(Lua::LuaFunction cellFn, Lua::LuaTable self);
+  // Keeps buttonClickFn when it is live, then the three-argument form.
+  virtual void Init(Lua::LuaFunction cellFn, Lua::LuaFunction clickFn,
+                    Lua::LuaFunction buttonClickFn, Lua::LuaTable self);
+  // Releases the held callbacks, keeps the live ones given, and sets the
+  // list up on its first call.
+  virtual void Init(Lua::LuaFunction cellFn, Lua::LuaFunction clickFn, Lua::LuaTable self);
+  void SetMovementEndCallBackFunc(Lua::LuaFunction fn);
+  // Releases every script callback except the group-header one.
+  void DisposeAll();
+
+  // ---- showing ----
   // Shows `num` items from the start: the content back at its origin, the
   // cells of the visible window placed, named and filled. 0 shows no cell.
   virtual void ShowList(int num);
+  // Groups by a text of counts; nothing in the plain list.
+  virtual void ShowList(const std::string& numStr);
+  virtual void RefreshList(const std::string& numStr, int buttonIndex, int cellIndex);
+  virtual void RefreshList(int buttonIndex);
+  // Changes the count, keeping the scroll position unless the list fits.
+  virtual void ResetCount(int num);
   // Lays the items out and returns every held cell to the pool.
   virtual void InitCellList();
   // Fills the visible window, taking cells from the pool where needed.
   virtual void UpdateList();
+  // Refills one item's cell (from 1) when it holds one.
+  void UpdateCell(int index);
+  // Recycles the cells at the window's edges after a move of the content.
+  virtual void ScrollRectListener(engine::Vector2 value);
   virtual engine::Handle<engine::GameObject> GetPoolsObj();
   virtual void SetPoolsObj(const engine::Handle<engine::GameObject>& cell);
+  virtual void OnClickCell(const engine::Handle<engine::GameObject>& cell);
+  virtual void OnClickExpand(int index);
+  virtual void SetToPageIndex(int index);
+  // Brings item `index`'s line (from 0) into view and refills the window.
+  virtual void ScrollInViewRange(int index);
+  // Puts item `index`'s line (from 0) at the far edge of the view.
+  virtual void ForcedRefresh(int index);
   // The content back at its origin; the cells are not refilled.
   void SetOriginalPos();
+
+  void OnBeginDrag(engine::PointerEventData& data) override;
+  void OnDrag(engine::PointerEventData& data) override;
+  void OnEndDrag(engine::PointerEventData& data) override;
 
   // ---- state, for the list's users ----
   int maxCount() const { return m_MaxCount; }
@@ -76,8 +133,14 @@ class BaseLoopList : public engine::Behaviour {
   int startIndex() const { return m_startIndex; }
   int endIndex() const { return m_endIndex; }
   const std::vector<CellInfo>& cellInfos() const { return m_CellInfos; }
+  const std::vector<engine::Handle<engine::GameObject>>& pool() const { return poolsObj; }
+  float contentWidth() const { return m_ContentWidth; }
+  float contentHeight() const { return m_ContentHeight; }
 
  protected:
+  // The object's rectangle, added when it has none; none for none.
+  static engine::Handle<engine::RectTransform> RectOf(const engine::Handle<engine::GameObject>& go);
+  void OnDestroy() override;
   // The one-time set-up: content, template, cell and content sizes.
   void SetUpList();
   // The visible window from the content's position.
@@ -85,17 +148,51 @@ class BaseLoopList : public engine::Behaviour {
   // Gives item `index` a cell when it has none: taken from the pool, placed
   // and named.
   engine::Handle<engine::GameObject> PlaceCell(int index);
-  // The cell callback for item `index`'s cell.
-  void FillCell(int index);
+  // The callbacks for item `index`'s cell: the refresh form passes true last.
+  void FillCell(int index, bool refresh);
+  // The script cell callback (self first), then the code callback.
+  void CallCell(const engine::Handle<engine::GameObject>& cell, int index,
+                std::optional<bool> refresh);
+  bool OutOfRange(engine::Vector2 pos) const;
+  void ForwardStep();
+  // Both recycling steps at the current position, whatever it moved by.
+  void RecycleOnce();
+  void BackwardStep();
+  void UpdateArrows();
+  void OnMovementEnd();
+  void MoveContentOnAxis(float value);
+  float ContentOnAxis() const;
   float ViewLength() const;
   float CellLength() const;
+  // Throws when a fill or scroll step of this list is running.
+  void RefuseReentry(const char* operation) const;
+  // Marks a fill or scroll step as running for its lifetime.
+  class Step {
+   public:
+    explicit Step(BaseLoopList& list) : list_(list), was_(list.m_Running) { list.m_Running = true; }
+    ~Step() { list_.m_Running = was_; }
+    Step(const Step&) = delete;
+    Step& operator=(const Step&) = delete;
+
+   private:
+    BaseLoopList& list_;
+    bool was_;
+  };
 
   CallBackFunc m_CallBackFunc;
+  Lua::LuaTable m_LuaSelf;
+  Lua::LuaFunction m_LuaCallBackFunc;
+  Lua::LuaFunction m_LuaOnClickCallBackFunc;
+  Lua::LuaFunction m_LuaOnButtonClickCallBackFunc;
+  Lua::LuaFunction m_LuaOnMovementEndCallBackFunc;
 
   engine::Handle<engine::RectTransform> rectTrans;
   engine::Handle<engine::GameObject> m_Content;
   engine::Handle<engine::RectTransform> m_ContentRectTrans;
   engine::Handle<engine::ScrollRect> m_ScrollRect;
+  engine::Handle<UIScrollRect> m_UIScrollRect;
+  engine::Handle<engine::GameObject> m_VerticalScrollBar;
+  engine::Handle<engine::GameObject> m_HorizontalScrollBar;
   float m_CellObjectWidth = 0.0f;
   float m_CellObjectHeight = 0.0f;
   float m_ContentWidth = 0.0f;
@@ -112,6 +209,12 @@ class BaseLoopList : public engine::Behaviour {
   float m_ContentPos = 0.0f;
   // Free cells, last in first out.
   std::vector<engine::Handle<engine::GameObject>> poolsObj;
+
+  // A fill or scroll step of this list is running.
+  bool m_Running = false;
+
+ private:
+  int m_MovementEndToken = 0;
 };
 
 }  // namespace Korvane

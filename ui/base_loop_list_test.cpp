@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/runtime/engine_loop.h"
 #include "engine/object/transform.h"
+#include "engine/runtime/engine_loop.h"
 #include "engine/ui/toolkit.h"
 #include "testing/near.h"
 #include "testing/ui_elements.h"
@@ -16,13 +16,13 @@
 namespace Korvane {
 namespace {
 
-using testing::ExpectNear;
-using testing::MakeCanvas;
-using testing::MakeRect;
 using engine::GameObject;
 using engine::Handle;
 using engine::RectTransform;
 using engine::Vector2;
+using testing::ExpectNear;
+using testing::MakeCanvas;
+using testing::MakeRect;
 
 // A 200 x 300 scroll view whose content holds one 200 x 50 cell template
 // with a selection mark, a label and a button.
@@ -61,7 +61,8 @@ class BaseLoopListTest : public ::testing::Test {
 
 TEST_F(BaseLoopListTest, ShowListFillsTheVisibleCellsFromPositionOne) {
   list->ShowList(10);
-  EXPECT_EQ(Indexes(), (std::vector<int>{1, 2, 3, 4, 5, 6})) << "six 50-unit cells fit a 300-unit view";
+  EXPECT_EQ(Indexes(), (std::vector<int>{1, 2, 3, 4, 5, 6}))
+      << "six 50-unit cells fit a 300-unit view";
   EXPECT_EQ(list->startIndex(), 0);
   EXPECT_EQ(list->endIndex(), 5);
   EXPECT_EQ(filled.front().first, cell) << "the template is the first cell used";
@@ -70,7 +71,7 @@ TEST_F(BaseLoopListTest, ShowListFillsTheVisibleCellsFromPositionOne) {
     EXPECT_EQ(c->transform().parent(), &content->transform());
     EXPECT_EQ(c->transform().localScale(), engine::Vector3::one);
     ExpectNear(c->GetComponent<RectTransform>()->anchoredPosition(),
-                                Vector2(0.0f, -50.0f * static_cast<float>(index - 1)));
+               Vector2(0.0f, -50.0f * static_cast<float>(index - 1)));
   }
   EXPECT_EQ(content->GetComponent<RectTransform>()->sizeDelta().y, 500.0f);
 }
@@ -81,11 +82,13 @@ TEST_F(BaseLoopListTest, CountZeroShowsNoCell) {
   EXPECT_EQ(list->startIndex(), -1);
   EXPECT_EQ(list->endIndex(), -1);
   EXPECT_EQ(content->GetComponent<RectTransform>()->sizeDelta().y, 300.0f) << "as long as the view";
-  EXPECT_EQ(cell->transform().localScale(), engine::Vector3::zero) << "the template waits in the pool";
+  EXPECT_EQ(cell->transform().localScale(), engine::Vector3::zero)
+      << "the template waits in the pool";
 
   list->ShowList(4);
   list->ShowList(0);
-  for (const auto& [c, index] : filled) EXPECT_EQ(c->transform().localScale(), engine::Vector3::zero);
+  for (const auto& [c, index] : filled)
+    EXPECT_EQ(c->transform().localScale(), engine::Vector3::zero);
 }
 
 TEST_F(BaseLoopListTest, ASecondShowListReusesTheCells) {

@@ -15,6 +15,12 @@ void BindUi(Lua::Registry& r) {
   BindLuaButtons(r);
   BindUITabUtil(r);
   BindSmallComponents(r);
+  BindBaseLoopList(r);
+  BindUIScrollRect(r);
+  BindUIUtils(r);
+  BindExpandTipsLoopList(r);
+  BindFlipPageLoopList(r);
+  BindExpandLoopList(r);
 }
 
 }  // namespace Korvane

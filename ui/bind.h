@@ -41,6 +41,15 @@ void BindGuideHighlightMask(Lua::Registry& r);
 // LoadIcon, below engine.Behaviour.
 void BindLoadIcon(Lua::Registry& r);
 
+// The recycling list, below engine.Behaviour; its scroll view and UIUtils.
+void BindBaseLoopList(Lua::Registry& r);
+void BindUIScrollRect(Lua::Registry& r);
+void BindUIUtils(Lua::Registry& r);
+// The tips list and the paged list, below Korvane.BaseLoopList.
+void BindExpandTipsLoopList(Lua::Registry& r);
+void BindFlipPageLoopList(Lua::Registry& r);
+void BindExpandLoopList(Lua::Registry& r);
+
 // Everything above, in order.
 void BindUi(Lua::Registry& r);
 
