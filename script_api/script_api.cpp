@@ -24,7 +24,10 @@
 #include "ui/ui_layers.h"
 #include "update/bind.h"
 #include "worldmap/bind.h"
+#include "script_api/lua_util_transform.h"
 #include "worldmap/camera_manager.h"
+#include "worldmap/vantor_controller.h"
+#include "worldmap/world_map_drag.h"
 
 namespace Korvane {
 
@@ -41,6 +44,8 @@ namespace Korvane {
 //   UILayers::EffectSortOrderAction   LuaUtilSort::SetEffectSortOrder
 //   FrameCollector::SetSceneHierarchySource
 //                                     GameSceneManager::Hierarchy
+//   WorldMapDrag::ReferenceResolution LuaHelper::Resolution
+//   VantorController::MeasureModel    LuaUtilTransform::GetModelSize
 //
 // Set elsewhere by their own owners: GameApp's UI root and frame-rate panel
 // (UiManager::Init), the template texts of handed-out templates
@@ -105,6 +110,12 @@ void ConnectScriptApi() {
   };
   Core::Runtime::FrameCollector::SetSceneHierarchySource(
       [] { return Asset::Scenes::Runtime::GameSceneManager::Instance().Hierarchy(); });
+  WorldMapDrag::ReferenceResolution = [] { return LuaHelper::Resolution(); };
+  VantorController::MeasureModel = [](engine::GameObject& model) {
+    LuaUtilTransform::OutFloat length, width, height;
+    LuaUtilTransform::GetModelSize(model, length, width, height);
+    return engine::Vector3(*length, *height, *width);
+  };
 }
 
 }  // namespace Korvane

@@ -13,6 +13,7 @@ void BindEngine(Lua::Registry& r) {
   EngineBind::BindRuntime(r);
   EngineBind::BindGraphics(r);
   EngineBind::BindUi(r);
+  EngineBind::BindCurves(r);
 }
 
 void BindScriptHost(Lua::Registry& r) {

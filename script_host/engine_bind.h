@@ -18,5 +18,7 @@ void BindRuntime(Lua::Registry& r);
 void BindGraphics(Lua::Registry& r);
 // engine.RectTransform, canvases and the UI widgets with their events.
 void BindUi(Lua::Registry& r);
+// engine.AnimationCurve: curves of a value over time.
+void BindCurves(Lua::Registry& r);
 
 }  // namespace Korvane::EngineBind
