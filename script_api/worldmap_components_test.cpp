@@ -43,7 +43,8 @@ class WorldmapComponentsTest : public testing::LuaTest {
 };
 
 TEST_F(WorldmapComponentsTest, MarkerFieldsReadAndWriteAndReferencesCompareEqual) {
-  state.Set("flagRenderer", engine::GameObject::Create("Flag")->AddComponent<engine::MeshRenderer>());
+  state.Set("flagRenderer",
+            engine::GameObject::Create("Flag")->AddComponent<engine::MeshRenderer>());
   Run(R"lua(
     local go = engine.GameObject.New("Marked")
     local npc = go:AddComponent(typeof(Korvane.NpcInfo))

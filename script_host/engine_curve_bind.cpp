@@ -16,16 +16,14 @@ void BindCurves(Lua::Registry& r) {
   using C = engine::AnimationCurve;
   r.Class<C>("engine.AnimationCurve")
       .Constructor<>()
-      .Static("Linear",
-              [](float t0, float v0, float t1, float v1) {
-                return std::make_shared<C>(C::Linear(t0, v0, t1, v1));
-              })
+      .Static("Linear", [](float t0, float v0, float t1,
+                           float v1) { return std::make_shared<C>(C::Linear(t0, v0, t1, v1)); })
       .Static("EaseInOut",
               [](float t0, float v0, float t1, float v1) {
                 return std::make_shared<C>(C::EaseInOut(t0, v0, t1, v1));
               })
-      .Static("Constant",
-              [](float t0, float t1, float v) { return std::make_shared<C>(C::Constant(t0, t1, v)); })
+      .Static("Constant", [](float t0, float t1,
+                             float v) { return std::make_shared<C>(C::Constant(t0, t1, v)); })
       .Method("Evaluate", &C::Evaluate)
       .Method("AddKey", [](C& c, float time, float value) { return c.AddKey(time, value); })
       .Method("AddKey",

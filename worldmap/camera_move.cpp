@@ -151,7 +151,8 @@ CityCameraConfiger::CityCameraConfiger() = default;
 CityCameraConfiger::~CityCameraConfiger() = default;
 
 void CityCameraConfiger::Awake() {
-  if (engine::Application::isPlaying()) engine::Object::Destroy(engine::Handle<engine::Object>(this));
+  if (engine::Application::isPlaying())
+    engine::Object::Destroy(engine::Handle<engine::Object>(this));
 }
 
 ENGINE_REGISTER_COMPONENT(CameraMove);

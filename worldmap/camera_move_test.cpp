@@ -251,7 +251,9 @@ class WorldMapDragTest : public ::testing::Test {
     drag->imgRect = image->GetComponent<engine::RectTransform>();
     loop.RunFrame(0.1f);
   }
-  Vector2 ImagePos() const { return image->GetComponent<engine::RectTransform>()->anchoredPosition(); }
+  Vector2 ImagePos() const {
+    return image->GetComponent<engine::RectTransform>()->anchoredPosition();
+  }
 
   engine::EngineLoop loop;
   engine::Handle<engine::GameObject> panel;

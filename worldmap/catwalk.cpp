@@ -74,10 +74,9 @@ engine::Handle<engine::RenderTexture> Catwalk::InitRenderTarget(int width, int h
   ReleaseRenderTarget();
   if (width < 1) width = 1024;
   if (height < 1) height = 1024;
-  auto rt = engine::RenderTexture::GetTemporary(width, height, depth,
-                                                engine::RenderTextureFormat::ARGB32,
-                                                engine::RenderTextureReadWrite::Default,
-                                                antiAliasing);
+  auto rt =
+      engine::RenderTexture::GetTemporary(width, height, depth, engine::RenderTextureFormat::ARGB32,
+                                          engine::RenderTextureReadWrite::Default, antiAliasing);
   rt->set_name("Catwalk");
   if (auto* cam = Camera.Get()) cam->set_targetTexture(rt);
   mRenderTexture = rt;

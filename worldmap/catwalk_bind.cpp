@@ -24,10 +24,9 @@ void BindCatwalk(Lua::Registry& r) {
       .Field("CameraPosList", &C::CameraPosList)
       .Method("AttachModel",
               [](C& c, const engine::Handle<engine::GameObject>& model) { c.AttachModel(model); })
-      .Method("AttachModel", [](C& c, const engine::Handle<engine::GameObject>& model,
-                                const engine::Handle<engine::Transform>& parent) {
-        c.AttachModel(model, parent);
-      })
+      .Method("AttachModel",
+              [](C& c, const engine::Handle<engine::GameObject>& model,
+                 const engine::Handle<engine::Transform>& parent) { c.AttachModel(model, parent); })
       .Method("InitRenderTarget", &C::InitRenderTarget)
       .Method("SetCameraPositonIndex", &C::SetCameraPositonIndex);
 }

@@ -19,7 +19,8 @@ InputSystem& InputSystem::Instance() {
 }
 
 Vector2 InputSystem::GetScreen() const {
-  return {static_cast<float>(engine::Screen::width()), static_cast<float>(engine::Screen::height())};
+  return {static_cast<float>(engine::Screen::width()),
+          static_cast<float>(engine::Screen::height())};
 }
 
 void InputSystem::Update() {
@@ -73,7 +74,8 @@ void InputSystem::PollMouse(IInputDelegate& receiver) {
   }
   if (!(movement == Vector2(0, 0))) {
     Stationary = false;
-    receiver.OnMouseMove({MyKeyCode::Mouse0, InputEventType::MouseMove, mouse_pixel_pos_, movement});
+    receiver.OnMouseMove(
+        {MyKeyCode::Mouse0, InputEventType::MouseMove, mouse_pixel_pos_, movement});
   }
 }
 

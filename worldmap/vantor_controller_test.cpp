@@ -37,8 +37,8 @@ class VantorControllerTest : public testing::LuaTest {
     std::filesystem::create_directories(package.path() / "Resources");
     if (with_cube)
       std::filesystem::copy_file(
-        std::filesystem::path(VANTOR_SOURCE_DIR) / "demo/resources/Cube.prefab.json",
-        package.path() / "Resources/Cube.prefab.json");
+          std::filesystem::path(VANTOR_SOURCE_DIR) / "demo/resources/Cube.prefab.json",
+          package.path() / "Resources/Cube.prefab.json");
 
     unit = engine::GameObject::Create("Vantor");
     auto agent = unit->AddComponent<engine::NavMeshAgent>();
@@ -179,7 +179,8 @@ TEST_F(VantorControllerTest, AnUnreachableTargetChangesNothing) {
   const auto before = Pos();
   const float move_time = controller->moveTime;
   const auto queued = controller->paths.size();
-  engine::NavMesh::SetPathProvider([](Vector3, Vector3, int, engine::NavMeshPath&) { return false; });
+  engine::NavMesh::SetPathProvider(
+      [](Vector3, Vector3, int, engine::NavMeshPath&) { return false; });
   controller->ChangeTarget(50, 0, 50);
   EXPECT_EQ(log.Count(engine::LogType::Log, "目标不可达！！！"), 1);
   EXPECT_EQ(controller->state, VantorController::AnimState::Run);

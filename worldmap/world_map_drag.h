@@ -51,7 +51,8 @@ class WorldMapDrag : public engine::Behaviour,
   void OnDestroy() override;
 
  private:
-  bool LocalPoint(engine::Vector2 screen, const engine::Camera* camera, engine::Vector2& local) const;
+  bool LocalPoint(engine::Vector2 screen, const engine::Camera* camera,
+                  engine::Vector2& local) const;
 };
 
 }  // namespace Korvane

@@ -12,8 +12,7 @@ void AnimationCurve::set_keys(std::vector<Keyframe> keys) {
   std::stable_sort(keys.begin(), keys.end(),
                    [](const Keyframe& a, const Keyframe& b) { return a.time < b.time; });
   for (const auto& k : keys)
-    if (std::isfinite(k.time) && (keys_.empty() || keys_.back().time != k.time))
-      keys_.push_back(k);
+    if (std::isfinite(k.time) && (keys_.empty() || keys_.back().time != k.time)) keys_.push_back(k);
 }
 
 AnimationCurve AnimationCurve::Linear(float t0, float v0, float t1, float v1) {

@@ -33,8 +33,7 @@ class AnimationCurve {
   explicit AnimationCurve(std::vector<Keyframe> keys);
 
   static AnimationCurve Linear(float timeStart, float valueStart, float timeEnd, float valueEnd);
-  static AnimationCurve EaseInOut(float timeStart, float valueStart, float timeEnd,
-                                  float valueEnd);
+  static AnimationCurve EaseInOut(float timeStart, float valueStart, float timeEnd, float valueEnd);
   static AnimationCurve Constant(float timeStart, float timeEnd, float value);
 
   // 0 without keys.

@@ -15,9 +15,9 @@ TEST(AnimationCurveTest, EvaluatesBetweenKeysAndHoldsTheEndsOutside) {
     const AnimationCurve& curve;
     float time, value;
   };
-  for (const Case& c : {Case{linear, 1, 2}, Case{linear, 0.5f, 1}, Case{linear, -3, 0},
-                        Case{linear, 9, 4}, Case{ease, 0.5f, 5}, Case{ease, 0.25f, 1.5625f},
-                        Case{ease, 1, 10}}) {
+  for (const Case& c :
+       {Case{linear, 1, 2}, Case{linear, 0.5f, 1}, Case{linear, -3, 0}, Case{linear, 9, 4},
+        Case{ease, 0.5f, 5}, Case{ease, 0.25f, 1.5625f}, Case{ease, 1, 10}}) {
     EXPECT_NEAR(c.curve.Evaluate(c.time), c.value, 1e-4f) << c.time;
   }
   EXPECT_EQ(AnimationCurve().Evaluate(1), 0.0f);

@@ -42,8 +42,7 @@ bool NavMeshCarving::Crosses(Vector3 a, Vector3 b) {
     const Bounds f = Footprint(*o);
     if (f.Contains(from)) return true;
     float distance = 0.0f;
-    if (length > 1e-6f && f.IntersectRay(Ray(from, d), distance) && distance <= length)
-      return true;
+    if (length > 1e-6f && f.IntersectRay(Ray(from, d), distance) && distance <= length) return true;
   }
   return false;
 }
