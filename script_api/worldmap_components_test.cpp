@@ -16,6 +16,7 @@
 #include "engine/runtime/log.h"
 #include "engine/ui/canvas.h"
 #include "script_api/script_api.h"
+#include "script_host/game_app.h"
 #include "testing/lua_state.h"
 #include "testing/near.h"
 #include "testing/temp_dir.h"
@@ -130,6 +131,17 @@ TEST_F(WorldmapComponentsTest, ScriptsSetTheDragCallbackAndAskForPaths) {
   Run("drag.pointerDown = nil");
   drag->PointerDownAt({10, 10}, nullptr);
   EXPECT_EQ(Eval<int>("presses"), 1);
+}
+
+TEST_F(WorldmapComponentsTest, TheMapDragMeasuresItsPanelByTheUIRootsReferenceResolution) {
+  auto root = GameApp::UIRoot();
+  ASSERT_TRUE(root);
+  auto scaler = root->GetComponent<engine::CanvasScaler>();
+  if (!scaler) scaler = root->AddComponent<engine::CanvasScaler>();
+  scaler->referenceResolution = {1920, 1080};
+  auto drag = engine::GameObject::Create("Map")->AddComponent<WorldMapDrag>();
+  loop.RunFrame(0.1f);
+  testing::ExpectNear(drag->panelSize, {1920, 1080});
 }
 
 TEST_F(WorldmapComponentsTest, TheUnitsObstacleTakesTheSizeOfItsMeasuredModel) {
