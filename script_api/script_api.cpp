@@ -27,7 +27,10 @@
 #include "ui/ui_tab_util.h"
 #include "update/bind.h"
 #include "worldmap/bind.h"
+#include "script_api/lua_util_transform.h"
 #include "worldmap/camera_manager.h"
+#include "worldmap/vantor_controller.h"
+#include "worldmap/world_map_drag.h"
 
 namespace Korvane {
 
@@ -47,6 +50,8 @@ namespace Korvane {
 //   LuaHelper::UITabUtilDisposeAction UITabUtil::DisposeAll
 //   LuaHelper::LuaPointerButtonDisposeAction
 //                                     LuaPointerButton::DisposeAll
+//   WorldMapDrag::ReferenceResolution LuaHelper::Resolution
+//   VantorController::MeasureModel    LuaUtilTransform::GetModelSize
 //
 // Set elsewhere by their own owners: GameApp's UI root and frame-rate panel
 // (UiManager::Init), the template texts of handed-out templates
@@ -114,6 +119,12 @@ void ConnectScriptApi() {
   };
   LuaHelper::LuaPointerButtonDisposeAction = [](engine::GameObject& go) {
     if (auto button = go.GetComponent<LuaPointerButton>()) button->DisposeAll();
+  };
+  WorldMapDrag::ReferenceResolution = [] { return LuaHelper::Resolution(); };
+  VantorController::MeasureModel = [](engine::GameObject& model) {
+    LuaUtilTransform::OutFloat length, width, height;
+    LuaUtilTransform::GetModelSize(model, length, width, height);
+    return engine::Vector3(*length, *height, *width);
   };
 }
 

@@ -14,6 +14,7 @@ void BindEngine(Lua::Registry& r) {
   EngineBind::BindGraphics(r);
   EngineBind::BindParticles(r);
   EngineBind::BindUi(r);
+  EngineBind::BindCurves(r);
 }
 
 void BindScriptHost(Lua::Registry& r) {

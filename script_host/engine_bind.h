@@ -20,5 +20,7 @@ void BindGraphics(Lua::Registry& r);
 void BindParticles(Lua::Registry& r);
 // engine.RectTransform, canvases and the UI widgets with their events.
 void BindUi(Lua::Registry& r);
+// engine.AnimationCurve: curves of a value over time.
+void BindCurves(Lua::Registry& r);
 
 }  // namespace Korvane::EngineBind

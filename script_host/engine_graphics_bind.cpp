@@ -222,6 +222,7 @@ void BindGraphics(Lua::Registry& r) {
 
   r.Class<engine::NavMeshAgent, engine::Behaviour>();
   r.Class<engine::NavMeshPath>("engine.AI.NavMeshPath")
+      .Constructor<>()
       .Property("corners", &engine::NavMeshPath::corners)
       .Property("status",
                 [](const engine::NavMeshPath& p) { return static_cast<int>(p.status()); });

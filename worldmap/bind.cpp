@@ -10,6 +10,12 @@ void BindWorldmap(Lua::Registry& r) {
   BindQuadTreeManager(r);
   BindNode(r);
   BindAStar(r);
+  BindCameraMove(r);
+  BindWorldMapDrag(r);
+  BindCatwalk(r);
+  BindVantorController(r);
+  BindInputSystem(r);
+  BindSceneMarkers(r);
 }
 
 }  // namespace Korvane

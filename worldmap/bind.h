@@ -21,6 +21,21 @@ void BindQuadTreeManager(Lua::Registry& r);
 void BindNode(Lua::Registry& r);
 void BindAStar(Lua::Registry& r);
 
+// Korvane.CameraMove, .CameraMoveArea, .CityCameraConfiger: camera
+// controllers' settings.
+void BindCameraMove(Lua::Registry& r);
+// Korvane.WorldMapDrag: the map image drag's rectangles and press callback.
+void BindWorldMapDrag(Lua::Registry& r);
+// Korvane.Catwalk: the model showcase.
+void BindCatwalk(Lua::Registry& r);
+// Korvane.VantorController and Korvane.NavMeshHelp: unit movement.
+void BindVantorController(Lua::Registry& r);
+// Korvane.IInputSystem and Korvane.InputSystem: the input poller.
+void BindInputSystem(Lua::Registry& r);
+// Korvane.NpcInfo, .BuildInfo, .AdventureStage, .UnionFlagObject, .WarCurve
+// (engine.AnimationCurve is the engine's).
+void BindSceneMarkers(Lua::Registry& r);
+
 // Everything above, in order.
 void BindWorldmap(Lua::Registry& r);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/detail/graphics_state.h"
+#include "engine/physics/nav_carving.h"
 #include "engine/runtime/log.h"
 #include "engine/runtime/time.h"
 
@@ -49,6 +50,8 @@ bool NavMesh::CalculatePath(Vector3 from, Vector3 to, int areaMask, NavMeshPath&
   path.ClearCorners();
   if (!Finite(from) || !Finite(to)) return false;
   if (!state.path) {
+    // The straight line cannot go round what carving obstacles take out.
+    if (NavMeshCarving::Crosses(from, to)) return false;
     path.SetCorners({from, to}, NavMeshPathStatus::PathComplete);
     return true;
   }

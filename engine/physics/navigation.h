@@ -12,7 +12,8 @@
 //   agent->SetDestination({10, 0, 0});   // the loop then moves the unit
 //
 // Without a provider every point is on the navigation mesh and a path is the
-// straight line between its two ends. A provider answers false (or leaves the
+// straight line between its two ends, or no path when that line crosses what
+// a carving obstacle takes out (nav_carving.h). A provider answers false (or leaves the
 // path invalid) for a target it cannot reach; a partial path ends where it can.
 
 #include <functional>

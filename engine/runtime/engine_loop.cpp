@@ -4,6 +4,7 @@
 
 #include "engine/detail/world.h"
 #include "engine/graphics/camera.h"
+#include "engine/physics/trigger_contacts.h"
 #include "engine/runtime/application.h"
 #include "engine/runtime/dispatcher.h"
 #include "engine/runtime/log.h"
@@ -101,6 +102,7 @@ void EngineLoop::RunFrameBody(float dt) {
   world.RunSceneOperations();
   world.RunStartPass();
   world.RunFixedUpdates();
+  TriggerContacts::Update();
   world.RunUpdatePass();
   world.RunInvokes();
   detail::RunRoutinePass();

@@ -11,7 +11,8 @@
 //   2. the main-thread dispatcher is drained;
 //   3. asynchronous scene operations started earlier complete;
 //   4. Start for every behaviour that has not started yet;
-//   5. FixedUpdate once per fixed step of game time elapsed;
+//   5. FixedUpdate once per fixed step of game time elapsed, then trigger
+//      contacts are compared with the last frame (TriggerContacts::Update);
 //   6. Update; then due delayed calls (Invoke);
 //   7. routines waiting for a frame, seconds, frames or a condition;
 //   8. LateUpdate, then every enabled camera renders (RenderAllCameras);
