@@ -1,5 +1,6 @@
 #include "adventure_data/hexmap/hexlib.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -210,7 +211,11 @@ std::vector<Point> Layout::PolygonCorners(const Hex& h) const {
   return corners;
 }
 
-bool Layout::CanMoveTo(const Hex& start, const Hex& end, const HexSet& hexes) {
+namespace {
+
+// The flood over a hash set of visited cells, for road sets spread too thinly
+// for a grid.
+bool FloodWithSet(const Hex& start, const Hex& end, const HexSet& hexes) {
   std::vector<Hex> frontier{start};
   HexSet visited;
   visited.reserve(hexes.size() + 1);
@@ -228,6 +233,59 @@ bool Layout::CanMoveTo(const Hex& start, const Hex& end, const HexSet& hexes) {
       }
     }
     frontier.swap(next);
+  }
+  return false;
+}
+
+}  // namespace
+
+bool Layout::CanMoveTo(const Hex& start, const Hex& end, const HexSet& hexes) {
+  // The end is only ever found as a new neighbour of a visited cell, so it
+  // must be a road cell other than the start.
+  if (start == end || !hexes.contains(end)) return false;
+
+  // A dense road set is flooded on a grid over its bounding box: the same
+  // answer without a hash lookup per step.
+  std::int64_t minQ = end.q, maxQ = end.q, minR = end.r, maxR = end.r;
+  for (const Hex& h : hexes) {
+    minQ = std::min<std::int64_t>(minQ, h.q);
+    maxQ = std::max<std::int64_t>(maxQ, h.q);
+    minR = std::min<std::int64_t>(minR, h.r);
+    maxR = std::max<std::int64_t>(maxR, h.r);
+  }
+  const std::int64_t width = maxQ - minQ + 1;
+  const std::int64_t height = maxR - minR + 1;
+  const auto cells = static_cast<std::int64_t>(hexes.size());
+  if (width > (std::int64_t{1} << 31) / height || width * height > 16 * cells + 64)
+    return FloodWithSet(start, end, hexes);
+
+  constexpr std::uint8_t kRoad = 1;
+  constexpr std::uint8_t kSeen = 2;
+  std::vector<std::uint8_t> grid(static_cast<std::size_t>(width * height), 0);
+  auto index = [&](std::int64_t q, std::int64_t r) {
+    return static_cast<std::size_t>((q - minQ) * height + (r - minR));
+  };
+  for (const Hex& h : hexes) grid[index(h.q, h.r)] = kRoad;
+  const std::size_t target = index(end.q, end.r);
+  std::vector<std::size_t> queue;
+  auto visit = [&](std::int64_t q, std::int64_t r) {
+    if (q < minQ || q > maxQ || r < minR || r > maxR) return false;
+    std::size_t i = index(q, r);
+    if (grid[i] != kRoad) return false;
+    if (i == target) return true;
+    grid[i] = kSeen;
+    queue.push_back(i);
+    return false;
+  };
+  if (start.q >= minQ && start.q <= maxQ && start.r >= minR && start.r <= maxR)
+    grid[index(start.q, start.r)] = kSeen;
+  for (const Hex& d : Hex::directions())
+    if (visit(std::int64_t{start.q} + d.q, std::int64_t{start.r} + d.r)) return true;
+  for (std::size_t head = 0; head < queue.size(); ++head) {
+    auto q = static_cast<std::int64_t>(queue[head]) / height + minQ;
+    auto r = static_cast<std::int64_t>(queue[head]) % height + minR;
+    for (const Hex& d : Hex::directions())
+      if (visit(q + d.q, r + d.r)) return true;
   }
   return false;
 }

@@ -129,6 +129,20 @@ TEST(LayoutTest, CanMoveToNeedsAPathOfCellsEndingInTheSet) {
   EXPECT_FALSE(Layout::CanMoveTo(origin, Hex(1, -1, 0), {}));
   EXPECT_TRUE(Layout::CanMoveTo(origin, Hex(1, -1, 0), {Hex(1, -1, 0)}))
       << "the start need not be a road cell";
+
+  // A thin road set far from the start, and a long line of cells.
+  Hex far(1000, -1000, 0);
+  EXPECT_FALSE(Layout::CanMoveTo(origin, far, {Hex(1, -1, 0), far}));
+  EXPECT_TRUE(Layout::CanMoveTo(Hex(999, -1000, 1), far, {Hex(-5000, 0, 5000), far}));
+  HexSet line;
+  for (int q = 1; q <= 500; ++q) line.insert(Hex(q, -q, 0));
+  line.insert(Hex(0, 300, -300));
+  EXPECT_TRUE(Layout::CanMoveTo(origin, Hex(500, -500, 0), line));
+  EXPECT_FALSE(Layout::CanMoveTo(origin, Hex(0, 300, -300), line));
+  line.erase(Hex(250, -250, 0));
+  EXPECT_FALSE(Layout::CanMoveTo(origin, Hex(500, -500, 0), line));
+  EXPECT_TRUE(Layout::CanMoveTo(Hex(500, -499, -1), Hex(251, -251, 0), line))
+      << "a start beside the road set";
 }
 
 }  // namespace
