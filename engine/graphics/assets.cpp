@@ -292,7 +292,8 @@ Texture2D::Texture2D(std::string name, int width, int height)
   if (width < 1 || height < 1 || width > kMaxRuntimeSide || height > kMaxRuntimeSide)
     throw std::invalid_argument("texture size " + std::to_string(width) + " x " +
                                 std::to_string(height) + " is refused");
-  pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), Color(0, 0, 0, 0));
+  pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
+                 Color(0, 0, 0, 0));
 }
 
 Color Texture2D::GetPixel(int x, int y) const {
