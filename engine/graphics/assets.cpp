@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <stdexcept>
 
 #include "engine/bundle/asset_bundle.h"
 #include "engine/object/game_object.h"
@@ -285,6 +286,33 @@ std::string Material::GetTexturePath(std::string_view name) const {
 
 Texture2D::Texture2D(std::string name, int width, int height, std::string png)
     : Object(std::move(name)), width_(width), height_(height), png_(std::move(png)) {}
+
+Texture2D::Texture2D(std::string name, int width, int height)
+    : Object(std::move(name)), width_(width), height_(height) {
+  if (width < 1 || height < 1 || width > kMaxRuntimeSide || height > kMaxRuntimeSide)
+    throw std::invalid_argument("texture size " + std::to_string(width) + " x " +
+                                std::to_string(height) + " is refused");
+  pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
+                 Color(0, 0, 0, 0));
+}
+
+Color Texture2D::GetPixel(int x, int y) const {
+  if (pixels_.empty() || x < 0 || y < 0 || x >= width_ || y >= height_) return Color(0, 0, 0, 0);
+  return pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
+                 static_cast<std::size_t>(x)];
+}
+
+void Texture2D::SetPixel(int x, int y, Color c) {
+  if (pixels_.empty() || x < 0 || y < 0 || x >= width_ || y >= height_) return;
+  pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
+          static_cast<std::size_t>(x)] = c;
+}
+
+bool Texture2D::SetPixels(const std::vector<Color>& pixels) {
+  if (pixels_.empty() || pixels.size() != pixels_.size()) return false;
+  pixels_ = pixels;
+  return true;
+}
 
 Sprite::Sprite(std::string name) : Object(std::move(name)) {}
 

@@ -86,19 +86,49 @@ class Material final : public Object {
   std::map<std::string, Value, std::less<>> properties_;
 };
 
+enum class FilterMode : int { Point = 0, Bilinear = 1, Trilinear = 2 };
+
+// A stored texture (its PNG) or one made at run time: pixels set by code and
+// uploaded with Apply.
+//
+//   auto tex = engine::Object::Create<engine::Texture2D>("Overlay", 8, 8);
+//   tex->filterMode = engine::FilterMode::Point;
+//   tex->SetPixels(std::vector<engine::Color>(64, engine::Color(0, 1, 0, 0)));
+//   tex->Apply();
 class Texture2D final : public Object {
   ENGINE_TYPE(Texture2D, "engine.Texture2D")
 
+  static constexpr int kMaxRuntimeSide = 16384;
+
   Texture2D(std::string name, int width, int height, std::string png);
+  // A run-time texture of transparent black pixels. Sides outside
+  // [1, kMaxRuntimeSide] throw std::invalid_argument.
+  Texture2D(std::string name, int width, int height);
   int width() const { return width_; }
   int height() const { return height_; }
-  // The encoded PNG, as stored.
+  // The encoded PNG, as stored; empty for a run-time texture.
   const std::string& encoded() const { return png_; }
+
+  FilterMode filterMode = FilterMode::Bilinear;
+
+  // Run-time pixels, row by row from the bottom row; a stored texture has
+  // none (GetPixel answers transparent black, the setters do nothing).
+  bool isRuntime() const { return !pixels_.empty(); }
+  Color GetPixel(int x, int y) const;
+  void SetPixel(int x, int y, Color c);
+  const std::vector<Color>& GetPixels() const { return pixels_; }
+  // False (nothing changed) when the count is not width × height.
+  bool SetPixels(const std::vector<Color>& pixels);
+  // Uploads the pixels; counts how often that happened.
+  void Apply() { ++uploads_; }
+  int uploadCount() const { return uploads_; }
 
  private:
   int width_;
   int height_;
   std::string png_;
+  std::vector<Color> pixels_;
+  int uploads_ = 0;
 };
 
 class Sprite final : public Object {

@@ -33,7 +33,6 @@
 namespace engine {
 
 enum class RenderTextureReadWrite : int { Default = 0, Linear = 1, sRGB = 2 };
-enum class FilterMode : int { Point = 0, Bilinear = 1, Trilinear = 2 };
 enum class TextureWrapMode : int { Repeat = 0, Clamp = 1, Mirror = 2, MirrorOnce = 3 };
 enum class TextureDimension : int {
   Unknown = -1,

@@ -116,6 +116,11 @@ Vector2 Input::mouseScrollDelta() {
   return s.scroll_frame == InputFrame() ? s.scroll : Vector2::zero;
 }
 
+float Input::GetAxis(std::string_view axisName) {
+  if (axisName == "Mouse ScrollWheel") return mouseScrollDelta().y;
+  throw std::invalid_argument("Input Axis " + std::string(axisName) + " is not setup.");
+}
+
 bool Input::GetMouseButton(int button) { return Held(MouseKey(button)); }
 bool Input::GetMouseButtonDown(int button) { return WentDown(MouseKey(button)); }
 bool Input::GetMouseButtonUp(int button) { return WentUp(MouseKey(button)); }

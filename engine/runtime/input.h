@@ -16,6 +16,7 @@
 // clock, so the loop needs no extra call; all input is reset with the
 // engine world (when the frame loop is destroyed). Main thread only.
 
+#include <string_view>
 #include <vector>
 
 #include "engine/math/math.h"
@@ -155,6 +156,9 @@ class Input {
   static Vector3 mousePosition();
   static bool mousePresent() { return true; }
   static Vector2 mouseScrollDelta();
+  // A virtual axis by name: "Mouse ScrollWheel" is the scroll's vertical
+  // part in this frame. Other names throw std::invalid_argument.
+  static float GetAxis(std::string_view axisName);
   // Buttons 0 (left), 1 (right) and 2 (middle) up to 6; other numbers throw
   // std::out_of_range.
   static bool GetMouseButton(int button);

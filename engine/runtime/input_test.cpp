@@ -79,10 +79,13 @@ TEST_F(InputTest, MouseButtonsAreKeysToo) {
   Input::SimulateMouseScroll({0, 1});
   Input::SimulateMouseScroll({0, 2});
   EXPECT_FLOAT_EQ(Input::mouseScrollDelta().y, 3);
+  EXPECT_FLOAT_EQ(Input::GetAxis("Mouse ScrollWheel"), 3);
+  EXPECT_THROW(Input::GetAxis("Mouse Wheel"), std::invalid_argument);
   loop.RunFrame(0.02f);
   EXPECT_FALSE(Input::GetMouseButtonDown(1));
   EXPECT_TRUE(Input::GetMouseButton(1));
   EXPECT_FLOAT_EQ(Input::mouseScrollDelta().y, 0);
+  EXPECT_FLOAT_EQ(Input::GetAxis("Mouse ScrollWheel"), 0);
 
   EXPECT_THROW(Input::GetMouseButton(7), std::out_of_range);
   EXPECT_THROW(Input::SimulateMouseButtonDown(-1), std::out_of_range);
