@@ -14,6 +14,7 @@
 #include "platform/bind.h"
 #include "platform/platform_activity.h"
 #include "platform/voice_record_audio.h"
+#include "render/bind.h"
 #include "script_api/bind.h"
 #include "script_api/lua_helper.h"
 #include "script_api/lua_util_sort.h"
@@ -59,7 +60,7 @@ namespace Korvane {
 
 std::vector<Lua::BindFunction> AllBinders() {
   return {&BindEngine,     &BindCore, &BindUpdate,   &BindAssets,   &BindNet,      &BindPlatform,
-          &BindScriptHost, &BindUi,   &BindWorldmap, &BindScriptApi};
+          &BindScriptHost, &BindUi,   &BindWorldmap, &BindRender, &BindScriptApi};
 }
 
 void ConnectScriptApi() {
