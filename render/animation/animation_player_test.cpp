@@ -328,6 +328,26 @@ TEST_F(AnimationPlayerSetupTest, WithoutARendererEveryMemberLogsAndNothingBreaks
   Step(2);
 }
 
+TEST_F(AnimationPlayerSetupTest, TheEngineAnimatorKindFindsBonesByNameAndKeepsTheClockIdle) {
+  MakeModel("other");  // opens the bundle with the model's assets
+  auto json = ModelTemplate("native", DefaultAliases(), DefaultClips());
+  json["components"][0]["fields"]["AnimationType"] = 2;
+  auto go = engine::BuildTemplateObject(json, "native.prefab.json");
+  go->transform().set_position({0, 0, 10});
+  auto player = go->GetComponent<AnimationPlayer>();
+  ASSERT_TRUE(player->isNativeSkinned());
+  auto bone = player->transform().Find("Model/Bip/Hand");
+  EXPECT_EQ(player->transform().Find("Model/hand"), nullptr)
+      << "the bone itself is the attach point";
+  bone->set_localPosition({1, 2, 3});
+  Step(4);
+  EXPECT_THAT(Renderer(player).frames, ElementsAre(0));
+  engine::Vector3 pos;
+  engine::Quaternion rot;
+  player->GetAttachPosition("hand", pos, rot);
+  EXPECT_EQ(pos, engine::Vector3(1, 2, 13));
+}
+
 TEST_F(AnimationPlayerSetupTest, AnEmptyIdentityHasNoAliases) {
   auto player = MakeModel("", DefaultAliases());
   EXPECT_EQ(log.Count(engine::LogType::Error, "标识符为空"), 1);
