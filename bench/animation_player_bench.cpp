@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "counting_new.h"
+
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -21,25 +23,6 @@
 #include "engine/runtime/engine_loop.h"
 #include "engine/runtime/time.h"
 #include "render/animation/animation_player.h"
-
-namespace {
-
-std::atomic<long> gAllocations{0};
-
-}  // namespace
-
-// GCC cannot tell that these replace the global pair and warns that malloc's
-// memory is freed by a delete.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -137,11 +120,11 @@ void BM_AnimationPlayers(benchmark::State& state) {
   bench::Stopwatch watch(bench::Time::ThreadCpu);
   long allocations = 0;
   for (auto _ : state) {
-    const long before = gAllocations.load();
+    const long before = bench::Allocations();
     watch.Start();
     for (AnimationPlayer* p : raw) p->Tick(kStep);
     watch.Stop();
-    allocations += gAllocations.load() - before;
+    allocations += bench::Allocations() - before;
   }
   state.counters["allocs_per_step"] =
       static_cast<double>(allocations) / static_cast<double>(state.iterations());

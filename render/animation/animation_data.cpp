@@ -149,35 +149,32 @@ void AnimationBoundsManifest::Init() {
     AnimationBoundsMetadataDict->emplace(record.AnimationName, record);
 }
 
+namespace {
+
+// A data asset decoded by `read` into a new T; a half-read asset is not
+// handed out.
+template <class T>
+void RegisterDataAsset(void (*read)(const json&, T&)) {
+  engine::DataAssetTypes::Register(
+      std::string(T::StaticTypeName()),
+      [read](std::string name, const json& data, std::string*) -> engine::Handle<engine::Object> {
+        auto asset = engine::Object::Create<T>();
+        asset->set_name(std::move(name));
+        try {
+          read(data, *asset);
+        } catch (...) {
+          engine::Object::DestroyImmediate(asset);
+          throw;
+        }
+        return asset;
+      });
+}
+
+}  // namespace
+
 void RegisterAnimationAssets() {
-  engine::DataAssetTypes::Register(
-      std::string(AttachManifest::StaticTypeName()),
-      [](std::string name, const json& data, std::string*) -> engine::Handle<engine::Object> {
-        auto manifest = engine::Object::Create<AttachManifest>();
-        manifest->set_name(std::move(name));
-        try {
-          ReadAttachManifest(data, *manifest);
-        } catch (...) {
-          // A half-read asset is not handed out.
-          engine::Object::DestroyImmediate(manifest);
-          throw;
-        }
-        return manifest;
-      });
-  engine::DataAssetTypes::Register(
-      std::string(AnimationBoundsManifest::StaticTypeName()),
-      [](std::string name, const json& data, std::string*) -> engine::Handle<engine::Object> {
-        auto manifest = engine::Object::Create<AnimationBoundsManifest>();
-        manifest->set_name(std::move(name));
-        try {
-          ReadAnimationBoundsManifest(data, *manifest);
-        } catch (...) {
-          // A half-read asset is not handed out.
-          engine::Object::DestroyImmediate(manifest);
-          throw;
-        }
-        return manifest;
-      });
+  RegisterDataAsset<AttachManifest>(&ReadAttachManifest);
+  RegisterDataAsset<AnimationBoundsManifest>(&ReadAnimationBoundsManifest);
 }
 
 }  // namespace Korvane::Animation::Runtime
