@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "counting_new.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -15,25 +17,6 @@
 #include <vector>
 
 #include "worldmap/quad_tree.h"
-
-namespace {
-
-std::atomic<long> gAllocations{0};
-
-}  // namespace
-
-// GCC cannot tell that these replace the global pair and warns that malloc's
-// memory is freed by a delete.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -85,7 +68,7 @@ void BM_QuadTreeSearchArea(benchmark::State& state) {
   for (size_t i = 0; i < boxes.size(); ++i) tree.Insert(static_cast<int>(i), boxes[i]);
   std::vector<int> found;
   found.reserve(4096);
-  const long allocationsBefore = gAllocations.load();
+  const long allocationsBefore = bench::Allocations();
   const auto began = std::chrono::steady_clock::now();
   for (auto _ : state) {
     tree.SearchArea(kWindow, found);
@@ -94,7 +77,7 @@ void BM_QuadTreeSearchArea(benchmark::State& state) {
   const double nanos =
       NanosPerIteration(std::chrono::steady_clock::now() - began, state.iterations());
   state.counters["allocs_per_search"] =
-      static_cast<double>(gAllocations.load() - allocationsBefore) /
+      static_cast<double>(bench::Allocations() - allocationsBefore) /
       static_cast<double>(state.iterations());
   state.counters["found"] = static_cast<double>(found.size());
   if (auto scan = ScanTimes().find(state.range(0)); scan != ScanTimes().end() && nanos > 0) {

@@ -11,6 +11,9 @@ void BindRender(Lua::Registry& r) {
   BindEffectLifetime(r);
   BindFxSetVelocity(r);
   BindParticleScaler(r);
+  // Animation.
+  BindAnimationData(r);
+  BindAnimationPlayer(r);
 }
 
 }  // namespace Korvane

@@ -17,6 +17,13 @@ void BindFxSetVelocity(Lua::Registry& r);
 // Korvane.ParticleScaler, below engine.Behaviour.
 void BindParticleScaler(Lua::Registry& r);
 
+// Animation (render/animation/).
+// Korvane.Animation.Runtime.EAnimationType, .Alias and .AnimationRendererBase
+// (below engine.Behaviour, the base that the renderer kinds are bound under).
+void BindAnimationData(Lua::Registry& r);
+// Korvane.Animation.Runtime.AnimationPlayer, below engine.Behaviour.
+void BindAnimationPlayer(Lua::Registry& r);
+
 // Everything above, in order.
 void BindRender(Lua::Registry& r);
 

@@ -239,6 +239,11 @@ TEST_F(LuaUtilTransformTest, RemoveChildenDestroysTheDirectChildrenAtTheEndOfThe
   EXPECT_TRUE(root);
 }
 
+// A renderer that knows no clips: enough for a player to initialise.
+class BareAnimationRenderer final : public Animation::Runtime::AnimationRendererBase {
+  ENGINE_TYPE(BareAnimationRenderer, "Test.BareAnimationRenderer")
+};
+
 class LuaUtilModelSizeTest : public LuaUtilTransformTest {
  protected:
   template <class R>
@@ -278,12 +283,19 @@ TEST_F(LuaUtilModelSizeTest, AnAnimationPlayerGivesTheBoundsOfItsCurrentClip) {
   using namespace Animation::Runtime;
   auto unit = Make("unit");
   Part<engine::MeshRenderer>(unit, "prop", {9, 9, 9});
+  // The player takes its fields before it wakes, as a model template gives them.
+  unit->SetActive(false);
   auto player = unit->AddComponent<AnimationPlayer>();
   auto manifest = engine::Object::Create<AnimationBoundsManifest>();
   manifest->AnimationBoundsMetadatas =
       std::vector<AnimationBoundsMetadata>{{"idle", engine::Bounds({0, 1, 0}, {2, 4, 6})},
                                            {"idle", engine::Bounds({0, 0, 0}, {7, 7, 7})}};
+  player->Identity = "unit";
   player->AnimationBoundsManifest = manifest;
+  auto model = Make("model");
+  model->transform().SetParent(&unit->transform(), false);
+  player->AnimationRenderer = model->AddComponent<BareAnimationRenderer>();
+  unit->SetActive(true);
   auto clip = std::make_shared<AnimationMetadataBase>();
   clip->AnimationName = "idle";
   player->mCurrentAnimationMetadata = clip;

@@ -11,6 +11,7 @@ namespace Korvane {
 void BindEngine(Lua::Registry& r) {
   EngineBind::BindObjects(r);
   EngineBind::BindRuntime(r);
+  EngineBind::BindMath(r);
   EngineBind::BindGraphics(r);
   EngineBind::BindParticles(r);
   EngineBind::BindUi(r);

@@ -13,6 +13,8 @@ void BindObjects(Lua::Registry& r);
 // engine.Time, engine.Application, engine.PlayerPrefs, engine.Screen and the
 // routine and loading handles.
 void BindRuntime(Lua::Registry& r);
+// engine.Bounds and engine.Matrix4x4, values copied in and out.
+void BindMath(Lua::Registry& r);
 // engine.Camera, the graphics assets (materials, shaders, textures, sprites,
 // meshes, render textures), navigation and animation components.
 void BindGraphics(Lua::Registry& r);

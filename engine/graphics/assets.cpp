@@ -1,4 +1,5 @@
 #include "engine/graphics/assets.h"
+#include "engine/graphics/data_assets.h"
 
 #include <algorithm>
 #include <cctype>
@@ -359,6 +360,14 @@ Handle<Object> DecodeAsset(AssetKind kind, std::string_view asset_name, std::str
       if (doc.is_discarded()) {
         Fail(error, "not valid JSON");
         return {};
+      }
+      if (const DataAssetTypes::Decoder* typed = DataAssetTypes::Find(doc)) {
+        try {
+          return (*typed)(std::move(name), doc, error);
+        } catch (const std::exception& e) {
+          Fail(error, e.what());
+          return {};
+        }
       }
       return Object::Create<JsonAsset>(std::move(name), std::move(bytes), std::move(doc));
     }

@@ -41,6 +41,7 @@ GlobalsState& Globals() { return detail::PerWorldState<GlobalsState>(); }
 struct MaterialExtra {
   std::map<std::string, Handle<Object>, std::less<>> textures;
   std::map<std::string, std::string, std::less<>> tags;
+  std::map<int, Matrix4x4> matrices;
   bool instancing = false;
 };
 
@@ -385,6 +386,16 @@ Handle<Object> GetMaterialTexture(const Material& m, std::string_view name) {
   auto it = extra->textures.find(name);
   if (it == extra->textures.end() || !it->second) return nullptr;
   return it->second;
+}
+
+void SetMaterialMatrix(Material& m, int id, const Matrix4x4& value) {
+  ExtraOf(m).matrices[id] = value;
+}
+Matrix4x4 GetMaterialMatrix(const Material& m, int id, const Matrix4x4& fallback) {
+  const MaterialExtra* extra = FindExtra(m);
+  if (extra == nullptr) return fallback;
+  auto it = extra->matrices.find(id);
+  return it == extra->matrices.end() ? fallback : it->second;
 }
 
 void SetMaterialTextureScale(Material& m, std::string_view name, Vector2 scale) {

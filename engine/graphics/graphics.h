@@ -260,6 +260,12 @@ void SetMaterialTexture(Material& m, int id, const Handle<Object>& texture);
 // it has been destroyed.
 Handle<Object> GetMaterialTexture(const Material& m, std::string_view name);
 
+// A 4x4 matrix on a material property, by property id; the fallback when
+// unset.
+void SetMaterialMatrix(Material& m, int id, const Matrix4x4& value);
+Matrix4x4 GetMaterialMatrix(const Material& m, int id,
+                            const Matrix4x4& fallback = Matrix4x4::identity);
+
 // Texture scale and offset, stored as the vector property name + "_ST"
 // (x, y scale; z, w offset), scale (1, 1) and offset (0, 0) when unset.
 void SetMaterialTextureScale(Material& m, std::string_view name, Vector2 scale);

@@ -1,24 +1,380 @@
 #include "render/animation/animation_player.h"
 
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <stdexcept>
+
 #include "core/logman.h"
+#include "core/runtime_util.h"
+#include "engine/bundle/asset_bundle.h"
+#include "engine/graphics/graphics.h"
+#include "engine/object/template.h"
+#include "engine/object/transform.h"
+#include "engine/runtime/time.h"
 
 namespace Korvane::Animation::Runtime {
 
-AnimationBoundsManifest::AnimationBoundsManifest() = default;
-AnimationBoundsManifest::~AnimationBoundsManifest() = default;
+std::map<std::string, std::shared_ptr<AnimationPlayer::AliasMapType>, std::less<>>
+    AnimationPlayer::AnimationAliasMap;
 
-void AnimationBoundsManifest::Init() {
-  if (!AnimationBoundsMetadatas || AnimationBoundsMetadataDict) return;
-  AnimationBoundsMetadataDict = std::make_unique<std::map<std::string, AnimationBoundsMetadata, std::less<>>>();
-  for (const auto& record : *AnimationBoundsMetadatas) AnimationBoundsMetadataDict->emplace(record.AnimationName, record);
+// ---- AttachNode ----
+
+AttachNode::AttachNode(Alias alias, engine::Handle<engine::GameObject> node)
+    : AttachAlias(std::move(alias)), Node(std::move(node)) {
+  Appendants.reserve(10);
 }
 
-AnimationPlayer::AnimationPlayer() = default;
+void AttachNode::Sync(int frame) {
+  engine::GameObject* node = Node.Get();
+  if (node == nullptr) return;
+  engine::Transform& t = node->transform();
+  if (CurrentAttachMetadata == nullptr) {
+    t.set_localPosition(engine::Vector3::zero);
+    t.set_localRotation(engine::Quaternion::identity);
+    return;
+  }
+  // Tracks are made with one entry per frame; a shorter one holds its last.
+  const auto at = [frame](const auto& list) {
+    return list[std::min(static_cast<size_t>(std::max(frame, 0)), list.size() - 1)];
+  };
+  if (const auto& p = CurrentAttachMetadata->Positions; p && !p->empty())
+    t.set_localPosition(at(*p));
+  if (const auto& r = CurrentAttachMetadata->Rotations; r && !r->empty())
+    t.set_localRotation(at(*r));
+}
+
+void AttachNode::Attach(const engine::Handle<engine::GameObject>& object) {
+  Appendants.push_back(object);
+  object->transform().set_parent(&Node->transform());
+}
+
+void AttachNode::Detach(const engine::Handle<engine::GameObject>& object) {
+  std::erase(Appendants, object);
+  object->transform().set_parent(nullptr);
+}
+
+// ---- the player ----
+
+AnimationPlayer::AnimationPlayer() { mAttach.reserve(10); }
 AnimationPlayer::~AnimationPlayer() = default;
 
+void AnimationPlayer::Awake() {
+  if (renderer_path) {
+    const std::string path = std::move(*renderer_path);
+    renderer_path.reset();
+    engine::Transform* at = path.empty() || path == "." ? &transform() : transform().Find(path);
+    if (at != nullptr)
+      if (auto go = at->gameObject()) AnimationRenderer = go->GetComponent<AnimationRendererBase>();
+  }
+  Init();
+}
+
+void AnimationPlayer::Init() {
+  const std::string& owner = OwnerName();
+  if (Identity.empty()) {
+    Logman::LogErrorFormat("{0} 标识符为空, 如果是输出GPU动画操作，无视此错误!", {owner});
+    return;
+  }
+  auto& entry = AnimationAliasMap[Identity];
+  if (!entry) {
+    entry = std::make_shared<AliasMapType>();
+    for (const auto& a : AnimationAlias) entry->emplace(a.AliasName, a.Name);
+  }
+  AliasMap = entry;
+
+  AnimationRendererBase* renderer = AnimationRenderer.Get();
+  if (renderer == nullptr) {
+    Logman::LogErrorFormat("{0} 渲染器为空!", {owner});
+    return;
+  }
+  renderer->Init(Identity, gameObject().InstanceId());
+
+  if (Runtime::AttachManifest* attach = AttachManifest.Get()) {
+    attach->Init();
+    if (attach->AttachMetadataDict) {
+      engine::Transform& under = renderer->transform();
+      for (const auto& [aliasName, point] : *attach->AttachMetadataDict) {
+        const Alias& alias = point->AttachAlias;
+        const std::string& search = isNativeSkinned() ? alias.Name : alias.AliasName;
+        engine::Transform* found = search.empty() ? nullptr : under.Find(search);
+        engine::Handle<engine::GameObject> node;
+        if (found != nullptr) {
+          node = found->gameObject();
+        } else {
+          node = engine::GameObject::Create(alias.AliasName);
+          node->transform().SetParent(&under, false);
+          node->transform().set_localPosition(engine::Vector3::zero);
+          node->transform().set_localScale(engine::Vector3::one);
+          node->transform().set_localRotation(engine::Quaternion::identity);
+        }
+        mAttach.insert_or_assign(aliasName, AttachNode(alias, node));
+      }
+    }
+  }
+
+  if (Runtime::AnimationBoundsManifest* bounds = AnimationBoundsManifest.Get())
+    bounds->Init();
+  else
+    Logman::LogErrorFormat("{0} AnimationBoundsManifest 为空!", {owner});
+
+  if (!AnimationAlias.empty()) Play(AnimationAlias.front().AliasName, true, false);
+}
+
+void AnimationPlayer::OnDestroy() {
+  ReplaceCallback(nullptr, std::nullopt);
+  if (AnimationRendererBase* renderer = AnimationRenderer.Get()) renderer->Release();
+}
+
+bool AnimationPlayer::RendererCheck() const {
+  if (AnimationRenderer) return true;
+  Logman::LogErrorFormat("{0} 渲染器为空！", {OwnerName()});
+  return false;
+}
+
+std::string AnimationPlayer::ClipName(const std::string& alias) const {
+  if (AliasMap) {
+    if (auto it = AliasMap->find(alias); it != AliasMap->end()) return it->second;
+  }
+  Logman::LogErrorFormat("{0} alias {1} 未找到！", {OwnerName(), alias});
+  return {};
+}
+
+void AnimationPlayer::ReplaceCallback(std::shared_ptr<AnimationCallback> next,
+                                      std::optional<std::vector<int>> args) {
+  auto old = std::exchange(mCallback, std::move(next));
+  mCallbackParams = std::move(args);
+  // A callback whose call is still running lets go once the call returns.
+  if (old && old != mFiring) old->Dispose();
+}
+
+void AnimationPlayer::PlayAnimation(const std::string& alias, bool loop, bool reverse,
+                                    int startFrame, std::optional<std::vector<int>> args,
+                                    std::shared_ptr<AnimationCallback> callback, float timer) {
+  if (!RendererCheck()) return;
+  const std::string clip = ClipName(alias);
+  if (clip.empty()) return;
+  mCurrentAnimationMetadata = AnimationRenderer->PlayAnimation(clip);
+  if (!mCurrentAnimationMetadata) return;
+  const AnimationMetadataBase& meta = *mCurrentAnimationMetadata;
+  // A clip the clock cannot run is refused like one the renderer does not know.
+  if (meta.TotalFrame < 1 || !std::isfinite(meta.FrameStep) || meta.FrameStep <= 0.0f) {
+    Logman::LogErrorFormat("{0} 动画 {1} 帧数据无效! TotalFrame {2}, FrameStep {3}",
+                           {OwnerName(), clip, meta.TotalFrame, meta.FrameStep});
+    mCurrentAnimationMetadata.reset();
+    return;
+  }
+  if (startFrame < 0) startFrame = reverse ? meta.TotalFrame - 1 : 0;
+  startFrame = std::min(startFrame, meta.TotalFrame - 1);
+  CurrentName = alias;
+  mLoop = loop;
+  mReverse = reverse;
+  CurrentFrame = startFrame;
+  ReplaceCallback(std::move(callback), std::move(args));
+  mTimer = timer;
+  ResolveAttachTracks();
+  AnimationRenderer->PlayAnimationFrame(startFrame);
+  SyncAttachPoints(startFrame);
+}
+
+void AnimationPlayer::Play(const std::string& alias, bool loop, bool reverse,
+                           std::shared_ptr<AnimationCallback> callback, std::vector<int> args) {
+  PlayAnimation(alias, loop, reverse, -1, std::move(args), std::move(callback), 0.0f);
+}
+
+void AnimationPlayer::PlayFrame(const std::string& alias, int frame) {
+  PlayAnimation(alias, false, false, std::max(frame, 0), std::nullopt, nullptr, -1.0f);
+}
+
+void AnimationPlayer::Pause() {
+  if (RendererCheck()) mPause = true;
+}
+
+void AnimationPlayer::Continue() {
+  if (RendererCheck()) mPause = false;
+}
+
+void AnimationPlayer::SetPlaySpeed(float speed) {
+  mSpeed = speed;
+  if (RendererCheck()) AnimationRenderer->SetPlaySpeed(speed);
+}
+
+void AnimationPlayer::SetVisible(bool visible) {
+  if (RendererCheck()) AnimationRenderer->ForceVisible = visible;
+}
+
+int AnimationPlayer::GetFrameCount(const std::string& alias) {
+  if (!AnimationRenderer) return -1;
+  const std::string clip = ClipName(alias);
+  if (clip.empty()) return -1;
+  return AnimationRenderer->GetAnimationFrameCount(clip);
+}
+
+// ---- the clock ----
+
+void AnimationPlayer::FixedUpdate() { Tick(engine::Time::fixedDeltaTime()); }
+
+void AnimationPlayer::Tick(float step) {
+  AnimationRendererBase* renderer = AnimationRenderer.Get();
+  if (renderer == nullptr || !renderer->Visible() || isNativeSkinned() ||
+      !mCurrentAnimationMetadata || mTimer < 0.0f || mPause)
+    return;
+  const AnimationMetadataBase& meta = *mCurrentAnimationMetadata;
+  const int total = meta.TotalFrame;
+  const int endFrame = mReverse ? 0 : total - 1;
+  if (!mLoop && CurrentFrame == endFrame) return;
+  mTimer += step * mSpeed;
+  if (mTimer < meta.FrameStep) return;
+  const float n = std::floor(mTimer / meta.FrameStep);
+  mTimer -= n * meta.FrameStep;
+  // Whole frames advanced; huge values are reduced first so that the integer
+  // arithmetic below cannot overflow.
+  const long long advance =
+      static_cast<long long>(std::fmod(n, mLoop ? static_cast<float>(total) : 1e9f));
+  int frame;
+  if (!mLoop) {
+    const long long next = mReverse ? CurrentFrame - advance : CurrentFrame + advance;
+    frame = static_cast<int>(std::clamp<long long>(next, 0, total - 1));
+  } else {
+    // True modulo: a frame that scripts wrote outside the clip comes back in.
+    long long next =
+        (static_cast<long long>(CurrentFrame) + (mReverse ? -advance : advance)) % total;
+    if (next < 0) next += total;
+    frame = static_cast<int>(next);
+  }
+  if (frame == CurrentFrame) return;
+  CurrentFrame = frame;
+  renderer->PlayAnimationFrame(frame);
+  if (frame == endFrame && mCallback) FireCallback();
+  SyncAttachPoints(CurrentFrame);
+}
+
+void AnimationPlayer::FireCallback() {
+  std::shared_ptr<AnimationCallback> callback = mCallback;
+  const bool looping = mLoop;
+  // The call may start a new play, which replaces the player's arguments.
+  std::optional<std::vector<int>> args = mCallbackParams;
+  if (!looping) {
+    // A finished play drops its callback before the call.
+    mCallback.reset();
+    mCallbackParams.reset();
+  }
+  mFiring = callback;
+  bool done = false;
+  try {
+    done = callback->Invoke(args);
+  } catch (const std::exception& e) {
+    Logman::LogException(e);
+  }
+  mFiring.reset();
+  if (!looping || mCallback != callback) {
+    // Dropped, or replaced by a play that the callback started.
+    callback->Dispose();
+    return;
+  }
+  if (done) {
+    mCallback.reset();
+    mCallbackParams.reset();
+    callback->Dispose();
+  }
+}
+
+// ---- attach points ----
+
+void AnimationPlayer::ResolveAttachTracks() {
+  if (isNativeSkinned()) return;
+  Runtime::AttachManifest* manifest = AttachManifest.Get();
+  if (manifest == nullptr) return;
+  const std::string clip =
+      mCurrentAnimationMetadata ? mCurrentAnimationMetadata->AnimationName : std::string();
+  const std::string& owner = OwnerName();
+  for (auto& [aliasName, node] : mAttach) {
+    node.CurrentAttachMetadata = nullptr;
+    if (!manifest->AttachMetadataDict) {
+      Logman::LogErrorFormat("{0} attachMetadataDict 为空!", {owner});
+      continue;
+    }
+    auto point = manifest->AttachMetadataDict->find(node.AttachAlias.AliasName);
+    if (point == manifest->AttachMetadataDict->end()) {
+      Logman::LogErrorFormat("{0} alias name {1} 未找到 ", {owner, node.AttachAlias.AliasName});
+      continue;
+    }
+    const auto& tracks = point->second->AnimationMetadatDict;
+    if (!tracks) {
+      Logman::LogErrorFormat("{0} animationMetadatDict 为空!", {owner});
+      continue;
+    }
+    auto track = tracks->find(clip);
+    if (track == tracks->end()) {
+      Logman::LogErrorFormat("{0} 动画 {1} 未找到", {owner, clip});
+      continue;
+    }
+    node.CurrentAttachMetadata = track->second;
+  }
+}
+
+void AnimationPlayer::SyncAttachPoints(int frame) {
+  if (isNativeSkinned() || !AttachManifest) return;
+  for (auto& [aliasName, node] : mAttach) {
+    if (node.CurrentAttachMetadata == nullptr) ResolveAttachTracks();
+    node.Sync(frame);
+  }
+}
+
+void AnimationPlayer::Attach(const std::string& alias,
+                             const engine::Handle<engine::GameObject>& object) {
+  const std::string& owner = OwnerName();
+  if (!object) {
+    Logman::LogErrorFormat("{0} 挂在物体为空!", {owner});
+    return;
+  }
+  if (!AttachManifest) {
+    Logman::LogErrorFormat("{0} AttachManifest 为空!", {owner});
+    return;
+  }
+  auto it = mAttach.find(alias);
+  if (it == mAttach.end() || !it->second.Node) {
+    Logman::LogErrorFormat("{0} 挂载点 {1} 未找到!", {owner, alias});
+    return;
+  }
+  it->second.Attach(object);
+}
+
+void AnimationPlayer::Detach(const std::string& alias,
+                             const engine::Handle<engine::GameObject>& object) {
+  const std::string& owner = OwnerName();
+  if (!object) {
+    Logman::LogErrorFormat("{0} 挂载物为空!", {owner});
+    return;
+  }
+  auto it = mAttach.find(alias);
+  if (it == mAttach.end()) {
+    Logman::LogErrorFormat("{0} 挂载点 {1} 未找到!", {owner, alias});
+    return;
+  }
+  it->second.Detach(object);
+}
+
+void AnimationPlayer::GetAttachPosition(const std::string& alias, engine::Vector3& position,
+                                        engine::Quaternion& rotation) {
+  position = engine::Vector3::zero;
+  rotation = engine::Quaternion::identity;
+  auto it = mAttach.find(alias);
+  if (it == mAttach.end() || !it->second.Node) {
+    Logman::LogErrorFormat("{0} 挂载点 {1} 未找到!", {OwnerName(), alias});
+    return;
+  }
+  const engine::Matrix4x4 m = it->second.Node->transform().localToWorldMatrix();
+  position = Core::Runtime::Matrix4x4Expansion::GetPosition(m);
+  rotation = Core::Runtime::Matrix4x4Expansion::GetRotation(m);
+}
+
+// ---- bounds ----
+
 engine::Bounds AnimationPlayer::GetBounds() {
-  const std::string& owner = name();
-  if (!AnimationBoundsManifest) {
+  const std::string& owner = OwnerName();
+  Runtime::AnimationBoundsManifest* manifest = AnimationBoundsManifest.Get();
+  if (manifest == nullptr) {
     Logman::LogErrorFormat(" AnimationBoundsManifest 为空!", {owner});
     return ZeroBounds;
   }
@@ -26,17 +382,110 @@ engine::Bounds AnimationPlayer::GetBounds() {
     Logman::LogErrorFormat("mCurrentAnimationMetadata 为空!", {owner});
     return ZeroBounds;
   }
-  // The asset's map is built by the first model that asks for it.
-  AnimationBoundsManifest->Init();
-  const auto& dict = AnimationBoundsManifest->AnimationBoundsMetadataDict;
   const std::string& clip = mCurrentAnimationMetadata->AnimationName;
-  if (dict) {
+  if (const auto& dict = manifest->AnimationBoundsMetadataDict) {
     if (auto it = dict->find(clip); it != dict->end()) return it->second.ModelBounds;
   }
   Logman::LogErrorFormat("{0} 动画 : {1} 边界信息未找到!", {owner, clip});
   return ZeroBounds;
 }
 
-ENGINE_REGISTER_COMPONENT(AnimationPlayer);
+engine::Bounds AnimationPlayer::GetBounds(const std::string& alias) {
+  const std::string& owner = OwnerName();
+  Runtime::AnimationBoundsManifest* manifest = AnimationBoundsManifest.Get();
+  if (manifest == nullptr) {
+    Logman::LogErrorFormat("AnimationBoundsManifest 为空!", {owner});
+    return ZeroBounds;
+  }
+  const std::string clip = ClipName(alias);
+  if (clip.empty()) return ZeroBounds;
+  if (const auto& dict = manifest->AnimationBoundsMetadataDict) {
+    if (auto it = dict->find(clip); it != dict->end()) return it->second.ModelBounds;
+  }
+  Logman::LogErrorFormat("{0} 动画 : {1} 边界信息未找到!", {owner, clip});
+  return ZeroBounds;
+}
+
+std::vector<std::string> AnimationPlayer::GetAllAnimationName() const {
+  std::vector<std::string> names;
+  names.reserve(AnimationAlias.size());
+  for (const auto& a : AnimationAlias) names.push_back(a.AliasName);
+  return names;
+}
+
+// ---- material values ----
+
+void AnimationPlayer::SetColor(int id, engine::Color color, bool share) {
+  if (RendererCheck()) AnimationRenderer->SetColor(id, color, share);
+}
+void AnimationPlayer::SetColor(std::string_view name, engine::Color color, bool share) {
+  if (RendererCheck()) AnimationRenderer->SetColor(engine::PropertyToID(name), color, share);
+}
+void AnimationPlayer::SetFloat(int id, float value, bool share) {
+  if (RendererCheck()) AnimationRenderer->SetFloat(id, value, share);
+}
+void AnimationPlayer::SetFloat(std::string_view name, float value, bool share) {
+  if (RendererCheck()) AnimationRenderer->SetFloat(engine::PropertyToID(name), value, share);
+}
+void AnimationPlayer::SetMatrix(int id, const engine::Matrix4x4& matrix, bool share) {
+  if (RendererCheck()) AnimationRenderer->SetMatrix(id, matrix, share);
+}
+void AnimationPlayer::SetMatrix(std::string_view name, const engine::Matrix4x4& matrix,
+                                bool share) {
+  if (RendererCheck()) AnimationRenderer->SetMatrix(engine::PropertyToID(name), matrix, share);
+}
+void AnimationPlayer::SetTexture(int id, const engine::Handle<engine::Object>& texture,
+                                 bool share) {
+  if (RendererCheck()) AnimationRenderer->SetTexture(id, texture, share);
+}
+void AnimationPlayer::SetTexture(std::string_view name,
+                                 const engine::Handle<engine::Object>& texture, bool share) {
+  if (RendererCheck()) AnimationRenderer->SetTexture(engine::PropertyToID(name), texture, share);
+}
+void AnimationPlayer::SetVector(int id, engine::Vector4 vector, bool share) {
+  if (RendererCheck()) AnimationRenderer->SetVector(id, vector, share);
+}
+void AnimationPlayer::SetVector(std::string_view name, engine::Vector4 vector, bool share) {
+  if (RendererCheck()) AnimationRenderer->SetVector(engine::PropertyToID(name), vector, share);
+}
+
+// ---- registration ----
+
+namespace {
+
+template <class T>
+engine::Handle<T> NamedAsset(const std::string& name) {
+  auto found = engine::AssetBundle::FindAsset(name, engine::ObjectType::Of<T>()).template As<T>();
+  if (!found)
+    throw std::runtime_error("there is no " + std::string(T::StaticTypeName()) + " \"" + name +
+                             "\"");
+  return found;
+}
+
+}  // namespace
+
+void RegisterAnimationPlayer() {
+  RegisterAnimationAssets();
+  engine::ComponentFactory::Register<AnimationPlayer>();
+  engine::ComponentFactory::Register<AnimationRendererBase>();
+  engine::TemplateFieldReaders::Register<AnimationPlayer>(
+      [](AnimationPlayer& p, const nlohmann::json& f, const engine::TemplateContext&) {
+        if (!f.is_object()) return;
+        if (auto v = f.find("Identity"); v != f.end()) p.Identity = v->get<std::string>();
+        if (auto v = f.find("AnimationType"); v != f.end())
+          p.AnimationType = static_cast<EAnimationType>(v->get<int>());
+        if (auto v = f.find("AnimationAlias"); v != f.end()) p.AnimationAlias = ReadAliasList(*v);
+        if (auto v = f.find("CurrentFrame"); v != f.end()) p.CurrentFrame = v->get<int>();
+        if (auto v = f.find("AttachManifest"); v != f.end() && !v->is_null())
+          p.AttachManifest = NamedAsset<Runtime::AttachManifest>(v->get<std::string>());
+        if (auto v = f.find("AnimationBoundsManifest"); v != f.end() && !v->is_null())
+          p.AnimationBoundsManifest =
+              NamedAsset<Runtime::AnimationBoundsManifest>(v->get<std::string>());
+        if (auto v = f.find("AnimationRenderer"); v != f.end() && !v->is_null())
+          p.renderer_path = v->get<std::string>();
+      });
+}
+
+[[maybe_unused]] const bool kRegistered = (RegisterAnimationPlayer(), true);
 
 }  // namespace Korvane::Animation::Runtime

@@ -1,7 +1,22 @@
 #pragma once
 // AnimationPlayer: the component on a model's root that plays the model's
-// animation. Here: the bounds of the model per clip, as the script helper
-// library's model-size query reads them, with the records they come from.
+// animation. Scripts start clips by alias, show single frames, pause and
+// resume, change the speed, get called back at a clip's end, hang objects on
+// attach points that follow the animation, ask for the model's bounds per
+// clip and set per-instance material values. The drawing is the renderer's
+// (AnimationRendererBase, on a child object); the player runs the frame clock
+// on the fixed time step while the model is on screen and tells the renderer
+// which frame to show.
+//
+// A model template gives the player's fields:
+//   {"type":"Korvane.Animation.Runtime.AnimationPlayer", "fields":{
+//     "Identity":"hero", "AnimationType":1,
+//     "AnimationAlias":[{"AliasName":"idle","Name":"Hero_Idle"}],
+//     "AttachManifest":"Assets/Models/Hero/Hero_attach.asset",
+//     "AnimationBoundsManifest":"Assets/Models/Hero/Hero_bounds.asset",
+//     "AnimationRenderer":"Model"}}
+// The two manifests are data assets of an open bundle; "AnimationRenderer" is
+// a path of object names from the player's object, resolved when it wakes.
 //
 // Main thread only.
 
@@ -9,44 +24,43 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
-#include "engine/object/game_object.h"
 #include "engine/math/math.h"
+#include "engine/object/game_object.h"
+#include "render/animation/animation_data.h"
+#include "render/animation/animation_renderer_base.h"
 
 namespace Korvane::Animation::Runtime {
 
-// One clip's record, as the renderers hand it to the player.
-struct AnimationMetadataBase {
-  virtual ~AnimationMetadataBase() = default;
-
-  std::string AnimationName;
-  bool Loop = true;
-  int TotalFrame = 30;
-  int FrameRate = 30;
-  float Length = 1.0f;
-  float FrameStep = 0.033333f;
+// The end-of-clip callback of one play. Invoke answers true when the
+// callback is finished and is not to be called again; Dispose lets go of what
+// it holds (called once the player has dropped it and no call is running).
+class AnimationCallback {
+ public:
+  virtual ~AnimationCallback() = default;
+  virtual bool Invoke(const std::optional<std::vector<int>>& args) = 0;
+  virtual void Dispose() {}
 };
 
-// The model's bounds during one clip.
-struct AnimationBoundsMetadata {
-  std::string AnimationName;
-  engine::Bounds ModelBounds;
-};
+// A runtime attach point: a node below the renderer's object that follows a
+// per-clip track.
+class AttachNode {
+ public:
+  AttachNode(Alias alias, engine::Handle<engine::GameObject> node);
 
-// The bounds of a model per clip, shared by every model that uses the asset.
-class AnimationBoundsManifest : public engine::Object {
-  ENGINE_TYPE(AnimationBoundsManifest, "Korvane.Animation.Runtime.AnimationBoundsManifest")
+  Alias AttachAlias;
+  engine::Handle<engine::GameObject> Node;
+  std::vector<engine::Handle<engine::GameObject>> Appendants;
+  const AttachAnimationMetadata* CurrentAttachMetadata = nullptr;
 
-  AnimationBoundsManifest();
-  ~AnimationBoundsManifest() override;
-
-  std::optional<std::vector<AnimationBoundsMetadata>> AnimationBoundsMetadatas;
-  // Clip name to record, built by the first Init; of equal names the first wins.
-  std::unique_ptr<std::map<std::string, AnimationBoundsMetadata, std::less<>>> AnimationBoundsMetadataDict;
-
-  // Builds the map once; later calls do nothing.
-  void Init();
+  // Places the node at the track's frame (a track shorter than its clip
+  // holds its last entry); without a track at its local origin.
+  void Sync(int frame);
+  void Attach(const engine::Handle<engine::GameObject>& object);
+  void Detach(const engine::Handle<engine::GameObject>& object);
 };
 
 class AnimationPlayer : public engine::Behaviour {
@@ -55,17 +69,103 @@ class AnimationPlayer : public engine::Behaviour {
   AnimationPlayer();
   ~AnimationPlayer() override;
 
+  using AliasMapType = std::map<std::string, std::string, std::less<>>;
+
   // Answered whenever no bounds are found.
   static constexpr engine::Bounds ZeroBounds{};
+  // Identity to alias map; the first player of an identity fills its entry,
+  // which stays for the life of the process.
+  static std::map<std::string, std::shared_ptr<AliasMapType>, std::less<>> AnimationAliasMap;
 
+  // ---- fields of the model's template ----
+  std::string Identity;
+  EAnimationType AnimationType = EAnimationType::SkinnedAnimation;
+  std::vector<Alias> AnimationAlias;
+  engine::Handle<Runtime::AttachManifest> AttachManifest;
   engine::Handle<Runtime::AnimationBoundsManifest> AnimationBoundsManifest;
+  int CurrentFrame = 0;
+  std::string CurrentName;
+  engine::Handle<AnimationRendererBase> AnimationRenderer;
+
+  // ---- runtime ----
   // The record of the current clip; none before the first start.
   std::shared_ptr<const AnimationMetadataBase> mCurrentAnimationMetadata;
+  float mTimer = 0.0f;
+  std::shared_ptr<AnimationCallback> mCallback;
+  std::optional<std::vector<int>> mCallbackParams;
+  bool mLoop = false;
+  bool mReverse = false;
+  float mSpeed = 1.0f;
+  bool mPause = false;
+  std::unordered_map<std::string, AttachNode> mAttach;
+  // This player's alias map: the one shared by its identity.
+  std::shared_ptr<const AliasMapType> AliasMap;
 
-  // The bounds of the current clip; ZeroBounds, with an error logged, without
-  // a manifest, without a current clip, or when the manifest has no entry for
-  // the clip.
+  bool isNativeSkinned() const { return AnimationType == EAnimationType::NativeSkinnedAnimation; }
+
+  // ---- operations ----
+  void Play(const std::string& alias, bool loop = true, bool reverse = false,
+            std::shared_ptr<AnimationCallback> callback = nullptr, std::vector<int> args = {});
+  void PlayFrame(const std::string& alias, int frame);
+  void Pause();
+  void Continue();
+  void SetPlaySpeed(float speed);
+  void SetVisible(bool visible);
+  int GetFrameCount(const std::string& alias);
+  // The bounds of the current clip, or of the alias's clip; ZeroBounds, with
+  // an error logged, when none are found.
   engine::Bounds GetBounds();
+  engine::Bounds GetBounds(const std::string& alias);
+  std::vector<std::string> GetAllAnimationName() const;
+  int GetAnimationTypeInt() const { return static_cast<int>(AnimationType); }
+  void Attach(const std::string& alias, const engine::Handle<engine::GameObject>& object);
+  void Detach(const std::string& alias, const engine::Handle<engine::GameObject>& object);
+  // World position and rotation of the attach point; zero and identity when
+  // it is not found.
+  void GetAttachPosition(const std::string& alias, engine::Vector3& position,
+                         engine::Quaternion& rotation);
+
+  void SetColor(int propertyId, engine::Color color, bool share);
+  void SetColor(std::string_view name, engine::Color color, bool share);
+  void SetFloat(int propertyId, float value, bool share);
+  void SetFloat(std::string_view name, float value, bool share);
+  void SetMatrix(int propertyId, const engine::Matrix4x4& matrix, bool share);
+  void SetMatrix(std::string_view name, const engine::Matrix4x4& matrix, bool share);
+  void SetTexture(int propertyId, const engine::Handle<engine::Object>& texture, bool share);
+  void SetTexture(std::string_view name, const engine::Handle<engine::Object>& texture, bool share);
+  void SetVector(int propertyId, engine::Vector4 vector, bool share);
+  void SetVector(std::string_view name, engine::Vector4 vector, bool share);
+
+  // One step of the frame clock, of `step` seconds (FixedUpdate passes the
+  // fixed step length).
+  void Tick(float step);
+
+  // The template's reference to the renderer, resolved when the player wakes.
+  std::optional<std::string> renderer_path;
+
+ protected:
+  void Awake() override;
+  void FixedUpdate() override;
+  void OnDestroy() override;
+
+ private:
+  void Init();
+  bool RendererCheck() const;
+  std::string ClipName(const std::string& alias) const;
+  void PlayAnimation(const std::string& alias, bool loop, bool reverse, int startFrame,
+                     std::optional<std::vector<int>> args,
+                     std::shared_ptr<AnimationCallback> callback, float timer);
+  void ReplaceCallback(std::shared_ptr<AnimationCallback> next,
+                       std::optional<std::vector<int>> args);
+  void FireCallback();
+  void ResolveAttachTracks();
+  void SyncAttachPoints(int frame);
+  const std::string& OwnerName() const { return name(); }
+
+  std::shared_ptr<AnimationCallback> mFiring;
 };
+
+// Registers the player and its template fields with the engine. Idempotent.
+void RegisterAnimationPlayer();
 
 }  // namespace Korvane::Animation::Runtime
