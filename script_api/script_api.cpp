@@ -14,6 +14,8 @@
 #include "platform/bind.h"
 #include "platform/platform_activity.h"
 #include "platform/voice_record_audio.h"
+#include "render/bind.h"
+#include "render/quality/light_system.h"
 #include "script_api/bind.h"
 #include "script_api/lua_helper.h"
 #include "script_api/lua_util_sort.h"
@@ -41,6 +43,8 @@ namespace Korvane {
 //   UILayers::EffectSortOrderAction   LuaUtilSort::SetEffectSortOrder
 //   FrameCollector::SetSceneHierarchySource
 //                                     GameSceneManager::Hierarchy
+//   GameSceneManager::LightSettingsAction
+//                                     LSettings::Init(true) on the first root that has one
 //
 // Set elsewhere by their own owners: GameApp's UI root and frame-rate panel
 // (UiManager::Init), the template texts of handed-out templates
@@ -59,7 +63,7 @@ namespace Korvane {
 
 std::vector<Lua::BindFunction> AllBinders() {
   return {&BindEngine,     &BindCore, &BindUpdate,   &BindAssets,   &BindNet,      &BindPlatform,
-          &BindScriptHost, &BindUi,   &BindWorldmap, &BindScriptApi};
+          &BindScriptHost, &BindUi,   &BindWorldmap, &BindRender,   &BindScriptApi};
 }
 
 void ConnectScriptApi() {
@@ -105,6 +109,14 @@ void ConnectScriptApi() {
   };
   Core::Runtime::FrameCollector::SetSceneHierarchySource(
       [] { return Asset::Scenes::Runtime::GameSceneManager::Instance().Hierarchy(); });
+  // The scene that is active again after an unload gets its lightmaps back.
+  Asset::Scenes::Runtime::GameSceneManager::Instance().LightSettingsAction =
+      [](const engine::Handle<engine::GameObject>& root) {
+        auto settings = root->GetComponent<LightSystem::Runtime::LSettings>();
+        if (!settings) return false;
+        settings->Init(true);
+        return true;
+      };
 }
 
 }  // namespace Korvane
