@@ -39,6 +39,8 @@ class QualityTest : public AssetsTest {
   // Packs the files (the quality asset among them when given), starts the
   // loader and empties the manager; ReadConfig is then the first read.
   void Start(const std::map<std::string, std::string>& files) {
+    // The manager's first making reads (and stores) already: empty it first.
+    Quality::Runtime::QualityManager::Instance().Clear();
     engine::PlayerPrefs::DeleteAll();
     if (!files.empty())
       PackContent(files);
@@ -49,13 +51,17 @@ class QualityTest : public AssetsTest {
     loader->Initialize();
     Quality::Runtime::QualityManager::Instance().Clear();
     Quality::Runtime::CaptureScreen::Instance().Clear();
-    state.Bind({&BindEngineBases, &BindRender});
+    if (!mBound) state.Bind({&BindEngineBases, &BindRender});
+    mBound = true;
     log.Clear();
   }
 
   void Run(std::string_view code) { state.DoString(code, "=test"); }
 
   Lua::State state;
+
+ private:
+  bool mBound = false;
 };
 
 // The quality asset's text with the given rows.

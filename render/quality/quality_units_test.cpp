@@ -113,7 +113,8 @@ TEST_F(QualityUnitsTest, DistortionUnitsShareOneCaptureUntilBothAreOff) {
   EXPECT_EQ(record->Buffer->commands().size(), 2u);
 
   a->set_enabled(false);
-  EXPECT_EQ(a->gameObject()->layer(), 10);  // parked on "Ignore"
+  // Parked on "Ignore" (the registry looks its index up once).
+  EXPECT_EQ(a->gameObject()->layer(), CameraManager::Instance().IgnoreLayer() & 31);
   EXPECT_EQ(record->ReferenceCount(), 1);
   EXPECT_TRUE(capture.Find(camera.Get()));
   Level(EQualityFeature::Distortion, 0);  // b goes off too
