@@ -15,22 +15,10 @@ namespace Korvane::Quality::Runtime {
 
 namespace {
 
+// The shape's name, or its number for a value outside the enumeration.
 std::string ShapeName(PrimitiveType type) {
-  switch (type) {
-    case PrimitiveType::Sphere:
-      return "Sphere";
-    case PrimitiveType::Capsule:
-      return "Capsule";
-    case PrimitiveType::Cylinder:
-      return "Cylinder";
-    case PrimitiveType::Cube:
-      return "Cube";
-    case PrimitiveType::Plane:
-      return "Plane";
-    case PrimitiveType::Quad:
-      return "Quad";
-  }
-  return std::to_string(static_cast<int>(type));
+  const std::string_view name = Core::Runtime::PrimitiveTypeName(type);
+  return name.empty() ? std::to_string(static_cast<int>(type)) : std::string(name);
 }
 
 }  // namespace
