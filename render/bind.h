@@ -1,7 +1,7 @@
 #pragma once
-// Registration functions of the rendering subsystem's script-facing classes.
-// Each takes the registry of one script state; the engine's classes are
-// bound first.
+// Registration functions of the rendering folders' script-facing classes.
+// Each takes the registry of one script state; the engine's classes are bound
+// first.
 
 #include "binding/registry.h"
 
@@ -23,6 +23,11 @@ void BindParticleScaler(Lua::Registry& r);
 void BindAnimationData(Lua::Registry& r);
 // Korvane.Animation.Runtime.AnimationPlayer, below engine.Behaviour.
 void BindAnimationPlayer(Lua::Registry& r);
+
+// Quality (render/quality/).
+// Korvane.Quality.Runtime: EQualityFeature, EQualityPresetLevel,
+// QualityConfig, QualityConfigs, QualityFeatureUnitBase and QualityManager.
+void BindQualityManager(Lua::Registry& r);
 
 // Everything above, in order.
 void BindRender(Lua::Registry& r);

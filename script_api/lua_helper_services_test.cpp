@@ -4,6 +4,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include "worldmap/camera_unit.h"
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -96,8 +98,15 @@ class ServicesTest : public ::testing::Test {
     }
     LuaHelper::AddAllLayer(root, 8);
     camera = GameObject::Create("Main Camera");
+    camera->SetActive(false);
     camera->set_tag("MainCamera");
     mainCamera = camera->AddComponent<engine::Camera>();
+    // The blur runs its pass through the camera's unit, as on every camera.
+    camera->AddComponent<CameraUnit>()->CameraType = ECameraType::Main;
+    camera->SetActive(true);
+    // The unit's timer pass starts with its first frame.
+    loop.RunFrame(0.02f);
+    loop.RunFrame(0.02f);
     state.Bind({&BindEngine, &BindLuaHelper, &BindTestObjects});
   }
   ~ServicesTest() override {

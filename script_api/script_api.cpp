@@ -15,6 +15,7 @@
 #include "platform/platform_activity.h"
 #include "platform/voice_record_audio.h"
 #include "render/bind.h"
+#include "render/quality/light_system.h"
 #include "script_api/bind.h"
 #include "script_api/lua_helper.h"
 #include "script_api/lua_util_sort.h"
@@ -52,6 +53,8 @@ namespace Korvane {
 //                                     LuaPointerButton::DisposeAll
 //   WorldMapDrag::ReferenceResolution LuaHelper::Resolution
 //   VantorController::MeasureModel    LuaUtilTransform::GetModelSize
+//   GameSceneManager::LightSettingsAction
+//                                     LSettings::Init(true) on the first root that has one
 //
 // Set elsewhere by their own owners: GameApp's UI root and frame-rate panel
 // (UiManager::Init), the template texts of handed-out templates
@@ -126,6 +129,14 @@ void ConnectScriptApi() {
     LuaUtilTransform::GetModelSize(model, length, width, height);
     return engine::Vector3(*length, *height, *width);
   };
+  // The scene that is active again after an unload gets its lightmaps back.
+  Asset::Scenes::Runtime::GameSceneManager::Instance().LightSettingsAction =
+      [](const engine::Handle<engine::GameObject>& root) {
+        auto settings = root->GetComponent<LightSystem::Runtime::LSettings>();
+        if (!settings) return false;
+        settings->Init(true);
+        return true;
+      };
 }
 
 }  // namespace Korvane

@@ -23,6 +23,9 @@
 #include "script_host/game_app_test_support.h"
 #include "ui/ui_layers.h"
 #include "worldmap/camera_manager.h"
+#include "assets/game_scene_manager.h"
+#include "engine/graphics/light.h"
+#include "render/quality/light_system.h"
 
 namespace Korvane {
 namespace {
@@ -238,6 +241,26 @@ TEST(ScriptApiTest, VoiceMessagesPlayOnTheRegistrysMainCamera) {
   EXPECT_TRUE(RecordAudio::MainCamera() == camera);
   CameraManager::Instance().UnRegistCamera(ECameraType::Main, camera);
   RecordAudio::MainCamera = nullptr;
+  ForgetScriptApi();
+  GameApp::ResetConnections();
+}
+
+TEST(ScriptApiTest, TheSceneManagerReappliesTheLightSettingsOfTheFirstRootThatHasThem) {
+  engine::EngineLoop loop;
+  ConnectScriptApi();
+  auto& scenes = Asset::Scenes::Runtime::GameSceneManager::Instance();
+  ASSERT_TRUE(scenes.LightSettingsAction);
+  auto plain = engine::GameObject::Create("Plain");
+  EXPECT_FALSE(scenes.LightSettingsAction(plain));
+  auto lit = engine::GameObject::Create("Lit");
+  auto settings = lit->AddComponent<LightSystem::Runtime::LSettings>();
+  settings->mLightingData.resize(2);
+  const int installs = engine::LightmapSettings::installCount();
+  EXPECT_TRUE(scenes.LightSettingsAction(lit));
+  EXPECT_TRUE(scenes.LightSettingsAction(lit));  // forced: installed again
+  EXPECT_EQ(engine::LightmapSettings::installCount(), installs + 2);
+  EXPECT_EQ(engine::LightmapSettings::lightmaps().size(), 2u);
+  scenes.LightSettingsAction = nullptr;
   ForgetScriptApi();
   GameApp::ResetConnections();
 }

@@ -40,6 +40,8 @@ class Shader final : public Object {
   Shader(std::string name, std::string source);
   const std::string& source() const { return source_; }
   int maximumLOD = -1;
+  // Whether the device can run it; settable for tests.
+  bool isSupported = true;
 
  private:
   std::string source_;

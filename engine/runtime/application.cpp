@@ -45,6 +45,7 @@ struct AppState {
 
   int screen_width = 1280;
   int screen_height = 720;
+  bool full_screen = true;
   float dpi = 320.0f;
   int sleep_timeout = SleepTimeout::SystemSetting;
   ScreenOrientation orientation = ScreenOrientation::LandscapeLeft;
@@ -217,6 +218,14 @@ void Screen::SetResolution(int width, int height) {
     s.screen_height = height;
     return 0;
   });
+}
+void Screen::SetResolution(int width, int height, bool fullscreen) {
+  SetResolution(width, height);
+  if (width <= 0 || height <= 0) return;
+  Locked([&](AppState& s) { return (s.full_screen = fullscreen, 0); });
+}
+bool Screen::fullScreen() {
+  return Locked([](AppState& s) { return s.full_screen; });
 }
 float Screen::dpi() {
   return Locked([](AppState& s) { return s.dpi; });

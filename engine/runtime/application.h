@@ -112,6 +112,9 @@ class Screen {
   static int width();   // 1280 unless set
   static int height();  // 720 unless set
   static void SetResolution(int width, int height);
+  // The same, switching full-screen mode as well (full screen unless set).
+  static void SetResolution(int width, int height, bool fullscreen);
+  static bool fullScreen();
   static float dpi();  // 320 unless set
   static void set_dpi(float dpi);
   static int sleepTimeout();  // SleepTimeout::SystemSetting unless set

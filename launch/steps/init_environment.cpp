@@ -171,6 +171,8 @@ void InitEnvironment::initLoader() {
     auto holder = Launcher::Instance()->gameObject();
     auto mobile = holder->AddComponent<Asset::Runtime::MobileLoader>();
     mobile->Initialize();
+    // The quality manager is made here, right after the loader, because its
+    // making reads the quality asset and applies the preset.
     engine::Debug::Log("推荐质量等级 : " + EQualityPresetLevelName(QualityManager::Instance().RecommendLevel()));
     holder->AddComponent<LoadIcon>();
     Asset::Scenes::Runtime::GameSceneManager::Instance().Init();

@@ -2,21 +2,31 @@
 // BlurManager: one blurred copy of what a camera renders, for the interface
 // to show behind a panel. A call renders the chosen camera's image once into
 // a reduced-size target, blurs it in place, answers the target at once and
-// calls back on the main thread once that camera has run the pass.
+// calls back on the main thread at the end of the frame in which the camera
+// ran the pass (the camera's CameraUnit times the buffer for that frame).
 //
-//   auto rt = Korvane::Core::Runtime::BlurManager::Instance()->Blur(1, 2, false, [] { /* rt is filled */ });
+//   auto rt = Korvane::Core::Runtime::BlurManager::Instance()->Blur(1, 2, false, [] { /* rt is
+//   filled */ });
 //   ...
 //   BlurManager::Instance()->Release();   // the target goes back to the pool
 //
-// At most one target at a time: the next Blur releases the previous one.
+// At most one target at a time: the next Blur releases the previous one. A
+// target released while its pass is still pending goes back to the pool only
+// once the pass ran, so no other holder gets it meanwhile; the pending
+// callback is still called then (a later Blur's callback replaces it).
 // Main thread only.
 
 #include <functional>
 #include <string>
 
+#include <memory>
+#include <vector>
 #include "core/game_object_singleton.h"
+
+#include "engine/graphics/assets.h"
 #include "engine/graphics/camera.h"
 #include "engine/graphics/render_texture.h"
+#include "worldmap/camera_unit.h"
 
 namespace Korvane::Core::Runtime {
 
@@ -34,10 +44,12 @@ class BlurManager : public GameObjectSingleton<BlurManager> {
   ~BlurManager() override;
 
   // The camera of the UI role (includeUI) or of the main role; the target is
-  // its pixel size shifted right by downSample (low 5 bits), blurred
-  // applyCount times. Without such a camera nothing is captured, the callback
+  // its pixel size shifted right by downSample (low 5 bits, at least 1 pixel
+  // a side), blurred applyCount times. Without such a camera, or without a
+  // CameraUnit on it, the error is logged, nothing is captured, the callback
   // is never called and the answer is null.
-  engine::Handle<engine::RenderTexture> Blur(int downSample, int applyCount, bool includeUI, Callback callback);
+  engine::Handle<engine::RenderTexture> Blur(int downSample, int applyCount, bool includeUI,
+                                             Callback callback);
   // Gives the current target back to the pool; nothing when there is none.
   void Release();
 
@@ -47,20 +59,28 @@ class BlurManager : public GameObjectSingleton<BlurManager> {
   // a holder tells its own capture from a later one by this number, not by
   // the texture.
   int CaptureSerial() const { return mCaptureSerial; }
+  // The blur material (made once from the shader); null while the shader is
+  // missing, and the copies then run without material.
+  engine::Handle<engine::Material> Material() const { return mMaterial; }
+  // Targets whose pass has not run yet.
+  std::size_t PendingCount() const { return mPending.size(); }
 
  protected:
   void onDestroy() override;
 
  private:
-  void onFinish(engine::Camera& camera);
-  // Takes a pending pass off its camera without running the callback.
-  void Detach();
+  // A target and whether it was given up before its pass ran.
+  struct Pending {
+    engine::Handle<engine::RenderTexture> target;
+    engine::Handle<Korvane::CameraUnit> unit;
+    bool released = false;
+  };
+  void onFinish(const std::shared_ptr<Pending>& pending);
 
   engine::Handle<engine::RenderTexture> mScreenShot;
+  engine::Handle<engine::Material> mMaterial;
   Callback mCallback;
-  engine::Handle<engine::Camera> mCamera;
-  engine::CommandBufferPtr mBuffer;
-  int mPostRenderId = 0;
+  std::vector<std::shared_ptr<Pending>> mPending;
   int mCaptureSerial = 0;
 };
 
