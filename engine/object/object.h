@@ -163,11 +163,13 @@ class Handle {
     requires(std::is_base_of_v<T, U> && !std::is_same_v<T, U>)
   Handle(const Handle<U>& other) : ptr_(other.ptr_), raw_(other.raw_), id_(other.id_) {}
 
-  // Null when the object is destroyed or gone.
+  // Null when the object is destroyed or gone. The pointer is not pinned (use
+  // Lock() for that), so a look at the use count is enough: taking and
+  // dropping a reference here would cost two atomic writes on every access.
   T* Get() const {
     static_assert(std::is_base_of_v<Object, T>, "Handle<T> needs an engine::Object type");
-    auto sp = ptr_.lock();
-    if (!sp || !sp->IsAlive()) return nullptr;
+    if (raw_ == nullptr || ptr_.expired()) return nullptr;
+    if (!static_cast<const Object*>(raw_)->IsAlive()) return nullptr;
     return raw_;
   }
   std::shared_ptr<T> Lock() const {
