@@ -670,15 +670,32 @@ void BaseLoopList::UpdateArrows() {
   UIUtils::SetActive(m_PointingEndArrow, n > 0.1f);
 }
 
+void BaseLoopList::SetAxisScrolling(bool on) {
+  if (!m_ScrollRect) return;
+  if (m_IsVertical)
+    m_ScrollRect->vertical = on;
+  else
+    m_ScrollRect->horizontal = on;
+}
+
 void BaseLoopList::OnBeginDrag(engine::PointerEventData& data) {
   if (m_IsOpenParentDrag && m_ScrollRect) m_ScrollRect->OnBeginDrag(data);
   if (!m_IsControlShowScrollBar) return;
   UIUtils::SetActive(m_VerticalScrollBar, true);
   UIUtils::SetActive(m_HorizontalScrollBar, true);
+  if (!DragPanel) return;
+  // A copy: the script answering may reassign the list's field.
+  const Handle<LuaDragComponent> panel = DragPanel;
+  mTransmit = panel->OnBeginDragFunc(data);
+  if (mTransmit) SetAxisScrolling(false);
 }
 
 void BaseLoopList::OnDrag(engine::PointerEventData& data) {
   if (m_IsOpenParentDrag && m_ScrollRect) m_ScrollRect->OnDrag(data);
+  if (DragPanel && mTransmit) {
+    const Handle<LuaDragComponent> panel = DragPanel;
+    panel->OnDrag(data);
+  }
 }
 
 void BaseLoopList::OnEndDrag(engine::PointerEventData& data) {
@@ -686,6 +703,14 @@ void BaseLoopList::OnEndDrag(engine::PointerEventData& data) {
   if (!m_IsControlShowScrollBar) return;
   UIUtils::SetActive(m_VerticalScrollBar, false);
   UIUtils::SetActive(m_HorizontalScrollBar, false);
+  if (!mTransmit) return;
+  // A drag panel destroyed or cleared mid-drag still gives the scrolling back.
+  if (DragPanel) {
+    const Handle<LuaDragComponent> panel = DragPanel;
+    panel->OnEndDrag(data);
+  }
+  SetAxisScrolling(true);
+  mTransmit = false;
 }
 
 void BaseLoopList::OnMovementEnd() {

@@ -32,6 +32,7 @@
 #include "engine/ui/event_system.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/widgets.h"
+#include "ui/lua_drag_component.h"
 
 namespace Korvane {
 
@@ -76,7 +77,10 @@ class BaseLoopList : public engine::Behaviour,
   // Pooled cells are also deactivated, and activated when taken.
   bool m_IsActiveMode = false;
   engine::Vector2 ForcedRefreshOffset;
-  // The current drag was taken by another component.
+  // With m_IsControlShowScrollBar a drag is first offered to this component;
+  // while it holds the drag the scroll view does not scroll on the list's axis.
+  engine::Handle<LuaDragComponent> DragPanel;
+  // The current drag was taken by DragPanel.
   bool mTransmit = false;
 
   // ---- callbacks ----
@@ -154,6 +158,8 @@ class BaseLoopList : public engine::Behaviour,
   void CallCell(const engine::Handle<engine::GameObject>& cell, int index,
                 std::optional<bool> refresh);
   bool OutOfRange(engine::Vector2 pos) const;
+  // Switches the scroll view's scrolling on the list's axis.
+  void SetAxisScrolling(bool on);
   void ForwardStep();
   // Both recycling steps at the current position, whatever it moved by.
   void RecycleOnce();

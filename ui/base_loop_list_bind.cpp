@@ -73,6 +73,7 @@ void BindBaseLoopList(Lua::Registry& r) {
       .Method("SetToPageIndex", &L::SetToPageIndex)
       .Method("OnClickCell", &L::OnClickCell)
       .Method("OnClickExpand", &L::OnClickExpand)
+      .Field("DragPanel", &L::DragPanel)
       .Field("cellWillChange", &L::cellWillChange)
       .Field("mTransmit", &L::mTransmit)
       .Field("m_CellGameObject", &L::m_CellGameObject)

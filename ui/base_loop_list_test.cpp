@@ -7,11 +7,15 @@
 #include <utility>
 #include <vector>
 
+#include "binding/state.h"
 #include "engine/object/transform.h"
 #include "engine/runtime/engine_loop.h"
 #include "engine/ui/toolkit.h"
+#include "script_host/bind.h"
 #include "testing/near.h"
 #include "testing/ui_elements.h"
+#include "ui/bind.h"
+#include "ui/lua_drag_component.h"
 
 namespace Korvane {
 namespace {
@@ -163,6 +167,69 @@ TEST_F(BaseLoopListTest, AChangingTemplateIsNeverHandedOut) {
   EXPECT_TRUE(cells[2] == cells[0] || cells[2] == cells[1]) << "taken from the pool";
   EXPECT_TRUE(cells[2]->activeSelf());
   EXPECT_FALSE(pooled->activeSelf()) << "in active mode pooled cells are switched off";
+}
+
+TEST_F(BaseLoopListTest, ADragTakenByTheDragPanelStopsTheListsScrollingUntilItEnds) {
+  auto scroll = view->GetComponent<engine::ScrollRect>();
+  auto moved = MakeRect(MakeCanvas("Side"), "Panel", {0, 0}, {1, 1}, {0, 0});
+  auto bar =
+      MakeRect(MakeRect(moved, "UI", {0, 0}, {1, 1}, {0, 0}), "Bar", {0, 0}, {0, 1}, {20, 0});
+  auto drag = bar->AddComponent<LuaDragComponent>();
+  drag->mPanel = moved->GetComponent<RectTransform>();
+  drag->mPixelX = 100;
+  drag->mResolutionX = 100;
+  Lua::State state;
+  state.Bind({&BindEngine, &BindUi});
+  state.Set("list", list);
+  state.Set("drag", drag);
+  state.DoString(R"lua(
+    take = true
+    seen = {}
+    list.DragPanel = drag
+    drag:AddDragCallback(function(pos) seen[#seen + 1] = ('begin %.0f'):format(pos.x) return take end,
+                         function(pos) seen[#seen + 1] = ('end %.0f'):format(pos.x) return true end)
+  )lua",
+                 "=test");
+  auto eval = [&state](const char* expression) {
+    return state.Load(std::string("return ") + expression, "=test").Call<std::string>();
+  };
+  ASSERT_EQ(list->DragPanel, drag);
+  list->ShowList(10);
+
+  engine::PointerEventData data(nullptr);
+  auto at = [&data](float x) -> engine::PointerEventData& {
+    data.position = {x, 100};
+    return data;
+  };
+  list->OnBeginDrag(at(100));
+  EXPECT_EQ(eval("tostring(list.mTransmit)"), "true");
+  EXPECT_FALSE(scroll->vertical) << "the list's axis stops scrolling";
+  EXPECT_TRUE(scroll->horizontal) << "the other axis is left alone";
+  list->OnDrag(at(130));
+  list->OnDrag(at(145));
+  EXPECT_NEAR(moved->transform().localPosition().x, 45.0f, 1e-3f) << "the steps reached the panel";
+  list->OnEndDrag(at(145));
+  EXPECT_TRUE(scroll->vertical);
+  EXPECT_FALSE(list->mTransmit);
+  EXPECT_EQ(eval("table.concat(seen, ';')"), "begin 100;end 45");
+
+  state.DoString("take = false seen = {}", "=test");
+  list->OnBeginDrag(at(200));
+  EXPECT_FALSE(list->mTransmit);
+  EXPECT_TRUE(scroll->vertical) << "a refused drag leaves the list scrolling";
+  list->OnDrag(at(260));
+  list->OnEndDrag(at(260));
+  EXPECT_NEAR(moved->transform().localPosition().x, 45.0f, 1e-3f);
+  EXPECT_EQ(eval("table.concat(seen, ';')"), "begin 200") << "a refused drag never ends there";
+
+  state.DoString("take = true", "=test");
+  list->OnBeginDrag(at(300));
+  ASSERT_FALSE(scroll->vertical);
+  engine::Object::DestroyImmediate(bar);
+  list->OnDrag(at(320));
+  list->OnEndDrag(at(320));
+  EXPECT_TRUE(scroll->vertical) << "a panel gone mid-drag still gives the scrolling back";
+  EXPECT_FALSE(list->mTransmit);
 }
 
 }  // namespace
