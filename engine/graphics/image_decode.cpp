@@ -1,6 +1,7 @@
 #include "engine/graphics/image_decode.h"
 
-#include <png.h>
+#include "engine/graphics/png_codec.h"
+
 // jpeglib.h needs the standard types declared first.
 #include <jpeglib.h>
 #include <cstdio>
@@ -45,47 +46,6 @@ void StoreTopDown(const std::vector<unsigned char>& rgba, int width, int height,
   }
   out = PixelBuffer(width, height, PixelFormat::RGBA32);
   out.SetPixels32(pixels);
-}
-
-// ---- PNG (libpng's simplified reader)
-
-bool PngSize(std::string_view bytes, int* width, int* height, std::string* error) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
-    std::string why = image.message;
-    png_image_free(&image);
-    return Fail(error, "not a readable PNG: " + why);
-  }
-  *width = static_cast<int>(image.width);
-  *height = static_cast<int>(image.height);
-  png_image_free(&image);
-  return true;
-}
-
-bool DecodePng(std::string_view bytes, PixelBuffer& out, std::string* error) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
-    std::string why = image.message;
-    png_image_free(&image);
-    return Fail(error, "not a readable PNG: " + why);
-  }
-  const int width = static_cast<int>(image.width);
-  const int height = static_cast<int>(image.height);
-  if (!WithinLimits(width, height, error)) {
-    png_image_free(&image);
-    return false;
-  }
-  image.format = PNG_FORMAT_RGBA;
-  std::vector<unsigned char> rgba(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) {
-    std::string why = image.message;
-    png_image_free(&image);
-    return Fail(error, "the PNG does not decode: " + why);
-  }
-  StoreTopDown(rgba, width, height, out);
-  return true;
 }
 
 // ---- JPEG (libjpeg-turbo); its errors come back through longjmp, so the
@@ -191,7 +151,7 @@ void ImageDecodeLimits::Reset() { Set(kDefaultMax, kDefaultMax); }
 bool ReadImageSize(std::string_view bytes, int* width, int* height, std::string* error) {
   switch (DetectImageFormat(bytes)) {
     case ImageFormat::Png:
-      return PngSize(bytes, width, height, error);
+      return detail::ReadPngSize(bytes, width, height, error);
     case ImageFormat::Jpeg: {
       JpegReader reader;
       if (!reader.Header(bytes, error)) return false;
@@ -208,7 +168,8 @@ bool ReadImageSize(std::string_view bytes, int* width, int* height, std::string*
 bool DecodeImage(std::string_view bytes, PixelBuffer& out, std::string* error) {
   switch (DetectImageFormat(bytes)) {
     case ImageFormat::Png:
-      return DecodePng(bytes, out, error);
+      return detail::DecodePngWithin(bytes, out, error, ImageDecodeLimits::maxWidth(),
+                                     ImageDecodeLimits::maxHeight());
     case ImageFormat::Jpeg:
       return DecodeJpeg(bytes, out, error);
     case ImageFormat::Unknown:

@@ -229,12 +229,12 @@ TEST(PngTest, RefusesBrokenInput) {
       {"", "signature"},
       {"not a png at all", "signature"},
       {good.substr(0, good.size() / 2), "truncated"},
-      {bad_crc, "checksum"},
+      {bad_crc, "IDAT"},
       {Build(huge), "size"},
-      {Build(short_data), "shorter"},
-      {Build(bad_depth), "bit depth"},
+      {Build(short_data), "Not enough image data"},
+      {Build(bad_depth), "IHDR"},
       {Build(bad_filter), "filter"},
-      {Build(no_palette), "palette"},
+      {Build(no_palette), "PLTE"},
   };
   for (const auto& [bytes, reason] : cases) {
     PixelBuffer out(1, 1);
