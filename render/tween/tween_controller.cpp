@@ -245,8 +245,9 @@ void TweenController::DisposeAll() {
 
 // ---- The frame step ----
 
-void TweenController::Update() {
-  const float dt = engine::Time::deltaTime();
+void TweenController::Update() { Step(engine::Time::deltaTime()); }
+
+void TweenController::Step(float dt) {
   StepOwnTween(dt);
   StepRecords(dt);
 }

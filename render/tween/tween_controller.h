@@ -183,6 +183,10 @@ class TweenController : public engine::Behaviour {
   // and nothing calls back; a running own tween runs on and ends silently.
   void DisposeAll();
 
+  // One frame of dt seconds: the own tween, then the records (Update does
+  // this each frame with the frame's time step).
+  void Step(float dt);
+
   bool isTweening() const { return isTweening_; }
   const std::vector<std::shared_ptr<TweenObjAttribute>>& objAttributeList() const {
     return records_;

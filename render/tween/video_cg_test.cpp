@@ -74,7 +74,8 @@ TEST_F(VideoCGTest, PreparationStartsPlayingThenCallsBackAndTheEndCallsBackEachT
   EXPECT_EQ(Log(), "prepared|scene|true");
   EXPECT_EQ(starts, 1);
   Frame(0.05f);
-  EXPECT_EQ(image->texture(), Handle<engine::Object>(player->texture())) << "frames reach the image";
+  EXPECT_EQ(image->texture(), Handle<engine::Object>(player->texture()))
+      << "frames reach the image";
   Frames(10, 0.1f);
   EXPECT_EQ(Log(), "prepared|scene|true;end|scene");
   ClearLog();

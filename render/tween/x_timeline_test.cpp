@@ -133,7 +133,8 @@ TEST_F(XTimelineTest, AnActivationClipHidesItsObjectWhilePlayingAndLeavesItAsIsA
   }
 }
 
-TEST_F(XTimelineTest, AnActivationClipWithoutItsObjectDoesNothingAndPausingLeavesTheObjectAsIsActiveSays) {
+TEST_F(XTimelineTest,
+       AnActivationClipWithoutItsObjectDoesNothingAndPausingLeavesTheObjectAsIsActiveSays) {
   auto cut = engine::Object::Create<TimelineAsset>("Cut");
   auto unbound = std::make_shared<MyActivationPlayableAsset>();
   unbound->sourceGameObject.exposedName = "missing";
