@@ -10,7 +10,7 @@
 //   tween->StartTween();
 //
 //   // Per-object tweens: one record per start call, all sharing the curves.
-//   tween->StartMove(item, {0, 0, 0}, {100, 0, 0}, 0.3f, 0, true, {}, {}, {}, {}, 50);
+//   tween->StartMove(item, {0, 0, 0}, {100, 0, 0}, 0.3f, 0, true, false, false, {}, {}, 50);
 //   tween->fromPos = {x, y, 0};                          // where a scale leaves its object
 //   tween->StartScale(go, {1, 1, 1}, {0.9f, 0.9f, 0.9f}, true);
 //

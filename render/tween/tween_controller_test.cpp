@@ -187,6 +187,20 @@ TEST_F(TweenTest, TwoRecordsEndingInOneFrameBothCallBackAndLeaveTheList) {
   EXPECT_EQ(Held(), 0);
 }
 
+TEST_F(TweenTest, TwoRecordsOfOneObjectBothRunAndTheLaterWinsEachFrame) {
+  Run(R"lua(
+    tween:StartScale(a, Vector3.one, Vector3.New(3, 3, 3), 1, 0, true, function() record('first') end, nil)
+    tween:StartScale(a, Vector3.one, Vector3.New(5, 5, 5), 2, 0, true, function() record('second') end, nil)
+  )lua");
+  Frame(0.5f);
+  EXPECT_NEAR(a->transform().localScale().x, 2.0f, 1e-5) << "the later record's value";
+  Frame(0.6f);
+  EXPECT_EQ(Log(), "first");
+  EXPECT_NEAR(a->transform().localScale().x, 1 + 4 * 0.55f, 1e-5);
+  Frame(1.0f);
+  EXPECT_EQ(Log(), "first;second");
+}
+
 TEST_F(TweenTest, TheOwnTweenCallsBackWithItsTableAndDisposeAllEndsItSilently) {
   Run(R"lua(
     tween.isUseAdditionalParam = true

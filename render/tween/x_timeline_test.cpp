@@ -68,6 +68,12 @@ TEST_F(XTimelineTest, TracksOfOneNameMapTheFirstAndLogTheRestOnce) {
   EXPECT_EQ(capture.Count(engine::LogType::Warning) + capture.Count(engine::LogType::Error), 0);
 }
 
+TEST_F(XTimelineTest, BadCallsRaiseErrorsNamingTheOperation) {
+  EXPECT_NE(ErrorOf("timeline:GetBinding({})").find("GetBinding"), std::string::npos);
+  EXPECT_NE(ErrorOf("timeline:SetBinding('Hero', 5)").find("SetBinding"), std::string::npos);
+  EXPECT_FALSE(director->GetGenericBinding(hero1));
+}
+
 TEST_F(XTimelineTest, ATrackBoundToAComponentReadsAsNull) {
   auto animator = hero->AddComponent<engine::Animator>();
   director->SetGenericBinding(fx, animator);
