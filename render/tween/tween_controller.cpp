@@ -138,6 +138,15 @@ void TweenController::AddRecord(std::shared_ptr<TweenObjAttribute> record) {
   records_.push_back(std::move(record));
 }
 
+void TweenController::Launch(std::shared_ptr<TweenObjAttribute> record, float duration, float delay,
+                             Lua::LuaFunction func, Lua::LuaTable self) {
+  record->time = duration;
+  record->delayTime = delay;
+  record->luaCallBack = std::move(func);
+  record->luaSelf = std::move(self);
+  AddRecord(std::move(record));
+}
+
 void TweenController::StartMove(const ObjectHandle& obj, Vector3 from, Vector3 to, float duration,
                                 float delay, bool isOpenOnlyType, bool counterX, bool counterY,
                                 Lua::LuaFunction func, Lua::LuaTable self, float arc) {
@@ -145,16 +154,12 @@ void TweenController::StartMove(const ObjectHandle& obj, Vector3 from, Vector3 t
   auto record = MakeRecord(obj, 1, isOpenOnlyType);
   record->fromPos = from;
   record->toPos = to;
-  record->time = duration;
-  record->delayTime = delay;
   record->rectTrans = obj->GetComponent<engine::RectTransform>();
   SetAnchored(record->rectTrans.Get(), from);
   record->isCounterX = counterX;
   record->isCounterY = counterY;
   record->offset = arc;
-  record->luaCallBack = std::move(func);
-  record->luaSelf = std::move(self);
-  AddRecord(std::move(record));
+  Launch(std::move(record), duration, delay, std::move(func), std::move(self));
 }
 
 void TweenController::StartOffsetMove(const ObjectHandle& obj, Vector3 from, Vector3 to,
@@ -164,6 +169,8 @@ void TweenController::StartOffsetMove(const ObjectHandle& obj, Vector3 from, Vec
             std::move(self), arc);
 }
 
+// Scale, rotation and alpha place their object at the controller's fromPos,
+// not at anything of the record.
 void TweenController::StartScale(const ObjectHandle& obj, Vector3 from, Vector3 to, float duration,
                                  float delay, bool isOpenOnlyType, Lua::LuaFunction func,
                                  Lua::LuaTable self) {
@@ -171,12 +178,8 @@ void TweenController::StartScale(const ObjectHandle& obj, Vector3 from, Vector3 
   auto record = MakeRecord(obj, 2, isOpenOnlyType);
   record->fromScale = from;
   record->toScale = to;
-  record->time = duration;
-  record->delayTime = delay;
   SetAnchored(obj->GetComponent<engine::RectTransform>().Get(), fromPos);
-  record->luaCallBack = std::move(func);
-  record->luaSelf = std::move(self);
-  AddRecord(std::move(record));
+  Launch(std::move(record), duration, delay, std::move(func), std::move(self));
 }
 
 void TweenController::StartRotate(const ObjectHandle& obj, Vector3 from, Vector3 to, float duration,
@@ -186,12 +189,8 @@ void TweenController::StartRotate(const ObjectHandle& obj, Vector3 from, Vector3
   auto record = MakeRecord(obj, 3, isOpenOnlyType);
   record->fromRotate = from;
   record->toRotate = to;
-  record->time = duration;
-  record->delayTime = delay;
   SetAnchored(obj->GetComponent<engine::RectTransform>().Get(), fromPos);
-  record->luaCallBack = std::move(func);
-  record->luaSelf = std::move(self);
-  AddRecord(std::move(record));
+  Launch(std::move(record), duration, delay, std::move(func), std::move(self));
 }
 
 void TweenController::StartAlpha(const ObjectHandle& obj, float from, float to, float duration,
@@ -201,12 +200,8 @@ void TweenController::StartAlpha(const ObjectHandle& obj, float from, float to, 
   auto record = MakeRecord(obj, 4, isOpenOnlyType);
   record->fromAlpha = from;
   record->toAlpha = to;
-  record->time = duration;
-  record->delayTime = delay;
   SetAnchored(obj->GetComponent<engine::RectTransform>().Get(), fromPos);
-  record->luaCallBack = std::move(func);
-  record->luaSelf = std::move(self);
-  AddRecord(std::move(record));
+  Launch(std::move(record), duration, delay, std::move(func), std::move(self));
 }
 
 void TweenController::OpenTweenType(bool move, bool scale, bool rotate, bool alpha) {

@@ -211,6 +211,9 @@ class TweenController : public engine::Behaviour {
   // object; the caller fills the channel's values and appends it.
   std::shared_ptr<TweenObjAttribute> MakeRecord(const ObjectHandle& obj, int kind,
                                                 bool isOpenOnlyType);
+  // Sets the record's time, delay and callback and appends it.
+  void Launch(std::shared_ptr<TweenObjAttribute> record, float duration, float delay,
+              Lua::LuaFunction func, Lua::LuaTable self);
   void StepOwnTween(float dt);
   void StepRecords(float dt);
   void EndRecord(TweenObjAttribute& record);
