@@ -104,6 +104,11 @@ TEST_F(XTimelineTest, PlayPauseResumeAndStopDriveTheDirector) {
   EXPECT_EQ(director->state(), engine::PlayState::Paused);
   Frame(1.0f);
   EXPECT_NEAR(director->time(), 1.0, 1e-6);
+  Run(R"lua(
+    local d = timeline.Director
+    assert(d.state == 0 and math.abs(d.time - 1) < 1e-6 and d.duration == 5)
+    assert(d.playableAsset == timeline.Asset)
+  )lua");
   Run("timeline:Resume()");
   Frame(1.0f);
   EXPECT_NEAR(director->time(), 2.0, 1e-6);
