@@ -231,7 +231,7 @@ void BindGraphics(Lua::Registry& r) {
   r.Class<engine::Animation, engine::Behaviour>();
   using engine::PlayableDirector;
   r.Class<engine::PlayableAsset, engine::Object>().Property("duration",
-                                                          &engine::PlayableAsset::duration);
+                                                            &engine::PlayableAsset::duration);
   r.Class<engine::TimelineAsset, engine::PlayableAsset>();
   r.Class<PlayableDirector, engine::Behaviour>()
       .Property("duration", &PlayableDirector::duration)

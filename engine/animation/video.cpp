@@ -47,7 +47,8 @@ Handle<VideoClip> VideoClip::LoadResource(std::string_view name) {
     for (double v : values) ok = ok && !std::isnan(v);
   }
   if (!ok) {
-    Debug::LogError("VideoClip: the resource \"" + std::string(name) + "\" is not a video clip description");
+    Debug::LogError("VideoClip: the resource \"" + std::string(name) +
+                    "\" is not a video clip description");
     return nullptr;
   }
   const auto slash = name.find_last_of('/');
