@@ -16,6 +16,10 @@ void BindRender(Lua::Registry& r) {
   BindAnimationPlayer(r);
   // Quality.
   BindQualityManager(r);
+  // Tweens, timelines and video.
+  BindTweenController(r);
+  BindXTimeline(r);
+  BindVideoCG(r);
 }
 
 }  // namespace Korvane

@@ -29,6 +29,15 @@ void BindAnimationPlayer(Lua::Registry& r);
 // QualityConfig, QualityConfigs, QualityFeatureUnitBase and QualityManager.
 void BindQualityManager(Lua::Registry& r);
 
+// Tweens, timelines and video (render/tween/).
+// Korvane.Tween.TweenType, .TweenController (below engine.Behaviour) and
+// .TweenObjAttribute.
+void BindTweenController(Lua::Registry& r);
+// XTimeline, below engine.Behaviour.
+void BindXTimeline(Lua::Registry& r);
+// Korvane.VideoCG, below engine.Behaviour.
+void BindVideoCG(Lua::Registry& r);
+
 // Everything above, in order.
 void BindRender(Lua::Registry& r);
 

@@ -318,18 +318,19 @@ TEST_F(ServicesTest, ResetAllBehaviourReleasesEverythingBelowAndOnlyThePanelBind
   auto panelBinding = panel->AddComponent<LuaBehaviour>();
   auto panelClick = std::make_shared<LuaDelegate>(fn(), tbl());
   panelBinding->interactives[1] = panelClick;
-  auto held = [](auto ref) { return std::make_shared<decltype(ref)>(std::move(ref)); };
   auto panelTween = panel->AddComponent<Tween::TweenController>();
-  panelTween->LuaCallBackFunc = held(fn());
+  panelTween->LuaCallBackFunc = fn();
   auto childBinding = child->AddComponent<LuaBehaviour>();
   auto childToggle = std::make_shared<LuaDelegate>(fn());
   childBinding->toggleOnValueChanges[2] = childToggle;
   auto tween = grandchild->AddComponent<Tween::TweenController>();
-  auto tweenFunc = std::make_shared<Lua::LuaFunction>(fn());
-  std::weak_ptr<Lua::LuaFunction> tweenFuncAlive = tweenFunc;
-  tween->LuaCallBackFunc = std::move(tweenFunc);
-  tween->luaSelf = held(tbl());
-  tween->objAttributeList.push_back({child, held(fn()), held(tbl()), true});
+  tween->LuaCallBackFunc = fn();
+  tween->luaSelf = tbl();
+  auto record = std::make_shared<Tween::TweenObjAttribute>(2);
+  record->obj = child;
+  record->luaCallBack = fn();
+  record->luaSelf = tbl();
+  tween->AddRecord(record);
 
   std::vector<std::string> tabBars;
   LuaHelper::UITabUtilDisposeAction = [&](GameObject& go) { tabBars.push_back(go.name()); };
@@ -339,9 +340,10 @@ TEST_F(ServicesTest, ResetAllBehaviourReleasesEverythingBelowAndOnlyThePanelBind
   EXPECT_TRUE(panelBinding->interactives.empty());
   EXPECT_TRUE(panelTween->LuaCallBackFunc) << "the panel's own tween controller is left alone";
   EXPECT_FALSE(childToggle->HasFunction());
-  EXPECT_TRUE(tweenFuncAlive.expired()) << "the script function is released";
+  EXPECT_FALSE(tween->LuaCallBackFunc) << "the script function is released";
   EXPECT_FALSE(tween->luaSelf);
-  EXPECT_TRUE(tween->objAttributeList.empty());
+  EXPECT_TRUE(tween->objAttributeList().empty());
+  EXPECT_FALSE(record->luaCallBack || record->luaSelf || record->obj);
   EXPECT_EQ(tabBars, (std::vector<std::string>{"Grandchild", "Child"}));
 }
 

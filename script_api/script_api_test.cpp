@@ -221,6 +221,17 @@ TEST_F(LaunchTest, TheClientsOwnStartUpConnectsEffectsLaunchPanelSceneNamesAndRo
            and Korvane.ParticleAutoDestruction)
   )lua");
   EXPECT_EQ(log.Count(engine::LogType::Error, "77----- not find  !!!"), 1);
+
+  // So are the tween controller, the timeline wrapper and the video player.
+  state.DoString(R"lua(
+    local host = engine.GameObject.New("TweenHost")
+    local tween = host:AddComponent(typeof(Korvane.Tween.TweenController))
+    tween:StartScale(engine.GameObject.New("TweenItem"), Vector3.one, Vector3.New(2, 2, 2), 0.05, 0,
+                     true, function(self, obj) tweenEnded = self.tag .. obj.name end, {tag = "ended:"})
+    assert(XTimeline and Korvane.VideoCG)
+  )lua");
+  Frames(2);
+  EXPECT_EQ(state.Get<std::string>("tweenEnded"), "ended:TweenItem");
 }
 
 TEST(ScriptApiTest, WithoutALauncherTheLauncherCallsAreErrors) {

@@ -14,6 +14,7 @@
 #include "binding/binding.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/timeline.h"
+#include "engine/animation/video.h"
 #include "engine/graphics/assets.h"
 #include "engine/graphics/camera.h"
 #include "engine/graphics/graphics.h"
@@ -228,9 +229,38 @@ void BindGraphics(Lua::Registry& r) {
                 [](const engine::NavMeshPath& p) { return static_cast<int>(p.status()); });
   r.Class<engine::Animator, engine::Behaviour>();
   r.Class<engine::Animation, engine::Behaviour>();
-  r.Class<engine::PlayableDirector, engine::Behaviour>()
-      .Property("duration", &engine::PlayableDirector::duration)
-      .Method("Play", [](engine::PlayableDirector& d) { d.Play(); });
+  using engine::PlayableDirector;
+  r.Class<engine::PlayableAsset, engine::Object>().Property("duration",
+                                                            &engine::PlayableAsset::duration);
+  r.Class<engine::TimelineAsset, engine::PlayableAsset>();
+  r.Class<PlayableDirector, engine::Behaviour>()
+      .Property("duration", &PlayableDirector::duration)
+      .Property("time", &PlayableDirector::time, &PlayableDirector::set_time)
+      .Property("state", [](const PlayableDirector& d) { return static_cast<int>(d.state()); })
+      .Property("playableAsset", &PlayableDirector::playableAsset,
+                &PlayableDirector::set_playableAsset)
+      .Method("Play", [](PlayableDirector& d) { d.Play(); })
+      .Method("Pause", &PlayableDirector::Pause)
+      .Method("Resume", &PlayableDirector::Resume)
+      .Method("Stop", &PlayableDirector::Stop)
+      .Method("Evaluate", &PlayableDirector::Evaluate);
+  r.Class<engine::VideoClip, engine::Object>()
+      .Field("length", &engine::VideoClip::length)
+      .Field("frameRate", &engine::VideoClip::frameRate)
+      .Field("width", &engine::VideoClip::width)
+      .Field("height", &engine::VideoClip::height);
+  using engine::VideoPlayer;
+  r.Class<VideoPlayer, engine::Behaviour>()
+      .Property("clip", &VideoPlayer::clip, &VideoPlayer::set_clip)
+      .Property("isPlaying", &VideoPlayer::isPlaying)
+      .Property("isPrepared", &VideoPlayer::isPrepared)
+      .Property("time", &VideoPlayer::time, &VideoPlayer::set_time)
+      .Property("texture", &VideoPlayer::texture)
+      .Field("isLooping", &VideoPlayer::isLooping)
+      .Method("Prepare", &VideoPlayer::Prepare)
+      .Method("Play", &VideoPlayer::Play)
+      .Method("Pause", &VideoPlayer::Pause)
+      .Method("Stop", &VideoPlayer::Stop);
 }
 
 }  // namespace Korvane::EngineBind

@@ -169,7 +169,7 @@ TEST_F(ButtonTest, TheNormalButtonScalesDownWhileHeldAndBackOnRelease) {
   EXPECT_NEAR(target->transform().localScale().x, 0.9f, 1e-4);
   EXPECT_EQ(target->GetComponent<engine::RectTransform>()->anchoredPosition(),
             engine::Vector2(30, 40));
-  EXPECT_TRUE(tween->objAttributeList.empty()) << "the record ended";
+  EXPECT_TRUE(tween->objAttributeList().empty()) << "the record ended";
   es->SimulatePointerUp({670, 400});
   EXPECT_EQ(target->transform().localScale(), Vector3(1, 1, 1));
 }

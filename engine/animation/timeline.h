@@ -206,4 +206,22 @@ class PlayableDirector : public Behaviour {
   Event<PlayableDirector&> stopped_;
 };
 
+// A clip asset's reference to an object of the scene, resolved by its id
+// through the director that plays the clip (an id the director has no value
+// for gives the default value).
+template <class T>
+struct ExposedReference {
+  std::string exposedName;
+  Handle<T> defaultValue;
+
+  Handle<T> Resolve(const PlayableDirector& resolver) const {
+    if (!exposedName.empty()) {
+      bool valid = false;
+      Handle<Object> value = resolver.GetReferenceValue(exposedName, &valid);
+      if (valid) return value.template As<T>();
+    }
+    return defaultValue;
+  }
+};
+
 }  // namespace engine

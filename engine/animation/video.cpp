@@ -1,9 +1,13 @@
 #include "engine/animation/video.h"
 
 #include <cmath>
+#include <map>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/detail/world.h"
 #include "engine/runtime/log.h"
+#include "engine/runtime/resources.h"
 #include "engine/runtime/time.h"
 
 namespace engine {
@@ -14,6 +18,47 @@ VideoClip::VideoClip(std::string name, double len, double rate, int w, int h)
 long long VideoClip::frameCount() const {
   if (!(length > 0.0) || !(frameRate > 0.0)) return 0;
   return static_cast<long long>(std::floor(length * frameRate));
+}
+
+Handle<VideoClip> VideoClip::LoadResource(std::string_view name) {
+  static std::map<std::string, Handle<VideoClip>, std::less<>> loaded;
+  if (auto it = loaded.find(name); it != loaded.end()) {
+    if (it->second) return it->second;
+    loaded.erase(it);
+  }
+  auto text = Resources::LoadText(std::string(name) + ".video");
+  if (!text) return nullptr;
+  const nlohmann::json desc = nlohmann::json::parse(*text, nullptr, false);
+  auto number = [&](const char* key, double fallback, double low, double high) -> double {
+    if (!desc.contains(key)) return fallback;
+    const auto& v = desc[key];
+    if (!v.is_number()) return std::nan("");
+    const double d = v.get<double>();
+    return d >= low && d <= high ? d : std::nan("");
+  };
+  double values[5] = {};
+  bool ok = desc.is_object();
+  if (ok) {
+    values[0] = number("length", 0.0, 0.0, 1e7);
+    values[1] = number("frameRate", 30.0, 1e-3, 1e4);
+    values[2] = number("width", 1280, 1, 16384);
+    values[3] = number("height", 720, 1, 16384);
+    values[4] = number("audioTracks", 1, 0, 64);
+    for (double v : values) ok = ok && !std::isnan(v);
+  }
+  if (!ok) {
+    Debug::LogError("VideoClip: the resource \"" + std::string(name) +
+                    "\" is not a video clip description");
+    return nullptr;
+  }
+  const auto slash = name.find_last_of('/');
+  const std::string_view leaf = slash == std::string_view::npos ? name : name.substr(slash + 1);
+  auto clip = Object::Create<VideoClip>(std::string(leaf), values[0], values[1],
+                                        static_cast<int>(values[2]), static_cast<int>(values[3]));
+  clip->audioTrackCount = static_cast<unsigned>(values[4]);
+  clip->originalPath = "Resources/" + std::string(name);
+  loaded.emplace(std::string(name), clip);
+  return clip;
 }
 
 VideoPlayer::VideoPlayer() = default;
@@ -137,7 +182,11 @@ void VideoPlayer::Step(float dt) {
     return;  // the first frame shows at the start
   }
   if (!playing_ || !(dt > 0.0f)) return;
+  const long long before = frame();
   time_ += static_cast<double>(dt) * playbackSpeed;
+  const long long passed = frame() - before - 1;
+  if (skipOnDrop && passed > 0)
+    frame_dropped_.InvokeEach([&](const auto& fn) { detail::Guarded([&] { fn(*this, passed); }); });
   const double len = length();
   if (time_ < len) return;
   Raise(loop_point_reached_);

@@ -13,6 +13,7 @@
 // headless), reports an error on errorReceived instead.
 
 #include <string>
+#include <string_view>
 
 #include "engine/graphics/render_texture.h"
 #include "engine/object/game_object.h"
@@ -34,6 +35,14 @@ class VideoClip final : public Object {
   unsigned audioTrackCount = 1;
 
   long long frameCount() const;
+
+  // The built-in resource "<name>.video.json" (Resources), a description of
+  // the clip as the package ships it: {"length": 12.5, "frameRate": 30,
+  // "width": 1280, "height": 720, "audioTracks": 1}, each optional. Null,
+  // with an error logged, when it is not such a description; null without a
+  // message when there is none. Loads of one name give the same clip while it
+  // lives.
+  static Handle<VideoClip> LoadResource(std::string_view name);
 };
 
 enum class VideoSource : int { VideoClip = 0, Url = 1 };
@@ -93,6 +102,8 @@ class VideoPlayer : public Behaviour {
   // The end of the clip (also each loop).
   Event<VideoPlayer&>& loopPointReached() { return loop_point_reached_; }
   Event<VideoPlayer&, const std::string&>& errorReceived() { return error_received_; }
+  // Frames that a step passed over without showing them (skipOnDrop), with
+  // how many.
   Event<VideoPlayer&, long long>& frameDropped() { return frame_dropped_; }
 
   // One step of dt seconds (Update does this each frame).

@@ -6,6 +6,7 @@
 #include <map>
 #include <sstream>
 
+#include "engine/animation/video.h"
 #include "engine/detail/world.h"
 #include "engine/object/scene.h"
 #include "engine/object/template.h"
@@ -140,6 +141,7 @@ Handle<Object> Resources::Load(std::string_view name, std::string_view type_name
   if (type_name == GameObject::StaticTypeName() || type_name == Template::StaticTypeName()) {
     return LoadTemplate(name);
   }
+  if (type_name == VideoClip::StaticTypeName()) return VideoClip::LoadResource(name);
   if (!type_name.empty() && type_name != TextAsset::StaticTypeName() &&
       type_name != Object::StaticTypeName())
     return {};
