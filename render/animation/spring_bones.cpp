@@ -5,6 +5,7 @@
 
 #include "engine/runtime/application.h"
 #include "engine/runtime/time.h"
+#include "render/effects/effect_settings.h"
 
 namespace Korvane {
 namespace {
@@ -38,6 +39,8 @@ bool HoldAtLength(Vector3 bone, float length, Vector3& tip) {
 SpringCollider::SpringCollider() = default;
 SpringCollider::~SpringCollider() = default;
 
+void SpringCollider::Awake() { effect_settings::ResolveSettingReferences(*this); }
+
 void SpringCollider::Init() {
   if (engine::Application::isPlaying() && m_Init) return;
   m_Init = true;
@@ -60,6 +63,8 @@ Vector3 SpringCollider::GetColliderPos(int index) {
 
 SpringBone::SpringBone() = default;
 SpringBone::~SpringBone() = default;
+
+void SpringBone::Awake() { effect_settings::ResolveSettingReferences(*this); }
 
 void SpringBone::init() {
   SpringBone* child = Child.Get();
@@ -127,6 +132,8 @@ void SpringBone::UpdateSpring(float delaTimePow2, float softness,
 SpringManager::SpringManager() = default;
 SpringManager::~SpringManager() = default;
 
+void SpringManager::Awake() { effect_settings::ResolveSettingReferences(*this); }
+
 void SpringManager::LateUpdate() {
   if (!engine::Application::isPlaying()) return;
   const float dt = engine::Time::deltaTime();
@@ -143,6 +150,49 @@ void SpringManager::LateUpdate() {
     }
   }
 }
+
+// ---- settings ----
+
+template <class V>
+void Settings(V& v, SpringCollider& c) {
+  v("Layer", c.Layer);
+  v("Radius", c.Radius);
+  v("Offset", c.Offset);
+  v("Count", c.Count);
+  v("ColliderDis", c.ColliderDis);
+  v("Child", c.Child);
+}
+
+template <class V>
+void Settings(V& v, SpringBone& c) {
+  v("ColliderCullMask", c.ColliderCullMask);
+  v("Child", c.Child);
+  v("Radius", c.Radius);
+  v("RadiusScale", c.RadiusScale);
+  v("SpringForce", c.SpringForce);
+  v("IsUseSelfSettings", c.IsUseSelfSettings);
+  v("StiffnessForce", c.StiffnessForce);
+  v("DragForce", c.DragForce);
+}
+
+template <class V>
+void Settings(V& v, SpringManager& c) {
+  v("Softness", c.Softness);
+  v("StiffnessForce", c.StiffnessForce);
+  v("StiffnessCurve", c.StiffnessCurve);
+  v("DragForce", c.DragForce);
+  v("DragCurve", c.DragCurve);
+  v("FollowAnimation", c.FollowAnimation);
+  v("ListBone", c.ListBone);
+  v("ListCollider", c.ListCollider);
+}
+
+[[maybe_unused]] const bool kSettingsRegistered = [] {
+  effect_settings::RegisterSettings<SpringCollider>();
+  effect_settings::RegisterSettings<SpringBone>();
+  effect_settings::RegisterSettings<SpringManager>();
+  return true;
+}();
 
 ENGINE_REGISTER_COMPONENT(SpringCollider);
 ENGINE_REGISTER_COMPONENT(SpringBone);

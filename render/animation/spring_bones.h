@@ -47,6 +47,9 @@ class SpringCollider : public engine::Behaviour {
   // World centre of sphere index; the first centre for an index outside
   // [0, Count), the object's own position without Child.
   engine::Vector3 GetColliderPos(int index);
+
+ protected:
+  void Awake() override;
 };
 
 class SpringBone : public engine::Behaviour {
@@ -89,6 +92,9 @@ class SpringBone : public engine::Behaviour {
   void UpdateSpring(float delaTimePow2, float softness,
                     const std::vector<engine::Handle<SpringCollider>>& colliders,
                     bool followAnimation);
+
+ protected:
+  void Awake() override;
 };
 
 class SpringManager : public engine::Behaviour {
@@ -113,6 +119,7 @@ class SpringManager : public engine::Behaviour {
   std::vector<engine::Handle<SpringCollider>> ListCollider;
 
  protected:
+  void Awake() override;
   void LateUpdate() override;
 };
 

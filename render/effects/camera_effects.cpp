@@ -4,6 +4,7 @@
 #include "engine/object/transform.h"
 #include "engine/runtime/random.h"
 #include "engine/runtime/time.h"
+#include "render/effects/effect_settings.h"
 #include "worldmap/camera_manager.h"
 
 namespace Korvane {
@@ -94,6 +95,35 @@ void HitPlay::PlayEnd() {
   if (engine::Image* image = m_Image.Get()) image->color.a = 1;
   if (auto go = gameObject()) go->SetActive(false);
 }
+
+// ---- settings ----
+
+template <class V>
+void Settings(V& v, TavixShakeControl& c) {
+  v("StartTime", c.StartTime);
+  v("shakeTime", c.shakeTime);
+  v("shakeRange", c.shakeRange);
+  v("camerTag", c.camerTag);
+}
+
+template <class V>
+void Settings(V&, Billboard&) {}
+
+template <class V>
+void Settings(V& v, HaloAutoRotation& c) {
+  v("speed", c.speed);
+}
+
+template <class V>
+void Settings(V&, HitPlay&) {}
+
+[[maybe_unused]] const bool kSettingsRegistered = [] {
+  effect_settings::RegisterSettings<TavixShakeControl>();
+  effect_settings::RegisterSettings<Billboard>();
+  effect_settings::RegisterSettings<HaloAutoRotation>();
+  effect_settings::RegisterSettings<HitPlay>();
+  return true;
+}();
 
 ENGINE_REGISTER_COMPONENT(TavixShakeControl);
 ENGINE_REGISTER_COMPONENT(Billboard);

@@ -9,6 +9,7 @@
 #include "engine/math/mathf.h"
 #include "engine/runtime/log.h"
 #include "engine/runtime/time.h"
+#include "render/effects/effect_settings.h"
 
 namespace Korvane {
 namespace {
@@ -27,6 +28,8 @@ float LastKey(const engine::AnimationCurve& curve) {
 
 FX_Light::FX_Light() = default;
 FX_Light::~FX_Light() = default;
+
+void FX_Light::Awake() { effect_settings::ResolveSettingReferences(*this); }
 
 void FX_Light::Start() {
   if (!lightObj) lightObj = gameObject();
@@ -222,6 +225,43 @@ void BuildUpgradeEffAnim::Update() {
     allPower = p;
   }
 }
+
+// ---- settings ----
+
+template <class V>
+void Settings(V& v, FX_Light& c) {
+  v("InnerColorPower", c.InnerColorPower);
+  v("RimPower", c.RimPower);
+  v("AlphaPower", c.AlphaPower);
+  v("AllPower", c.AllPower);
+  v("isLoop", c.isLoop);
+  v("lightObj", c.lightObj);
+  v("RimColor", c.RimColor);
+  v("InnerColor", c.InnerColor);
+}
+
+template <class V>
+void Settings(V& v, EGMaterialBloom& c) {
+  v("From", c.From);
+  v("To", c.To);
+  v("Duration", c.Duration);
+  v("MaxExpen", c.MaxExpen);
+  v("Curve", c.Curve);
+}
+
+// The building components have no settings of their own.
+template <class V>
+void Settings(V&, BuildEffect&) {}
+template <class V>
+void Settings(V&, BuildUpgradeEffAnim&) {}
+
+[[maybe_unused]] const bool kSettingsRegistered = [] {
+  effect_settings::RegisterSettings<FX_Light>();
+  effect_settings::RegisterSettings<EGMaterialBloom>();
+  effect_settings::RegisterSettings<BuildEffect>();
+  effect_settings::RegisterSettings<BuildUpgradeEffAnim>();
+  return true;
+}();
 
 ENGINE_REGISTER_COMPONENT(FX_Light);
 ENGINE_REGISTER_COMPONENT(EGMaterialBloom);

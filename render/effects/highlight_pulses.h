@@ -60,6 +60,7 @@ class FX_Light : public engine::Behaviour {
   static inline engine::Handle<engine::Shader> mShader;
 
  protected:
+  void Awake() override;
   void Start() override;
   void Update() override;
   void OnDestroy() override;

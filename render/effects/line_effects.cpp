@@ -5,6 +5,7 @@
 #include "engine/graphics/graphics.h"
 #include "engine/runtime/random.h"
 #include "engine/runtime/time.h"
+#include "render/effects/effect_settings.h"
 
 namespace Korvane {
 
@@ -18,6 +19,7 @@ ChainLightning::ChainLightning() = default;
 ChainLightning::~ChainLightning() = default;
 
 void ChainLightning::Awake() {
+  effect_settings::ResolveSettingReferences(*this);
   lineRenderer = GetComponent<engine::LineRenderer>();
   points.clear();
 }
@@ -108,6 +110,8 @@ void LineMove::PlaceUnit(Vector2 q) {
   if (engine::Transform* t = unit.Get()) t->set_position(Vector3(q.x, 0, q.y));
 }
 
+void LineMove::Awake() { effect_settings::ResolveSettingReferences(*this); }
+
 void LineMove::Start() {
   _uvTime = 0;
   engine::Transform* display = transform().Find("unit/display");
@@ -177,6 +181,43 @@ void LineRebdererAni::SetPoint(int i) {
   if (engine::LineRenderer* line = lineR.Get(); line && i < line->positionCount())
     line->SetPosition(i, posDian[i]);
 }
+
+// ---- settings ----
+
+template <class V>
+void Settings(V& v, ChainLightning& c) {
+  v("detail", c.detail);
+  v("displacement", c.displacement);
+  v("StartPosition", c.StartPosition);
+  v("EndPostion", c.EndPostion);
+  v("yOffset", c.yOffset);
+  v("MaxTime", c.MaxTime);
+}
+
+template <class V>
+void Settings(V& v, LineMove& c) {
+  v("speed", c.speed);
+  v("unit", c.unit);
+}
+
+template <class V>
+void Settings(V& v, LineRebdererAni& c) {
+  v("lengthOfLineRenderer", c.lengthOfLineRenderer);
+  v("DingDian", c.DingDian);
+  v("SuiJi", c.SuiJi);
+  v("PingPong", c.PingPong);
+  v("GenSuiSpeed", c.GenSuiSpeed);
+  v("RaoDongSpeed", c.RaoDongSpeed);
+  v("Follow", c.Follow);
+  v("DingDianJuli", c.DingDianJuli);
+}
+
+[[maybe_unused]] const bool kSettingsRegistered = [] {
+  effect_settings::RegisterSettings<ChainLightning>();
+  effect_settings::RegisterSettings<LineMove>();
+  effect_settings::RegisterSettings<LineRebdererAni>();
+  return true;
+}();
 
 ENGINE_REGISTER_COMPONENT(ChainLightning);
 ENGINE_REGISTER_COMPONENT(LineMove);

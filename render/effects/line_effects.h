@@ -93,6 +93,7 @@ class LineMove : public engine::Behaviour {
   bool _moving = false;
 
  protected:
+  void Awake() override;
   void Start() override;
   void Update() override;
 

@@ -4,6 +4,7 @@
 
 #include "engine/graphics/graphics.h"
 #include "engine/runtime/time.h"
+#include "render/effects/effect_settings.h"
 
 namespace Korvane {
 namespace {
@@ -38,6 +39,8 @@ float LastKeyTime(const engine::AnimationCurve& curve) {
 
 AdditiveAlphaController::AdditiveAlphaController() = default;
 AdditiveAlphaController::~AdditiveAlphaController() = default;
+
+void AdditiveAlphaController::Awake() { effect_settings::ResolveSettingReferences(*this); }
 
 void AdditiveAlphaController::Start() {
   if (m_Material.empty() && !m_Objects.empty()) {
@@ -227,6 +230,71 @@ void UVAnimation::Update() {
 void UVAnimation::OnDestroy() {
   if (m_material) engine::Object::DestroyImmediate(m_material);
 }
+
+// ---- settings ----
+
+template <class V>
+void Settings(V& v, AdditiveAlphaController& c) {
+  v("m_AlphaCurve", c.m_AlphaCurve);
+  v("m_RedCurve", c.m_RedCurve);
+  v("m_GreenCurve", c.m_GreenCurve);
+  v("m_BlueCurve", c.m_BlueCurve);
+  v("m_Loop", c.m_Loop);
+  v("m_Reset", c.m_Reset);
+  v("m_Objects", c.m_Objects);
+  v("m_Material", c.m_Material);
+}
+
+template <class V>
+void Settings(V& v, BaseMaterial& c) {
+  v("life", c.life);
+  v("_TintColor", c._TintColor);
+  v("alphaCurve", c.alphaCurve);
+  v("UVTile", c.UVTile);
+  v("UVSpeed", c.UVSpeed);
+}
+
+template <class V>
+void CycleSettings(V& v, FadeInOutCycle& c) {
+  v("UseFadeInOut", c.UseFadeInOut);
+  v("FadeInStartAt", c.FadeInStartAt);
+  v("FadeInLast", c.FadeInLast);
+  v("FadeOutStartAt", c.FadeOutStartAt);
+  v("FadeOutLast", c.FadeOutLast);
+  v("FadeLoopCount", c.FadeLoopCount);
+  v("FadeLoopInterval", c.FadeLoopInterval);
+  v("UseAlpha", c.UseAlpha);
+  v("FadeAlpha", c.FadeAlpha);
+}
+
+template <class V>
+void Settings(V& v, Script_FadeInOut_new& c) {
+  CycleSettings(v, c);
+}
+
+template <class V>
+void Settings(V& v, Script_FadeInOut_new_Material& c) {
+  CycleSettings(v, c);
+  v("ShareMaterial", c.ShareMaterial);
+}
+
+template <class V>
+void Settings(V& v, UVAnimation& c) {
+  v("pauseTimer", c.pauseTimer);
+  v("uvDefaultTiling", c.uvDefaultTiling);
+  v("uvDefaultOffset", c.uvDefaultOffset);
+  v("uvOffsetSpeed", c.uvOffsetSpeed);
+  v("matDefaultColor", c.matDefaultColor);
+}
+
+[[maybe_unused]] const bool kSettingsRegistered = [] {
+  effect_settings::RegisterSettings<AdditiveAlphaController>();
+  effect_settings::RegisterSettings<BaseMaterial>();
+  effect_settings::RegisterSettings<Script_FadeInOut_new>();
+  effect_settings::RegisterSettings<Script_FadeInOut_new_Material>();
+  effect_settings::RegisterSettings<UVAnimation>();
+  return true;
+}();
 
 ENGINE_REGISTER_COMPONENT(AdditiveAlphaController);
 ENGINE_REGISTER_COMPONENT(BaseMaterial);

@@ -48,6 +48,7 @@ class AdditiveAlphaController : public engine::Behaviour {
   float m_AnimTime = 0.0f;
 
  protected:
+  void Awake() override;
   void Start() override;
   void FixedUpdate() override;
 };
