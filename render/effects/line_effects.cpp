@@ -57,10 +57,11 @@ void ChainLightning::Rebuild() {
 }
 
 void ChainLightning::Subdivide(Vector3 a, Vector3 b, float s, int depth) {
-  // A detail of 0 or below (or NaN) never stops the halving on its own, and an
-  // infinite displacement never falls below it: the depth bound ends both,
-  // and a displacement that is not finite draws the segment straight.
-  if (s < detail || depth >= kMaxHalvings || !std::isfinite(s)) {
+  // A detail of 0 or below (or NaN) never stops the halving on its own: the
+  // depth bound ends it. A displacement that is not finite would never fall
+  // below the detail either; it draws the segment straight.
+  const int limit = detail > 0 ? kMaxHalvingsAnyDetail : kMaxHalvings;
+  if (s < detail || depth >= limit || !std::isfinite(s)) {
     points.push_back(a);
     return;
   }

@@ -23,9 +23,12 @@ namespace Korvane {
 class ChainLightning : public engine::Behaviour {
   ENGINE_TYPE(ChainLightning, "ChainLightning")
 
-  // Subdivision never goes deeper than this many halvings, whatever detail
-  // and displacement say: a bolt of 2^16 + 1 points at most.
+  // A detail that can never stop the halving (0 or below, or not a number)
+  // stops after this many: a bolt of 2^16 + 1 points.
   static constexpr int kMaxHalvings = 16;
+  // A positive detail far below the displacement stops here at the latest,
+  // so a bolt never grows beyond 2^20 + 1 points.
+  static constexpr int kMaxHalvingsAnyDetail = 20;
 
   ChainLightning();
   ~ChainLightning() override;

@@ -88,7 +88,8 @@ TEST_F(LineEffectsTest, LightningFollowsItsEndsAndSubdividesByDetail) {
   };
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
-  for (Case c : {Case{0.1f, 15, 257}, Case{1, 1, 3}, Case{0, 15, 65537}, Case{-1, 15, 65537},
+  for (Case c : {Case{0.1f, 15, 257}, Case{1, 1, 3}, Case{0.0001f, 15, 262145},
+                 Case{1e-30f, 15, 1048577}, Case{0, 15, 65537}, Case{-1, 15, 65537},
                  Case{nan, 15, 65537}, Case{1, inf, 2}, Case{1, nan, 2}}) {
     SCOPED_TRACE(::testing::Message()
                  << "detail " << c.detail << ", displacement " << c.displacement);
