@@ -11,6 +11,7 @@ void BindRender(Lua::Registry& r) {
   BindEffectLifetime(r);
   BindFxSetVelocity(r);
   BindParticleScaler(r);
+  BindBuildEffect(r);
   // Animation.
   BindAnimationData(r);
   BindAnimationPlayer(r);

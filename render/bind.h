@@ -16,6 +16,8 @@ void BindEffectLifetime(Lua::Registry& r);
 void BindFxSetVelocity(Lua::Registry& r);
 // Korvane.ParticleScaler, below engine.Behaviour.
 void BindParticleScaler(Lua::Registry& r);
+// Korvane.BuildEffect, below engine.Behaviour.
+void BindBuildEffect(Lua::Registry& r);
 
 // Animation (render/animation/).
 // Korvane.Animation.Runtime.EAnimationType, .Alias and .AnimationRendererBase

@@ -9,6 +9,7 @@
 #include "engine/object/template.h"
 #include "render/effects/delay_fx.h"
 #include "render/effects/effect_generator.h"
+#include "render/effects/effect_settings.h"
 #include "render/effects/particle_scaler.h"
 #include "render/effects/vortex.h"
 
@@ -56,21 +57,6 @@ void CopyGenerator(const SM_effectGenerator& f, SM_effectGenerator& t) {
   t.detachToWorld = f.detachToWorld;
   t.duration = f.duration;
   t.startDelay = f.startDelay;
-}
-
-// "vortexOverLifetime": [[time, value, inTangent, outTangent], ...], the
-// tangents optional.
-engine::AnimationCurve ReadCurve(const json& keys) {
-  std::vector<engine::Keyframe> out;
-  for (const json& k : keys) {
-    engine::Keyframe key;
-    key.time = k.at(0).get<float>();
-    key.value = k.at(1).get<float>();
-    if (k.size() > 2) key.inTangent = k.at(2).get<float>();
-    if (k.size() > 3) key.outTangent = k.at(3).get<float>();
-    out.push_back(key);
-  }
-  return engine::AnimationCurve(std::move(out));
 }
 
 }  // namespace
@@ -132,7 +118,7 @@ void RegisterEffectFields() {
       Num(f, "strength", v.strength);
       Num(f, "useCurve", v.useCurve);
       if (f.contains("vortexOverLifetime"))
-        v.vortexOverLifetime = ReadCurve(f.at("vortexOverLifetime"));
+        v.vortexOverLifetime = effect_settings::ReadCurve(f.at("vortexOverLifetime"));
     });
     ComponentCopiers::Register<Vortex>([](const Vortex& f, Vortex& t, const CopyMap&) {
       t.direction = f.direction;
