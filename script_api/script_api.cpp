@@ -25,6 +25,7 @@
 #include "ui/bind.h"
 #include "ui/lua_button.h"
 #include "ui/ui_layers.h"
+#include "ui/ui_loop_list.h"
 #include "ui/ui_tab_util.h"
 #include "update/bind.h"
 #include "worldmap/bind.h"
@@ -51,6 +52,8 @@ namespace Korvane {
 //   LuaHelper::UITabUtilDisposeAction UITabUtil::DisposeAll
 //   LuaHelper::LuaPointerButtonDisposeAction
 //                                     LuaPointerButton::DisposeAll
+//   LuaHelper::UILoopListDisposeAction
+//                                     UILoopList::DisposeAll
 //   WorldMapDrag::ReferenceResolution LuaHelper::Resolution
 //   VantorController::MeasureModel    LuaUtilTransform::GetModelSize
 //   GameSceneManager::LightSettingsAction
@@ -65,7 +68,6 @@ namespace Korvane {
 // then a reset panel's objects keep these components' script references
 // (there are none to keep):
 //
-//   LuaHelper::UILoopListDisposeAction        the recycling list (UILoopList::DisposeAll)
 //   LuaHelper::ChatListDisposeAction          the chat list (ChatList::DisposeAll)
 // clang-format on
 
@@ -122,6 +124,9 @@ void ConnectScriptApi() {
   };
   LuaHelper::LuaPointerButtonDisposeAction = [](engine::GameObject& go) {
     if (auto button = go.GetComponent<LuaPointerButton>()) button->DisposeAll();
+  };
+  LuaHelper::UILoopListDisposeAction = [](engine::GameObject& go) {
+    if (auto list = go.GetComponent<UILoopList>()) list->DisposeAll();
   };
   WorldMapDrag::ReferenceResolution = [] { return LuaHelper::Resolution(); };
   VantorController::MeasureModel = [](engine::GameObject& model) {

@@ -21,6 +21,7 @@ void BindUi(Lua::Registry& r) {
   BindExpandTipsLoopList(r);
   BindFlipPageLoopList(r);
   BindExpandLoopList(r);
+  BindUILoopList(r);
 }
 
 }  // namespace Korvane
