@@ -22,6 +22,7 @@ void BindUi(Lua::Registry& r) {
   BindFlipPageLoopList(r);
   BindExpandLoopList(r);
   BindUILoopList(r);
+  BindChatList(r);
 }
 
 }  // namespace Korvane
