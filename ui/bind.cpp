@@ -23,6 +23,7 @@ void BindUi(Lua::Registry& r) {
   BindExpandLoopList(r);
   BindUILoopList(r);
   BindChatList(r);
+  BindAnyCellLoopList(r);
 }
 
 }  // namespace Korvane
