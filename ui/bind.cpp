@@ -24,6 +24,7 @@ void BindUi(Lua::Registry& r) {
   BindUILoopList(r);
   BindChatList(r);
   BindAnyCellLoopList(r);
+  BindScrollComponents(r);
 }
 
 }  // namespace Korvane
