@@ -15,28 +15,20 @@
 #include "binding/binding.h"
 #include "ui/bind.h"
 #include "ui/chat_list.h"
+#include "ui/script_args.h"
 
 namespace Korvane {
-namespace {
-
-Lua::LuaFunction Take(std::optional<Lua::LuaFunction>& fn) {
-  return fn ? std::move(*fn) : Lua::LuaFunction();
-}
-Lua::LuaTable Take(std::optional<Lua::LuaTable>& t) { return t ? std::move(*t) : Lua::LuaTable(); }
-
-}  // namespace
-
 void BindChatList(Lua::Registry& r) {
   using C = ChatList;
   using Texts = std::vector<std::string>;
   r.Class<C, engine::Behaviour>()
       .Method("Init",
-              [](C& self, std::optional<Lua::LuaFunction> cellFn,
-                 std::optional<Lua::LuaTable> luaSelf) { self.Init(Take(cellFn), Take(luaSelf)); })
+              [](C& self, UiArgs::OptFn cellFn, UiArgs::OptTable luaSelf) {
+                self.Init(UiArgs::Take(cellFn), UiArgs::Take(luaSelf));
+              })
       .Method("Init",
-              [](C& self, std::optional<Lua::LuaFunction> cellFn,
-                 std::optional<Lua::LuaFunction> loadFn, std::optional<Lua::LuaTable> luaSelf) {
-                self.Init(Take(cellFn), Take(loadFn), Take(luaSelf));
+              [](C& self, UiArgs::OptFn cellFn, UiArgs::OptFn loadFn, UiArgs::OptTable luaSelf) {
+                self.Init(UiArgs::Take(cellFn), UiArgs::Take(loadFn), UiArgs::Take(luaSelf));
               })
       .Method("ShowList", [](C& self, const std::string& text) { self.ShowList(text); })
       .Method("ShowList", [](C& self, const Texts& texts) { self.ShowList(texts); })

@@ -8,23 +8,14 @@
 //
 // The list kinds are Korvane.ListType.Normal, ExpandTips, ExpandList, Flip.
 
-#include <optional>
 #include <string>
-#include <utility>
 
 #include "binding/binding.h"
 #include "ui/bind.h"
+#include "ui/loop_list_init_bind.h"
 #include "ui/ui_loop_list.h"
 
 namespace Korvane {
-namespace {
-
-Lua::LuaFunction Take(std::optional<Lua::LuaFunction>& fn) {
-  return fn ? std::move(*fn) : Lua::LuaFunction();
-}
-Lua::LuaTable Take(std::optional<Lua::LuaTable>& t) { return t ? std::move(*t) : Lua::LuaTable(); }
-
-}  // namespace
 
 void BindUILoopList(Lua::Registry& r) {
   using L = UILoopList;
@@ -32,25 +23,8 @@ void BindUILoopList(Lua::Registry& r) {
                                         {"ExpandTips", ListType::ExpandTips},
                                         {"ExpandList", ListType::ExpandList},
                                         {"Flip", ListType::Flip}});
-  r.Class<L, engine::Behaviour>()
-      .Method("Init",
-              [](L& self, std::optional<Lua::LuaFunction> cellFn,
-                 std::optional<Lua::LuaTable> luaSelf) { self.Init(Take(cellFn), Take(luaSelf)); })
-      .Method("Init",
-              [](L& self, std::optional<Lua::LuaFunction> cellFn,
-                 std::optional<Lua::LuaFunction> clickFn, std::optional<Lua::LuaTable> luaSelf) {
-                self.Init(Take(cellFn), Take(clickFn), Take(luaSelf));
-              })
-      .Method("Init",
-              [](L& self, std::optional<Lua::LuaFunction> cellFn,
-                 std::optional<Lua::LuaFunction> clickFn, std::optional<Lua::LuaFunction> buttonFn,
-                 std::optional<Lua::LuaTable> luaSelf) {
-                self.Init(Take(cellFn), Take(clickFn), Take(buttonFn), Take(luaSelf));
-              })
-      .Method("SetMovementEndCallBackFunc",
-              [](L& self, std::optional<Lua::LuaFunction> fn) {
-                self.SetMovementEndCallBackFunc(Take(fn));
-              })
+  auto b = r.Class<L, engine::Behaviour>();
+  BindListInits(b)
       .Method("ShowList", [](L& self, int num) { self.ShowList(num); })
       .Method("ShowList", [](L& self, const std::string& numStr) { self.ShowList(numStr); })
       .Method("RefreshList", [](L& self, int buttonIndex) { self.RefreshList(buttonIndex); })
