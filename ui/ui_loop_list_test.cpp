@@ -73,6 +73,20 @@ TEST_F(UILoopListTest, ANormalListIsCreatedOnFirstUseWithTheCommonSettingsCopied
   EXPECT_EQ(capture.Count(LogType::Warning, "is not activated"), 0);
 }
 
+TEST_F(UILoopListTest, ShowListAsTheFirstCallMakesThePlainListAndShowsTheItems) {
+  Run("front.m_Spacing = 10 front:ShowList(5)");
+  ASSERT_TRUE(front->heldList());
+  Handle<BaseLoopList> list = front->heldList();
+  EXPECT_EQ(std::string(list->TypeName()), "Korvane.BaseLoopList");
+  EXPECT_FLOAT_EQ(list->m_Spacing, 10);
+  EXPECT_EQ(list->maxCount(), 5);
+  EXPECT_EQ(list->endIndex(), 4) << "five 60-unit lines in a 300-unit view";
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_TRUE(list->cellInfos()[i].obj) << i;
+    EXPECT_EQ(list->cellInfos()[i].obj->name(), std::to_string(i));
+  }
+}
+
 TEST_F(UILoopListTest, EachKindGetsItsOwnComponentAndSettings) {
   struct Case {
     ListType kind;
