@@ -205,6 +205,20 @@ TEST_F(ChatListTest, InitBeforeTheObjectWasActiveLogsAnErrorAndGoesOn) {
   EXPECT_EQ(Log(), "panel|0|1|0");
   EXPECT_NE(ErrorOf("chat:ShowList('x')").find("ChatList.ShowList: call Init first"),
             std::string::npos);
+  chat->TalkImage = {};
+  EXPECT_NE(ErrorOf("chat:Init(onCell, panel)").find("ChatList.Init: TalkImage has no child"),
+            std::string::npos);
+}
+
+TEST_F(ChatListTest, FuncCallsAnyFunctionAsTheCellCallbackIsCalled) {
+  Run("chat:Init(onCell, panel) chat:ShowList('a|b')");
+  ClearLog();
+  state.Set("second", chat->cells()[1]);
+  Run("chat:Func(function(self, c, i, kind) record('func', self.name, c.name, i, kind) end, "
+      "second, 3)");
+  EXPECT_EQ(Log(), "func|panel|1|2|3");
+  EXPECT_NE(ErrorOf("chat:Func(onCell, chat.gameObject, 0)").find("is not a message's cell"),
+            std::string::npos);
 }
 
 }  // namespace
