@@ -20,15 +20,16 @@ Lua::ClassBuilder<L>& BindListInits(Lua::ClassBuilder<L>& b) {
   using UiArgs::OptTable;
   using UiArgs::Take;
   return b
-      .Method("Init", [](L& self, OptFn cellFn, OptTable luaSelf) {
-        self.Init(Take(cellFn), Take(luaSelf));
-      })
-      .Method("Init", [](L& self, OptFn cellFn, OptFn clickFn, OptTable luaSelf) {
-        self.Init(Take(cellFn), Take(clickFn), Take(luaSelf));
-      })
-      .Method("Init", [](L& self, OptFn cellFn, OptFn clickFn, OptFn buttonFn, OptTable luaSelf) {
-        self.Init(Take(cellFn), Take(clickFn), Take(buttonFn), Take(luaSelf));
-      })
+      .Method("Init", [](L& self, OptFn cellFn,
+                         OptTable luaSelf) { self.Init(Take(cellFn), Take(luaSelf)); })
+      .Method("Init",
+              [](L& self, OptFn cellFn, OptFn clickFn, OptTable luaSelf) {
+                self.Init(Take(cellFn), Take(clickFn), Take(luaSelf));
+              })
+      .Method("Init",
+              [](L& self, OptFn cellFn, OptFn clickFn, OptFn buttonFn, OptTable luaSelf) {
+                self.Init(Take(cellFn), Take(clickFn), Take(buttonFn), Take(luaSelf));
+              })
       .Method("SetMovementEndCallBackFunc",
               [](L& self, OptFn fn) { self.SetMovementEndCallBackFunc(Take(fn)); });
 }
