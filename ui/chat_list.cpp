@@ -9,6 +9,7 @@
 #include "core/logman.h"
 #include "core/string_expansion.h"
 #include "engine/object/instantiate.h"
+#include "engine/object/template.h"
 #include "engine/object/transform.h"
 #include "engine/runtime/input.h"
 #include "engine/runtime/time.h"
@@ -50,10 +51,40 @@ Handle<RectTransform> RectOf(const Handle<GameObject>& go) {
 
 ENGINE_REGISTER_COMPONENT(ChatList);
 
+namespace {
+
+void ReadChatListFields(ChatList& c, const nlohmann::json& f, const engine::TemplateContext&) {
+  using TemplateSettings::Read;
+  if (!f.is_object()) return;
+  Read(f, "SpaceBetween", c.SpaceBetween);
+  Read(f, "isLoad", c.isLoad);
+  Read(f, "isAlwaysDown", c.isAlwaysDown);
+  Read(f, "range", c.range);
+  Read(f, "rotateSpeed", c.rotateSpeed);
+  Read(f, "row", c.row);
+  const Handle<ChatList> self = engine::HandleOf(&c);
+  auto to = [self](Handle<GameObject> ChatList::*field) {
+    return [self, field](const Handle<GameObject>& go) {
+      if (self) (*self).*field = go;
+    };
+  };
+  c.templatePaths().Read(f, "CellGameObject", to(&ChatList::CellGameObject));
+  c.templatePaths().Read(f, "TalkImage", to(&ChatList::TalkImage));
+  c.templatePaths().Read(f, "loadAnim", to(&ChatList::loadAnim));
+}
+
+const bool kFieldsRegistered =
+    (engine::TemplateFieldReaders::Register<ChatList>(&ReadChatListFields), true);
+
+}  // namespace
+
 ChatList::ChatList() = default;
 ChatList::~ChatList() = default;
 
-void ChatList::Awake() { m_IsAwake = true; }
+void ChatList::Awake() {
+  m_TemplatePaths.Resolve(*gameObject(), TypeName());
+  m_IsAwake = true;
+}
 
 void ChatList::OnDestroy() { DisposeAll(); }
 
@@ -95,6 +126,7 @@ void ChatList::Init(Lua::LuaFunction cellFn, Lua::LuaTable self) {
 
 void ChatList::Init(Lua::LuaFunction cellFn, Lua::LuaFunction loadFn, Lua::LuaTable self) {
   if (!m_IsAwake) Logman::LogErrorFormat("This GameObject({0}) is not activated", {name()});
+  m_TemplatePaths.Resolve(*gameObject(), TypeName());
   DisposeAll();
   if (self) luaSelf = std::move(self);
   if (loadFn) m_LuaLoadCallBackFunc = std::move(loadFn);

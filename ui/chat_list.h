@@ -13,7 +13,8 @@
 // A message that begins with "@1|" gets a fixed-height cell (170 plus the
 // extra height). Cells are named by the message's position from 0; scripts
 // receive that number plus 1 and the cell kind 0. The load callback runs only
-// with a self table. Main thread.
+// with a self table. Templates set the settings by their field names (see
+// template_settings.h). Main thread.
 
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "engine/object/game_object.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/widgets.h"
+#include "ui/template_settings.h"
 
 namespace Korvane {
 
@@ -86,6 +88,9 @@ class ChatList : public engine::Behaviour {
   const engine::Handle<engine::GameObject>& cellTemplate() const { return m_CellGameObject; }
   bool loadArmed() const { return isMaxRange; }
   bool isAwake() const { return m_IsAwake; }
+  // The objects a template names by path; found when the component wakes or
+  // at Init.
+  TemplateSettings::Paths& templatePaths() { return m_TemplatePaths; }
 
  protected:
   void Awake() override;
@@ -128,6 +133,7 @@ class ChatList : public engine::Behaviour {
   bool isMaxRange = false;
   bool isDown = false;
   bool m_IsAwake = false;
+  TemplateSettings::Paths m_TemplatePaths;
 };
 
 }  // namespace Korvane

@@ -4,6 +4,9 @@
 
 #include <string>
 
+#include <nlohmann/json.hpp>
+
+#include "engine/object/template.h"
 #include "engine/object/transform.h"
 #include "engine/runtime/input.h"
 #include "testing/ui_elements.h"
@@ -219,6 +222,34 @@ TEST_F(ChatListTest, FuncCallsAnyFunctionAsTheCellCallbackIsCalled) {
   EXPECT_EQ(Log(), "func|panel|1|2|3");
   EXPECT_NE(ErrorOf("chat:Func(onCell, chat.gameObject, 0)").find("is not a message's cell"),
             std::string::npos);
+}
+
+TEST_F(ChatListTest, ATemplateSetsTheSettingsAndFindsItsObjects) {
+  const auto node = nlohmann::json::parse(R"({
+    "name": "Talk",
+    "components": [
+      {"type": "RectTransform", "fields": {"sizeDelta": [300, 200]}},
+      {"type": "ScrollRect", "fields": {"content": "Content"}},
+      {"type": "ChatList", "fields": {"SpaceBetween": 6, "range": 50, "isAlwaysDown": true,
+                                      "TalkImage": "Measure", "loadAnim": "Spinner"}}],
+    "children": [
+      {"name": "Content", "components": [{"type": "RectTransform"}],
+       "children": [{"name": "Cell", "components": [{"type": "RectTransform",
+                                                     "fields": {"sizeDelta": [300, 40]}}]}]},
+      {"name": "Measure", "children": [{"name": "Text", "components": [{"type": "Text"}]}]},
+      {"name": "Spinner", "components": [{"type": "RectTransform"}]}]})");
+  auto talk = engine::BuildTemplateObject(node, "Assets/UI/Talk.prefab.json");
+  ASSERT_TRUE(talk);
+  Frame();
+  auto list = talk->GetComponent<ChatList>();
+  EXPECT_FLOAT_EQ(list->SpaceBetween, 6);
+  EXPECT_FLOAT_EQ(list->range, 50);
+  EXPECT_TRUE(list->isAlwaysDown);
+  EXPECT_EQ(list->TalkImage, talk->transform().Find("Measure")->gameObject());
+  EXPECT_EQ(list->loadAnim, talk->transform().Find("Spinner")->gameObject());
+  state.Set("talk", list);
+  Run("talk:Init(onCell, panel) talk:ShowList('a|b')");
+  EXPECT_FLOAT_EQ(list->cellPositions()[1].y, -52) << "6 + 40 + 6";
 }
 
 }  // namespace

@@ -13,7 +13,8 @@
 // Settings changed after the list exists do not reach it; scripts change the
 // list's own fields through LoopList. A kind outside the four creates no list:
 // ListInit logs an error and every forwarded call fails naming its
-// operation. Main thread.
+// operation. Templates set every setting by its field name (see
+// template_settings.h; m_ListType by name or number). Main thread.
 
 #include <string>
 
@@ -24,6 +25,7 @@
 #include "engine/object/transform.h"
 #include "engine/ui/event_system.h"
 #include "ui/base_loop_list.h"
+#include "ui/template_settings.h"
 
 namespace Korvane {
 
@@ -78,6 +80,9 @@ class UILoopList : public engine::Behaviour {
   // The list without creating one.
   const engine::Handle<BaseLoopList>& heldList() const { return m_LoopList; }
   bool isAwake() const { return m_IsAwake; }
+  // The object settings a template names by path; found when the component
+  // wakes or at first use.
+  TemplateSettings::Paths& templatePaths() { return m_TemplatePaths; }
 
   // ---- forwarded, creating the list first ----
   // Each copies the template the list uses back into m_CellGameObject.
@@ -122,6 +127,7 @@ class UILoopList : public engine::Behaviour {
 
   engine::Handle<BaseLoopList> m_LoopList;
   bool m_IsAwake = false;
+  TemplateSettings::Paths m_TemplatePaths;
 };
 
 }  // namespace Korvane

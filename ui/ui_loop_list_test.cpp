@@ -4,6 +4,9 @@
 
 #include <string>
 
+#include <nlohmann/json.hpp>
+
+#include "engine/object/template.h"
 #include "engine/object/transform.h"
 #include "testing/ui_elements.h"
 #include "testing/ui_script_test.h"
@@ -170,6 +173,37 @@ TEST_F(UILoopListTest, AListUsedBeforeItsObjectWasActiveWarnsAndWorks) {
   Run("sleeping:Init(onCell, panel) sleeping:ShowList(2)");
   EXPECT_EQ(capture.Count(LogType::Warning, "This GameObject(Sleeping) is not activated"), 1);
   EXPECT_EQ(Log(), "panel|0|1;panel|1|2");
+}
+
+TEST_F(UILoopListTest, ATemplateSetsTheKindTheSettingsAndTheObjectsByPath) {
+  const auto node = nlohmann::json::parse(R"({
+    "name": "Paged",
+    "components": [
+      {"type": "RectTransform", "fields": {"sizeDelta": [200, 100]}},
+      {"type": "ScrollRect", "fields": {"content": "Content"}},
+      {"type": "UILoopList", "fields": {"m_ListType": "Flip", "m_Row": 2, "m_Spacing": 3.5,
+                                        "m_IsVertical": false, "m_OnePageCount": 4,
+                                        "m_ForcedRefreshOffset": [1, 2],
+                                        "m_CellGameObject": "Content/Page",
+                                        "m_PointingEndArrow": "Missing"}}],
+    "children": [
+      {"name": "Content", "components": [{"type": "RectTransform"}],
+       "children": [{"name": "Page", "components": [{"type": "RectTransform"}]}]}]})");
+  auto paged = engine::BuildTemplateObject(node, "Assets/UI/Paged.prefab.json");
+  ASSERT_TRUE(paged);
+  Frame();
+  auto front = paged->GetComponent<UILoopList>();
+  EXPECT_EQ(front->m_ListType, ListType::Flip);
+  EXPECT_EQ(front->m_Row, 2);
+  EXPECT_FLOAT_EQ(front->m_Spacing, 3.5f);
+  EXPECT_FALSE(front->m_IsVertical);
+  EXPECT_FLOAT_EQ(front->m_ForcedRefreshOffset.y, 2);
+  EXPECT_EQ(front->m_CellGameObject, paged->transform().Find("Content/Page")->gameObject());
+  EXPECT_EQ(capture.Count(LogType::Warning, "m_PointingEndArrow: nothing at \"Missing\""), 1);
+  auto pages = front->LoopList().As<FlipPageLoopList>();
+  ASSERT_TRUE(pages);
+  EXPECT_EQ(pages->m_OnePageCount, 4);
+  EXPECT_EQ(pages->m_CellGameObject, front->m_CellGameObject);
 }
 
 }  // namespace
