@@ -23,8 +23,10 @@
 #include "script_host/game_app.h"
 #include "script_host/script_routine.h"
 #include "ui/bind.h"
+#include "ui/chat_list.h"
 #include "ui/lua_button.h"
 #include "ui/ui_layers.h"
+#include "ui/ui_loop_list.h"
 #include "ui/ui_tab_util.h"
 #include "update/bind.h"
 #include "worldmap/bind.h"
@@ -51,6 +53,9 @@ namespace Korvane {
 //   LuaHelper::UITabUtilDisposeAction UITabUtil::DisposeAll
 //   LuaHelper::LuaPointerButtonDisposeAction
 //                                     LuaPointerButton::DisposeAll
+//   LuaHelper::UILoopListDisposeAction
+//                                     UILoopList::DisposeAll
+//   LuaHelper::ChatListDisposeAction  ChatList::DisposeAll
 //   WorldMapDrag::ReferenceResolution LuaHelper::Resolution
 //   VantorController::MeasureModel    LuaUtilTransform::GetModelSize
 //   GameSceneManager::LightSettingsAction
@@ -60,13 +65,6 @@ namespace Korvane {
 // (UiManager::Init), the template texts of handed-out templates
 // (PrefabString), the hot update's texts and language (the environment
 // step), the current manifest (VersionControl).
-//
-// Still waiting, as the UI components they release are not built yet; until
-// then a reset panel's objects keep these components' script references
-// (there are none to keep):
-//
-//   LuaHelper::UILoopListDisposeAction        the recycling list (UILoopList::DisposeAll)
-//   LuaHelper::ChatListDisposeAction          the chat list (ChatList::DisposeAll)
 // clang-format on
 
 std::vector<Lua::BindFunction> AllBinders() {
@@ -122,6 +120,12 @@ void ConnectScriptApi() {
   };
   LuaHelper::LuaPointerButtonDisposeAction = [](engine::GameObject& go) {
     if (auto button = go.GetComponent<LuaPointerButton>()) button->DisposeAll();
+  };
+  LuaHelper::UILoopListDisposeAction = [](engine::GameObject& go) {
+    if (auto list = go.GetComponent<UILoopList>()) list->DisposeAll();
+  };
+  LuaHelper::ChatListDisposeAction = [](engine::GameObject& go) {
+    if (auto chat = go.GetComponent<ChatList>()) chat->DisposeAll();
   };
   WorldMapDrag::ReferenceResolution = [] { return LuaHelper::Resolution(); };
   VantorController::MeasureModel = [](engine::GameObject& model) {

@@ -10,52 +10,26 @@
 // A single function given to Init is called as (cell, index).
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <utility>
 
 #include "binding/binding.h"
 #include "ui/base_loop_list.h"
 #include "ui/bind.h"
+#include "ui/loop_list_init_bind.h"
 
 namespace Korvane {
-namespace {
-
-Lua::LuaFunction Take(std::optional<Lua::LuaFunction>& fn) {
-  return fn ? std::move(*fn) : Lua::LuaFunction();
-}
-Lua::LuaTable Take(std::optional<Lua::LuaTable>& t) { return t ? std::move(*t) : Lua::LuaTable(); }
-
-}  // namespace
 
 void BindBaseLoopList(Lua::Registry& r) {
   using L = BaseLoopList;
-  r.Class<L, engine::Behaviour>()
-      .Method("Init",
-              [](L& self, Lua::LuaFunction fn) {
-                auto held = std::make_shared<Lua::LuaFunction>(std::move(fn));
-                self.Init([held](const engine::Handle<engine::GameObject>& cell, int index) {
-                  held->Call(cell, index);
-                });
-              })
-      .Method("Init",
-              [](L& self, std::optional<Lua::LuaFunction> cellFn,
-                 std::optional<Lua::LuaTable> luaSelf) { self.Init(Take(cellFn), Take(luaSelf)); })
-      .Method("Init",
-              [](L& self, std::optional<Lua::LuaFunction> cellFn,
-                 std::optional<Lua::LuaFunction> clickFn, std::optional<Lua::LuaTable> luaSelf) {
-                self.Init(Take(cellFn), Take(clickFn), Take(luaSelf));
-              })
-      .Method("Init",
-              [](L& self, std::optional<Lua::LuaFunction> cellFn,
-                 std::optional<Lua::LuaFunction> clickFn, std::optional<Lua::LuaFunction> buttonFn,
-                 std::optional<Lua::LuaTable> luaSelf) {
-                self.Init(Take(cellFn), Take(clickFn), Take(buttonFn), Take(luaSelf));
-              })
-      .Method("SetMovementEndCallBackFunc",
-              [](L& self, std::optional<Lua::LuaFunction> fn) {
-                self.SetMovementEndCallBackFunc(Take(fn));
-              })
+  auto b = r.Class<L, engine::Behaviour>();
+  b.Method("Init", [](L& self, Lua::LuaFunction fn) {
+    auto held = std::make_shared<Lua::LuaFunction>(std::move(fn));
+    self.Init([held](const engine::Handle<engine::GameObject>& cell, int index) {
+      held->Call(cell, index);
+    });
+  });
+  BindListInits(b)
       .Method("DisposeAll", &L::DisposeAll)
       .Method("ShowList", [](L& self, int num) { self.ShowList(num); })
       .Method("ShowList", [](L& self, const std::string& numStr) { self.ShowList(numStr); })

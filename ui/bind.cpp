@@ -21,6 +21,10 @@ void BindUi(Lua::Registry& r) {
   BindExpandTipsLoopList(r);
   BindFlipPageLoopList(r);
   BindExpandLoopList(r);
+  BindUILoopList(r);
+  BindChatList(r);
+  BindAnyCellLoopList(r);
+  BindScrollComponents(r);
 }
 
 }  // namespace Korvane

@@ -49,6 +49,13 @@ void BindUIUtils(Lua::Registry& r);
 void BindExpandTipsLoopList(Lua::Registry& r);
 void BindFlipPageLoopList(Lua::Registry& r);
 void BindExpandLoopList(Lua::Registry& r);
+// The list front end and Korvane.ListType, below engine.Behaviour.
+void BindUILoopList(Lua::Registry& r);
+// The variable-height cell list and the chat list, below engine.Behaviour.
+void BindAnyCellLoopList(Lua::Registry& r);
+void BindChatList(Lua::Registry& r);
+// TechScrollRect (below engine.UI.ScrollRect) and MyGridLayout.
+void BindScrollComponents(Lua::Registry& r);
 
 // Everything above, in order.
 void BindUi(Lua::Registry& r);
