@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <vector>
 
 #include "engine/runtime/application.h"
 #include "engine/runtime/log.h"
@@ -105,16 +106,125 @@ void KvInputField::SendOnValueChanged() {
 void KvInputField::UpdateLabel() {
   engine::Text* label = textComponent.Get();
   if (label == nullptr) return;
-  std::u16string shown = text_;
-  if (const std::string comp = engine::Ime::compositionString(); !comp.empty() && allow_input_)
-    shown.insert(static_cast<std::size_t>(std::clamp(caret_, 0, TextLength())),
-                 Utf16::FromUtf8(comp));
-  if (input_type_ == InputType::Password) shown.assign(shown.size(), asteriskChar);
-  label->text = Utf16::ToUtf8(shown);
+  shown_ = text_;
+  composition_length_ = 0;
+  if (const std::string comp = engine::Ime::compositionString(); !comp.empty() && allow_input_) {
+    const std::u16string units = Utf16::FromUtf8(comp);
+    composition_length_ = static_cast<int>(units.size());
+    shown_.insert(static_cast<std::size_t>(std::clamp(caret_, 0, TextLength())), units);
+  }
+  if (input_type_ == InputType::Password) shown_.assign(shown_.size(), asteriskChar);
+  if (allow_input_) {
+    UpdateDrawRange(*label, ShownIndex(caret_));
+  } else {
+    draw_start_ = 0;
+    draw_end_ = static_cast<int>(shown_.size());
+  }
+  label->text = Utf16::ToUtf8(std::u16string_view(shown_).substr(
+      static_cast<std::size_t>(draw_start_), static_cast<std::size_t>(draw_end_ - draw_start_)));
   label->SetVerticesDirty();
   blink_start_ = engine::Time::unscaledTime();
   caret_dirty_ = true;
   if (engine::Graphic* p = placeholder.Get()) p->set_enabled(text_.empty());
+}
+
+int KvInputField::ShownIndex(int index) const {
+  index = std::clamp(index, 0, TextLength());
+  return index >= caret_ ? index + composition_length_ : index;
+}
+
+float KvInputField::Advance(const engine::Text& label, int i) const {
+  const char16_t c = shown_[static_cast<std::size_t>(i)];
+  if (Utf16::IsLow(c) && i > 0 && Utf16::IsHigh(shown_[static_cast<std::size_t>(i - 1)])) return 0;
+  if (Utf16::IsHigh(c) && static_cast<std::size_t>(i) + 1 < shown_.size() &&
+      Utf16::IsLow(shown_[static_cast<std::size_t>(i) + 1])) {
+    const char32_t cp = 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) +
+                        (static_cast<char32_t>(shown_[static_cast<std::size_t>(i) + 1]) - 0xDC00);
+    return label.CharacterAdvance(cp);
+  }
+  return label.CharacterAdvance(c);
+}
+
+float KvInputField::LineHeight(const engine::Text& label) const {
+  return static_cast<float>(std::max(1, label.fontSize)) * label.lineSpacing;
+}
+
+void KvInputField::UpdateDrawRange(const engine::Text& label, int shown_caret) {
+  const int len = static_cast<int>(shown_.size());
+  const engine::Rect rect = label.rectTransform().rect();
+  shown_caret = std::clamp(shown_caret, 0, len);
+  draw_start_ = std::clamp(draw_start_, 0, len);
+  // Never between the halves of a pair.
+  const auto whole = [&](int i) {
+    return i > 0 && i < len && Utf16::IsLow(shown_[static_cast<std::size_t>(i)]) &&
+                   Utf16::IsHigh(shown_[static_cast<std::size_t>(i - 1)])
+               ? i - 1
+               : i;
+  };
+  if (!multiLine()) {
+    const float width = rect.width;
+    if (width <= 0) {  // a label without room: nothing to scroll against
+      draw_start_ = 0;
+      draw_end_ = len;
+      return;
+    }
+    // The end of what fits from `from` on, and the start of what fits up to `to`.
+    const auto forward = [&](int from) {
+      float used = 0;
+      int i = from;
+      while (i < len) {
+        const float a = Advance(label, i);
+        if (used + a > width) break;
+        used += a;
+        i = (i + 1 < len && Utf16::IsHigh(shown_[static_cast<std::size_t>(i)]) &&
+             Utf16::IsLow(shown_[static_cast<std::size_t>(i) + 1]))
+                ? i + 2
+                : i + 1;
+      }
+      return i;
+    };
+    const auto backward = [&](int to) {
+      float used = 0;
+      int i = to;
+      while (i > 0) {
+        const int prev = whole(i - 1);
+        const float a = Advance(label, prev);
+        if (used + a > width) break;
+        used += a;
+        i = prev;
+      }
+      return i;
+    };
+    draw_start_ = whole(std::min(draw_start_, shown_caret));
+    draw_end_ = forward(draw_start_);
+    if (shown_caret > draw_end_) {
+      draw_start_ = backward(shown_caret);
+      draw_end_ = forward(draw_start_);
+    }
+    // Room left at the end (text was deleted): show more of the start.
+    if (draw_end_ == len) draw_start_ = std::min(draw_start_, backward(len));
+    return;
+  }
+  // Several lines: the text's own lines, as many as the label's height holds.
+  std::vector<int> starts{0};
+  for (int i = 0; i < len; ++i)
+    if (shown_[static_cast<std::size_t>(i)] == u'\n') starts.push_back(i + 1);
+  const auto line_of = [&](int index) {
+    return static_cast<int>(std::upper_bound(starts.begin(), starts.end(), index) -
+                            starts.begin()) -
+           1;
+  };
+  const int lines = static_cast<int>(starts.size());
+  const int room =
+      rect.height > 0 ? std::max(1, static_cast<int>(rect.height / LineHeight(label))) : lines;
+  const int caret_line = line_of(shown_caret);
+  int first = line_of(draw_start_);
+  if (caret_line < first) first = caret_line;
+  if (caret_line >= first + room) first = caret_line - room + 1;
+  first = std::max(0, std::min(first, lines - room));
+  const int last = std::min(lines - 1, first + room - 1);
+  draw_start_ = starts[static_cast<std::size_t>(first)];
+  draw_end_ = last + 1 < lines ? starts[static_cast<std::size_t>(last + 1)] - 1 : len;
 }
 
 // ---- presets ----
@@ -554,6 +664,8 @@ void KvInputField::ActivateNow() {
 void KvInputField::DeactivateInputField(bool isFinish) {
   if (!allow_input_) return;
   allow_input_ = false;
+  focus_transition_ = false;
+  dragging_ = drag_outside_ = false;
   if (engine::Graphic* p = placeholder.Get()) p->set_enabled(text_.empty());
   if (textComponent.Get() != nullptr && IsInteractable()) {
     if (was_canceled_) SetText16(original_text_);
@@ -570,6 +682,7 @@ void KvInputField::DeactivateInputField(bool isFinish) {
     engine::Ime::set_compositionMode(engine::IMECompositionMode::Auto);
   }
   UpdateLabel();
+  UpdateTransition();
 }
 
 void KvInputField::Deselect() {
@@ -585,6 +698,9 @@ void KvInputField::LateUpdate() {
     KvInputField& f;
     ~CaretPass() { f.UpdateCaret(); }
   } caret{*this};
+  if (dragging_ && drag_outside_ && allow_input_ &&
+      engine::Time::unscaledTime() >= next_drag_step_ - 1e-5f)
+    DragOutsideStep();
   if (should_activate_next_update_) {
     should_activate_next_update_ = false;
     if (!isFocused()) {
@@ -645,47 +761,54 @@ void KvInputField::OnApplicationFocus(bool focused) {
 void KvInputField::Place(const engine::Text& label, int index, int& line, float& x) const {
   line = 0;
   x = 0;
-  for (int i = 0; i < index && i < TextLength(); ++i) {
-    const char16_t c = text_[static_cast<std::size_t>(i)];
-    if (c == '\n') {
+  const int to = std::clamp(ShownIndex(index), draw_start_, draw_end_);
+  for (int i = draw_start_; i < to; ++i) {
+    if (shown_[static_cast<std::size_t>(i)] == u'\n') {
       ++line;
       x = 0;
-    } else if (!Utf16::IsLow(c)) {
-      x += label.CharacterAdvance(input_type_ == InputType::Password ? asteriskChar : c);
+    } else {
+      x += Advance(label, i);
     }
   }
 }
 
-int KvInputField::IndexAt(const engine::PointerEventData& data) const {
+int KvInputField::IndexAt(engine::Vector2 screen, const engine::Camera* camera) const {
   engine::Text* label = textComponent.Get();
   if (label == nullptr) return caret_;
   engine::Vector2 local;
-  if (!engine::RectTransformUtility::ScreenPointToLocalPointInRectangle(
-          label->rectTransform(), data.position, data.pressEventCamera(), &local))
+  if (!engine::RectTransformUtility::ScreenPointToLocalPointInRectangle(label->rectTransform(),
+                                                                        screen, camera, &local))
     return caret_;
   const engine::Rect rect = label->rectTransform().rect();
-  const float line_height = static_cast<float>(std::max(1, label->fontSize)) * label->lineSpacing;
   const int wanted =
-      multiLine() ? std::max(0, static_cast<int>((rect.yMax() - local.y) / line_height)) : 0;
+      multiLine() ? std::max(0, static_cast<int>((rect.yMax() - local.y) / LineHeight(*label))) : 0;
   const float x = local.x - rect.xMin();
-  // The boundary nearest to x on the wanted line (the last line when below).
+  // The boundary nearest to x on the wanted visible line (the last line
+  // when below), as an index of the text.
+  const auto text_index = [&](int shown) {
+    if (shown > caret_ + composition_length_) return shown - composition_length_;
+    return std::min(shown, caret_);
+  };
   int line = 0;
   float pen = 0;
-  for (int i = 0; i < TextLength(); ++i) {
-    const char16_t c = text_[static_cast<std::size_t>(i)];
-    if (c == '\n') {
-      if (line == wanted) return i;
+  for (int i = draw_start_; i < draw_end_; ++i) {
+    if (shown_[static_cast<std::size_t>(i)] == u'\n') {
+      if (line == wanted) return text_index(i);
       ++line;
       pen = 0;
       continue;
     }
-    if (Utf16::IsLow(c)) continue;
-    const float advance =
-        label->CharacterAdvance(input_type_ == InputType::Password ? asteriskChar : c);
-    if (line == wanted && x < pen + advance * 0.5f) return i;
+    const float advance = Advance(*label, i);
+    if (advance == 0) continue;
+    if (line == wanted && x < pen + advance * 0.5f) return text_index(i);
     pen += advance;
   }
-  return TextLength();
+  return text_index(draw_end_);
+}
+
+KvInputField::SelectionState KvInputField::currentSelectionState() const {
+  if (focus_transition_) return SelectionState::Highlighted;
+  return Selectable::currentSelectionState();
 }
 
 void KvInputField::OnPointerDown(engine::PointerEventData& data) {
@@ -695,10 +818,12 @@ void KvInputField::OnPointerDown(engine::PointerEventData& data) {
   if (keyboard_ && keyboard_->active()) return;
   const bool was_editing = allow_input_;
   Selectable::OnPointerDown(data);
+  focus_transition_ = true;
+  UpdateTransition();
   Select();
   if (was_editing && InPlaceEditing()) {
-    caret_ = anchor_ = IndexAt(data);
-    caret_dirty_ = true;
+    caret_ = anchor_ = IndexAt(data.position, data.pressEventCamera());
+    UpdateLabel();
   }
   if (engine::TouchScreenKeyboard::isSupported() && !(keyboard_ && keyboard_->active()))
     ActivateInputField();
@@ -713,10 +838,47 @@ void KvInputField::OnBeginDrag(engine::PointerEventData& data) {
 }
 void KvInputField::OnDrag(engine::PointerEventData& data) {
   if (!dragging_ || !allow_input_) return;
-  caret_ = IndexAt(data);
-  caret_dirty_ = true;
+  engine::Text* label = textComponent.Get();
+  if (label == nullptr) return;
+  caret_ = IndexAt(data.position, data.pressEventCamera());
+  UpdateLabel();
+  drag_position_ = data.position;
+  drag_camera_ = engine::Handle<engine::Camera>(data.pressEventCamera());
+  const bool was_outside = drag_outside_;
+  drag_outside_ = !engine::RectTransformUtility::RectangleContainsScreenPoint(
+      label->rectTransform(), data.position, data.pressEventCamera());
+  // Held outside, the selection grows by itself: a first step now, then one
+  // every period while the pointer stays out.
+  if (drag_outside_ && !was_outside) DragOutsideStep();
 }
-void KvInputField::OnEndDrag(engine::PointerEventData& /*data*/) { dragging_ = false; }
+
+void KvInputField::OnEndDrag(engine::PointerEventData& /*data*/) {
+  dragging_ = false;
+  drag_outside_ = false;
+}
+
+void KvInputField::DragOutsideStep() {
+  engine::Text* label = textComponent.Get();
+  if (label == nullptr) return;
+  engine::Vector2 local;
+  if (engine::RectTransformUtility::ScreenPointToLocalPointInRectangle(
+          label->rectTransform(), drag_position_, drag_camera_.Get(), &local)) {
+    const engine::Rect rect = label->rectTransform().rect();
+    if (multiLine()) {
+      if (local.y > rect.yMax())
+        MoveVertical(false, true);
+      else if (local.y < rect.yMin())
+        MoveVertical(true, true);
+    } else {
+      if (local.x < rect.xMin())
+        MoveHorizontal(false, false, true);
+      else if (local.x > rect.xMax())
+        MoveHorizontal(true, false, true);
+    }
+    UpdateLabel();
+  }
+  next_drag_step_ = engine::Time::unscaledTime() + (multiLine() ? 0.1f : 0.05f);
+}
 
 void KvInputField::OnSelect(engine::BaseEventData& data) {
   Selectable::OnSelect(data);

@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/graphics/camera.h"
 #include "engine/ui/event.h"
 #include "engine/ui/text_input.h"
 #include "engine/ui/widgets.h"
@@ -122,6 +123,12 @@ class KvInputField : public engine::Selectable,
   engine::Handle<engine::GameObject> caretObject() const { return caret_go_; }
   // Marks the caret mesh for rebuild at the next late frame.
   void MarkCaretDirty() { caret_dirty_ = true; }
+  // The part of the shown text (composition included) the label holds:
+  // everything while idle, the part around the caret during an edit.
+  int drawStart() const { return draw_start_; }
+  int drawEnd() const { return draw_end_; }
+  // Highlighted from the press that starts an edit until the edit ends.
+  SelectionState currentSelectionState() const override;
 
   // ---- edit ----
   void ActivateInputField();
@@ -174,10 +181,23 @@ class KvInputField : public engine::Selectable,
   void SendOnValueChanged();
   void UpdateLabel();
   void EnforceContentType();
-  // The line and the x (label units from its left) of a unit index.
+  // The advance of the shown unit at i (a pair counts at its high half).
+  float Advance(const engine::Text& label, int i) const;
+  float LineHeight(const engine::Text& label) const;
+  // Moves the visible range so that the shown caret stays in it: by
+  // characters on one line, by whole lines on several.
+  void UpdateDrawRange(const engine::Text& label, int shown_caret);
+  // A text index as an index of the shown text (the composition sits at
+  // the caret).
+  int ShownIndex(int index) const;
+  // The visible line and the x (label units from its left) of a unit index;
+  // indices outside the visible range are placed at its nearest end.
   void Place(const engine::Text& label, int index, int& line, float& x) const;
-  // The unit index nearest to the pointer.
-  int IndexAt(const engine::PointerEventData& data) const;
+  // The unit index nearest to a screen point.
+  int IndexAt(engine::Vector2 screen, const engine::Camera* camera) const;
+  // One step of extending the selection towards a pointer held outside the
+  // label while dragging.
+  void DragOutsideStep();
   void EnsureCaret();
   void UpdateCaret();
 
@@ -201,6 +221,18 @@ class KvInputField : public engine::Selectable,
   engine::Handle<engine::GameObject> caret_go_;
   bool caret_dirty_ = true;
   float blink_start_ = 0;
+  // What the label shows in full (masked, with the composition) and the
+  // range of it the label holds.
+  std::u16string shown_;
+  int composition_length_ = 0;
+  int draw_start_ = 0;
+  int draw_end_ = 0;
+  bool focus_transition_ = false;
+  // The pointer of the drag, while it is outside the label.
+  bool drag_outside_ = false;
+  engine::Vector2 drag_position_;
+  engine::Handle<engine::Camera> drag_camera_;
+  float next_drag_step_ = 0;
 };
 
 }  // namespace Korvane

@@ -92,7 +92,9 @@ class Selectable : public UIBehaviour,
   // Interactable, and not switched off by a canvas group above it.
   bool IsInteractable() const;
 
-  SelectionState currentSelectionState() const;
+  // Widgets that keep a look of their own while busy (an input field during
+  // an edit) override it.
+  virtual SelectionState currentSelectionState() const;
   bool IsPressed() const { return IsActive() && IsInteractable() && pointer_down_; }
   bool IsHighlighted() const { return IsActive() && IsInteractable() && pointer_inside_; }
 
