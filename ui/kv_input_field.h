@@ -20,6 +20,7 @@
 
 #include "engine/graphics/camera.h"
 #include "engine/ui/event.h"
+#include "engine/ui/text_edit.h"
 #include "engine/ui/text_input.h"
 #include "engine/ui/widgets.h"
 
@@ -84,11 +85,11 @@ class KvInputField : public engine::Selectable,
 
   // ---- text ----
   std::string text() const;
-  std::u16string_view text16() const { return text_; }
+  std::u16string_view text16() const { return edit_.text; }
   void set_text(std::string_view utf8) { SetText16(Utf16Of(utf8)); }
   void SetText16(std::u16string value);
 
-  int characterLimit() const { return character_limit_; }
+  int characterLimit() const { return edit_.limit; }
   void set_characterLimit(int limit);
 
   // ---- presets ----
@@ -161,23 +162,14 @@ class KvInputField : public engine::Selectable,
  private:
   static std::u16string Utf16Of(std::string_view utf8);
   bool InPlaceEditing() const;
-  bool HasSelection() const { return caret_ != anchor_; }
-  int TextLength() const { return static_cast<int>(text_.size()); }
   void ClampPositions();
   void ActivateNow();
   // Deselects the field (ends the edit with false).
   void Deselect();
   char16_t RunValidator(const std::u16string& text, int pos, char16_t ch);
-  void Append(std::u16string_view input);
-  void AppendChar(char16_t c);
-  void Insert(char16_t c);
-  void DeleteSelection();
-  void Backspace();
-  void ForwardSpace();
-  void MoveHorizontal(bool right, bool ctrl, bool shift);
-  void MoveVertical(bool down, bool shift);
-  std::u16string SelectedString() const;
-  bool IsValidChar(char16_t c) const;
+  bool HasGlyph(char16_t c) const;
+  // Hands the field's settings to the editing core.
+  void SyncEdit();
   void SendOnValueChanged();
   void UpdateLabel();
   void EnforceContentType();
@@ -201,22 +193,18 @@ class KvInputField : public engine::Selectable,
   void EnsureCaret();
   void UpdateCaret();
 
-  std::u16string text_;
+  // The text, caret and anchor, edited as the toolkit's field edits.
+  engine::TextEdit edit_;
   std::u16string original_text_;
-  int character_limit_ = 0;
   ContentType content_type_ = ContentType::Standard;
   LineType line_type_ = LineType::SingleLine;
   InputType input_type_ = InputType::Standard;
   engine::TouchScreenKeyboardType keyboard_type_ = engine::TouchScreenKeyboardType::Default;
   CharacterValidation character_validation_ = CharacterValidation::None;
-  int caret_ = 0;   // focus end
-  int anchor_ = 0;  // selection anchor
   bool allow_input_ = false;
   bool should_activate_next_update_ = false;
   bool was_canceled_ = false;
   bool dragging_ = false;
-  // The high half of a pair refused at the limit: its low half is refused too.
-  bool drop_next_low_ = false;
   std::shared_ptr<engine::TouchScreenKeyboard> keyboard_;
   engine::Handle<engine::GameObject> caret_go_;
   bool caret_dirty_ = true;

@@ -6,6 +6,7 @@
 
 #include "engine/runtime/log.h"
 #include "engine/runtime/time.h"
+#include "engine/ui/utf16.h"
 
 namespace engine {
 namespace {
@@ -487,7 +488,15 @@ void Scrollbar::OnDrag(PointerEventData& data) {
 // ---------------------------------------------------------------------------
 // InputField
 
-InputField::InputField() = default;
+InputField::InputField() {
+  edit_.changed = [this] {
+    // The field's own rules (and its listeners) may change the text again;
+    // the edit goes on from what the field kept.
+    SetText(Utf16::ToUtf8(edit_.text), true);
+    edit_.text = Utf16::FromUtf8(text_);
+    edit_.ClampPositions();
+  };
+}
 InputField::~InputField() = default;
 
 std::string InputField::ClampText(std::string text) const {
@@ -537,8 +546,32 @@ void InputField::UpdateLabel() {
 }
 
 void InputField::ActivateInputField() {
-  if (!IsActive() || !IsInteractable()) return;
+  if (!IsActive() || !IsInteractable() || focused_) return;
   focused_ = true;
+  original_text_ = text_;
+  edit_.text = Utf16::FromUtf8(text_);
+  edit_.SelectAll();
+}
+
+void InputField::OnUpdateSelected(BaseEventData& /*data*/) {
+  if (!focused_ || TouchScreenKeyboard::isSupported()) return;
+  edit_.text = Utf16::FromUtf8(text_);
+  edit_.ClampPositions();
+  edit_.limit = character_limit_;
+  edit_.readOnly = readOnly;
+  edit_.multiLine = multiLine();
+  edit_.newlineOnReturn = lineType == LineType::MultiLineNewline;
+  edit_.masked = contentType == ContentType::Password || contentType == ContentType::Pin;
+  KeyEvent e;
+  while (focused_ && KeyEvents::Pop(e)) {
+    if (e.type != KeyEvent::Type::KeyDown) {
+      if (e.commandName == "SelectAll") edit_.SelectAll();
+      continue;
+    }
+    const TextEdit::KeyResult result = edit_.ProcessKey(e);
+    if (result == TextEdit::KeyResult::Cancel) SetText(original_text_, true);
+    if (result != TextEdit::KeyResult::Continue) DeactivateInputField();
+  }
 }
 
 void InputField::DeactivateInputField() {

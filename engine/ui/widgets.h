@@ -23,6 +23,7 @@
 #include "engine/ui/event.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/text_edit.h"
 
 namespace engine {
 
@@ -299,10 +300,15 @@ class Scrollbar : public Selectable,
   int number_of_steps_ = 0;
 };
 
-// A one-line or multi-line text entry. Typing is not simulated: the text is
-// set through set_text, the edit begun and ended with ActivateInputField and
-// DeactivateInputField (or by selecting and deselecting the field).
-class InputField : public Selectable, public IPointerClickHandler, public ISubmitHandler {
+// A one-line or multi-line text entry. The text is set through set_text or
+// typed: while an edit is under way (ActivateInputField, or selecting the
+// field) on a platform without a touch keyboard, the frame's key events edit
+// it through the editing core the framework's own field shares (text_edit.h);
+// Return ends the edit, Escape ends it with the text it began with.
+class InputField : public Selectable,
+                   public IPointerClickHandler,
+                   public ISubmitHandler,
+                   public IUpdateSelectedHandler {
   ENGINE_TYPE(InputField, "engine.UI.InputField")
 
   // Numbered as the original toolkit numbers them.
@@ -360,6 +366,12 @@ class InputField : public Selectable, public IPointerClickHandler, public ISubmi
   void OnDeselect(BaseEventData& data) override;
   void OnPointerClick(PointerEventData& data) override;
   void OnSubmit(BaseEventData& data) override;
+  // Handles the frame's key events while an edit is under way.
+  void OnUpdateSelected(BaseEventData& data) override;
+
+  // The caret and the selection anchor, in UTF-16 units.
+  int caretPosition() const { return edit_.caret; }
+  int selectionAnchorPosition() const { return edit_.anchor; }
 
  protected:
   // The text the field keeps when given `text`; derived fields add rules of
@@ -374,6 +386,9 @@ class InputField : public Selectable, public IPointerClickHandler, public ISubmi
   std::string text_;
   int character_limit_ = 0;
   bool focused_ = false;
+  // The text when the edit began, for Escape.
+  std::string original_text_;
+  TextEdit edit_;
 };
 
 // A choice among options. The list the original toolkit opens on a click is
