@@ -19,6 +19,7 @@
 #include "engine/ui/font.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/layout.h"
+#include "engine/ui/platform_rich_text.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/retained_widgets.h"
 #include "engine/ui/widgets.h"
@@ -160,6 +161,9 @@ void BindUiGraphics(Lua::Registry& r) {
       .Field("resizeTextForBestFit", &Text::resizeTextForBestFit)
       .Property("preferredWidth", &Text::preferredWidth)
       .Property("preferredHeight", &Text::preferredHeight);
+
+  // The platform's rich-text label (link and inline-image tags).
+  r.Class<engine::PlatformRichText, Text>();
 
   using engine::RawImage;
   r.Class<RawImage, engine::MaskableGraphic>()
