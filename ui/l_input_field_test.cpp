@@ -88,6 +88,37 @@ TEST(LInputFieldTest, TypedTextIsCutByWeight) {
   }
 }
 
+TEST(LInputFieldTest, TouchKeyboardTextIsCutAndEndsTheEdit) {
+  for (bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel);
+    FieldScene s;
+    engine::TouchScreenKeyboard::set_isSupported(true);
+    engine::GameObject::Create("EventSystem")->AddComponent<engine::EventSystem>();
+    auto field = s.go->AddComponent<LInputField>();
+    std::vector<std::string> ends;
+    field->onEndEdit.AddListener([&](const std::string& t) { ends.push_back(t); });
+    field->set_text("ab");
+    field->SetCharLimit(5);
+    s.loop.RunFrame(0.02f);
+    field->Select();
+    auto keyboard = engine::TouchScreenKeyboard::last();
+    ASSERT_TRUE(keyboard);
+    EXPECT_EQ(keyboard->text(), "ab");
+    keyboard->SimulateType("abcdefg");
+    s.loop.RunFrame(0.02f);
+    EXPECT_EQ(field->text(), "abcde");
+    EXPECT_EQ(keyboard->text(), "abcde");  // the cut goes back to the keyboard
+    if (cancel)
+      keyboard->SimulateCancel();
+    else
+      keyboard->SimulateDone();
+    s.loop.RunFrame(0.02f);
+    EXPECT_FALSE(field->isFocused());
+    EXPECT_EQ(ends, (std::vector<std::string>{cancel ? "ab" : "abcde"}));
+    EXPECT_FALSE(keyboard->active());
+  }
+}
+
 TEST(LInputFieldTest, InnerButtonReopensTheField) {
   FieldScene s;
   auto field = s.go->AddComponent<LInputField>();

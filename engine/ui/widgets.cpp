@@ -551,6 +551,29 @@ void InputField::ActivateInputField() {
   original_text_ = text_;
   edit_.text = Utf16::FromUtf8(text_);
   edit_.SelectAll();
+  if (TouchScreenKeyboard::isSupported()) {
+    const bool secure = contentType == ContentType::Password || contentType == ContentType::Pin;
+    keyboard_ = TouchScreenKeyboard::Open(text_, TouchScreenKeyboardType::Default,
+                                          !secure && contentType == ContentType::Autocorrected,
+                                          multiLine(), secure);
+  }
+}
+
+void InputField::LateUpdate() {
+  if (!focused_ || !keyboard_) return;
+  if (readOnly) {
+    keyboard_->set_text(text_);
+  } else if (const std::string typed = keyboard_->text(); typed != text_) {
+    SetText(typed, true);
+    // What the field kept (its limit, its listeners) goes back to the keyboard.
+    if (keyboard_ && keyboard_->text() != text_) keyboard_->set_text(text_);
+  }
+  if (!keyboard_ || (keyboard_->active() && !keyboard_->done())) return;
+  if (keyboard_->wasCanceled()) SetText(original_text_, true);
+  DeactivateInputField();
+  EventSystem* es = EventSystem::current();
+  if (es != nullptr && es->currentSelectedGameObject() == gameObject() && !es->alreadySelecting())
+    es->SetSelectedGameObject({});
 }
 
 void InputField::OnUpdateSelected(BaseEventData& /*data*/) {
@@ -577,6 +600,10 @@ void InputField::OnUpdateSelected(BaseEventData& /*data*/) {
 void InputField::DeactivateInputField() {
   if (!focused_) return;
   focused_ = false;
+  if (keyboard_) {
+    keyboard_->set_active(false);
+    keyboard_.reset();
+  }
   const std::string ended = text_;
   onEndEdit.Invoke(ended);
 }
@@ -602,6 +629,10 @@ void InputField::OnSubmit(BaseEventData& /*data*/) {
 void InputField::OnDisable() {
   // The edit simply stops; its end is not reported while the field goes away.
   focused_ = false;
+  if (keyboard_) {
+    keyboard_->set_active(false);
+    keyboard_.reset();
+  }
   Selectable::OnDisable();
 }
 

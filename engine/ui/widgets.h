@@ -16,6 +16,7 @@
 // changes; the ...WithoutNotify forms do not. Plain values are public fields;
 // values with rules have accessors.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -304,7 +305,10 @@ class Scrollbar : public Selectable,
 // typed: while an edit is under way (ActivateInputField, or selecting the
 // field) on a platform without a touch keyboard, the frame's key events edit
 // it through the editing core the framework's own field shares (text_edit.h);
-// Return ends the edit, Escape ends it with the text it began with.
+// Return ends the edit, Escape ends it with the text it began with. Where the
+// platform has a touch keyboard, the edit opens it and the field takes its
+// text each late frame; done, cancelled (the starting text back) or hidden,
+// it ends the edit.
 class InputField : public Selectable,
                    public IPointerClickHandler,
                    public ISubmitHandler,
@@ -378,6 +382,7 @@ class InputField : public Selectable,
   // their own.
   virtual std::string ClampText(std::string text) const;
   void OnDisable() override;
+  void LateUpdate() override;
 
  private:
   void SetText(std::string text, bool notify);
@@ -389,6 +394,7 @@ class InputField : public Selectable,
   // The text when the edit began, for Escape.
   std::string original_text_;
   TextEdit edit_;
+  std::shared_ptr<TouchScreenKeyboard> keyboard_;
 };
 
 // A choice among options. The list the original toolkit opens on a click is
