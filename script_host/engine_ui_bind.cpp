@@ -6,6 +6,7 @@
 //   button.onClick:AddListener(function() ... end)
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -15,8 +16,10 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/copiers.h"
 #include "engine/ui/event.h"
+#include "engine/ui/font.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/layout.h"
+#include "engine/ui/platform_rich_text.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/retained_widgets.h"
 #include "engine/ui/widgets.h"
@@ -159,10 +162,36 @@ void BindUiGraphics(Lua::Registry& r) {
       .Property("preferredWidth", &Text::preferredWidth)
       .Property("preferredHeight", &Text::preferredHeight);
 
+  // The platform's rich-text label (link and inline-image tags).
+  r.Class<engine::PlatformRichText, Text>();
+
   using engine::RawImage;
   r.Class<RawImage, engine::MaskableGraphic>()
       .Property("texture", &RawImage::texture, &RawImage::set_texture)
       .Field("uvRect", &RawImage::uvRect);
+}
+
+// Dynamic fonts: what labels and scripts read of one, and the platform's
+// fonts by name.
+void BindFont(Lua::Registry& r) {
+  using engine::Font;
+  r.Class<Font, engine::Object>()
+      .Property("fontSize", &Font::fontSize)
+      .Property("lineHeight", &Font::lineHeight)
+      .Property("ascent", &Font::ascent)
+      .Property("dynamic", &Font::dynamic)
+      .Property("material", &Font::material)
+      .Method("HasCharacter",
+              [](const Font& f, int c) {
+                return c >= 0 && f.HasCharacter(static_cast<char32_t>(c));
+              })
+      .Method("RequestCharactersInTexture",
+              [](Font& f, const std::string& characters, std::optional<int> size) {
+                f.RequestCharactersInTexture(characters, size.value_or(0));
+              })
+      .Static("CreateDynamicFontFromOSFont", [](std::string name, int size) {
+        return Font::CreateDynamicFontFromOSFont(std::move(name), size);
+      });
 }
 
 void BindWidgets(Lua::Registry& r) {
@@ -265,6 +294,7 @@ void BindUi(Lua::Registry& r) {
                                                            &engine::UIBehaviour::IsActive);
   BindCanvas(r);
   BindUiGraphics(r);
+  BindFont(r);
   r.Class<engine::LayoutGroup, engine::UIBehaviour>();
   r.Class<engine::HorizontalOrVerticalLayoutGroup, engine::LayoutGroup>();
   r.Class<engine::VerticalLayoutGroup, engine::HorizontalOrVerticalLayoutGroup>();

@@ -18,7 +18,9 @@
 #include <memory>
 #include <string>
 
+#include "engine/graphics/camera.h"
 #include "engine/ui/event.h"
+#include "engine/ui/text_edit.h"
 #include "engine/ui/text_input.h"
 #include "engine/ui/widgets.h"
 
@@ -83,11 +85,11 @@ class KvInputField : public engine::Selectable,
 
   // ---- text ----
   std::string text() const;
-  std::u16string_view text16() const { return text_; }
+  std::u16string_view text16() const { return edit_.text; }
   void set_text(std::string_view utf8) { SetText16(Utf16Of(utf8)); }
   void SetText16(std::u16string value);
 
-  int characterLimit() const { return character_limit_; }
+  int characterLimit() const { return edit_.limit; }
   void set_characterLimit(int limit);
 
   // ---- presets ----
@@ -122,6 +124,12 @@ class KvInputField : public engine::Selectable,
   engine::Handle<engine::GameObject> caretObject() const { return caret_go_; }
   // Marks the caret mesh for rebuild at the next late frame.
   void MarkCaretDirty() { caret_dirty_ = true; }
+  // The part of the shown text (composition included) the label holds:
+  // everything while idle, the part around the caret during an edit.
+  int drawStart() const { return draw_start_; }
+  int drawEnd() const { return draw_end_; }
+  // Highlighted from the press that starts an edit until the edit ends.
+  SelectionState currentSelectionState() const override;
 
   // ---- edit ----
   void ActivateInputField();
@@ -154,53 +162,65 @@ class KvInputField : public engine::Selectable,
  private:
   static std::u16string Utf16Of(std::string_view utf8);
   bool InPlaceEditing() const;
-  bool HasSelection() const { return caret_ != anchor_; }
-  int TextLength() const { return static_cast<int>(text_.size()); }
   void ClampPositions();
   void ActivateNow();
   // Deselects the field (ends the edit with false).
   void Deselect();
   char16_t RunValidator(const std::u16string& text, int pos, char16_t ch);
-  void Append(std::u16string_view input);
-  void AppendChar(char16_t c);
-  void Insert(char16_t c);
-  void DeleteSelection();
-  void Backspace();
-  void ForwardSpace();
-  void MoveHorizontal(bool right, bool ctrl, bool shift);
-  void MoveVertical(bool down, bool shift);
-  std::u16string SelectedString() const;
-  bool IsValidChar(char16_t c) const;
+  bool HasGlyph(char16_t c) const;
+  // Hands the field's settings to the editing core.
+  void SyncEdit();
   void SendOnValueChanged();
   void UpdateLabel();
   void EnforceContentType();
-  // The line and the x (label units from its left) of a unit index.
+  // The advance of the shown unit at i (a pair counts at its high half).
+  float Advance(const engine::Text& label, int i) const;
+  float LineHeight(const engine::Text& label) const;
+  // Moves the visible range so that the shown caret stays in it: by
+  // characters on one line, by whole lines on several.
+  void UpdateDrawRange(const engine::Text& label, int shown_caret);
+  // A text index as an index of the shown text (the composition sits at
+  // the caret).
+  int ShownIndex(int index) const;
+  // The visible line and the x (label units from its left) of a unit index;
+  // indices outside the visible range are placed at its nearest end.
   void Place(const engine::Text& label, int index, int& line, float& x) const;
-  // The unit index nearest to the pointer.
-  int IndexAt(const engine::PointerEventData& data) const;
+  // The unit index nearest to a screen point.
+  int IndexAt(engine::Vector2 screen, const engine::Camera* camera) const;
+  // One step of extending the selection towards a pointer held outside the
+  // label while dragging.
+  void DragOutsideStep();
   void EnsureCaret();
   void UpdateCaret();
 
-  std::u16string text_;
+  // The text, caret and anchor, edited as the toolkit's field edits.
+  engine::TextEdit edit_;
   std::u16string original_text_;
-  int character_limit_ = 0;
   ContentType content_type_ = ContentType::Standard;
   LineType line_type_ = LineType::SingleLine;
   InputType input_type_ = InputType::Standard;
   engine::TouchScreenKeyboardType keyboard_type_ = engine::TouchScreenKeyboardType::Default;
   CharacterValidation character_validation_ = CharacterValidation::None;
-  int caret_ = 0;   // focus end
-  int anchor_ = 0;  // selection anchor
   bool allow_input_ = false;
   bool should_activate_next_update_ = false;
   bool was_canceled_ = false;
   bool dragging_ = false;
-  // The high half of a pair refused at the limit: its low half is refused too.
-  bool drop_next_low_ = false;
   std::shared_ptr<engine::TouchScreenKeyboard> keyboard_;
   engine::Handle<engine::GameObject> caret_go_;
   bool caret_dirty_ = true;
   float blink_start_ = 0;
+  // What the label shows in full (masked, with the composition) and the
+  // range of it the label holds.
+  std::u16string shown_;
+  int composition_length_ = 0;
+  int draw_start_ = 0;
+  int draw_end_ = 0;
+  bool focus_transition_ = false;
+  // The pointer of the drag, while it is outside the label.
+  bool drag_outside_ = false;
+  engine::Vector2 drag_position_;
+  engine::Handle<engine::Camera> drag_camera_;
+  float next_drag_step_ = 0;
 };
 
 }  // namespace Korvane

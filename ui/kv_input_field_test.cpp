@@ -276,6 +276,112 @@ TEST(KvInputFieldCaretTest, CaretAndSelectionAreDrawnBesideTheLabel) {
   EXPECT_TRUE(renderer->vertices().empty());
 }
 
+TEST(KvInputFieldViewTest, OneLineScrollsByCharactersToKeepTheCaretInView) {
+  FieldScene s;
+  std::string digits;
+  for (int i = 0; i < 60; ++i) digits.push_back(static_cast<char>('0' + i % 10));
+  const float width = s.label->rectTransform().rect().width;
+  const int fits = static_cast<int>(width / s.label->CharacterAdvance(U'0'));
+  ASSERT_LT(fits, 60);
+  s.Begin(digits);  // the whole text selected, the caret at its end
+  EXPECT_EQ(s.field->drawEnd(), 60);
+  EXPECT_EQ(s.field->drawStart(), 60 - fits);
+  EXPECT_EQ(s.label->text, digits.substr(60 - fits));
+  s.Keys({KeyEvent::Key(KeyCode::Home)});
+  EXPECT_EQ(s.field->drawStart(), 0);
+  EXPECT_EQ(s.label->text, digits.substr(0, fits));
+  // Moving right inside the view scrolls nothing; one past its end scrolls by one.
+  for (int i = 0; i < fits; ++i) s.Keys({KeyEvent::Key(KeyCode::RightArrow)});
+  EXPECT_EQ(s.field->drawStart(), 0);
+  s.Keys({KeyEvent::Key(KeyCode::RightArrow)});
+  EXPECT_EQ(s.field->drawStart(), 1);
+  EXPECT_EQ(s.label->text, digits.substr(1, fits));
+  // Deleting at the end pulls the start back to fill the room.
+  s.Keys({KeyEvent::Key(KeyCode::End)});
+  for (int i = 0; i < 30; ++i) s.Keys({KeyEvent::Key(KeyCode::Backspace)});
+  EXPECT_EQ(s.field->drawStart(), 0);
+  EXPECT_EQ(s.label->text, digits.substr(0, 30));
+  // The whole text is shown once the edit ends.
+  s.field->set_text(digits);
+  s.field->DeactivateInputField(true);
+  EXPECT_EQ(s.label->text, digits);
+}
+
+TEST(KvInputFieldViewTest, SeveralLinesScrollByWholeLines) {
+  FieldScene s;
+  s.field->set_lineType(KvInputField::LineType::MultiLineNewline);
+  // The label is 40 high: two lines of 14.
+  s.Begin("l1\nl2\nl3\nl4");
+  EXPECT_EQ(s.label->text, "l3\nl4");
+  s.Keys({KeyEvent::Key(KeyCode::UpArrow), KeyEvent::Key(KeyCode::UpArrow)});
+  EXPECT_EQ(s.label->text, "l2\nl3");
+  s.Keys({KeyEvent::Key(KeyCode::Home)});
+  EXPECT_EQ(s.label->text, "l1\nl2");
+  EXPECT_EQ(s.field->drawStart(), 0);
+  s.Keys({KeyEvent::Key(KeyCode::DownArrow), KeyEvent::Key(KeyCode::DownArrow)});
+  EXPECT_EQ(s.label->text, "l2\nl3");
+  // The caret is drawn on its visible line: the second one.
+  s.field->caretBlinkRate = 0;
+  s.loop.RunFrame(0.02f);
+  auto renderer = s.field->caretObject()->GetComponent<engine::CanvasRenderer>();
+  ASSERT_EQ(renderer->vertices().size(), 4u);
+  const engine::Rect rect = s.label->rectTransform().rect();
+  EXPECT_FLOAT_EQ(renderer->vertices()[1].position.y, rect.yMax() - 14.0f);
+}
+
+TEST(KvInputFieldViewTest, DraggingOutsideTheLabelKeepsExtendingTheSelection) {
+  for (bool multi : {false, true}) {
+    SCOPED_TRACE(multi);
+    FieldScene s;
+    if (multi) s.field->set_lineType(KvInputField::LineType::MultiLineNewline);
+    std::string text;
+    for (int i = 0; i < 60; ++i) text.push_back(multi ? (i % 2 ? '\n' : 'x') : 'a');
+    s.Begin(text);
+    s.Keys({KeyEvent::Key(KeyCode::Home)});
+    const engine::Rect screen = ScreenRect(s.label->gameObject());
+    engine::PointerEventData drag;
+    drag.position = {screen.xMin() + 1, screen.yMax() - 1};
+    s.field->OnBeginDrag(drag);
+    // Held past the right end (one line) or below the label (several lines).
+    drag.position = multi ? engine::Vector2{screen.xMin() + 1, screen.yMin() - 5}
+                          : engine::Vector2{screen.xMax() + 5, screen.center().y};
+    s.field->OnDrag(drag);
+    const int first = s.field->selectionFocusPosition();
+    EXPECT_EQ(s.field->selectionAnchorPosition(), 0);
+    // One more unit (or line) per period of 0.05 s (0.1 s).
+    const float period = multi ? 0.1f : 0.05f;
+    const int step = multi ? 2 : 1;
+    for (int i = 0; i < 4; ++i) s.loop.RunFrame(period);
+    EXPECT_EQ(s.field->selectionFocusPosition(), first + 4 * step);
+    EXPECT_GT(s.field->drawStart(), 0);  // the view followed
+    // Back inside, or the drag over, it stops.
+    s.field->OnEndDrag(drag);
+    const int stopped = s.field->selectionFocusPosition();
+    s.loop.RunFrame(period);
+    EXPECT_EQ(s.field->selectionFocusPosition(), stopped);
+  }
+}
+
+TEST(KvInputFieldViewTest, HighlightedFromThePressUntilTheEditEnds) {
+  FieldScene s;
+  auto image = s.go->AddComponent<engine::Image>();
+  s.field->targetGraphic = image;
+  s.field->colors.highlightedColor = {1, 0, 0, 1};
+  s.field->colors.selectedColor = {0, 1, 0, 1};
+  s.field->colors.pressedColor = {0, 0, 1, 1};
+  engine::PointerEventData press;
+  press.position = ScreenRect(s.go).center();
+  s.field->OnPointerDown(press);
+  s.field->OnPointerUp(press);
+  s.loop.RunFrame(0.02f);
+  ASSERT_TRUE(s.field->isFocused());
+  EXPECT_EQ(s.field->currentSelectionState(), engine::Selectable::SelectionState::Highlighted);
+  EXPECT_EQ(image->canvasRenderer().GetColor(), (engine::Color{1, 0, 0, 1}));
+  s.field->DeactivateInputField(true);
+  EXPECT_EQ(s.field->currentSelectionState(), engine::Selectable::SelectionState::Selected);
+  EXPECT_EQ(image->canvasRenderer().GetColor(), (engine::Color{0, 1, 0, 1}));
+}
+
 class KvInputFieldScriptTest : public LuaTest {};
 
 TEST_F(KvInputFieldScriptTest, NilTextAndAFailingValidator) {

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "engine/runtime/engine_loop.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/text_input.h"
 #include "testing/ui_elements.h"
 #include "ui/fix_android_input.h"
 #include "ui/utf16.h"
@@ -62,6 +64,59 @@ TEST(LInputFieldTest, EveryChangeIsCutOnlyAfterStart) {
   field->SetCharLimit(0);
   field->set_text("abcdefgh");
   EXPECT_EQ(field->text(), "abcdefgh");
+}
+
+TEST(LInputFieldTest, TypedTextIsCutByWeight) {
+  struct Case {
+    std::u16string typed;
+    std::string kept;
+  } cases[] = {{u"abcdef", "abcde"}, {u"中文abc", "中文a"}};
+  for (const auto& c : cases) {
+    FieldScene s;
+    engine::GameObject::Create("EventSystem")->AddComponent<engine::EventSystem>();
+    auto field = s.go->AddComponent<LInputField>();
+    field->SetCharLimit(5);
+    s.loop.RunFrame(0.02f);
+    field->Select();
+    for (char16_t unit : c.typed) engine::KeyEvents::Push(engine::KeyEvent::Char(unit));
+    s.loop.RunFrame(0.02f);
+    EXPECT_EQ(field->text(), c.kept);
+    // Typing at the weighted limit adds nothing.
+    engine::KeyEvents::Push(engine::KeyEvent::Char(u'z'));
+    s.loop.RunFrame(0.02f);
+    EXPECT_EQ(field->text(), c.kept);
+  }
+}
+
+TEST(LInputFieldTest, TouchKeyboardTextIsCutAndEndsTheEdit) {
+  for (bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel);
+    FieldScene s;
+    engine::TouchScreenKeyboard::set_isSupported(true);
+    engine::GameObject::Create("EventSystem")->AddComponent<engine::EventSystem>();
+    auto field = s.go->AddComponent<LInputField>();
+    std::vector<std::string> ends;
+    field->onEndEdit.AddListener([&](const std::string& t) { ends.push_back(t); });
+    field->set_text("ab");
+    field->SetCharLimit(5);
+    s.loop.RunFrame(0.02f);
+    field->Select();
+    auto keyboard = engine::TouchScreenKeyboard::last();
+    ASSERT_TRUE(keyboard);
+    EXPECT_EQ(keyboard->text(), "ab");
+    keyboard->SimulateType("abcdefg");
+    s.loop.RunFrame(0.02f);
+    EXPECT_EQ(field->text(), "abcde");
+    EXPECT_EQ(keyboard->text(), "abcde");  // the cut goes back to the keyboard
+    if (cancel)
+      keyboard->SimulateCancel();
+    else
+      keyboard->SimulateDone();
+    s.loop.RunFrame(0.02f);
+    EXPECT_FALSE(field->isFocused());
+    EXPECT_EQ(ends, (std::vector<std::string>{cancel ? "ab" : "abcde"}));
+    EXPECT_FALSE(keyboard->active());
+  }
 }
 
 TEST(LInputFieldTest, InnerButtonReopensTheField) {

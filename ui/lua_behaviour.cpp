@@ -274,6 +274,16 @@ void LuaBehaviour::AddHyperTextCallback(const engine::Handle<VexoRichText>& labe
   };
 }
 
+void LuaBehaviour::AddHyperTextCallback(const engine::Handle<engine::PlatformRichText>& label,
+                                        Lua::LuaFunction fn, Lua::LuaTable self) {
+  BindEvent(&LuaBehaviour::hyperTextCallBacks, label, &engine::PlatformRichText::onLinkClick, fn,
+            self, "AddHyperTextCallback input is null or luafunc is null",
+            [label](const LuaDelegate& r, const std::string& className, int index,
+                    const std::string& name) {
+              r.func.Call(r.self, label, HyperTextLink{className, index, name});
+            });
+}
+
 void LuaBehaviour::AddKvInputFieldEndEdit(const engine::Handle<KvInputField>& field,
                                           Lua::LuaFunction fn, Lua::LuaTable self) {
   BindEvent(&LuaBehaviour::kvinputOnEditEnds, field, &KvInputField::onEndEdit, fn, self,
@@ -315,6 +325,9 @@ void LuaBehaviour::RemoveEndEdit(const engine::Handle<engine::InputField>& input
   Remove(inputOnEditEnds, input.Get());
 }
 void LuaBehaviour::RemoveHyperTextCallBack(const engine::Handle<VexoRichText>& label) {
+  Remove(hyperTextCallBacks, label.Get());
+}
+void LuaBehaviour::RemoveHyperTextCallBack(const engine::Handle<engine::PlatformRichText>& label) {
   Remove(hyperTextCallBacks, label.Get());
 }
 void LuaBehaviour::RemoveKvEndEdit(const engine::Handle<KvInputField>& field) {

@@ -37,6 +37,7 @@
 #include "engine/object/game_object.h"
 #include "engine/object/transform.h"
 #include "engine/runtime/log.h"
+#include "engine/ui/platform_rich_text.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/widgets.h"
 #include "ui/kv_input_field.h"
@@ -125,6 +126,10 @@ class LuaBehaviour : public engine::Behaviour {
                             Lua::LuaTable self);
   void AddHyperTextCallback(const engine::Handle<VexoRichText>& label, Lua::LuaFunction fn,
                             Lua::LuaTable self);
+  // The platform's label reports each link with its class name, index and
+  // name as it gives them.
+  void AddHyperTextCallback(const engine::Handle<engine::PlatformRichText>& label,
+                            Lua::LuaFunction fn, Lua::LuaTable self);
   void AddKvInputFieldEndEdit(const engine::Handle<KvInputField>& field, Lua::LuaFunction fn,
                               Lua::LuaTable self);
   void AddInputFieldValueChanged(const engine::Handle<engine::InputField>& input,
@@ -139,6 +144,7 @@ class LuaBehaviour : public engine::Behaviour {
   void RemoveClick(const engine::Handle<engine::Button>& button);
   void RemoveSliderValueChangeEvent(const engine::Handle<engine::Slider>& slider);
   void RemoveHyperTextCallBack(const engine::Handle<VexoRichText>& label);
+  void RemoveHyperTextCallBack(const engine::Handle<engine::PlatformRichText>& label);
   void RemoveEndEdit(const engine::Handle<engine::InputField>& input);
   void RemoveKvEndEdit(const engine::Handle<KvInputField>& field);
   void RemoveValueChanged(const engine::Handle<engine::InputField>& input);

@@ -99,14 +99,19 @@ void BindLuaBehaviour(Lua::Registry& r) {
       .Method("AddScrollRectValueChangeEvent", Binding(&B::AddScrollRectValueChangeEvent))
       .Method("AddScrollBarValueChangeEvent", Binding(&B::AddScrollBarValueChangeEvent))
       .Method("AddInputFieldEndEdit", Binding(&B::AddInputFieldEndEdit))
-      .Method("AddHyperTextCallback", Binding(&B::AddHyperTextCallback))
+      .Method("AddHyperTextCallback", Binding<VexoRichText>(&B::AddHyperTextCallback))
+      .Method("AddHyperTextCallback", Binding<engine::PlatformRichText>(&B::AddHyperTextCallback))
       .Method("AddKvInputFieldEndEdit", Binding(&B::AddKvInputFieldEndEdit))
       .Method("AddInputFieldValueChanged", Binding(&B::AddInputFieldValueChanged))
       .Method("AddToggleValueChanged", Binding(&B::AddToggleValueChanged))
       .Method("AddDropdownValueChanged", Binding(&B::AddDropdownValueChanged))
       .Method("RemoveClick", &B::RemoveClick)
       .Method("RemoveSliderValueChangeEvent", &B::RemoveSliderValueChangeEvent)
-      .Method("RemoveHyperTextCallBack", &B::RemoveHyperTextCallBack)
+      .Method("RemoveHyperTextCallBack",
+              [](B& b, Handle<VexoRichText> label) { b.RemoveHyperTextCallBack(label); })
+      .Method(
+          "RemoveHyperTextCallBack",
+          [](B& b, Handle<engine::PlatformRichText> label) { b.RemoveHyperTextCallBack(label); })
       .Method("RemoveEndEdit", &B::RemoveEndEdit)
       .Method("RemoveKvEndEdit", &B::RemoveKvEndEdit)
       .Method("RemoveValueChanged",

@@ -362,6 +362,32 @@ TEST_F(BridgeTest, LinkTapsReachTheScriptWithTheirRecord) {
   EXPECT_EQ(Log(), "");
 }
 
+TEST_F(BridgeTest, PlatformLabelLinksReachTheScriptWithClassIndexAndName) {
+  auto label =
+      testing::MakeRect(testing::MakeCanvas(), "Rich", {0.5f, 0.5f}, {0.5f, 0.5f}, {400, 200})
+          ->AddComponent<engine::PlatformRichText>();
+  label->onLinkClick.AddListener(
+      [](const std::string&, int, const std::string&) { FAIL() << "added at run time: replaced"; });
+  state.Set("rich", label);
+  Run(R"lua(
+    function onLink(self, l, link)
+      record(self and self.name, l.name, link.className, link.index, link.name)
+    end
+    bridge:AddHyperTextCallback(rich, onLink, t)
+    bridge:AddHyperTextCallback(rich, f2, t)
+  )lua");
+  label->ClickLink("item", 3, "sword");
+  EXPECT_EQ(Log(), "t|Rich|item|3|sword") << "the same table keeps the first function";
+  ClearLog();
+  Run("bridge:RemoveHyperTextCallBack(rich)");
+  EXPECT_EQ(Held(), 0);
+  label->ClickLink("item", 3, "sword");
+  EXPECT_EQ(Log(), "");
+  Run("bridge:AddHyperTextCallback(rich, onLink, u)");
+  label->ClickLink("hero", 0, "Ann");
+  EXPECT_EQ(Log(), "u|Rich|hero|0|Ann");
+}
+
 TEST_F(BridgeTest, OwnInputFieldEndsReachTheScriptWithTextAndFinish) {
   engine::GameObject::Create("EventSystem")->AddComponent<engine::EventSystem>();
   auto go = testing::MakeRect(testing::MakeCanvas(), "Kv", {0.5f, 0.5f}, {0.5f, 0.5f}, {300, 40});

@@ -54,6 +54,11 @@ void BindVexoRichText(Lua::Registry& r) {
             v.set_alignment(static_cast<engine::TextAnchor>(a));
           })
       .Property("enableRichText", &V::enableRichText, &V::set_enableRichText)
+      // One font for every label; setting it lays out only this one again.
+      .Property(
+          "font", [](const V&) { return V::font(); },
+          [](V& v, engine::Handle<engine::Font> f) { v.set_font(std::move(f)); })
+      .Property("mainTexture", [](const V& v) { return v.mainTexture(); })
       .StaticField("emotePngPathFormat", &V::emotePngPathFormat)
       .StaticField("animEmotePrefabPathFormat", &V::animEmotePrefabPathFormat)
       .StaticField("cIconPngPathFormat", &V::cIconPngPathFormat)

@@ -175,5 +175,35 @@ TEST_F(VexoRichTextScriptTest, ScriptsSetTextColourAndLinkHandler) {
   EXPECT_FALSE(ErrorOf("label.alignment = 9").empty());
 }
 
+TEST_F(VexoRichTextScriptTest, ScriptsSetTheSharedFontAndReadItsTexture) {
+  state.Bind({&BindEngine, &BindUi});
+  auto canvas = MakeCanvas();
+  auto label = MakeRect(canvas, "Label", {0.5f, 0.5f}, {0.5f, 0.5f}, {400, 200})
+                   ->AddComponent<VexoRichText>();
+  label->set_text("abc");
+  loop.RunFrame(0.02f);
+  const auto before = VexoRichText::font();
+  ASSERT_TRUE(before);
+  state.Set("label", label);
+  Run(R"(
+    f = engine.Font.CreateDynamicFontFromOSFont("Serif", 20)
+    label.font = f
+    size = label.font.fontSize
+  )");
+  auto font = VexoRichText::font();
+  ASSERT_TRUE(font);
+  EXPECT_EQ(font->name(), "Serif");
+  EXPECT_EQ(Eval<int>("size"), 20);
+  // The glyphs of the new font were requested: the label laid out again.
+  engine::CharacterInfo info;
+  EXPECT_TRUE(font->GetCharacterInfo(U'a', info, label->fontSize()));
+  EXPECT_EQ(Eval<engine::Handle<engine::Object>>("label.mainTexture"),
+            engine::Handle<engine::Object>(font->texture()));
+  EXPECT_EQ(Eval<int>("label.mainTexture.width"), engine::Font::kInitialTextureSize);
+  Run("label.font = nil");
+  EXPECT_FALSE(VexoRichText::font());
+  VexoRichText::font() = before;
+}
+
 }  // namespace
 }  // namespace Korvane

@@ -6,6 +6,7 @@
 
 #include "engine/runtime/log.h"
 #include "engine/runtime/time.h"
+#include "engine/ui/utf16.h"
 
 namespace engine {
 namespace {
@@ -487,7 +488,15 @@ void Scrollbar::OnDrag(PointerEventData& data) {
 // ---------------------------------------------------------------------------
 // InputField
 
-InputField::InputField() = default;
+InputField::InputField() {
+  edit_.changed = [this] {
+    // The field's own rules (and its listeners) may change the text again;
+    // the edit goes on from what the field kept.
+    SetText(Utf16::ToUtf8(edit_.text), true);
+    edit_.text = Utf16::FromUtf8(text_);
+    edit_.ClampPositions();
+  };
+}
 InputField::~InputField() = default;
 
 std::string InputField::ClampText(std::string text) const {
@@ -537,13 +546,64 @@ void InputField::UpdateLabel() {
 }
 
 void InputField::ActivateInputField() {
-  if (!IsActive() || !IsInteractable()) return;
+  if (!IsActive() || !IsInteractable() || focused_) return;
   focused_ = true;
+  original_text_ = text_;
+  edit_.text = Utf16::FromUtf8(text_);
+  edit_.SelectAll();
+  if (TouchScreenKeyboard::isSupported()) {
+    const bool secure = contentType == ContentType::Password || contentType == ContentType::Pin;
+    keyboard_ = TouchScreenKeyboard::Open(text_, TouchScreenKeyboardType::Default,
+                                          !secure && contentType == ContentType::Autocorrected,
+                                          multiLine(), secure);
+  }
+}
+
+void InputField::LateUpdate() {
+  if (!focused_ || !keyboard_) return;
+  if (readOnly) {
+    keyboard_->set_text(text_);
+  } else if (const std::string typed = keyboard_->text(); typed != text_) {
+    SetText(typed, true);
+    // What the field kept (its limit, its listeners) goes back to the keyboard.
+    if (keyboard_ && keyboard_->text() != text_) keyboard_->set_text(text_);
+  }
+  if (!keyboard_ || (keyboard_->active() && !keyboard_->done())) return;
+  if (keyboard_->wasCanceled()) SetText(original_text_, true);
+  DeactivateInputField();
+  EventSystem* es = EventSystem::current();
+  if (es != nullptr && es->currentSelectedGameObject() == gameObject() && !es->alreadySelecting())
+    es->SetSelectedGameObject({});
+}
+
+void InputField::OnUpdateSelected(BaseEventData& /*data*/) {
+  if (!focused_ || TouchScreenKeyboard::isSupported()) return;
+  edit_.text = Utf16::FromUtf8(text_);
+  edit_.ClampPositions();
+  edit_.limit = character_limit_;
+  edit_.readOnly = readOnly;
+  edit_.multiLine = multiLine();
+  edit_.newlineOnReturn = lineType == LineType::MultiLineNewline;
+  edit_.masked = contentType == ContentType::Password || contentType == ContentType::Pin;
+  KeyEvent e;
+  while (focused_ && KeyEvents::Pop(e)) {
+    if (e.type != KeyEvent::Type::KeyDown) {
+      if (e.commandName == "SelectAll") edit_.SelectAll();
+      continue;
+    }
+    const TextEdit::KeyResult result = edit_.ProcessKey(e);
+    if (result == TextEdit::KeyResult::Cancel) SetText(original_text_, true);
+    if (result != TextEdit::KeyResult::Continue) DeactivateInputField();
+  }
 }
 
 void InputField::DeactivateInputField() {
   if (!focused_) return;
   focused_ = false;
+  if (keyboard_) {
+    keyboard_->set_active(false);
+    keyboard_.reset();
+  }
   const std::string ended = text_;
   onEndEdit.Invoke(ended);
 }
@@ -569,6 +629,10 @@ void InputField::OnSubmit(BaseEventData& /*data*/) {
 void InputField::OnDisable() {
   // The edit simply stops; its end is not reported while the field goes away.
   focused_ = false;
+  if (keyboard_) {
+    keyboard_->set_active(false);
+    keyboard_.reset();
+  }
   Selectable::OnDisable();
 }
 

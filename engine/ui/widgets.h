@@ -16,6 +16,7 @@
 // changes; the ...WithoutNotify forms do not. Plain values are public fields;
 // values with rules have accessors.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "engine/ui/event.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/text_edit.h"
 
 namespace engine {
 
@@ -92,7 +94,9 @@ class Selectable : public UIBehaviour,
   // Interactable, and not switched off by a canvas group above it.
   bool IsInteractable() const;
 
-  SelectionState currentSelectionState() const;
+  // Widgets that keep a look of their own while busy (an input field during
+  // an edit) override it.
+  virtual SelectionState currentSelectionState() const;
   bool IsPressed() const { return IsActive() && IsInteractable() && pointer_down_; }
   bool IsHighlighted() const { return IsActive() && IsInteractable() && pointer_inside_; }
 
@@ -297,10 +301,18 @@ class Scrollbar : public Selectable,
   int number_of_steps_ = 0;
 };
 
-// A one-line or multi-line text entry. Typing is not simulated: the text is
-// set through set_text, the edit begun and ended with ActivateInputField and
-// DeactivateInputField (or by selecting and deselecting the field).
-class InputField : public Selectable, public IPointerClickHandler, public ISubmitHandler {
+// A one-line or multi-line text entry. The text is set through set_text or
+// typed: while an edit is under way (ActivateInputField, or selecting the
+// field) on a platform without a touch keyboard, the frame's key events edit
+// it through the editing core the framework's own field shares (text_edit.h);
+// Return ends the edit, Escape ends it with the text it began with. Where the
+// platform has a touch keyboard, the edit opens it and the field takes its
+// text each late frame; done, cancelled (the starting text back) or hidden,
+// it ends the edit.
+class InputField : public Selectable,
+                   public IPointerClickHandler,
+                   public ISubmitHandler,
+                   public IUpdateSelectedHandler {
   ENGINE_TYPE(InputField, "engine.UI.InputField")
 
   // Numbered as the original toolkit numbers them.
@@ -358,12 +370,19 @@ class InputField : public Selectable, public IPointerClickHandler, public ISubmi
   void OnDeselect(BaseEventData& data) override;
   void OnPointerClick(PointerEventData& data) override;
   void OnSubmit(BaseEventData& data) override;
+  // Handles the frame's key events while an edit is under way.
+  void OnUpdateSelected(BaseEventData& data) override;
+
+  // The caret and the selection anchor, in UTF-16 units.
+  int caretPosition() const { return edit_.caret; }
+  int selectionAnchorPosition() const { return edit_.anchor; }
 
  protected:
   // The text the field keeps when given `text`; derived fields add rules of
   // their own.
   virtual std::string ClampText(std::string text) const;
   void OnDisable() override;
+  void LateUpdate() override;
 
  private:
   void SetText(std::string text, bool notify);
@@ -372,6 +391,10 @@ class InputField : public Selectable, public IPointerClickHandler, public ISubmi
   std::string text_;
   int character_limit_ = 0;
   bool focused_ = false;
+  // The text when the edit began, for Escape.
+  std::string original_text_;
+  TextEdit edit_;
+  std::shared_ptr<TouchScreenKeyboard> keyboard_;
 };
 
 // A choice among options. The list the original toolkit opens on a click is

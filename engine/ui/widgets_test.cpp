@@ -9,6 +9,7 @@
 
 #include "engine/runtime/engine_loop.h"
 #include "engine/runtime/log.h"
+#include "engine/ui/text_input.h"
 #include "testing/near.h"
 #include "testing/ui_elements.h"
 
@@ -196,6 +197,43 @@ TEST_F(WidgetsTest, InputFieldEditEndsOnDeselect) {
   EXPECT_THAT(ended, ElementsAre("s\u00e9cret"));
   field->DeactivateInputField();  // no edit under way: nothing
   EXPECT_EQ(ended.size(), 1u);
+}
+
+TEST_F(WidgetsTest, InputFieldIsTypedIntoWhileEditing) {
+  auto es = GameObject::Create("EventSystem")->AddComponent<EventSystem>();
+  auto field =
+      MakeRect(canvas, "field", {0.5f, 0.5f}, {0.5f, 0.5f}, {200, 40})->AddComponent<InputField>();
+  std::vector<std::string> ended, changes;
+  field->onEndEdit.AddListener([&](const std::string& t) { ended.push_back(t); });
+  field->onValueChanged.AddListener([&](const std::string& t) { changes.push_back(t); });
+  field->set_characterLimit(4);
+  field->set_text("ab");
+  changes.clear();
+  const auto keys = [&](std::initializer_list<KeyEvent> events) {
+    for (const auto& e : events) KeyEvents::Push(e);
+    loop.RunFrame(0.02f);
+  };
+  keys({KeyEvent::Char(u'x')});  // not editing: the key is not the field's
+  EXPECT_EQ(field->text(), "ab");
+  KeyEvents::Clear();
+
+  field->Select();
+  // The edit begins with the whole text selected; typing replaces it, and
+  // the limit stops the rest.
+  keys({KeyEvent::Char(u'1'), KeyEvent::Char(u'2'), KeyEvent::Key(KeyCode::Home),
+        KeyEvent::Char(u'\n'), KeyEvent::Char(u'3'), KeyEvent::Char(u'4'), KeyEvent::Char(u'5')});
+  EXPECT_EQ(field->text(), "3412");
+  EXPECT_THAT(changes, ElementsAre("1", "12", "312", "3412"));
+  keys({KeyEvent::Key(KeyCode::Backspace), KeyEvent::Key(KeyCode::Return), KeyEvent::Char(u'z')});
+  EXPECT_THAT(ended, ElementsAre("312"));
+  EXPECT_EQ(field->text(), "312");  // keys after the end are not typed
+
+  // Escape ends the edit with the text it began with.
+  field->ActivateInputField();
+  keys({KeyEvent::Key(KeyCode::End), KeyEvent::Char(u'9'), KeyEvent::Key(KeyCode::Escape)});
+  EXPECT_EQ(field->text(), "312");
+  EXPECT_THAT(ended, ElementsAre("312", "312"));
+  es->SetSelectedGameObject({});
 }
 
 TEST_F(WidgetsTest, DropdownValueStaysAmongTheOptions) {

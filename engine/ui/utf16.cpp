@@ -1,8 +1,8 @@
-#include "ui/utf16.h"
+#include "engine/ui/utf16.h"
 
 #include <cstdint>
 
-namespace Korvane::Utf16 {
+namespace engine::Utf16 {
 
 std::u16string FromUtf8(std::string_view utf8) {
   std::u16string out;
@@ -86,4 +86,4 @@ std::u16string_view WholePrefix(std::u16string_view text, std::size_t n) {
   return text.substr(0, n);
 }
 
-}  // namespace Korvane::Utf16
+}  // namespace engine::Utf16
