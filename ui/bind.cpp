@@ -21,6 +21,10 @@ void BindUi(Lua::Registry& r) {
   BindExpandTipsLoopList(r);
   BindFlipPageLoopList(r);
   BindExpandLoopList(r);
+  BindTextGradient(r);
+  BindCustomMeshImages(r);
+  BindImageMaterialEffects(r);
+  BindUI3DRoot(r);
 }
 
 }  // namespace Korvane

@@ -50,6 +50,15 @@ void BindExpandTipsLoopList(Lua::Registry& r);
 void BindFlipPageLoopList(Lua::Registry& r);
 void BindExpandLoopList(Lua::Registry& r);
 
+// TextGradient, below engine.UI.BaseMeshEffect.
+void BindTextGradient(Lua::Registry& r);
+// FakeImage, BaseImage and CircleImage, below engine.UI.MaskableGraphic.
+void BindCustomMeshImages(Lua::Registry& r);
+// ImageGray, ImageLoading, UIRayCast and Collider2DImage.
+void BindImageMaterialEffects(Lua::Registry& r);
+// UI3DRoot, below engine.Behaviour.
+void BindUI3DRoot(Lua::Registry& r);
+
 // Everything above, in order.
 void BindUi(Lua::Registry& r);
 
