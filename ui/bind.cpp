@@ -25,6 +25,7 @@ void BindUi(Lua::Registry& r) {
   BindCustomMeshImages(r);
   BindImageMaterialEffects(r);
   BindUI3DRoot(r);
+  BindOpenAlbum(r);
 }
 
 }  // namespace Korvane

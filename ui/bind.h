@@ -58,6 +58,8 @@ void BindCustomMeshImages(Lua::Registry& r);
 void BindImageMaterialEffects(Lua::Registry& r);
 // UI3DRoot, below engine.Behaviour.
 void BindUI3DRoot(Lua::Registry& r);
+// OpenAlbum, below engine.Behaviour.
+void BindOpenAlbum(Lua::Registry& r);
 
 // Everything above, in order.
 void BindUi(Lua::Registry& r);
