@@ -175,10 +175,10 @@ Handle<Texture2D> TextureFileUtils::ScaleTextureCutOut(const Handle<Texture2D>& 
     for (int i = 0; i < w; ++i) {
       // Limited at 0 as well as at the last column and row, so a frame
       // dragged past the photo's edge repeats the edge pixels.
-      const int sx = static_cast<int>(std::clamp<long long>(
-          static_cast<long long>(offsetX) + i, 0, static_cast<long long>(maxX)));
-      const int sy = static_cast<int>(std::clamp<long long>(
-          static_cast<long long>(offsetY) + j, 0, static_cast<long long>(maxY)));
+      const int sx = static_cast<int>(std::clamp<long long>(static_cast<long long>(offsetX) + i, 0,
+                                                            static_cast<long long>(maxX)));
+      const int sy = static_cast<int>(std::clamp<long long>(static_cast<long long>(offsetY) + j, 0,
+                                                            static_cast<long long>(maxY)));
       Color c = tex->GetPixel(sx, sy);
       c = Color(std::clamp(c.r, 0.0f, 1.0f), std::clamp(c.g, 0.0f, 1.0f),
                 std::clamp(c.b, 0.0f, 1.0f), std::clamp(c.a, 0.0f, 1.0f));
@@ -202,10 +202,14 @@ void TextureFileUtils::CircleTexture(const Handle<Texture2D>& tex, int radius) {
         tex->SetPixel(x, y, Color(1, 1, 1, 0));
         continue;
       }
-      if (d == radius) c.a = 0.5f;
-      else if (d == radius - 1) c.a = 0.7f;
-      else if (d == radius - 2) c.a = 0.9f;
-      else continue;
+      if (d == radius)
+        c.a = 0.5f;
+      else if (d == radius - 1)
+        c.a = 0.7f;
+      else if (d == radius - 2)
+        c.a = 0.9f;
+      else
+        continue;
       tex->SetPixel(x, y, c);
     }
   tex->Apply();

@@ -37,8 +37,8 @@ class TextureFileUtils {
   static void SetImageTexture(engine::Image* image, const engine::Handle<engine::Texture2D>& tex);
   // A new w x h texture in the source's format without mipmaps, sampled
   // bilinearly; null for a missing or unreadable source or a refused size.
-  static engine::Handle<engine::Texture2D> ScaleTexture(const engine::Handle<engine::Texture2D>& src,
-                                                        int targetWidth, int targetHeight);
+  static engine::Handle<engine::Texture2D> ScaleTexture(
+      const engine::Handle<engine::Texture2D>& src, int targetWidth, int targetHeight);
   // The source pixels [startX, endX) x [startY, endY); null unless the whole
   // region lies inside the source and is not empty.
   static engine::Handle<engine::Texture2D> CutoutTexture(

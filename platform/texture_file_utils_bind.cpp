@@ -17,15 +17,12 @@ void BindTextureFileUtils(Lua::Registry& r) {
   using engine::Texture2D;
   r.Class<T>("TextureFileUtils")
       .Static("OpenAlbum", [](const std::string& name) { T::OpenAlbum(name); })
-      .Static("MakeTexture2D", [](std::string_view bytes, int width, int height) {
-        return T::MakeTexture2D(bytes, width, height);
-      })
-      .Static("SetImageTexture", [](engine::Image* image, Handle<Texture2D> tex) {
-        T::SetImageTexture(image, tex);
-      })
-      .Static("ScaleTexture", [](Handle<Texture2D> src, int w, int h) {
-        return T::ScaleTexture(src, w, h);
-      })
+      .Static("MakeTexture2D", [](std::string_view bytes, int width,
+                                  int height) { return T::MakeTexture2D(bytes, width, height); })
+      .Static("SetImageTexture",
+              [](engine::Image* image, Handle<Texture2D> tex) { T::SetImageTexture(image, tex); })
+      .Static("ScaleTexture",
+              [](Handle<Texture2D> src, int w, int h) { return T::ScaleTexture(src, w, h); })
       .Static("CutoutTexture",
               [](Handle<Texture2D> src, int startX, int endX, int startY, int endY) {
                 return T::CutoutTexture(src, startX, endX, startY, endY);

@@ -30,9 +30,8 @@ class CustomMeshImagesTest : public ::testing::Test {
   static Handle<engine::Sprite> SpriteOf(int w, int h, engine::Color c = engine::Color::white) {
     auto tex = engine::Object::Create<engine::Texture2D>("t", w, h);
     tex->SetPixels(std::vector<engine::Color>(static_cast<size_t>(w * h), c));
-    return engine::Sprite::Create(tex, engine::Rect(0, 0, static_cast<float>(w),
-                                                   static_cast<float>(h)),
-                                  {0.5f, 0.5f});
+    return engine::Sprite::Create(
+        tex, engine::Rect(0, 0, static_cast<float>(w), static_cast<float>(h)), {0.5f, 0.5f});
   }
 
   engine::EngineLoop loop;
@@ -130,10 +129,10 @@ TEST_F(CustomMeshImagesTest, CircleImageCountsAndRing) {
     size_t vertices;
     size_t triangles;
   };
-  for (const Case& c : {Case{true, 0.5f, 20, 11, 9}, Case{true, 1.0f, 20, 21, 20},
-                        Case{true, 0.0f, 20, 1, 0}, Case{false, 0.0f, 20, 0, 0},
-                        Case{false, 1.0f, 20, 40, 40}, Case{true, 1.0f, 0, 0, 0},
-                        Case{false, 1.0f, -3, 0, 0}}) {
+  for (const Case& c :
+       {Case{true, 0.5f, 20, 11, 9}, Case{true, 1.0f, 20, 21, 20}, Case{true, 0.0f, 20, 1, 0},
+        Case{false, 0.0f, 20, 0, 0}, Case{false, 1.0f, 20, 40, 40}, Case{true, 1.0f, 0, 0, 0},
+        Case{false, 1.0f, -3, 0, 0}}) {
     circle->fill = c.fill;
     circle->fillPercent = c.percent;
     circle->segements = c.segments;

@@ -23,12 +23,13 @@ class ImageMaterialEffectsTest : public ::testing::Test {
     engine::RegisterUiComponents();
     ShaderHelper::Destroy();
     ShaderHelper::Init(4);
-    ShaderHelper::AddShader(
-        engine::Object::Create<engine::Shader>("korvane/UI/ImageGray", "Shader \"korvane/UI/ImageGray\" {}"));
+    ShaderHelper::AddShader(engine::Object::Create<engine::Shader>(
+        "korvane/UI/ImageGray", "Shader \"korvane/UI/ImageGray\" {}"));
     canvas = MakeCanvas();
     panel = MakeRect(canvas, "Panel", {0.5f, 0.5f}, {0.5f, 0.5f}, {100, 100});
     a = panel->AddComponent<engine::Image>();
-    b = MakeRect(panel, "Child", {0.5f, 0.5f}, {0.5f, 0.5f}, {10, 10})->AddComponent<engine::Text>();
+    b = MakeRect(panel, "Child", {0.5f, 0.5f}, {0.5f, 0.5f}, {10, 10})
+            ->AddComponent<engine::Text>();
   }
   void TearDown() override { ShaderHelper::Destroy(); }
 
@@ -77,8 +78,8 @@ TEST_F(ImageMaterialEffectsTest, GreyStatesAndTheirMaterials) {
 
 TEST_F(ImageMaterialEffectsTest, ALateChildKeepsItsMaterialUntilTheTargetChanges) {
   auto gray = panel->AddComponent<ImageGray>();
-  auto late = MakeRect(panel, "Late", {0.5f, 0.5f}, {0.5f, 0.5f}, {10, 10})
-                  ->AddComponent<engine::Image>();
+  auto late =
+      MakeRect(panel, "Late", {0.5f, 0.5f}, {0.5f, 0.5f}, {10, 10})->AddComponent<engine::Image>();
   auto mine = engine::Object::Create<engine::Material>("mine");
   late->material = mine;
   gray->set_grayScaleAmount(1.0f);
@@ -113,8 +114,8 @@ TEST_F(ImageMaterialEffectsTest, HitAreas) {
   EXPECT_TRUE(image->Raycast({645, 360}, nullptr));
   EXPECT_FALSE(image->Raycast({660, 360}, nullptr));
 
-  auto ray = MakeRect(canvas, "Ray", {0.5f, 0.5f}, {0.5f, 0.5f}, {100, 100})
-                 ->AddComponent<UIRayCast>();
+  auto ray =
+      MakeRect(canvas, "Ray", {0.5f, 0.5f}, {0.5f, 0.5f}, {100, 100})->AddComponent<UIRayCast>();
   loop.RunFrame(0.02f);
   EXPECT_TRUE(ray->canvasRenderer().vertices().empty());
   EXPECT_TRUE(ray->Raycast({640, 360}, nullptr));

@@ -28,7 +28,8 @@ void SetActive(const engine::Handle<C>& c, bool on) {
 
 engine::Vector2 ReferenceResolution() {
   if (auto root = GameApp::UIRoot())
-    if (auto scaler = root->GetComponent<engine::CanvasScaler>()) return scaler->referenceResolution;
+    if (auto scaler = root->GetComponent<engine::CanvasScaler>())
+      return scaler->referenceResolution;
   return engine::Vector2(1280, 720);
 }
 
@@ -137,9 +138,9 @@ void OpenAlbum::PickImageCallBack_Base64(const std::string& base64) {
   }
   engine::PixelBuffer photo;
   std::string error;
-  if (!engine::DecodeImage(std::string_view(reinterpret_cast<const char*>(bytes->data()),
-                                            bytes->size()),
-                           photo, &error)) {
+  if (!engine::DecodeImage(
+          std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), photo,
+          &error)) {
     engine::Debug::LogWarning("OpenAlbum: the picked image does not decode: " + error);
     return;
   }
@@ -206,7 +207,8 @@ float OpenAlbum::ImageRotation() const {
 
 void OpenAlbum::RotateClick() {
   if (!imgRect) return;
-  imgRect->transform().set_localRotation(imgRect->transform().localRotation() * engine::Quaternion::Euler(0, 0, 90));
+  imgRect->transform().set_localRotation(imgRect->transform().localRotation() *
+                                         engine::Quaternion::Euler(0, 0, 90));
 }
 
 void OpenAlbum::UpLoadClick() {
@@ -232,8 +234,8 @@ void OpenAlbum::UpLoadClick() {
                                                static_cast<int>(std::ceil(R.y)));
   if (!result) return;
   const std::string jpg = TextureFileUtils::EncodeToJPG(result);
-  const std::string base64 = VoiceToBase64(std::span<const std::uint8_t>(
-      reinterpret_cast<const std::uint8_t*>(jpg.data()), jpg.size()));
+  const std::string base64 = VoiceToBase64(
+      std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(jpg.data()), jpg.size()));
   if (uploadCallBack.IsLive()) uploadCallBack.Call(uploadTable, base64, result);
   ReleaseCallback();
 }

@@ -9,16 +9,16 @@
 #include "engine/runtime/application.h"
 #include "engine/runtime/engine_loop.h"
 #include "engine/ui/toolkit.h"
+#include "platform/bind.h"
 #include "platform/platform_activity.h"
 #include "platform/texture_file_utils.h"
 #include "platform/voice_base64.h"
-#include "script_host/game_app.h"
-#include "platform/bind.h"
 #include "script_host/bind.h"
+#include "script_host/game_app.h"
 #include "testing/script_holders.h"
 #include "testing/temp_dir.h"
-#include "ui/bind.h"
 #include "testing/ui_elements.h"
+#include "ui/bind.h"
 #include "ui/small_components.h"
 
 namespace Korvane {
@@ -59,8 +59,8 @@ class OpenAlbumTest : public HolderTest {
     panel = MakeRect(canvas, "AlbumPanel", {0, 0}, {1, 1}, {0, 0});
     image = MakeRect(panel, "Image", {0.5f, 0.5f}, {0.5f, 0.5f}, {100, 100})
                 ->AddComponent<engine::Image>();
-    slider = MakeRect(panel, "Slider", {0.5f, 0}, {0.5f, 0}, {300, 20})
-                 ->AddComponent<engine::Slider>();
+    slider =
+        MakeRect(panel, "Slider", {0.5f, 0}, {0.5f, 0}, {300, 20})->AddComponent<engine::Slider>();
     rotate = MakeRect(panel, "Rotate", {0, 0}, {0, 0}, {50, 50})->AddComponent<engine::Button>();
     upload = MakeRect(panel, "Upload", {1, 0}, {1, 0}, {50, 50})->AddComponent<engine::Button>();
     note = MakeRect(panel, "Note", {0, 1}, {0, 1}, {50, 50})->AddComponent<engine::Text>();
@@ -71,7 +71,8 @@ class OpenAlbumTest : public HolderTest {
     album->btnUpLoad = upload;
     album->txtUpLoading = note;
     for (int i = 0; i < 2; ++i) {
-      auto mask = MakeRect(panel, "Mask" + std::to_string(i), {0.5f, 0.5f}, {0.5f, 0.5f}, {200, 200});
+      auto mask =
+          MakeRect(panel, "Mask" + std::to_string(i), {0.5f, 0.5f}, {0.5f, 0.5f}, {200, 200});
       mask->AddComponent<MyDrag>();
       album->imgMasks.push_back(mask);
       album->rangeObjArray.push_back(
@@ -107,8 +108,8 @@ TEST_F(OpenAlbumTest, PhotosAreFittedIntoTheDisplayLimit) {
     int w, h;
     int shownW, shownH;
   };
-  for (const Case& c : {Case{3072, 1728, 1536, 864}, Case{768, 432, 1536, 864},
-                        Case{4000, 3000, 1152, 864}}) {
+  for (const Case& c :
+       {Case{3072, 1728, 1536, 864}, Case{768, 432, 1536, 864}, Case{4000, 3000, 1152, 864}}) {
     engine::PixelBuffer photo(c.w, c.h);
     album->ShowImage(photo);
     ASSERT_TRUE(album->m_Tex);
@@ -228,9 +229,8 @@ TEST_F(OpenAlbumTest, BadPhotosShowNothing) {
   album->PickImageCallBack_Base64("%%% not base64");
   engine::ImageDecodeLimits::Set(100, 100);
   const std::string big = Jpeg(300, 200);
-  album->PickImageCallBack_Base64(
-      VoiceToBase64(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(big.data()),
-                                                  big.size())));
+  album->PickImageCallBack_Base64(VoiceToBase64(std::span<const std::uint8_t>(
+      reinterpret_cast<const std::uint8_t*>(big.data()), big.size())));
   engine::ImageDecodeLimits::Reset();
   EXPECT_FALSE(album->m_Tex);
   EXPECT_FALSE(image->gameObject()->activeSelf());

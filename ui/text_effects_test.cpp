@@ -19,8 +19,8 @@ using namespace Korvane::testing;
 // The glyph quad (0, 20), (10, 20), (10, 0), (0, 0): upper edge first.
 void AddGlyph(VertexHelper& vh, float x = 0.0f) {
   const Vector3 pos[4] = {{x, 20, 0}, {x + 10, 20, 0}, {x + 10, 0, 0}, {x, 0, 0}};
-  const Vector4 uv[4] = {{0.1f, 0.3f, 0, 0}, {0.2f, 0.3f, 0, 0}, {0.2f, 0.1f, 0, 0},
-                         {0.1f, 0.1f, 0, 0}};
+  const Vector4 uv[4] = {
+      {0.1f, 0.3f, 0, 0}, {0.2f, 0.3f, 0, 0}, {0.2f, 0.1f, 0, 0}, {0.1f, 0.1f, 0, 0}};
   for (int i = 0; i < 4; ++i) vh.AddVert(pos[i], Color32(255, 255, 255, 255), uv[i]);
 }
 
