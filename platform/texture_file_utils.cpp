@@ -31,25 +31,6 @@ Handle<Texture2D> NewTexture(int w, int h, engine::TextureFormat format) {
 
 bool Readable(const Handle<Texture2D>& t) { return t && t->isReadable(); }
 
-// Bilinear sample of any pixel source at (u, v), as textures sample: the
-// four pixels around (u w - 0.5, v h - 0.5), edges clamped.
-template <class Get>
-Color Bilinear(const Get& get, int w, int h, float u, float v) {
-  const float fx = u * static_cast<float>(w) - 0.5f;
-  const float fy = v * static_cast<float>(h) - 0.5f;
-  const float x0 = std::floor(fx);
-  const float y0 = std::floor(fy);
-  const float tx = fx - x0;
-  const float ty = fy - y0;
-  auto at = [&](float x, float y) {
-    return get(static_cast<int>(std::clamp(x, 0.0f, static_cast<float>(w - 1))),
-               static_cast<int>(std::clamp(y, 0.0f, static_cast<float>(h - 1))));
-  };
-  const Color a = Color::LerpUnclamped(at(x0, y0), at(x0 + 1, y0), tx);
-  const Color b = Color::LerpUnclamped(at(x0, y0 + 1), at(x0 + 1, y0 + 1), tx);
-  return Color::LerpUnclamped(a, b, ty);
-}
-
 void SendOpenAlbum(const std::string& name) {
   if (auto activity = PlatformActivity::Current())
     activity->Call(LocalPlatformActivity::AlbumMethod, {name});
@@ -87,9 +68,9 @@ Handle<Texture2D> TextureFileUtils::ScaleTexture(const Handle<Texture2D>& src, i
   std::vector<Color> pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      pixels[static_cast<std::size_t>(y) * w + x] =
-          Bilinear(get, s.width(), s.height(), static_cast<float>(x) / static_cast<float>(w),
-                   static_cast<float>(y) / static_cast<float>(h));
+      pixels[static_cast<std::size_t>(y) * w + x] = engine::BilinearSample(
+          get, s.width(), s.height(), static_cast<float>(x) / static_cast<float>(w),
+          static_cast<float>(y) / static_cast<float>(h));
   out->SetPixels(pixels);
   out->Apply();
   return out;
@@ -103,9 +84,9 @@ Handle<Texture2D> TextureFileUtils::ScalePixels(const engine::PixelBuffer& src, 
   std::vector<Color> pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      pixels[static_cast<std::size_t>(y) * w + x] =
-          Bilinear(get, src.width(), src.height(), static_cast<float>(x) / static_cast<float>(w),
-                   static_cast<float>(y) / static_cast<float>(h));
+      pixels[static_cast<std::size_t>(y) * w + x] = engine::BilinearSample(
+          get, src.width(), src.height(), static_cast<float>(x) / static_cast<float>(w),
+          static_cast<float>(y) / static_cast<float>(h));
   out->SetPixels(pixels);
   out->Apply();
   return out;

@@ -1,10 +1,11 @@
 #include "engine/graphics/assets.h"
 #include "engine/graphics/data_assets.h"
 #include "engine/graphics/graphics.h"
+#include "engine/graphics/image.h"
 
-#include <cmath>
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <stdexcept>
 
 #include "engine/bundle/asset_bundle.h"
@@ -334,22 +335,10 @@ Handle<Texture2D> Texture2D::whiteTexture() {
 
 Color Texture2D::GetPixelBilinear(float u, float v) const {
   if (!isReadable())
-    throw std::runtime_error("Texture '" + name() + "' is not readable, the texture memory can "
+    throw std::runtime_error("Texture '" + name() +
+                             "' is not readable, the texture memory can "
                              "not be accessed from scripts.");
-  const float fx = u * static_cast<float>(width_) - 0.5f;
-  const float fy = v * static_cast<float>(height_) - 0.5f;
-  const float x0f = std::floor(fx);
-  const float y0f = std::floor(fy);
-  const float tx = fx - x0f;
-  const float ty = fy - y0f;
-  auto at = [this](float xf, float yf) {
-    const int x = static_cast<int>(std::clamp(xf, 0.0f, static_cast<float>(width_ - 1)));
-    const int y = static_cast<int>(std::clamp(yf, 0.0f, static_cast<float>(height_ - 1)));
-    return GetPixel(x, y);
-  };
-  const Color a = Color::Lerp(at(x0f, y0f), at(x0f + 1, y0f), tx);
-  const Color b = Color::Lerp(at(x0f, y0f + 1), at(x0f + 1, y0f + 1), tx);
-  return Color::Lerp(a, b, ty);
+  return BilinearSample([this](int x, int y) { return GetPixel(x, y); }, width_, height_, u, v);
 }
 
 Color Texture2D::GetPixel(int x, int y) const {
