@@ -9,13 +9,13 @@
 
 #include "core/log_file.h"
 #include "core/socket_log.h"
-#include "engine/object/template.h"
-#include "engine/object/transform.h"
 #include "engine/runtime/application.h"
 #include "engine/runtime/engine_loop.h"
 #include "engine/runtime/log.h"
-#include "engine/ui/toolkit.h"
 #include "testing/temp_dir.h"
+#include "engine/object/template.h"
+#include "engine/object/transform.h"
+#include "engine/ui/toolkit.h"
 #include "testing/ui_elements.h"
 
 namespace Korvane {
@@ -27,8 +27,7 @@ using engine::RectTransform;
 using testing::MakeCanvas;
 using testing::MakeRect;
 
-const std::string kSep =
-    "\r\n-------------------------------------------------------------------\r\n";
+const std::string kSep = "\r\n-------------------------------------------------------------------\r\n";
 
 // A console panel as a scene would build it: the open button outside the
 // panel, and inside it the buttons, toggles, the entry list (a 400 x 300
@@ -47,16 +46,11 @@ class DeviceConsoleViewTest : public ::testing::Test {
 
     auto panel = MakeRect(root, "Panel", {0, 0}, {1, 1}, {0, 0});
     view->consolePanel = panel;
-    view->btnExit =
-        MakeRect(panel, "Exit", {0, 0}, {0, 0}, {80, 40})->AddComponent<engine::Button>();
-    view->btnClear =
-        MakeRect(panel, "Clear", {0, 0}, {0, 0}, {80, 40})->AddComponent<engine::Button>();
-    view->btnInfo =
-        MakeRect(panel, "Info", {0, 0}, {0, 0}, {80, 40})->AddComponent<engine::Toggle>();
-    view->btnError =
-        MakeRect(panel, "Error", {0, 0}, {0, 0}, {80, 40})->AddComponent<engine::Toggle>();
-    view->btnWarning =
-        MakeRect(panel, "Warning", {0, 0}, {0, 0}, {80, 40})->AddComponent<engine::Toggle>();
+    view->btnExit = MakeRect(panel, "Exit", {0, 0}, {0, 0}, {80, 40})->AddComponent<engine::Button>();
+    view->btnClear = MakeRect(panel, "Clear", {0, 0}, {0, 0}, {80, 40})->AddComponent<engine::Button>();
+    view->btnInfo = MakeRect(panel, "Info", {0, 0}, {0, 0}, {80, 40})->AddComponent<engine::Toggle>();
+    view->btnError = MakeRect(panel, "Error", {0, 0}, {0, 0}, {80, 40})->AddComponent<engine::Toggle>();
+    view->btnWarning = MakeRect(panel, "Warning", {0, 0}, {0, 0}, {80, 40})->AddComponent<engine::Toggle>();
 
     auto list_view = MakeRect(panel, "List", {0.5f, 0.5f}, {0.5f, 0.5f}, {400, 300});
     auto scroll = list_view->AddComponent<engine::ScrollRect>();
@@ -74,8 +68,7 @@ class DeviceConsoleViewTest : public ::testing::Test {
     auto measuring = MakeRect(detail, "Text", {0, 0}, {1, 1}, {0, 0})->AddComponent<engine::Text>();
     measuring->fontSize = 20;
     measuring->horizontalOverflow = engine::HorizontalWrapMode::Overflow;
-    view->detailText =
-        MakeRect(detail, "Shown", {0, 0}, {1, 1}, {0, 0})->AddComponent<engine::Text>();
+    view->detailText = MakeRect(detail, "Shown", {0, 0}, {1, 1}, {0, 0})->AddComponent<engine::Text>();
     view->detailText->text = "placeholder";
 
     loop.RunFrame(0.02f);
@@ -94,8 +87,7 @@ class DeviceConsoleViewTest : public ::testing::Test {
     for (const auto& info : view->list->cellInfos()) {
       if (!info.obj) continue;
       auto label = info.obj->transform().Find("Text")->gameObject()->GetComponent<engine::Text>();
-      out.push_back({info.obj->name(), label->text,
-                     info.obj->transform().Find("select")->gameObject()->activeSelf()});
+      out.push_back({info.obj->name(), label->text, info.obj->transform().Find("select")->gameObject()->activeSelf()});
     }
     return out;
   }
@@ -145,12 +137,7 @@ TEST_F(DeviceConsoleViewTest, OpeningListsTheEntriesInTheirColours) {
   EXPECT_EQ(shown[2].text, " 2024-05-06 09:07:03:73 plain");
   for (const auto& s : shown) EXPECT_FALSE(s.selected);
   auto colour = [&](const std::string& name) {
-    return CellNamed(name)
-        ->transform()
-        .Find("Text")
-        ->gameObject()
-        ->GetComponent<engine::Text>()
-        ->color;
+    return CellNamed(name)->transform().Find("Text")->gameObject()->GetComponent<engine::Text>()->color;
   };
   EXPECT_EQ(colour("0"), engine::Color(1, 0, 0, 1));
   EXPECT_EQ(colour("1"), engine::Color(1, 235.0f / 255.0f, 4.0f / 255.0f, 1));
@@ -187,8 +174,7 @@ TEST_F(DeviceConsoleViewTest, ClickingACellShowsItsEntryInTheDetailView) {
 
   EXPECT_EQ(view->selectedIndex, 1);
   EXPECT_EQ(view->lastCell, second);
-  EXPECT_EQ(view->detailText->text,
-            " 2024-05-06 09:07:03:73 0123456789012345678901234567890123456789");
+  EXPECT_EQ(view->detailText->text, " 2024-05-06 09:07:03:73 0123456789012345678901234567890123456789");
   EXPECT_EQ(view->detailText->color, engine::Color(1, 235.0f / 255.0f, 4.0f / 255.0f, 1));
   const engine::Rect area = view->detailContent->rect();
   EXPECT_EQ(area.width, 300.0f);
@@ -281,10 +267,8 @@ TEST(DeviceConsoleViewTemplate, ASceneWiresTheControlsByPath) {
   EXPECT_EQ(capture.Count(engine::LogType::Warning), 0) << capture.Entries().front().message;
   auto view = canvas->GetComponentInChildren<DeviceConsoleView>(true);
   ASSERT_TRUE(view);
-  EXPECT_TRUE(view->FPS && view->btnExit && view->btnClear && view->btnInfo && view->btnError &&
-              view->btnWarning);
-  EXPECT_TRUE(view->panel && view->detailText && view->detailContent && view->list &&
-              view->oneRowText);
+  EXPECT_TRUE(view->FPS && view->btnExit && view->btnClear && view->btnInfo && view->btnError && view->btnWarning);
+  EXPECT_TRUE(view->panel && view->detailText && view->detailContent && view->list && view->oneRowText);
   EXPECT_FALSE(view->consolePanel->activeSelf());
 
   engine::Debug::Log("from the scene");
@@ -292,8 +276,7 @@ TEST(DeviceConsoleViewTemplate, ASceneWiresTheControlsByPath) {
   EXPECT_TRUE(view->consolePanel->activeSelf());
   ASSERT_EQ(view->list->endIndex(), 0);
   auto cell = view->list->cellInfos()[0].obj;
-  EXPECT_NE(cell->transform().Find("Text")->gameObject()->GetComponent<engine::Text>()->text.find(
-                "from the scene"),
+  EXPECT_NE(cell->transform().Find("Text")->gameObject()->GetComponent<engine::Text>()->text.find("from the scene"),
             std::string::npos);
 }
 
@@ -309,9 +292,7 @@ TEST(DeviceConsoleViewTemplate, APathThatFindsNothingIsNamed) {
   go->SetActive(true);
   loop.RunFrame(0.02f);
   EXPECT_FALSE(view->FPS);
-  EXPECT_EQ(capture.Count(engine::LogType::Warning,
-                          "DeviceConsoleView.FPS: nothing fitting at \"Missing/Button\""),
-            1);
+  EXPECT_EQ(capture.Count(engine::LogType::Warning, "DeviceConsoleView.FPS: nothing fitting at \"Missing/Button\""), 1);
 }
 
 }  // namespace

@@ -7,9 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/object/template.h"
 #include "engine/runtime/engine_loop.h"
 #include "engine/runtime/log.h"
+#include "engine/object/template.h"
 #include "engine/ui/toolkit.h"
 #include "ui/lua_behaviour_template_fields.h"
 
@@ -50,11 +50,9 @@ TEST_F(LuaBehaviourTest, TemplateListsThePanelsNamedObjectsInOrder) {
   std::vector<std::string> names;
   for (const auto& e : behaviour->aObjs) names.push_back(e.name);
   EXPECT_EQ(names, (std::vector<std::string>{"Title", "Self", "Title", "Up"}));
-  EXPECT_EQ(behaviour->aObjs[0].obj,
-            engine::Handle<engine::Object>(panel->transform().Find("Top/Title")->gameObject()));
+  EXPECT_EQ(behaviour->aObjs[0].obj, engine::Handle<engine::Object>(panel->transform().Find("Top/Title")->gameObject()));
   EXPECT_EQ(behaviour->aObjs[1].obj, engine::Handle<engine::Object>(panel));
-  EXPECT_EQ(behaviour->aObjs[2].obj,
-            engine::Handle<engine::Object>(panel->transform().Find("Top/Other")->gameObject()));
+  EXPECT_EQ(behaviour->aObjs[2].obj, engine::Handle<engine::Object>(panel->transform().Find("Top/Other")->gameObject()));
   EXPECT_EQ(behaviour->aObjs[3].obj, engine::Handle<engine::Object>(panel));
   EXPECT_EQ(log.Count(LogType::Warning), 0);
 }
@@ -73,8 +71,7 @@ TEST_F(LuaBehaviourTest, BadEntriesAreWarnedAndSkippedAndMissingObjectsStayNull)
   EXPECT_EQ(log.Count(LogType::Warning, "finds no object at \"Nowhere/Button\""), 1);
   EXPECT_EQ(log.Count(LogType::Warning, "the entry is skipped"), 2);
 
-  auto other = Build(
-      R"({"name":"Panel","components":[{"type":"LuaBehaviour","fields":{"aObjs":"Title"}}]})");
+  auto other = Build(R"({"name":"Panel","components":[{"type":"LuaBehaviour","fields":{"aObjs":"Title"}}]})");
   ASSERT_TRUE(other);
   EXPECT_TRUE(other->GetComponent<LuaBehaviour>()->aObjs.empty());
   EXPECT_EQ(log.Count(LogType::Warning, "the field is ignored"), 1);
@@ -93,8 +90,7 @@ TEST_F(LuaBehaviourTest, AnInactiveTemplateResolvesItsObjectsWhenAskedFirst) {
 // A held callback that records when it is released.
 class RecordingDelegate : public LuaDelegate {
  public:
-  RecordingDelegate(std::vector<std::string>* order, std::string table)
-      : order_(order), table_(std::move(table)) {}
+  RecordingDelegate(std::vector<std::string>* order, std::string table) : order_(order), table_(std::move(table)) {}
   void Dispose() override {
     LuaDelegate::Dispose();
     order_->push_back(table_);
@@ -123,12 +119,11 @@ TEST_F(LuaBehaviourTest, ClearAllReleasesEveryHeldCallbackInTableOrderAndDestroy
   fill();
   auto kept = behaviour->interactives[1];
   behaviour->ClearAll();
-  EXPECT_EQ(order, (std::vector<std::string>{"click", "click", "hyperText", "endEdit", "kvEndEdit",
-                                             "inputValue", "toggle", "dropdown"}));
+  EXPECT_EQ(order, (std::vector<std::string>{"click", "click", "hyperText", "endEdit", "kvEndEdit", "inputValue",
+                                             "toggle", "dropdown"}));
   EXPECT_TRUE(behaviour->interactives.empty());
   EXPECT_TRUE(behaviour->dropdownOnValueChanges.empty());
-  EXPECT_FALSE(kept->HasFunction())
-      << "a listener still holding the record reaches a released callback";
+  EXPECT_FALSE(kept->HasFunction()) << "a listener still holding the record reaches a released callback";
 
   order.clear();
   fill();
