@@ -11,6 +11,7 @@ void BindPlatform(Lua::Registry& r) {
   BindAndroidPlatform(r);
   BindIOSPlatform(r);
   BindStandbyProtection(r);
+  BindTextureFileUtils(r);
 }
 
 }  // namespace Korvane

@@ -20,6 +20,8 @@ void BindAndroidPlatform(Lua::Registry& r);
 void BindIOSPlatform(Lua::Registry& r);
 // StandbyProtection, the idle power saver.
 void BindStandbyProtection(Lua::Registry& r);
+// TextureFileUtils and LuaAlbumReceiver (below engine.Behaviour).
+void BindTextureFileUtils(Lua::Registry& r);
 
 // Everything above, in order.
 void BindPlatform(Lua::Registry& r);

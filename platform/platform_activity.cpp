@@ -1,11 +1,14 @@
 #include "platform/platform_activity.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <stdexcept>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/bundle/format.h"
+#include "engine/runtime/application.h"
 #include "engine/runtime/dispatcher.h"
 #include "engine/runtime/log.h"
 #include "engine/runtime/object_message.h"
@@ -21,16 +24,36 @@ std::shared_ptr<IPlatformActivity>& Installed() {
 
 // Delivers the message after `frames` drains of the main-thread dispatcher,
 // one drain a frame, as the Java side's messages arrive in a later frame.
-void PostAfterFrames(int frames, std::string method, std::string payload) {
+void PostAfterFrames(int frames, std::string method, std::string payload,
+                     std::string receiver = std::string(LocalPlatformActivity::ReceiverName)) {
   if (frames <= 1) {
-    engine::PostObjectMessage(std::string(LocalPlatformActivity::ReceiverName), std::move(method),
-                              std::move(payload));
+    engine::PostObjectMessage(std::move(receiver), std::move(method), std::move(payload));
     return;
   }
-  engine::MainThreadDispatcher::Post(
-      [frames, method = std::move(method), payload = std::move(payload)]() mutable {
-        PostAfterFrames(frames - 1, std::move(method), std::move(payload));
-      });
+  engine::MainThreadDispatcher::Post([frames, method = std::move(method),
+                                      payload = std::move(payload),
+                                      receiver = std::move(receiver)]() mutable {
+    PostAfterFrames(frames - 1, std::move(method), std::move(payload), std::move(receiver));
+  });
+}
+
+// Copies the package file into the picker folder; the copy's path, or empty
+// when the path is refused or the copy fails.
+std::string PickIntoAlbumFolder(const std::string& relative) {
+  namespace fs = std::filesystem;
+  if (!engine::IsSafeRelativePath(relative)) return {};
+  const fs::path source = fs::path(engine::Application::dataPath()) / relative;
+  std::error_code ec;
+  if (!fs::is_regular_file(source, ec)) return {};
+  const fs::path folder =
+      fs::path(engine::Application::persistentDataPath()) / LocalPlatformActivity::AlbumFolder;
+  fs::create_directories(folder, ec);
+  static int picks = 0;
+  const fs::path target =
+      folder / ("pick_" + std::to_string(++picks) + source.extension().string());
+  fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec);
+  if (ec) return {};
+  return target.string();
 }
 
 }  // namespace
@@ -79,6 +102,11 @@ std::map<std::string, ActivityAnswer> LocalPlatformActivity::ParseTable(std::str
                                     "' are not a whole number from 1 to 100000");
       answer.frames = it->get<int>();
     }
+    if (auto it = entry.find("pickFile"); it != entry.end()) {
+      if (!it->is_string())
+        throw std::invalid_argument("the pickFile of '" + method + "' is not a text");
+      answer.pickFile = it->get<std::string>();
+    }
     if (auto it = entry.find("result"); it != entry.end()) {
       if (it->is_boolean()) {
         answer.flag = it->get<bool>();
@@ -94,10 +122,19 @@ std::map<std::string, ActivityAnswer> LocalPlatformActivity::ParseTable(std::str
 }
 
 void LocalPlatformActivity::Call(std::string_view method, std::vector<ActivityArg> args) {
+  std::string receiver(ReceiverName);
+  if (method == AlbumMethod && !args.empty())
+    if (const std::string* name = std::get_if<std::string>(&args.front())) receiver = *name;
   Record(method, std::move(args));
-  if (const ActivityAnswer* answer = Answer(method); answer && !answer->message.empty()) {
-    PostAfterFrames(answer->frames, answer->message, answer->payload);
+  const ActivityAnswer* answer = Answer(method);
+  if (!answer || answer->message.empty()) return;
+  std::string message = answer->message;
+  std::string payload = answer->payload;
+  if (!answer->pickFile.empty()) {
+    payload = PickIntoAlbumFolder(answer->pickFile);
+    if (payload.empty()) message = "ImagePickerCancel";
   }
+  PostAfterFrames(answer->frames, std::move(message), std::move(payload), std::move(receiver));
 }
 
 std::string LocalPlatformActivity::CallText(std::string_view method,

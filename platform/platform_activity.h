@@ -80,6 +80,12 @@ struct ActivityAnswer {
   // What CallText / CallBool return for the method.
   std::optional<std::string> text;
   std::optional<bool> flag;
+  // The album ("openAlbum"): a file of the package folder, by a relative
+  // path, that the player "picks". It is copied into the picker folder
+  // (AlbumFolder under the persistent data folder) and the message's payload
+  // becomes the copy's full path. A path that leaves the package folder or
+  // names no file answers "ImagePickerCancel" instead.
+  std::string pickFile;
 };
 
 // A stand-in for the Java side: records every call in order, answers from a
@@ -91,6 +97,11 @@ class LocalPlatformActivity final : public IPlatformActivity {
   static constexpr std::string_view ReceiverName = "KorvaneGameSDK";
   // The built-in resource that holds the client's answer table.
   static constexpr std::string_view TableResource = "PlatformActivity";
+  // The album's method; its answers go to the object named by the call's
+  // first argument, not to ReceiverName.
+  static constexpr std::string_view AlbumMethod = "openAlbum";
+  // Where picked photos are put, under the persistent data folder.
+  static constexpr std::string_view AlbumFolder = "ImagePicker";
 
   LocalPlatformActivity();
   ~LocalPlatformActivity() override;
@@ -98,7 +109,8 @@ class LocalPlatformActivity final : public IPlatformActivity {
   LocalPlatformActivity& operator=(const LocalPlatformActivity&) = delete;
 
   // A table as JSON: method -> {"message", "payload" (a text, or any JSON
-  // value sent as its JSON text), "frames", "result" (text or flag)}. Throws
+  // value sent as its JSON text), "frames", "result" (text or flag),
+  // "pickFile" (the album's picked file)}. Throws
   // std::invalid_argument, naming the method, on a malformed table.
   static std::map<std::string, ActivityAnswer> ParseTable(std::string_view json);
 

@@ -132,6 +132,13 @@ void BindUiGraphics(Lua::Registry& r) {
       .Property("canvas", &Graphic::canvas)
       .Method("SetNativeSize", &Graphic::SetNativeSize);
   r.Class<engine::MaskableGraphic, Graphic>().Field("maskable", &engine::MaskableGraphic::maskable);
+  r.Class<engine::BaseMeshEffect, engine::UIBehaviour>();
+  using engine::VertexHelper;
+  r.Class<VertexHelper>("engine.UI.VertexHelper")
+      .Constructor<>()
+      .Property("currentVertCount", &VertexHelper::currentVertCount)
+      .Property("currentIndexCount", &VertexHelper::currentIndexCount)
+      .Method("Clear", &VertexHelper::Clear);
 
   using engine::Image;
   r.Class<Image, engine::MaskableGraphic>()

@@ -25,6 +25,11 @@ void BindUi(Lua::Registry& r) {
   BindChatList(r);
   BindAnyCellLoopList(r);
   BindScrollComponents(r);
+  BindTextGradient(r);
+  BindCustomMeshImages(r);
+  BindImageMaterialEffects(r);
+  BindUI3DRoot(r);
+  BindOpenAlbum(r);
 }
 
 }  // namespace Korvane

@@ -57,6 +57,17 @@ void BindChatList(Lua::Registry& r);
 // TechScrollRect (below engine.UI.ScrollRect) and MyGridLayout.
 void BindScrollComponents(Lua::Registry& r);
 
+// TextGradient, below engine.UI.BaseMeshEffect.
+void BindTextGradient(Lua::Registry& r);
+// FakeImage, BaseImage and CircleImage, below engine.UI.MaskableGraphic.
+void BindCustomMeshImages(Lua::Registry& r);
+// ImageGray, ImageLoading, UIRayCast and Collider2DImage.
+void BindImageMaterialEffects(Lua::Registry& r);
+// UI3DRoot, below engine.Behaviour.
+void BindUI3DRoot(Lua::Registry& r);
+// OpenAlbum, below engine.Behaviour.
+void BindOpenAlbum(Lua::Registry& r);
+
 // Everything above, in order.
 void BindUi(Lua::Registry& r);
 

@@ -12,6 +12,9 @@ class UIRayCast : public engine::MaskableGraphic {
 
   UIRayCast();
   ~UIRayCast() override;
+
+ protected:
+  void OnPopulateMesh(engine::VertexHelper& vh) override { vh.Clear(); }
 };
 
 }  // namespace Korvane

@@ -1,8 +1,11 @@
 #include "engine/graphics/assets.h"
 #include "engine/graphics/data_assets.h"
+#include "engine/graphics/graphics.h"
+#include "engine/graphics/image.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <stdexcept>
 
 #include "engine/bundle/asset_bundle.h"
@@ -297,6 +300,47 @@ Texture2D::Texture2D(std::string name, int width, int height)
                  Color(0, 0, 0, 0));
 }
 
+Texture2D::Texture2D(std::string name, int width, int height, TextureFormat format, bool mipChain)
+    : Texture2D(std::move(name), width, height) {
+  Reinitialize(width, height, format, mipChain);
+}
+
+bool Texture2D::Reinitialize(int width, int height) {
+  return Reinitialize(width, height, format_, mipmap_count_ > 1);
+}
+
+bool Texture2D::Reinitialize(int width, int height, TextureFormat format, bool mipChain) {
+  if (width < 1 || height < 1 || width > kMaxRuntimeSide || height > kMaxRuntimeSide) return false;
+  width_ = width;
+  height_ = height;
+  format_ = format;
+  png_.clear();
+  const Color fresh = format == TextureFormat::RGB24 ? Color(0, 0, 0, 1) : Color(0, 0, 0, 0);
+  pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), fresh);
+  mipmap_count_ = 1;
+  if (mipChain)
+    for (int side = std::max(width, height); side > 1; side /= 2) ++mipmap_count_;
+  return true;
+}
+
+Handle<Texture2D> Texture2D::whiteTexture() {
+  // A reset engine world reads the handle as null; a fresh texture is made.
+  static Handle<Texture2D> white;
+  if (!white) {
+    white = Object::Create<Texture2D>("UnityWhite", 4, 4);
+    white->SetPixels(std::vector<Color>(16, Color(1, 1, 1, 1)));
+  }
+  return white;
+}
+
+Color Texture2D::GetPixelBilinear(float u, float v) const {
+  if (!isReadable())
+    throw std::runtime_error("Texture '" + name() +
+                             "' is not readable, the texture memory can "
+                             "not be accessed from scripts.");
+  return BilinearSample([this](int x, int y) { return GetPixel(x, y); }, width_, height_, u, v);
+}
+
 Color Texture2D::GetPixel(int x, int y) const {
   if (pixels_.empty() || x < 0 || y < 0 || x >= width_ || y >= height_) return Color(0, 0, 0, 0);
   return pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
@@ -305,6 +349,7 @@ Color Texture2D::GetPixel(int x, int y) const {
 
 void Texture2D::SetPixel(int x, int y, Color c) {
   if (pixels_.empty() || x < 0 || y < 0 || x >= width_ || y >= height_) return;
+  if (format_ == TextureFormat::RGB24) c.a = 1.0f;
   pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
           static_cast<std::size_t>(x)] = c;
 }
@@ -312,6 +357,8 @@ void Texture2D::SetPixel(int x, int y, Color c) {
 bool Texture2D::SetPixels(const std::vector<Color>& pixels) {
   if (pixels_.empty() || pixels.size() != pixels_.size()) return false;
   pixels_ = pixels;
+  if (format_ == TextureFormat::RGB24)
+    for (Color& c : pixels_) c.a = 1.0f;
   return true;
 }
 
@@ -320,6 +367,65 @@ Sprite::Sprite(std::string name) : Object(std::move(name)) {}
 Handle<Texture2D> Sprite::texture() const {
   if (ownTexture) return ownTexture;
   return AssetBundle::FindAsset(texturePath, ObjectType::Of<Texture2D>()).As<Texture2D>();
+}
+
+Vector4 Sprite::outerUV() const {
+  Handle<Texture2D> t = texture();
+  if (!t || t->width() <= 0 || t->height() <= 0) return Vector4(0, 0, 1, 1);
+  const Rect r = textureRect();
+  const float w = static_cast<float>(t->width());
+  const float h = static_cast<float>(t->height());
+  return Vector4(r.x / w, r.y / h, r.xMax() / w, r.yMax() / h);
+}
+
+Bounds Sprite::bounds() const {
+  const float ppu = pixelsPerUnit > 0.0f ? pixelsPerUnit : 100.0f;
+  const Vector3 size(rect.width / ppu, rect.height / ppu, 0.2f);
+  const Vector3 center((0.5f - pivot.x) * size.x, (0.5f - pivot.y) * size.y, 0.0f);
+  return Bounds(center, size);
+}
+
+void Sprite::SetMesh(std::vector<Vector2> vertices, std::vector<Vector2> uv,
+                     std::vector<int> triangles) {
+  if (uv.size() != vertices.size())
+    throw std::invalid_argument("a sprite mesh needs one texture coordinate per vertex");
+  if (triangles.size() % 3 != 0)
+    throw std::invalid_argument("a sprite mesh's triangle list is not made of triples");
+  for (int i : triangles)
+    if (i < 0 || static_cast<std::size_t>(i) >= vertices.size())
+      throw std::invalid_argument("a sprite mesh's triangle names a missing vertex");
+  mesh_vertices_ = std::move(vertices);
+  mesh_uv_ = std::move(uv);
+  mesh_triangles_ = std::move(triangles);
+}
+
+std::vector<Vector2> Sprite::vertices() const {
+  if (!mesh_vertices_.empty()) return mesh_vertices_;
+  const Bounds b = bounds();
+  const Vector3 lo = b.min();
+  const Vector3 hi = b.max();
+  return {{lo.x, lo.y}, {lo.x, hi.y}, {hi.x, hi.y}, {hi.x, lo.y}};
+}
+
+std::vector<Vector2> Sprite::uv() const {
+  if (!mesh_vertices_.empty()) return mesh_uv_;
+  const Vector4 o = outerUV();
+  return {{o.x, o.y}, {o.x, o.w}, {o.z, o.w}, {o.z, o.y}};
+}
+
+std::vector<int> Sprite::triangles() const {
+  if (!mesh_vertices_.empty()) return mesh_triangles_;
+  return {0, 1, 2, 2, 3, 0};
+}
+
+Handle<Sprite> Sprite::Create(const Handle<Texture2D>& texture, const Rect& rect, Vector2 pivot,
+                              float pixelsPerUnit) {
+  auto s = Object::Create<Sprite>(texture ? texture->name() : std::string());
+  s->ownTexture = texture;
+  s->rect = rect;
+  s->pivot = pivot;
+  s->pixelsPerUnit = pixelsPerUnit;
+  return s;
 }
 
 Mesh::Mesh(std::string name) : Object(std::move(name)) {}

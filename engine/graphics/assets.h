@@ -89,6 +89,9 @@ class Material final : public Object {
 };
 
 enum class FilterMode : int { Point = 0, Bilinear = 1, Trilinear = 2 };
+// Defined in engine/graphics/graphics.h. Run-time textures hold RGBA32 or
+// RGB24 pixels (which read back opaque).
+enum class TextureFormat : int;
 
 // A stored texture (its PNG) or one made at run time: pixels set by code and
 // uploaded with Apply.
@@ -103,15 +106,20 @@ class Texture2D final : public Object {
   static constexpr int kMaxRuntimeSide = 16384;
 
   Texture2D(std::string name, int width, int height, std::string png);
-  // A run-time texture of transparent black pixels. Sides outside
-  // [1, kMaxRuntimeSide] throw std::invalid_argument.
+  // A run-time texture of transparent black pixels (opaque black for
+  // RGB24). Sides outside [1, kMaxRuntimeSide] throw std::invalid_argument.
   Texture2D(std::string name, int width, int height);
+  Texture2D(std::string name, int width, int height, TextureFormat format, bool mipChain);
   int width() const { return width_; }
   int height() const { return height_; }
   // The encoded PNG, as stored; empty for a run-time texture.
   const std::string& encoded() const { return png_; }
 
   FilterMode filterMode = FilterMode::Bilinear;
+  int anisoLevel = 1;
+  TextureFormat format() const { return format_; }
+  // 1 without a mip chain; a full chain down to 1 x 1 otherwise.
+  int mipmapCount() const { return mipmap_count_; }
 
   // Run-time pixels, row by row from the bottom row; a stored texture has
   // none (GetPixel answers transparent black, the setters do nothing).
@@ -121,6 +129,18 @@ class Texture2D final : public Object {
   const std::vector<Color>& GetPixels() const { return pixels_; }
   // False (nothing changed) when the count is not width × height.
   bool SetPixels(const std::vector<Color>& pixels);
+  // Run-time pixels can be read back; a stored texture's cannot.
+  bool isReadable() const { return isRuntime(); }
+  // The four pixels around (u * width - 0.5, v * height - 0.5) weighted by
+  // their distance, coordinates clamped to the edges. Throws
+  // std::runtime_error on a texture that is not readable.
+  Color GetPixelBilinear(float u, float v) const;
+  // Makes it a run-time texture of the new size (and format), every pixel
+  // transparent black; false (nothing changed) for a refused size.
+  bool Reinitialize(int width, int height);
+  bool Reinitialize(int width, int height, TextureFormat format, bool mipChain);
+  // A 4 x 4 opaque white run-time texture, made once per engine world.
+  static Handle<Texture2D> whiteTexture();
   // Uploads the pixels; counts how often that happened.
   void Apply() { ++uploads_; }
   int uploadCount() const { return uploads_; }
@@ -130,6 +150,8 @@ class Texture2D final : public Object {
   int height_;
   std::string png_;
   std::vector<Color> pixels_;
+  TextureFormat format_ = static_cast<TextureFormat>(4);  // RGBA32
+  int mipmap_count_ = 1;
   int uploads_ = 0;
 };
 
@@ -160,9 +182,31 @@ class Sprite final : public Object {
   // none holds it.
   Handle<Texture2D> texture() const;
 
+  // The texture rectangle in texture coordinates (uMin, vMin, uMax, vMax);
+  // (0, 0, 1, 1) without a texture.
+  Vector4 outerUV() const;
+  // The sprite's extent in world units around its pivot (z size 0.2, as the
+  // original engine gives sprites).
+  Bounds bounds() const;
+
+  // The sprite's own tight mesh: vertices in world units around the pivot,
+  // one texture coordinate per vertex, triangles as index triples. A sprite
+  // without one answers its rectangle as a quad (4 vertices, 6 indices).
+  void SetMesh(std::vector<Vector2> vertices, std::vector<Vector2> uv, std::vector<int> triangles);
+  std::vector<Vector2> vertices() const;
+  std::vector<Vector2> uv() const;
+  std::vector<int> triangles() const;
+
+  // A run-time sprite over the rectangle of a texture.
+  static Handle<Sprite> Create(const Handle<Texture2D>& texture, const Rect& rect, Vector2 pivot,
+                               float pixelsPerUnit = 100.0f);
+
  private:
   Rect texture_rect_;
   bool texture_rect_set_ = false;
+  std::vector<Vector2> mesh_vertices_;
+  std::vector<Vector2> mesh_uv_;
+  std::vector<int> mesh_triangles_;
 };
 
 class Mesh final : public Object {

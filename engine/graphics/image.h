@@ -14,6 +14,7 @@
 // targets and screen positions count. A PNG stores its top row first, so the
 // codec flips the rows on the way in and out.
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,6 +24,26 @@
 #include "engine/math/math.h"
 
 namespace engine {
+
+// Bilinear sampling as textures sample: the four pixels around
+// (u * w - 0.5, v * h - 0.5), weighted by distance, coordinates clamped to
+// the edges. `get(x, y)` answers a pixel as a Color; w and h are at least 1.
+template <class Get>
+Color BilinearSample(const Get& get, int w, int h, float u, float v) {
+  const float fx = u * static_cast<float>(w) - 0.5f;
+  const float fy = v * static_cast<float>(h) - 0.5f;
+  const float x0 = std::floor(fx);
+  const float y0 = std::floor(fy);
+  const float tx = fx - x0;
+  const float ty = fy - y0;
+  auto at = [&](float x, float y) {
+    return get(static_cast<int>(Mathf::Clamp(x, 0.0f, static_cast<float>(w - 1))),
+               static_cast<int>(Mathf::Clamp(y, 0.0f, static_cast<float>(h - 1))));
+  };
+  const Color a = Color::LerpUnclamped(at(x0, y0), at(x0 + 1, y0), tx);
+  const Color b = Color::LerpUnclamped(at(x0, y0 + 1), at(x0 + 1, y0 + 1), tx);
+  return Color::LerpUnclamped(a, b, ty);
+}
 
 enum class PixelFormat : int {
   RGB24 = 3,  // no alpha: every pixel reads back with alpha 255

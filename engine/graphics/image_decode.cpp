@@ -1,5 +1,6 @@
 #include "engine/graphics/image_decode.h"
 
+#include "engine/graphics/graphics.h"
 #include "engine/graphics/png_codec.h"
 
 // jpeglib.h needs the standard types declared first.
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -117,6 +119,57 @@ class JpegReader {
   JpegError err_{};
 };
 
+// Compresses the rows (top-down RGB) into *out; false with the library's
+// message on failure. No C++ object lives between setjmp and the library.
+bool JpegCompress(jpeg_compress_struct* cinfo, JpegError* err, const unsigned char* rgb,
+                  int width, int height, int quality, unsigned char** out, unsigned long* size) {
+  if (setjmp(err->jump)) return false;
+  jpeg_mem_dest(cinfo, out, size);
+  cinfo->image_width = static_cast<JDIMENSION>(width);
+  cinfo->image_height = static_cast<JDIMENSION>(height);
+  cinfo->input_components = 3;
+  cinfo->in_color_space = JCS_RGB;
+  jpeg_set_defaults(cinfo);
+  jpeg_set_quality(cinfo, quality, TRUE);
+  jpeg_start_compress(cinfo, TRUE);
+  const std::size_t stride = static_cast<std::size_t>(width) * 3;
+  while (cinfo->next_scanline < cinfo->image_height) {
+    auto row = const_cast<JSAMPROW>(rgb + static_cast<std::size_t>(cinfo->next_scanline) * stride);
+    jpeg_write_scanlines(cinfo, &row, 1);
+  }
+  jpeg_finish_compress(cinfo);
+  return true;
+}
+
+class JpegWriter {
+ public:
+  JpegWriter() {
+    cinfo_.err = jpeg_std_error(&err_.mgr);
+    err_.mgr.error_exit = &OnJpegError;
+    err_.mgr.emit_message = &OnJpegMessage;
+    err_.message[0] = '\0';
+    jpeg_create_compress(&cinfo_);
+  }
+  ~JpegWriter() {
+    jpeg_destroy_compress(&cinfo_);
+    std::free(buffer_);
+  }
+  JpegWriter(const JpegWriter&) = delete;
+  JpegWriter& operator=(const JpegWriter&) = delete;
+
+  std::string Encode(const std::vector<unsigned char>& rgb, int width, int height, int quality) {
+    if (!JpegCompress(&cinfo_, &err_, rgb.data(), width, height, quality, &buffer_, &size_))
+      return {};
+    return std::string(reinterpret_cast<const char*>(buffer_), size_);
+  }
+
+ private:
+  jpeg_compress_struct cinfo_{};
+  JpegError err_{};
+  unsigned char* buffer_ = nullptr;
+  unsigned long size_ = 0;
+};
+
 bool DecodeJpeg(std::string_view bytes, PixelBuffer& out, std::string* error) {
   JpegReader reader;
   if (!reader.Header(bytes, error)) return false;
@@ -176,6 +229,47 @@ bool DecodeImage(std::string_view bytes, PixelBuffer& out, std::string* error) {
       break;
   }
   return Fail(error, "neither a PNG nor a JPEG");
+}
+
+bool LoadImage(Texture2D& texture, std::string_view bytes, std::string* error) {
+  PixelBuffer image;
+  if (!DecodeImage(bytes, image, error)) return false;
+  if (!texture.Reinitialize(image.width(), image.height(), TextureFormat::RGBA32,
+                            texture.mipmapCount() > 1))
+    return Fail(error, "the texture cannot take an image of that size");
+  std::vector<Color> pixels;
+  pixels.reserve(image.GetPixels32().size());
+  for (const Color32& c : image.GetPixels32()) pixels.emplace_back(c);
+  texture.SetPixels(pixels);
+  return true;
+}
+
+std::string EncodeToJPG(const PixelBuffer& image, int quality) {
+  if (image.empty()) return {};
+  const int width = image.width();
+  const int height = image.height();
+  std::vector<unsigned char> rgb(static_cast<std::size_t>(width) * height * 3);
+  for (int y = 0; y < height; ++y) {
+    unsigned char* row = rgb.data() + static_cast<std::size_t>(height - 1 - y) * width * 3;
+    for (int x = 0; x < width; ++x) {
+      const Color32 c = image.GetPixel32(x, y);
+      row[x * 3] = c.r;
+      row[x * 3 + 1] = c.g;
+      row[x * 3 + 2] = c.b;
+    }
+  }
+  JpegWriter writer;
+  return writer.Encode(rgb, width, height, std::clamp(quality, 1, 100));
+}
+
+PixelBuffer RuntimePixels(const Texture2D& texture) {
+  if (!texture.isRuntime()) return {};
+  PixelBuffer out(texture.width(), texture.height(), PixelFormat::RGBA32);
+  std::vector<Color32> pixels;
+  pixels.reserve(texture.GetPixels().size());
+  for (const Color& c : texture.GetPixels()) pixels.emplace_back(c);
+  out.SetPixels32(pixels);
+  return out;
 }
 
 }  // namespace engine

@@ -40,4 +40,18 @@ bool ReadImageSize(std::string_view bytes, int* width, int* height, std::string*
 // *error, for other bytes, a damaged file, or a header beyond the limits.
 bool DecodeImage(std::string_view bytes, PixelBuffer& out, std::string* error = nullptr);
 
+// A texture's LoadImage: decodes the bytes and makes the texture a run-time
+// RGBA32 texture of the image's size holding its pixels. On failure the
+// texture is left as it was and false comes back with the reason.
+bool LoadImage(Texture2D& texture, std::string_view bytes, std::string* error = nullptr);
+
+// A baseline JPEG (libjpeg-turbo) of the image at the quality (1 to 100,
+// clamped; 75 is the usual default); alpha is dropped. An empty image gives an
+// empty string.
+std::string EncodeToJPG(const PixelBuffer& image, int quality = 75);
+
+// The pixels of a run-time texture as 8-bit colours; an empty buffer for a
+// stored one.
+PixelBuffer RuntimePixels(const Texture2D& texture);
+
 }  // namespace engine

@@ -8,8 +8,11 @@ UIWidget::UIWidget() = default;
 UIWidget::~UIWidget() = default;
 UIPanel::UIPanel() = default;
 UIPanel::~UIPanel() = default;
+UIRoot::UIRoot() = default;
+UIRoot::~UIRoot() = default;
 
 ENGINE_REGISTER_COMPONENT(UIWidget);
 ENGINE_REGISTER_COMPONENT(UIPanel);
+ENGINE_REGISTER_COMPONENT(UIRoot);
 
 }  // namespace engine

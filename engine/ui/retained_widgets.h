@@ -64,11 +64,39 @@ class UIWidget : public UIRect {
   ~UIWidget() override;
 };
 
+// A panel draws the widgets below it in one batch, ordered among panels by
+// depth; its render queues are picked automatically or start at a fixed
+// queue.
 class UIPanel : public UIRect {
   ENGINE_TYPE(UIPanel, "engine.UIPanel")
 
+  // Numbered as the toolkit numbers them.
+  enum class RenderQueue : int { Automatic = 0, StartAt = 1, Explicit = 2 };
+
   UIPanel();
   ~UIPanel() override;
+
+  int depth = 0;
+  RenderQueue renderQueue = RenderQueue::Automatic;
+  int startingRenderQueue = 3000;
+};
+
+// The toolkit's root: scales its tree so that the content keeps its size on
+// any screen (headless: counts the scale updates).
+class UIRoot : public Behaviour {
+  ENGINE_TYPE(UIRoot, "engine.UIRoot")
+
+  UIRoot();
+  ~UIRoot() override;
+
+  void UpdateScale(bool updateAnchors = true) {
+    ++scaleUpdates_;
+    (void)updateAnchors;
+  }
+  int scaleUpdates() const { return scaleUpdates_; }
+
+ private:
+  int scaleUpdates_ = 0;
 };
 
 }  // namespace engine

@@ -1,0 +1,144 @@
+#include "ui/image_material_effects.h"
+
+#include <algorithm>
+
+#include "assets/shader_helper.h"
+#include "engine/physics/physics2d.h"
+#include "ui/custom_mesh_images.h"
+
+namespace Korvane {
+namespace {
+
+engine::Handle<engine::Shader>& GrayShader() {
+  static engine::Handle<engine::Shader> shader;
+  return shader;
+}
+
+engine::Handle<engine::Material>& GrayMaterial() {
+  static engine::Handle<engine::Material> material;
+  return material;
+}
+
+}  // namespace
+
+ImageGray::ImageGray() = default;
+ImageGray::~ImageGray() = default;
+
+engine::Handle<engine::Shader> ImageGray::getShader() {
+  auto& shader = GrayShader();
+  if (!shader) shader = Asset::Runtime::ShaderHelper::Find("korvane/UI/ImageGray");
+  return shader;
+}
+
+engine::Handle<engine::Material> ImageGray::getGrayMaterial() {
+  auto shader = getShader();
+  if (!shader) return {};
+  auto& material = GrayMaterial();
+  if (!material) {
+    material = engine::Object::Create<engine::Material>("GrayMaterial");
+    material->set_shaderName(shader->name());
+    material->set_hideFlags(engine::kHideAndDontSave);
+    material->SetFloat(ShaderProperty_LuminosityAmount, 1.0f);
+    material->SetFloat(ShaderProperty_LightScaleAmout, 1.0f);
+  }
+  return material;
+}
+
+engine::Handle<engine::Material> ImageGray::getTempMaterial(bool create) {
+  if (create) {
+    if (!mSelfMaterial) {
+      auto gray = getGrayMaterial();
+      if (!gray) return {};
+      mSelfMaterial = engine::Object::Create<engine::Material>(*gray);
+      mSelfMaterial->set_name("TempGrayMaterial");
+      mSelfMaterial->set_hideFlags(engine::kHideAndDontSave);
+    }
+    return mSelfMaterial;
+  }
+  if (mSelfMaterial) engine::Object::DestroyImmediate(mSelfMaterial);
+  mSelfMaterial = {};
+  return {};
+}
+
+bool ImageGray::syncCurrentMaterial(bool grey) {
+  engine::Handle<engine::Material> target;
+  if (m_grayScale == Normal && m_lightScale == DefaultLight) {
+    target = engine::Graphic::defaultGraphicMaterial();
+    getTempMaterial(false);
+  } else if (m_grayScale == Gray && m_lightScale == DefaultLight) {
+    target = getGrayMaterial();
+    getTempMaterial(false);
+  } else {
+    target = getTempMaterial(true);
+    if (target) {
+      if (grey)
+        target->SetFloat(ShaderProperty_LuminosityAmount, m_grayScale);
+      else
+        target->SetFloat(ShaderProperty_LightScaleAmout, m_lightScale);
+    }
+  }
+  if (target == mCurrentMaterial) return false;
+  mCurrentMaterial = target;
+  return true;
+}
+
+void ImageGray::setMaterials(const engine::Handle<engine::Material>& material) {
+  ++set_materials_count_;
+  for (auto& g : GetComponentsInChildren<engine::MaskableGraphic>(false)) {
+    g->material = material;
+    g->SetMaterialDirty();
+  }
+}
+
+void ImageGray::set_grayScaleAmount(float value) {
+  m_grayScale = std::clamp(value, 0.0f, 1.0f);
+  if (syncCurrentMaterial(true)) setMaterials(mCurrentMaterial);
+}
+
+void ImageGray::set_lightScaleAmount(float value) {
+  m_lightScale = std::clamp(value, 0.0f, 10.0f);
+  if (syncCurrentMaterial(false)) setMaterials(mCurrentMaterial);
+}
+
+void ImageGray::OnEnable() { set_grayScaleAmount(m_grayScale); }
+
+void ImageGray::OnDisable() {
+  getTempMaterial(false);
+  mCurrentMaterial = engine::Graphic::defaultGraphicMaterial();
+  setMaterials(mCurrentMaterial);
+}
+
+void ImageGray::OnDestroy() { getTempMaterial(false); }
+
+// ---------------------------------------------------------------------------
+
+ImageLoading::ImageLoading() = default;
+ImageLoading::~ImageLoading() = default;
+
+void ImageLoading::Awake() {
+  if (auto image = GetComponent<FakeImage>()) curMaterial = image->material;
+  if (curMaterial) curMaterial->SetFloat(ShaderProperty_Progress, m_progress);
+}
+
+void ImageLoading::set_progress(float value) {
+  m_progress = std::clamp(value, 0.0f, 1.0f);
+  if (curMaterial) curMaterial->SetFloat(ShaderProperty_Progress, m_progress);
+}
+
+// ---------------------------------------------------------------------------
+
+Collider2DImage::Collider2DImage() = default;
+Collider2DImage::~Collider2DImage() = default;
+
+bool Collider2DImage::Raycast(engine::Vector2 screen_point,
+                              const engine::Camera* event_camera) const {
+  if (auto collider = GetComponent<engine::Collider2D>())
+    return collider->OverlapPoint(screen_point);
+  return engine::Image::Raycast(screen_point, event_camera);
+}
+
+ENGINE_REGISTER_COMPONENT(ImageGray);
+ENGINE_REGISTER_COMPONENT(ImageLoading);
+ENGINE_REGISTER_COMPONENT(Collider2DImage);
+
+}  // namespace Korvane
