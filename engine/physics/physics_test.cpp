@@ -197,6 +197,19 @@ TEST_F(PhysicsTest, OverlapSphere) {
   EXPECT_TRUE(Physics::OverlapSphere({0, 0, 0}, -1).empty());
 }
 
+TEST_F(PhysicsTest, OverlapCapsuleAlongAnUprightSegment) {
+  Box("under", {0, -5, 0});            // crossed by the segment
+  Box("beside", {1.2f, 0, 0});         // face at x = 0.7: within 0.8
+  Box("far", {3, 0, 0});               // face at x = 2.5
+  Box("below the end", {0, -30, 0});   // beyond the segment's end and radius
+  auto found = Physics::OverlapCapsule({0, 20, 0}, {0, -20, 0}, 0.8f);
+  std::vector<std::string> names;
+  for (const auto& c : found) names.push_back(c->name());
+  EXPECT_EQ(names, (std::vector<std::string>{"under", "beside"}));
+  EXPECT_EQ(Physics::OverlapCapsule({0, 20, 0}, {0, -20, 0}, 0).size(), 1u);
+  EXPECT_TRUE(Physics::OverlapCapsule({0, 20, 0}, {0, -20, 0}, -1).empty());
+}
+
 TEST_F(PhysicsTest, LayerNames) {
   const std::pair<int, const char*> built_in[] = {
       {0, "Default"}, {1, "TransparentFX"}, {2, "Ignore Raycast"}, {4, "Water"}, {5, "UI"}};
