@@ -33,13 +33,25 @@ CameraManager& CameraManager::I() {
   return *LiveHub();
 }
 
-CameraManager* CameraManager::Live() { return LiveHub().Get(); }
+CameraManager* CameraManager::Live() {
+  CameraManager* hub = LiveHub().Get();
+  // A hub whose level was unloaded in this frame is gone for the editor even
+  // before the engine destroys its object at the frame's end.
+  if (hub && !hub->gameObject()->scene().isLoaded()) {
+    LiveHub().Reset();
+    return nullptr;
+  }
+  return hub;
+}
 
 void CameraManager::OnDestroy() {
   if (LiveHub().Get() == this) LiveHub().Reset();
 }
 
 void CameraManager::Init() {
+  // Two loads resumed in one frame reach the same hub; its cameras are set
+  // up once.
+  if (cc) return;
   goWalkplane = engine::GameObject::Find("Adventure_Walkplane");
   if (!goWalkplane) Log::e("Couldn't find Adventure_Walkplane in this scene!!!");
   goMainCamera = engine::GameObject::Find("Main Camera");

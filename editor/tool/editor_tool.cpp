@@ -253,6 +253,11 @@ void Dump(EditorTool& tool, const EditorTool::Args& a) {
       if (window) panels[name] = ObjectJson(*window->gameObject());
     tool.Emit(
         {{"panels", panels}, {"shown", ChildIds(ui.uiRoot)}, {"parked", ChildIds(ui.uiHide)}});
+  } else if (what == "ground") {
+    // The world point under a screen point, as the active camera maps the cursor.
+    CameraManager* hub = CameraManager::Live();
+    tool.Emit(hub && hub->main() ? Vec(hub->MousePos2WorldPos({Num(a, 1), Num(a, 2), 0}))
+                                 : json(nullptr));
   } else if (what == "events") {
     tool.Emit(tool.events());
   } else if (what == "object") {
@@ -397,7 +402,7 @@ bool EditorTool::Boot(const std::filesystem::path& project) {
   project_ = project;
   loop_ = std::make_unique<engine::EngineLoop>();
   logListener_ = engine::Debug::AddListener([this](const engine::LogEntry& e) {
-    out_ << "[" << engine::LogTypeName(e.type) << "] " << e.message << "\n" << std::flush;
+    out_ << "# " << engine::LogTypeName(e.type) << ": " << e.message << "\n" << std::flush;
   });
   engine::RegisterRenderComponents();
   engine::RegisterUiComponents();
@@ -527,8 +532,8 @@ void EditorTool::RegisterBuiltins() {
   Register("load", "load PATH", "reads the scene document at the project path and makes it current",
            LoadDocument);
   Register("dump",
-           "dump grid | cell R C | cellat X Z [gaps] | paths | hub | cameras | windows | events | "
-           "object PATH",
+           "dump grid | cell R C | cellat X Z [gaps] | paths | hub | cameras | ground X Y | windows | "
+           "events | object PATH",
            "writes one JSON line", Dump);
   Register("events", "events clear", "forgets the events sent so far",
            [](EditorTool& t, const Args&) { t.events() = json::array(); });

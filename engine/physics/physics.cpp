@@ -562,7 +562,15 @@ std::vector<Handle<Collider>> Physics::OverlapCapsule(Vector3 point0, Vector3 po
       s = ClosestOnSegment(point0, point1, q);
       q = c.ClosestPoint(s);
     }
-    if ((q - s).sqrMagnitude() <= radius * radius) out.emplace_back(&c);
+    if ((q - s).sqrMagnitude() <= radius * radius) {
+      out.emplace_back(&c);
+      return;
+    }
+    // A mesh is a surface: a segment through it meets a triangle.
+    const Vector3 along = point1 - point0;
+    const float length = along.magnitude();
+    RaycastHit hit;
+    if (length > 0 && c.Raycast(Ray(point0, along / length), hit, length)) out.emplace_back(&c);
   });
   return out;
 }
