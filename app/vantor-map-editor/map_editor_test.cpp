@@ -21,8 +21,8 @@ using nlohmann::json;
 namespace fs = std::filesystem;
 
 struct EditorRun {
-  std::vector<json> dumps;   // the JSON lines, in order
-  std::string text;          // everything printed
+  std::vector<json> dumps;  // the JSON lines, in order
+  std::string text;         // everything printed
   int status = -1;
   bool Logged(const std::string& part) const { return text.find(part) != std::string::npos; }
   int Count(const std::string& part) const {
@@ -34,7 +34,9 @@ struct EditorRun {
 
 class MapEditorTest : public ::testing::Test {
  protected:
-  static fs::path SourceProject() { return fs::path(VANTOR_SOURCE_DIR) / "editor/testdata/project"; }
+  static fs::path SourceProject() {
+    return fs::path(VANTOR_SOURCE_DIR) / "editor/testdata/project";
+  }
 
   EditorRun Editor(const std::string& commands, const fs::path& project = SourceProject()) {
     const fs::path file = dir.path() / "commands.txt";
@@ -82,10 +84,10 @@ const char* kLoad = "load Assets/Documents/doc20x10.json\nframe 2\n";
 
 TEST_F(MapEditorTest, GridLayoutOfDocuments) {
   EditorRun r = Editor(std::string(kLoad) +
-                 "dump grid\ndump cell 3 12\ndump cellat 2.5 0 gaps\ndump cellat 3.5 0 gaps\n"
-                 "dump cellat -1 0\ndump paths\ndump cell 0 0\ndump cellat 10.08 5.092229\n"
-                 "load Assets/Documents/wide63.json\nframe 2\ndump grid\n"
-                 "load Assets/Documents/empty0.json\nframe 2\ndump grid\ndump cell 0 0\n");
+                       "dump grid\ndump cell 3 12\ndump cellat 2.5 0 gaps\ndump cellat 3.5 0 gaps\n"
+                       "dump cellat -1 0\ndump paths\ndump cell 0 0\ndump cellat 10.08 5.092229\n"
+                       "load Assets/Documents/wide63.json\nframe 2\ndump grid\n"
+                       "load Assets/Documents/empty0.json\nframe 2\ndump grid\ndump cell 0 0\n");
   ASSERT_EQ(r.status, 0) << r.text;
   ASSERT_EQ(r.dumps.size(), 11u) << r.text;
   const json& grid = r.dumps[0];
@@ -116,13 +118,14 @@ TEST_F(MapEditorTest, GridLayoutOfDocuments) {
 }
 
 TEST_F(MapEditorTest, PanGestures) {
-  EditorRun r = Editor(std::string(kLoad) +
-                 "dump cameras\nevents clear\n"
-                 "mouse 640 360\npress right\nframe\nmouse 650 360\nframe\nrelease right\nframe\n"
-                 "dump cameras\ndump hub\ndump events\n"
-                 "mouse 640 360\ndump ground 640 360\n"
-                 "press right\nframe\nmouse 700 380\nframe\nmouse 740 400\nframe\nrelease right\n"
-                 "frame 60 0.05\ndump hub\ndump ground 740 400\n");
+  EditorRun r =
+      Editor(std::string(kLoad) +
+             "dump cameras\nevents clear\n"
+             "mouse 640 360\npress right\nframe\nmouse 650 360\nframe\nrelease right\nframe\n"
+             "dump cameras\ndump hub\ndump events\n"
+             "mouse 640 360\ndump ground 640 360\n"
+             "press right\nframe\nmouse 700 380\nframe\nmouse 740 400\nframe\nrelease right\n"
+             "frame 60 0.05\ndump hub\ndump ground 740 400\n");
   ASSERT_EQ(r.status, 0) << r.text;
   ASSERT_EQ(r.dumps.size(), 7u) << r.text;
   EXPECT_EQ(r.dumps[0]["pers"]["position"], r.dumps[1]["pers"]["position"]);
@@ -133,18 +136,19 @@ TEST_F(MapEditorTest, PanGestures) {
 }
 
 TEST_F(MapEditorTest, BrushAndClicks) {
-  EditorRun r = Editor(std::string(kLoad) +
-                 "hub mode walkable\nhub radius 0\nmouse 640 300\n"
-                 "press left\nframe\nmouse 650 300\nframe\nrelease left\nframe\ndump paths\n"
-                 "hub tool eraser\npress left\nframe\nrelease left\nframe\ndump paths\n"
-                 "hub tool brush\nmouse 640 300\npress left\nframe\nmouse 651 300\nframe\ndump hub\n"
-                 "release left\nframe 30\ndump paths\n"
-                 "hub mode interactive\nevents clear\nmouse 640 300\npress left\nframe\n"
-                 "release left\nframe\ndump hub\ndump events\n");
+  EditorRun r =
+      Editor(std::string(kLoad) +
+             "hub mode walkable\nhub radius 0\nmouse 640 300\n"
+             "press left\nframe\nmouse 650 300\nframe\nrelease left\nframe\ndump paths\n"
+             "hub tool eraser\npress left\nframe\nrelease left\nframe\ndump paths\n"
+             "hub tool brush\nmouse 640 300\npress left\nframe\nmouse 651 300\nframe\ndump hub\n"
+             "release left\nframe 30\ndump paths\n"
+             "hub mode interactive\nevents clear\nmouse 640 300\npress left\nframe\n"
+             "release left\nframe\ndump hub\ndump events\n");
   ASSERT_EQ(r.status, 0) << r.text;
   ASSERT_EQ(r.dumps.size(), 6u) << r.text;
-  EXPECT_EQ(Roads(r.dumps[0]), 3);  // one cell painted by a 10-pixel press
-  EXPECT_EQ(Roads(r.dumps[1]), 2);  // the eraser takes it back
+  EXPECT_EQ(Roads(r.dumps[0]), 3);           // one cell painted by a 10-pixel press
+  EXPECT_EQ(Roads(r.dumps[1]), 2);           // the eraser takes it back
   EXPECT_EQ(r.dumps[2]["state"], "eBrush");  // 11 pixels start a stroke
   EXPECT_GE(Roads(r.dumps[3]), 3);
   EXPECT_EQ(r.dumps[4]["state"], "eDefault");
@@ -158,10 +162,10 @@ TEST_F(MapEditorTest, BrushAndClicks) {
 
 TEST_F(MapEditorTest, ZoomAndJump) {
   EditorRun r = Editor(std::string(kLoad) +
-                 "dump cameras\nwheel 0.5\nframe\ndump hub\ndump cameras\n"
-                 "wheel -0.5\nframe 1 0.2\nwheel -0.5\nframe 1 0.2\nwheel -0.5\nframe 1 0.2\n"
-                 "wheel -0.5\nframe 1 0.2\nframe 1 0.2\ndump cameras\n"
-                 "hub jump 1000 0 0\ndump cameras\ndump hub\n");
+                       "dump cameras\nwheel 0.5\nframe\ndump hub\ndump cameras\n"
+                       "wheel -0.5\nframe 1 0.2\nwheel -0.5\nframe 1 0.2\nwheel -0.5\nframe 1 0.2\n"
+                       "wheel -0.5\nframe 1 0.2\nframe 1 0.2\ndump cameras\n"
+                       "hub jump 1000 0 0\ndump cameras\ndump hub\n");
   ASSERT_EQ(r.status, 0) << r.text;
   ASSERT_EQ(r.dumps.size(), 6u) << r.text;
   EXPECT_EQ(r.dumps[1]["state"], "eZoom");
@@ -173,11 +177,12 @@ TEST_F(MapEditorTest, ZoomAndJump) {
 }
 
 TEST_F(MapEditorTest, HubAndTopView) {
-  EditorRun r = Editor("hub mode area\ndump hub\nload Assets/Documents/doc40x20.json\nframe 2\n"
-                 "dump hub\nevents clear\nhub view top\nhub view top\ndump hub\ndump cameras\n"
-                 "hub state eDefault\ndump events\nhub state eZoom\nhub state eZoom\ndump events\n"
-                 "hub state eDefault\nmouse 640 360\npress right\nframe\nmouse 643 360\nframe\n"
-                 "dump cameras\n");
+  EditorRun r = Editor(
+      "hub mode area\ndump hub\nload Assets/Documents/doc40x20.json\nframe 2\n"
+      "dump hub\nevents clear\nhub view top\nhub view top\ndump hub\ndump cameras\n"
+      "hub state eDefault\ndump events\nhub state eZoom\nhub state eZoom\ndump events\n"
+      "hub state eDefault\nmouse 640 360\npress right\nframe\nmouse 643 360\nframe\n"
+      "dump cameras\n");
   ASSERT_EQ(r.status, 0) << r.text;
   ASSERT_EQ(r.dumps.size(), 7u) << r.text;
   EXPECT_EQ(r.dumps[0]["modeState"], "eNormal");
@@ -198,17 +203,22 @@ TEST_F(MapEditorTest, HubAndTopView) {
 
 TEST_F(MapEditorTest, Windows) {
   const std::string input = "Launcher/Canvas/UIRoot/TestWindow(Clone)/Input";
-  EditorRun r = Editor(std::string(kLoad) +
-                 "send UI_OPEN ui TestWindow 10 20\ndump windows\n"
-                 "send UI_OPEN ui TestWindow 30 40\ndump windows\n"
-                 "text " + input + " hello\nsend UI_CLOSE ui TestWindow\ndump windows\n"
-                 "send UI_OPEN ui TestWindow\ndump object " + input + "\n"
-                 "send UI_CLOSE_ALL\nsend UI_OPEN ui TestWindow\ndump windows\n"
-                 "send UI_OPEN load TestWindow\nsend UI_CLOSE load TestWindow\n"
-                 "send UI_OPEN ui NoBase\nsend UI_OPEN ui Missing\ndump windows\n"
-                 "dump object Launcher/Canvas/ItemBar\nclick Launcher/Canvas/ItemBar/btnRecover\n"
-                 "dump object Launcher/Canvas/ItemBar\nclick Launcher/Canvas/ItemBar/btnRecover\n"
-                 "dump object Launcher/Canvas/ItemBar\n");
+  EditorRun r =
+      Editor(std::string(kLoad) +
+             "send UI_OPEN ui TestWindow 10 20\ndump windows\n"
+             "send UI_OPEN ui TestWindow 30 40\ndump windows\n"
+             "text " +
+             input +
+             " hello\nsend UI_CLOSE ui TestWindow\ndump windows\n"
+             "send UI_OPEN ui TestWindow\ndump object " +
+             input +
+             "\n"
+             "send UI_CLOSE_ALL\nsend UI_OPEN ui TestWindow\ndump windows\n"
+             "send UI_OPEN load TestWindow\nsend UI_CLOSE load TestWindow\n"
+             "send UI_OPEN ui NoBase\nsend UI_OPEN ui Missing\ndump windows\n"
+             "dump object Launcher/Canvas/ItemBar\nclick Launcher/Canvas/ItemBar/btnRecover\n"
+             "dump object Launcher/Canvas/ItemBar\nclick Launcher/Canvas/ItemBar/btnRecover\n"
+             "dump object Launcher/Canvas/ItemBar\n");
   ASSERT_EQ(r.status, 0) << r.text;
   ASSERT_EQ(r.dumps.size(), 9u) << r.text;
   const int first = r.dumps[0]["panels"]["TestWindow"]["id"];
@@ -232,8 +242,9 @@ TEST_F(MapEditorTest, Windows) {
 }
 
 TEST_F(MapEditorTest, TwoLoadsRebuildOnceEachAfterTheNewHub) {
-  EditorRun r = Editor("events clear\nload Assets/Documents/doc20x10.json\nframe 3\n"
-                       "load Assets/Documents/doc40x20.json\nframe 3\ndump events\ndump grid\n");
+  EditorRun r = Editor(
+      "events clear\nload Assets/Documents/doc20x10.json\nframe 3\n"
+      "load Assets/Documents/doc40x20.json\nframe 3\ndump events\ndump grid\n");
   ASSERT_EQ(r.status, 0) << r.text;
   ASSERT_EQ(r.dumps.size(), 2u) << r.text;
   std::vector<int> hubs;
@@ -251,14 +262,16 @@ TEST_F(MapEditorTest, TwoLoadsRebuildOnceEachAfterTheNewHub) {
 
 TEST_F(MapEditorTest, BadInputIsLoggedAndTheToolGoesOn) {
   EditorRun r = Editor(std::string(kLoad) +
-                 "load Assets/Documents/notjson.json\nload Assets/Documents/oversize.json\n"
-                 "load Assets/../x.json\nload /etc/passwd\nload Assets/Documents/none.json\n"
-                 "frame\ndump grid\n"
-                 "load Assets/Documents/norow.json\nframe 2\ndump hub\n"
-                 "load Assets/Documents/nocam.json\nframe 2\ndump hub\nhub mode area\nframe\n"
-                 "nosuchcommand\ndump cell x y\n");
+                       "load Assets/Documents/notjson.json\nload Assets/Documents/oversize.json\n"
+                       "load Assets/../x.json\nload /etc/passwd\nload Assets/Documents/none.json\n"
+                       "frame\ndump grid\n"
+                       "load Assets/Documents/norow.json\nframe 2\ndump hub\n"
+                       "load Assets/Documents/nocam.json\nframe 2\ndump hub\nhub mode area\nframe\n"
+                       "nosuchcommand\ndump cell x y\n"
+                       "load Assets/Documents/flat.json\nframe 2\ndump cameras\nhub jump 5 0 5\n"
+                       "wheel 1\nframe\nwheel 1\nframe\ndump cameras\n");
   ASSERT_EQ(r.status, 0) << r.text;
-  ASSERT_EQ(r.dumps.size(), 3u) << r.text;
+  ASSERT_EQ(r.dumps.size(), 5u) << r.text;
   EXPECT_TRUE(r.Logged("document is not JSON"));
   EXPECT_TRUE(r.Logged("asks for more than 1000000 cells"));
   EXPECT_EQ(r.Count("refused asset path outside the project"), 2);
@@ -268,6 +281,9 @@ TEST_F(MapEditorTest, BadInputIsLoggedAndTheToolGoesOn) {
   EXPECT_TRUE(r.Logged("Couldn't find Main Camera"));
   EXPECT_EQ(r.dumps[2]["controller"], "none");
   EXPECT_TRUE(r.Logged("unknown command nosuchcommand"));
+  EXPECT_TRUE(r.Logged("! dump: not a whole number"));
+  // A level view: the jump and the dolly leave the camera where it is.
+  EXPECT_EQ(r.dumps[3]["pers"]["position"], r.dumps[4]["pers"]["position"]);
 
   // A project without the cell template: logged, no grid.
   const fs::path copy = dir.path() / "project";

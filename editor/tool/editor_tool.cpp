@@ -63,7 +63,12 @@ json Vec(Vector3 v) { return json::array({v.x, v.y, v.z}); }
 float Num(const EditorTool::Args& a, std::size_t i) {
   if (i >= a.size()) throw std::invalid_argument("missing a number");
   std::size_t used = 0;
-  const float v = std::stof(a[i], &used);
+  float v = 0;
+  try {
+    v = std::stof(a[i], &used);
+  } catch (const std::logic_error&) {
+    used = std::string::npos;
+  }
   if (used != a[i].size()) throw std::invalid_argument("not a number: " + a[i]);
   return v;
 }
@@ -71,7 +76,12 @@ float Num(const EditorTool::Args& a, std::size_t i) {
 int Int(const EditorTool::Args& a, std::size_t i) {
   if (i >= a.size()) throw std::invalid_argument("missing a whole number");
   std::size_t used = 0;
-  const int v = std::stoi(a[i], &used);
+  int v = 0;
+  try {
+    v = std::stoi(a[i], &used);
+  } catch (const std::logic_error&) {
+    used = std::string::npos;
+  }
   if (used != a[i].size()) throw std::invalid_argument("not a whole number: " + a[i]);
   return v;
 }
@@ -413,8 +423,15 @@ bool EditorTool::Boot(const std::filesystem::path& project) {
   if (layers) {
     json names = json::parse(layers, nullptr, false);
     if (names.is_object())
-      for (const auto& [k, v] : names.items())
-        if (v.is_string()) engine::LayerMask::SetLayerName(std::stoi(k), v.get<std::string>());
+      for (const auto& [k, v] : names.items()) {
+        int layer = -1;
+        try {
+          layer = std::stoi(k);
+        } catch (const std::logic_error&) {
+        }
+        // SetLayerName refuses (and logs) numbers that name no project layer.
+        if (v.is_string()) engine::LayerMask::SetLayerName(layer, v.get<std::string>());
+      }
   }
   LoaderManager::InstallSceneResolver();
   if (!engine::SceneManager::LoadScene(kStartScene)) {
@@ -531,10 +548,11 @@ void EditorTool::RegisterBuiltins() {
            "sets the camera hub as the editor's panels do", Hub);
   Register("load", "load PATH", "reads the scene document at the project path and makes it current",
            LoadDocument);
-  Register("dump",
-           "dump grid | cell R C | cellat X Z [gaps] | paths | hub | cameras | ground X Y | windows | "
-           "events | object PATH",
-           "writes one JSON line", Dump);
+  Register(
+      "dump",
+      "dump grid | cell R C | cellat X Z [gaps] | paths | hub | cameras | ground X Y | windows | "
+      "events | object PATH",
+      "writes one JSON line", Dump);
   Register("events", "events clear", "forgets the events sent so far",
            [](EditorTool& t, const Args&) { t.events() = json::array(); });
   Register("quit", "quit", "stops the run", [](EditorTool& t, const Args&) { t.RequestQuit(); });

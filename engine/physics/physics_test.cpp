@@ -208,6 +208,15 @@ TEST_F(PhysicsTest, OverlapCapsuleAlongAnUprightSegment) {
   EXPECT_EQ(names, (std::vector<std::string>{"under", "beside"}));
   EXPECT_EQ(Physics::OverlapCapsule({0, 20, 0}, {0, -20, 0}, 0).size(), 1u);
   EXPECT_TRUE(Physics::OverlapCapsule({0, 20, 0}, {0, -20, 0}, -1).empty());
+
+  // A mesh is a surface: a segment through it overlaps even with radius 0.
+  auto cell = GameObject::Create("cell");
+  cell->transform().set_position({10, 0, 0});
+  cell->AddComponent<MeshCollider>()->sharedMesh = GetBuiltinMesh("New-Cylinder.fbx");
+  found = Physics::OverlapCapsule({10, 20, 0}, {10, -20, 0}, 0);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0]->name(), "cell");
+  EXPECT_TRUE(Physics::OverlapCapsule({11, 20, 0}, {11, -20, 0}, 0.2f).empty());
 }
 
 TEST_F(PhysicsTest, LayerNames) {
