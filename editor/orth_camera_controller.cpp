@@ -15,9 +15,6 @@ using engine::Vector3;
 using Korvane::Log;
 
 namespace {
-constexpr int kLeft = 0;
-constexpr int kRight = 1;
-constexpr float kClickTravel = 10.0f;
 CameraManager& Hub() { return CameraManager::I(); }
 }  // namespace
 
@@ -51,66 +48,6 @@ Vector3 OrthCameraController::CameraPoint(Vector3 m) const {
 
 Vector3 OrthCameraController::CursorGridPos() const {
   return CameraPoint(Input::mousePosition()) - AdventureConst::MapOffset;
-}
-
-bool OrthCameraController::Wheel() {
-  const float axis = Input::GetAxis("Mouse ScrollWheel");
-  const float prev = scrollValue;
-  if (axis != 0 && prev == 0)
-    ZoomBegan();
-  else if (axis != 0 && prev != 0)
-    ZoomMoved(prev * zoomSpeed);
-  else if (axis == 0 && prev != 0)
-    ZoomEnded();
-  else
-    return false;
-  scrollValue = axis;
-  return true;
-}
-
-void OrthCameraController::OnDragUpdate() {
-  if (Wheel()) return;
-  const Vector3 m = Input::mousePosition();
-  if (Input::GetMouseButtonDown(kRight))
-    TouchBegan(m);
-  else if (Input::GetMouseButton(kRight))
-    TouchMoved(m);
-  else if (Input::GetMouseButtonUp(kRight))
-    TouchEnded(m);
-}
-
-void OrthCameraController::OnBrushUpdate() {
-  if (Wheel()) return;
-  const Vector3 m = Input::mousePosition();
-  if (Input::GetMouseButtonDown(kLeft))
-    OnBrushBegan(m);
-  else if (Input::GetMouseButton(kLeft))
-    OnBrushMoved(m);
-  else if (Input::GetMouseButtonUp(kLeft))
-    OnBrushEnded(m);
-  else if (Input::GetMouseButtonDown(kRight))
-    TouchBegan(m);
-  else if (Input::GetMouseButton(kRight))
-    TouchMoved(m);
-  else if (Input::GetMouseButtonUp(kRight))
-    TouchEnded(m);
-}
-
-void OrthCameraController::OnEditorNodeUpdate() {
-  if (Wheel()) return;
-  const Vector3 m = Input::mousePosition();
-  if (Input::GetMouseButtonDown(kRight)) {
-    TouchBegan(m);
-  } else if (Input::GetMouseButton(kRight)) {
-    TouchMoved(m);
-  } else if (Input::GetMouseButtonUp(kRight)) {
-    TouchEnded(m);
-  } else if (Input::GetMouseButtonDown(kLeft)) {
-    isTouchUI = IsPointerOverUIObject(m.x, m.y);
-    if (!isTouchUI) isClickMouseLeft = true;
-  } else if (Input::GetMouseButtonUp(kLeft) && !isTouchUI && isClickMouseLeft) {
-    Hub().ChangeState(CameraState::eEditor);
-  }
 }
 
 void OrthCameraController::TouchBegan(Vector3 m) {
@@ -163,67 +100,29 @@ void OrthCameraController::OnBrushBegan(Vector3 m) {
   if (!isTouchUI) beginWorldPos = CameraPoint(m);
 }
 
-void OrthCameraController::OnBrushMoved(Vector3 m) {
-  if (isTouchUI) return;
-  const float d = (m - beginMousePos).magnitude();
-  if (d > kClickTravel && !isMoveAction) {
-    isMoveAction = true;
-    beginMousePos = m;
-  }
-  if (!(d > 0 && isMoveAction)) return;
-  beginMousePos = m;
-  Hub().ChangeState(CameraState::eBrush);
+void OrthCameraController::Stroke(Vector3 m) {
   const Vector3 w = CameraPoint(m);
   curWorldPos = {w.x, 1, w.z};
   originPos = transform().position();
   targetPos = originPos - (curWorldPos - beginWorldPos);
 }
 
+void OrthCameraController::OnBrushMoved(Vector3 m) {
+  if (Travel(m, false, CameraState::eBrush, true)) Stroke(m);
+}
+
 void OrthCameraController::OnBrushEnded(Vector3 m) {
-  if (isTouchUI) return;
-  if (!isMoveAction) {
-    if ((m - beginMousePos).magnitude() > kClickTravel) {
-      isMoveAction = true;
-      Hub().ChangeState(CameraState::eBrush);
-    } else {
-      Hub().ChangeState(CameraState::eEditor);
-      isMoveAction = false;
-      isTouchUI = false;
-      return;
-    }
-  }
-  const Vector3 w = CameraPoint(m);
-  curWorldPos = {w.x, 1, w.z};
-  originPos = transform().position();
-  targetPos = originPos - (curWorldPos - beginWorldPos);
+  if (!Travel(m, true, CameraState::eBrush, true)) return;
+  Stroke(m);
   moveSmooth = 10;
   isMoveAction = false;
   isTouchUI = false;
 }
 
-void OrthCameraController::EditWalkableGrid(float dt) {
-  gestures::PaintWalkable(curWorldPos);
-  originPos = gestures::Ease(originPos, targetPos, moveSmooth, dt);
-  if ((originPos - targetPos).magnitude() < 0.1f) Hub().ChangeState(CameraState::eDefault);
-}
-
-void OrthCameraController::EditAreaGrid(float dt) {
-  gestures::PaintArea(curWorldPos);
-  originPos = gestures::Ease(originPos, targetPos, moveSmooth, dt);
-  if ((originPos - targetPos).magnitude() < 0.1f) Hub().ChangeState(CameraState::eDefault);
-}
-
-void OrthCameraController::ClickWalkableGrid() { gestures::ClickWalkable(CursorGridPos()); }
-void OrthCameraController::ClickAreaGrid() { gestures::ClickArea(CursorGridPos()); }
-void OrthCameraController::EditorUpdate() { gestures::ClickNode(CursorGridPos()); }
-void OrthCameraController::OnEditorTriggerUpdate() { gestures::ClickTrigger(CursorGridPos()); }
-
 void OrthCameraController::ZoomBegan() {
   Hub().ChangeState(CameraState::eZoom);
   zoomEnded = false;
 }
-
-void OrthCameraController::ZoomEnded() { zoomEnded = true; }
 
 void OrthCameraController::OnZoomUpdate(float dt) {
   if (!m_camera) return;
@@ -261,14 +160,7 @@ void OrthCameraController::UpdateBoundLimit() {
 }
 
 void OrthCameraController::VerifyCameraPositionLimit(Vector3& pos) {
-  if (pos.x < edgeMinX)
-    pos.x = edgeMinX;
-  else if (pos.x > edgeMaxX)
-    pos.x = edgeMaxX;
-  if (pos.z < edgeMinZ)
-    pos.z = edgeMinZ;
-  else if (pos.z > edgeMaxZ)
-    pos.z = edgeMaxZ;
+  gestures::ClampToRange(pos, edgeMinX, edgeMaxX, edgeMinZ, edgeMaxZ);
 }
 
 void OrthCameraController::SetPosition(Vector3 pos) {

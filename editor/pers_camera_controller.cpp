@@ -30,38 +30,52 @@ float Distance(Vector3 a, Vector3 b) { return (b - a).magnitude(); }
 
 namespace gestures {
 
+void ClampToRange(Vector3& pos, float minX, float maxX, float minZ, float maxZ) {
+  // The lower limit first: with crossed limits a value below both ends at the
+  // lower one, any other at the upper one.
+  if (pos.x < minX)
+    pos.x = minX;
+  else if (pos.x > maxX)
+    pos.x = maxX;
+  if (pos.z < minZ)
+    pos.z = minZ;
+  else if (pos.z > maxZ)
+    pos.z = maxZ;
+}
+
 Vector3 Ease(Vector3 from, Vector3 to, float rate, float dt) {
   return Vector3::Lerp(from, to, std::min(rate * dt, 1.0f));
 }
 
-void PaintWalkable(Vector3 worldPos) {
-  CameraManager& hub = Hub();
+namespace {
+// Every cell of the shown layer under the upright brush capsule at the point.
+template <class F>
+void ForCellsUnderBrush(Vector3 worldPos, F&& each) {
   for (const auto& collider :
        engine::Physics::OverlapCapsule({worldPos.x, 20, worldPos.z}, {worldPos.x, -20, worldPos.z},
-                                       hub.brushRadius(), engine::Physics::AllLayers)) {
+                                       Hub().brushRadius(), engine::Physics::AllLayers)) {
     if (!collider) continue;
-    auto cell = collider->GetComponent<MapGrid>();
-    if (!cell) continue;
-    if (hub.IsBrush())
-      cell->ChangeState(MapGridState::Road);
-    else if (hub.IsEraser())
-      cell->ChangeState(MapGridState::Default);
+    if (auto cell = collider->GetComponent<MapGrid>()) each(*cell);
   }
+}
+}  // namespace
+
+void PaintWalkable(Vector3 worldPos) {
+  ForCellsUnderBrush(worldPos, [](MapGrid& cell) {
+    if (Hub().IsBrush())
+      cell.ChangeState(MapGridState::Road);
+    else if (Hub().IsEraser())
+      cell.ChangeState(MapGridState::Default);
+  });
 }
 
 void PaintArea(Vector3 worldPos) {
-  CameraManager& hub = Hub();
-  for (const auto& collider :
-       engine::Physics::OverlapCapsule({worldPos.x, 20, worldPos.z}, {worldPos.x, -20, worldPos.z},
-                                       hub.brushRadius(), engine::Physics::AllLayers)) {
-    if (!collider) continue;
-    auto cell = collider->GetComponent<MapGrid>();
-    if (!cell) continue;
-    if (hub.IsBrush())
-      MapAreaManager::I().AddAreaScope(*cell);
-    else if (hub.IsEraser())
-      MapAreaManager::I().DelAreaScope(*cell);
-  }
+  ForCellsUnderBrush(worldPos, [](MapGrid& cell) {
+    if (Hub().IsBrush())
+      MapAreaManager::I().AddAreaScope(cell);
+    else if (Hub().IsEraser())
+      MapAreaManager::I().DelAreaScope(cell);
+  });
 }
 
 void ClickWalkable(Vector3 gridPos) {
@@ -103,6 +117,113 @@ void ClickTrigger(Vector3 gridPos) {
 
 }  // namespace gestures
 
+GestureCamera::GestureCamera() = default;
+GestureCamera::~GestureCamera() = default;
+
+bool GestureCamera::Wheel() {
+  const float axis = Input::GetAxis("Mouse ScrollWheel");
+  const float prev = scrollValue;
+  if (axis != 0 && prev == 0)
+    ZoomBegan();
+  else if (axis != 0 && prev != 0)
+    ZoomMoved(prev * 100);
+  else if (axis == 0 && prev != 0)
+    ZoomEnded();
+  else
+    return false;
+  scrollValue = axis;
+  return true;
+}
+
+bool GestureCamera::PanButton(Vector3 m) {
+  if (Input::GetMouseButtonDown(kRight))
+    TouchBegan(m);
+  else if (Input::GetMouseButton(kRight))
+    TouchMoved(m);
+  else if (Input::GetMouseButtonUp(kRight))
+    TouchEnded(m);
+  else
+    return false;
+  return true;
+}
+
+void GestureCamera::OnDragUpdate() {
+  if (!Wheel()) PanButton(Input::mousePosition());
+}
+
+void GestureCamera::OnBrushUpdate() {
+  if (Wheel()) return;
+  const Vector3 m = Input::mousePosition();
+  if (Input::GetMouseButtonDown(kLeft))
+    OnBrushBegan(m);
+  else if (Input::GetMouseButton(kLeft))
+    OnBrushMoved(m);
+  else if (Input::GetMouseButtonUp(kLeft))
+    OnBrushEnded(m);
+  else
+    PanButton(m);
+}
+
+void GestureCamera::OnEditorNodeUpdate() {
+  if (Wheel()) return;
+  const Vector3 m = Input::mousePosition();
+  if (PanButton(m)) return;
+  if (Input::GetMouseButtonDown(kLeft)) {
+    isTouchUI = IsPointerOverUIObject(m.x, m.y);
+    if (!isTouchUI) isClickMouseLeft = true;
+  } else if (Input::GetMouseButtonUp(kLeft) && !isTouchUI && isClickMouseLeft) {
+    Hub().ChangeState(CameraState::eEditor);
+  }
+}
+
+bool GestureCamera::Travel(Vector3 m, bool released, CameraState gesture, bool clickIsEditor) {
+  if (isTouchUI) return false;
+  const float d = Distance(beginMousePos, m);
+  if (!released) {
+    if (d > kClickTravel && !isMoveAction) {
+      isMoveAction = true;
+      beginMousePos = m;
+    }
+    if (!(d > 0 && isMoveAction)) return false;
+    beginMousePos = m;
+    Hub().ChangeState(gesture);
+    return true;
+  }
+  if (!isMoveAction) {
+    if (d > kClickTravel) {
+      isMoveAction = true;
+      Hub().ChangeState(gesture);
+    } else {
+      if (clickIsEditor) Hub().ChangeState(CameraState::eEditor);
+      isMoveAction = false;
+      isTouchUI = false;
+      return false;
+    }
+  }
+  return true;
+}
+
+void GestureCamera::StrokeStep(float dt) {
+  // The camera stands still: the easing only times the stroke.
+  originPos = gestures::Ease(originPos, targetPos, moveSmooth, dt);
+  if ((originPos - targetPos).magnitude() < 0.1f) Hub().ChangeState(CameraState::eDefault);
+}
+
+void GestureCamera::EditWalkableGrid(float dt) {
+  gestures::PaintWalkable(curWorldPos);
+  StrokeStep(dt);
+}
+
+void GestureCamera::EditAreaGrid(float dt) {
+  gestures::PaintArea(curWorldPos);
+  StrokeStep(dt);
+}
+
+void GestureCamera::ClickWalkableGrid() { gestures::ClickWalkable(CursorGridPos()); }
+void GestureCamera::ClickAreaGrid() { gestures::ClickArea(CursorGridPos()); }
+void GestureCamera::EditorUpdate() { gestures::ClickNode(CursorGridPos()); }
+void GestureCamera::OnEditorTriggerUpdate() { gestures::ClickTrigger(CursorGridPos()); }
+
 PersCameraController::PersCameraController() = default;
 PersCameraController::~PersCameraController() = default;
 
@@ -129,64 +250,11 @@ Vector3 PersCameraController::Ground(Vector3 m) const {
   return ScreenToPlane(*camera, {m.x, m.y}, 0).value_or(Vector3{});
 }
 
-bool PersCameraController::Wheel() {
-  const float axis = Input::GetAxis("Mouse ScrollWheel");
-  const float prev = scrollValue;
-  if (axis != 0 && prev == 0)
-    ZoomBegan();
-  else if (axis != 0 && prev != 0)
-    ZoomMoved(prev * 100);
-  else if (axis == 0 && prev != 0)
-    ZoomEnded();
-  else
-    return false;
-  scrollValue = axis;
-  return true;
-}
-
-void PersCameraController::OnDragUpdate() {
-  if (Wheel()) return;
+Vector3 PersCameraController::CursorGridPos() const {
+  engine::Camera* main = Hub().main();
+  if (!main) return {};
   const Vector3 m = Input::mousePosition();
-  if (Input::GetMouseButtonDown(kRight))
-    TouchBegan(m);
-  else if (Input::GetMouseButton(kRight))
-    TouchMoved(m);
-  else if (Input::GetMouseButtonUp(kRight))
-    TouchEnded(m);
-}
-
-void PersCameraController::OnBrushUpdate() {
-  if (Wheel()) return;
-  const Vector3 m = Input::mousePosition();
-  if (Input::GetMouseButtonDown(kLeft))
-    OnBrushBegan(m);
-  else if (Input::GetMouseButton(kLeft))
-    OnBrushMoved(m);
-  else if (Input::GetMouseButtonUp(kLeft))
-    OnBrushEnded(m);
-  else if (Input::GetMouseButtonDown(kRight))
-    TouchBegan(m);
-  else if (Input::GetMouseButton(kRight))
-    TouchMoved(m);
-  else if (Input::GetMouseButtonUp(kRight))
-    TouchEnded(m);
-}
-
-void PersCameraController::OnEditorNodeUpdate() {
-  if (Wheel()) return;
-  const Vector3 m = Input::mousePosition();
-  if (Input::GetMouseButtonDown(kRight)) {
-    TouchBegan(m);
-  } else if (Input::GetMouseButton(kRight)) {
-    TouchMoved(m);
-  } else if (Input::GetMouseButtonUp(kRight)) {
-    TouchEnded(m);
-  } else if (Input::GetMouseButtonDown(kLeft)) {
-    isTouchUI = IsPointerOverUIObject(m.x, m.y);
-    if (!isTouchUI) isClickMouseLeft = true;
-  } else if (Input::GetMouseButtonUp(kLeft) && !isTouchUI && isClickMouseLeft) {
-    Hub().ChangeState(CameraState::eEditor);
-  }
+  return ScreenToPlane(*main, {m.x, m.y}, 0).value_or(Vector3{}) - AdventureConst::MapOffset;
 }
 
 void PersCameraController::TouchBegan(Vector3 m) {
@@ -199,112 +267,37 @@ void PersCameraController::TouchBegan(Vector3 m) {
   isTouchUI = false;
 }
 
-void PersCameraController::TouchMoved(Vector3 m) {
-  if (isTouchUI) return;
-  const float d = Distance(beginMousePos, m);
-  if (d > kClickTravel && !isMoveAction) {
-    isMoveAction = true;
-    beginMousePos = m;
-  }
-  if (!(d > 0 && isMoveAction)) return;
-  beginMousePos = m;
-  Hub().ChangeState(CameraState::eMove);
+void PersCameraController::Drag(Vector3 m, CameraState gesture) {
+  if (!Travel(m, false, gesture, false)) return;
   originPos = transform().position();
   curWorldPos = Ground(m);
   targetPos = originPos - (curWorldPos - beginWorldPos);
 }
 
-void PersCameraController::TouchEnded(Vector3 m) {
-  if (isTouchUI) return;
-  if (!isMoveAction) {
-    if (Distance(beginMousePos, m) > kClickTravel) {
-      isMoveAction = true;
-      Hub().ChangeState(CameraState::eMove);
-    } else {
-      isMoveAction = false;
-      isTouchUI = false;
-      return;
-    }
-  }
+void PersCameraController::Release(Vector3 m) {
   curWorldPos = Ground(m);
   originPos = transform().position();
   targetPos = originPos - (curWorldPos - beginWorldPos);
   moveSmooth = 10;
   isMoveAction = false;
   isTouchUI = false;
+}
+
+void PersCameraController::TouchMoved(Vector3 m) { Drag(m, CameraState::eMove); }
+void PersCameraController::OnBrushMoved(Vector3 m) { Drag(m, CameraState::eBrush); }
+
+void PersCameraController::TouchEnded(Vector3 m) {
+  if (Travel(m, true, CameraState::eMove, false)) Release(m);
+}
+
+void PersCameraController::OnBrushEnded(Vector3 m) {
+  if (Travel(m, true, CameraState::eBrush, true)) Release(m);
 }
 
 void PersCameraController::OnMoveUpdate(float dt) {
   originPos = gestures::Ease(originPos, targetPos, moveSmooth, dt);
   SetPosition(originPos);
   if ((originPos - targetPos).magnitude() < 0.1f) Hub().ChangeState(CameraState::eDefault);
-}
-
-void PersCameraController::OnBrushBegan(Vector3 m) { TouchBegan(m); }
-
-void PersCameraController::OnBrushMoved(Vector3 m) {
-  if (isTouchUI) return;
-  const float d = Distance(beginMousePos, m);
-  if (d > kClickTravel && !isMoveAction) {
-    isMoveAction = true;
-    beginMousePos = m;
-  }
-  if (!(d > 0 && isMoveAction)) return;
-  beginMousePos = m;
-  Hub().ChangeState(CameraState::eBrush);
-  originPos = transform().position();
-  curWorldPos = Ground(m);
-  targetPos = originPos - (curWorldPos - beginWorldPos);
-}
-
-void PersCameraController::OnBrushEnded(Vector3 m) {
-  if (isTouchUI) return;
-  if (!isMoveAction) {
-    if (Distance(beginMousePos, m) > kClickTravel) {
-      isMoveAction = true;
-      Hub().ChangeState(CameraState::eBrush);
-    } else {
-      Hub().ChangeState(CameraState::eEditor);
-      isMoveAction = false;
-      isTouchUI = false;
-      return;
-    }
-  }
-  curWorldPos = Ground(m);
-  originPos = transform().position();
-  targetPos = originPos - (curWorldPos - beginWorldPos);
-  moveSmooth = 10;
-  isMoveAction = false;
-  isTouchUI = false;
-}
-
-void PersCameraController::EditWalkableGrid(float dt) {
-  gestures::PaintWalkable(curWorldPos);
-  originPos = gestures::Ease(originPos, targetPos, moveSmooth, dt);
-  if ((originPos - targetPos).magnitude() < 0.1f) Hub().ChangeState(CameraState::eDefault);
-}
-
-void PersCameraController::EditAreaGrid(float dt) {
-  gestures::PaintArea(curWorldPos);
-  originPos = gestures::Ease(originPos, targetPos, moveSmooth, dt);
-  if ((originPos - targetPos).magnitude() < 0.1f) Hub().ChangeState(CameraState::eDefault);
-}
-
-namespace {
-Vector3 CursorGridPos(const engine::Camera* main) {
-  if (!main) return {};
-  const Vector3 m = Input::mousePosition();
-  return ScreenToPlane(*main, {m.x, m.y}, 0).value_or(Vector3{}) - AdventureConst::MapOffset;
-}
-}  // namespace
-
-void PersCameraController::ClickWalkableGrid() {
-  gestures::ClickWalkable(CursorGridPos(Hub().main()));
-}
-void PersCameraController::ClickAreaGrid() { gestures::ClickArea(CursorGridPos(Hub().main())); }
-void PersCameraController::EditorUpdate() { gestures::ClickNode(CursorGridPos(Hub().main())); }
-void PersCameraController::OnEditorTriggerUpdate() {
-  gestures::ClickTrigger(CursorGridPos(Hub().main()));
 }
 
 void PersCameraController::ZoomBegan() {
@@ -323,8 +316,6 @@ void PersCameraController::ZoomMoved(float distance) {
   if (distance >= 0 && p.y + f.y * distance < low) distance = (low - p.y) / f.y;
   targetPos = p + f * distance;
 }
-
-void PersCameraController::ZoomEnded() {}
 
 void PersCameraController::OnZoomUpdate(float dt) {
   originPos = gestures::Ease(originPos, targetPos, zoomSmooth, dt);
@@ -407,14 +398,7 @@ void PersCameraController::UpdateBoundLimit(Vector3 pos) {
 }
 
 void PersCameraController::VerifyCameraPositionLimit(Vector3& pos) {
-  if (pos.x < cameraMinX)
-    pos.x = cameraMinX;
-  else if (pos.x > cameraMaxX)
-    pos.x = cameraMaxX;
-  if (pos.z < cameraMinZ)
-    pos.z = cameraMinZ;
-  else if (pos.z > cameraMaxZ)
-    pos.z = cameraMaxZ;
+  gestures::ClampToRange(pos, cameraMinX, cameraMaxX, cameraMinZ, cameraMaxZ);
 }
 
 void PersCameraController::SetPosition(Vector3 pos) {

@@ -13,14 +13,62 @@
 
 namespace com::korvane::tools {
 
-class PersCameraController final : public engine::Behaviour, public ICameraController {
+// What both cameras share: the wheel and button rules of the input
+// handlers, the brush stroke's painting and the clicks at the cursor's cell.
+class GestureCamera : public engine::Behaviour, public ICameraController {
+ public:
+  ~GestureCamera() override;
+
+  float scrollValue = 0.0f;
+  engine::Vector3 beginMousePos, beginWorldPos, curWorldPos, originPos, targetPos;
+  float moveSmooth = 10.0f;
+  bool isTouchUI = false;
+  bool isMoveAction = false;
+  bool isClickMouseLeft = false;
+
+  void OnDragUpdate() override;
+  void OnBrushUpdate() override;
+  void OnEditorNodeUpdate() override;
+  void EditWalkableGrid(float deltatime) override;
+  void EditAreaGrid(float deltatime) override;
+  void ClickWalkableGrid() override;
+  void ClickAreaGrid() override;
+  void EditorUpdate() override;
+  void OnEditorTriggerUpdate() override;
+
+  virtual void TouchBegan(engine::Vector3 m) = 0;
+  virtual void TouchMoved(engine::Vector3 m) = 0;
+  virtual void TouchEnded(engine::Vector3 m) = 0;
+  virtual void OnBrushBegan(engine::Vector3 m) = 0;
+  virtual void OnBrushMoved(engine::Vector3 m) = 0;
+  virtual void OnBrushEnded(engine::Vector3 m) = 0;
+  virtual void ZoomBegan() = 0;
+  virtual void ZoomMoved(float distance) = 0;
+  virtual void ZoomEnded() = 0;
+
+ protected:
+  GestureCamera();
+  // The cursor's position in the grid's space (world minus the grid offset).
+  virtual engine::Vector3 CursorGridPos() const = 0;
+  // The 10-pixel rule of a press's move or release: true when it is a drag
+  // (the hub then in `gesture`); a release within it ends the press, as a
+  // click (the hub in eEditor) when `clickIsEditor`.
+  bool Travel(engine::Vector3 m, bool released, CameraState gesture, bool clickIsEditor);
+
+ private:
+  bool Wheel();
+  // The right button's pan rules; false when none ran.
+  bool PanButton(engine::Vector3 m);
+  void StrokeStep(float deltatime);
+};
+
+class PersCameraController final : public GestureCamera {
   ENGINE_TYPE(PersCameraController, "com.korvane.tools.PersCameraController")
 
   PersCameraController();
   ~PersCameraController() override;
 
   engine::Handle<engine::Camera> camera;
-  float scrollValue = 0.0f;
   float bttomScreen = 0.2f;
   float topScreen = 0.8f;
   float cameraMinX = 0, cameraMinZ = 0, cameraMaxX = 0, cameraMaxZ = 0;
@@ -29,38 +77,24 @@ class PersCameraController final : public engine::Behaviour, public ICameraContr
   float edgeMinX = 0, edgeMaxX = 0, edgeMaxZ = 0, edgeMinZ = 0;
   engine::Vector4 bound;
   float cameraHeight = 0.0f;
-  engine::Vector3 beginMousePos, beginWorldPos, curWorldPos, originPos, targetPos;
-  float moveSmooth = 10.0f;
-  bool isTouchUI = false;
-  bool isMoveAction = false;
-  bool isClickMouseLeft = false;
   float zoomSmooth = 5.0f;
   bool configured = false;
 
   void MoveCameraViewToWorldPoint(engine::Vector3 pos) override;
   engine::Camera* GetCamera() override;
-  void OnDragUpdate() override;
   void OnMoveUpdate(float deltatime) override;
   void OnZoomUpdate(float deltatime) override;
-  void OnBrushUpdate() override;
-  void OnEditorTriggerUpdate() override;
-  void OnEditorNodeUpdate() override;
   void OnLateUpdate() override;
-  void EditorUpdate() override;
-  void EditWalkableGrid(float deltatime) override;
-  void ClickWalkableGrid() override;
-  void EditAreaGrid(float deltatime) override;
-  void ClickAreaGrid() override;
 
-  void TouchBegan(engine::Vector3 m);
-  void TouchMoved(engine::Vector3 m);
-  void TouchEnded(engine::Vector3 m);
-  void OnBrushBegan(engine::Vector3 m);
-  void OnBrushMoved(engine::Vector3 m);
-  void OnBrushEnded(engine::Vector3 m);
-  void ZoomBegan();
-  void ZoomMoved(float distance);
-  void ZoomEnded();
+  void TouchBegan(engine::Vector3 m) override;
+  void TouchMoved(engine::Vector3 m) override;
+  void TouchEnded(engine::Vector3 m) override;
+  void OnBrushBegan(engine::Vector3 m) override { TouchBegan(m); }
+  void OnBrushMoved(engine::Vector3 m) override;
+  void OnBrushEnded(engine::Vector3 m) override;
+  void ZoomBegan() override;
+  void ZoomMoved(float distance) override;
+  void ZoomEnded() override {}
   void SetBoundLimit(engine::Vector4 _bound, float _groundHeight);
   void UpdateBoundLimit(engine::Vector3 pos);
   void VerifyCameraPositionLimit(engine::Vector3& pos);
@@ -71,17 +105,21 @@ class PersCameraController final : public engine::Behaviour, public ICameraContr
 
  protected:
   void Start() override { Configure(); }
+  engine::Vector3 CursorGridPos() const override;
 
  private:
-  // The wheel step shared by the input handlers; true when it took the frame.
-  bool Wheel();
   engine::Vector3 Ground(engine::Vector3 m) const;
   // The four footprint points at a height; false when the view has no
   // vertical part.
   bool Footprint(float height, engine::Vector3 (&p)[4]) const;
+  // A move of the press: past 10 pixels it drags, heading the camera so that
+  // the pressed ground point comes back under the cursor.
+  void Drag(engine::Vector3 m, CameraState gesture);
+  // The release of a drag: its last target, eased at rate 10.
+  void Release(engine::Vector3 m);
 };
 
-class OrthCameraController final : public engine::Behaviour, public ICameraController {
+class OrthCameraController final : public GestureCamera {
   ENGINE_TYPE(OrthCameraController, "com.korvane.tools.OrthCameraController")
 
   OrthCameraController();
@@ -95,52 +133,40 @@ class OrthCameraController final : public engine::Behaviour, public ICameraContr
   float width = 0, height = 0;
   float w2hRatio = 1.0f;
   engine::Handle<engine::GameObject> mTest;
-  float moveSmooth = 10.0f;
-  engine::Vector3 beginMousePos, originPos, targetPos;
-  bool isTouchUI = false, isMoveAction = false;
   float zoomSpeed = 100.0f;
   float zoomSmooth = 100.0f;
   bool zoomEnded = false;
-  float scrollValue = 0.0f;
-  engine::Vector3 curWorldPos, beginWorldPos;
-  bool isClickMouseLeft = false;
 
   // The set-up the hub runs right after adding the component.
   void SetUp();
 
   void MoveCameraViewToWorldPoint(engine::Vector3 pos) override;
   engine::Camera* GetCamera() override;
-  void OnDragUpdate() override;
   void OnMoveUpdate(float deltatime) override;
   void OnZoomUpdate(float deltatime) override;
-  void OnBrushUpdate() override;
-  void OnEditorTriggerUpdate() override;
-  void OnEditorNodeUpdate() override;
   void OnLateUpdate() override {}
-  void EditorUpdate() override;
-  void EditWalkableGrid(float deltatime) override;
-  void ClickWalkableGrid() override;
-  void EditAreaGrid(float deltatime) override;
-  void ClickAreaGrid() override;
 
-  void TouchBegan(engine::Vector3 m);
-  void TouchMoved(engine::Vector3 m);
-  void TouchEnded(engine::Vector3 m);
-  void OnBrushBegan(engine::Vector3 m);
-  void OnBrushMoved(engine::Vector3 m);
-  void OnBrushEnded(engine::Vector3 m);
-  void ZoomBegan();
-  void ZoomMoved(float) {}
-  void ZoomEnded();
+  void TouchBegan(engine::Vector3 m) override;
+  void TouchMoved(engine::Vector3 m) override;
+  void TouchEnded(engine::Vector3 m) override;
+  void OnBrushBegan(engine::Vector3 m) override;
+  void OnBrushMoved(engine::Vector3 m) override;
+  void OnBrushEnded(engine::Vector3 m) override;
+  void ZoomBegan() override;
+  void ZoomMoved(float) override {}
+  void ZoomEnded() override { zoomEnded = true; }
   void UpdateBoundLimit();
   void VerifyCameraPositionLimit(engine::Vector3& pos);
   void SetPosition(engine::Vector3 pos);
   engine::Handle<engine::GameObject> CreateTestCube(engine::Vector3 pos);
 
+ protected:
+  engine::Vector3 CursorGridPos() const override;
+
  private:
-  bool Wheel();
   engine::Vector3 CameraPoint(engine::Vector3 m) const;
-  engine::Vector3 CursorGridPos() const;
+  // The stroke's point under the cursor and the target it eases toward.
+  void Stroke(engine::Vector3 m);
 };
 
 // Shared by both cameras: the cell work of the brush and the clicks, at a
@@ -152,6 +178,8 @@ void ClickWalkable(engine::Vector3 gridPos);
 void ClickArea(engine::Vector3 gridPos);
 void ClickNode(engine::Vector3 gridPos);
 void ClickTrigger(engine::Vector3 gridPos);
+// x and z into their ranges.
+void ClampToRange(engine::Vector3& pos, float minX, float maxX, float minZ, float maxZ);
 // One easing step with rate r: from toward to by r × dt, limited to 1.
 engine::Vector3 Ease(engine::Vector3 from, engine::Vector3 to, float rate, float dt);
 }  // namespace gestures
