@@ -18,6 +18,7 @@
 #include "engine/graphics/particles.h"
 #include "engine/graphics/post_processing.h"
 #include "engine/graphics/renderer.h"
+#include "engine/graphics/text_mesh.h"
 #include "engine/object/template.h"
 #include "engine/physics/navigation.h"
 #include "engine/physics/physics.h"
@@ -108,6 +109,13 @@ void RegisterRenderComponents() {
     if (f.contains("enabled")) c.set_enabled(f.at("enabled").get<bool>());
   });
 
+  ComponentFactory::Register<TextMesh>();
+  TemplateFieldReaders::Register<TextMesh>([](TextMesh& t, const json& f, const TemplateContext&) {
+    if (f.contains("text")) t.text = f.at("text").get<std::string>();
+    Num(f, "fontSize", t.fontSize);
+    Num(f, "characterSize", t.characterSize);
+    Col(f, "color", t.color);
+  });
   RegisterRenderer<MeshRenderer>();
   RegisterRenderer<SkinnedMeshRenderer>();
   RegisterRenderer<LineRenderer>();

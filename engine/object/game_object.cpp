@@ -361,11 +361,8 @@ bool VisitObjects(bool include_inactive, F&& visit) {
     if (!go->IsAlive()) return false;
     if (!include_inactive && !go->activeSelf()) return false;
     if (visit(*go)) return true;
-    Transform& t = go->transform();
-    for (int i = 0; i < t.childCount(); ++i) {
-      auto child = t.GetChild(i).gameObject().Lock();
-      if (child && walk(child)) return true;
-    }
+    for (const auto& child : go->transform().LiveChildren())
+      if (walk(child)) return true;
     return false;
   };
   for (detail::SceneData* s : detail::World::Get().LoadedScenesForSearch()) {

@@ -43,6 +43,13 @@ int Transform::childCount() const {
   return n;
 }
 
+std::vector<std::shared_ptr<GameObject>> Transform::LiveChildren() const {
+  std::vector<std::shared_ptr<GameObject>> out;
+  for (const auto& w : Owner(*this).children_)
+    if (auto c = w.lock(); c && c->IsAlive()) out.push_back(std::move(c));
+  return out;
+}
+
 Transform& Transform::GetChild(int index) const {
   int i = 0;
   for (const auto& w : Owner(*this).children_) {

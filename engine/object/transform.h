@@ -9,7 +9,9 @@
 //   t.set_localPosition({1, 2, 3});
 //   Vector3 p = t.TransformPoint({0, 0, 1});
 
+#include <memory>
 #include <string_view>
+#include <vector>
 
 #include "engine/math/math.h"
 #include "engine/object/game_object.h"
@@ -36,6 +38,9 @@ class Transform final : public Component {
   int childCount() const;
   // Throws std::out_of_range for an index outside [0, childCount).
   Transform& GetChild(int index) const;
+  // The live children's objects in order, in one pass (walking a hierarchy
+  // by GetChild(i) costs a pass per child).
+  std::vector<std::shared_ptr<GameObject>> LiveChildren() const;
   int GetSiblingIndex() const;
   // Clamped to the valid range.
   void SetSiblingIndex(int index);

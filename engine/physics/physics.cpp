@@ -547,6 +547,34 @@ std::vector<Handle<Collider>> Physics::OverlapSphere(Vector3 position, float rad
   return out;
 }
 
+std::vector<Handle<Collider>> Physics::OverlapCapsule(Vector3 point0, Vector3 point1, float radius,
+                                                      int layerMask,
+                                                      QueryTriggerInteraction triggers) {
+  std::vector<Handle<Collider>> out;
+  if (!(radius >= 0.0f)) return out;
+  ForEachCollider([&](Collider& c) {
+    if (!Passes(c, layerMask, triggers)) return;
+    // Alternating projections between the segment and the shape converge
+    // on the nearest pair; a few rounds are enough for the query's use.
+    Vector3 s = ClosestOnSegment(point0, point1, c.bounds().center);
+    Vector3 q = c.ClosestPoint(s);
+    for (int i = 0; i < 8; ++i) {
+      s = ClosestOnSegment(point0, point1, q);
+      q = c.ClosestPoint(s);
+    }
+    if ((q - s).sqrMagnitude() <= radius * radius) {
+      out.emplace_back(&c);
+      return;
+    }
+    // A mesh is a surface: a segment through it meets a triangle.
+    const Vector3 along = point1 - point0;
+    const float length = along.magnitude();
+    RaycastHit hit;
+    if (length > 0 && c.Raycast(Ray(point0, along / length), hit, length)) out.emplace_back(&c);
+  });
+  return out;
+}
+
 bool Physics::CheckSphere(Vector3 position, float radius, int layerMask,
                           QueryTriggerInteraction triggers) {
   return !OverlapSphere(position, radius, layerMask, triggers).empty();

@@ -213,6 +213,13 @@ class Physics {
       QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
   static bool CheckSphere(Vector3 position, float radius, int layerMask = DefaultRaycastLayers,
                           QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+  // Colliders touching or inside the capsule around the segment point0 to
+  // point1, in scene order. The nearest pair of points is found by walking
+  // between the segment and the collider, exact for convex shapes; a mesh
+  // also overlaps where the segment crosses one of its triangles.
+  static std::vector<Handle<Collider>> OverlapCapsule(
+      Vector3 point0, Vector3 point1, float radius, int layerMask = AllLayers,
+      QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
 
   // Whether queries with UseGlobal see trigger colliders (true by default).
   static bool queriesHitTriggers();

@@ -197,6 +197,28 @@ TEST_F(PhysicsTest, OverlapSphere) {
   EXPECT_TRUE(Physics::OverlapSphere({0, 0, 0}, -1).empty());
 }
 
+TEST_F(PhysicsTest, OverlapCapsuleAlongAnUprightSegment) {
+  Box("under", {0, -5, 0});            // crossed by the segment
+  Box("beside", {1.2f, 0, 0});         // face at x = 0.7: within 0.8
+  Box("far", {3, 0, 0});               // face at x = 2.5
+  Box("below the end", {0, -30, 0});   // beyond the segment's end and radius
+  auto found = Physics::OverlapCapsule({0, 20, 0}, {0, -20, 0}, 0.8f);
+  std::vector<std::string> names;
+  for (const auto& c : found) names.push_back(c->name());
+  EXPECT_EQ(names, (std::vector<std::string>{"under", "beside"}));
+  EXPECT_EQ(Physics::OverlapCapsule({0, 20, 0}, {0, -20, 0}, 0).size(), 1u);
+  EXPECT_TRUE(Physics::OverlapCapsule({0, 20, 0}, {0, -20, 0}, -1).empty());
+
+  // A mesh is a surface: a segment through it overlaps even with radius 0.
+  auto cell = GameObject::Create("cell");
+  cell->transform().set_position({10, 0, 0});
+  cell->AddComponent<MeshCollider>()->sharedMesh = GetBuiltinMesh("New-Cylinder.fbx");
+  found = Physics::OverlapCapsule({10, 20, 0}, {10, -20, 0}, 0);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0]->name(), "cell");
+  EXPECT_TRUE(Physics::OverlapCapsule({11, 20, 0}, {11, -20, 0}, 0.2f).empty());
+}
+
 TEST_F(PhysicsTest, LayerNames) {
   const std::pair<int, const char*> built_in[] = {
       {0, "Default"}, {1, "TransparentFX"}, {2, "Ignore Raycast"}, {4, "Water"}, {5, "UI"}};

@@ -1,0 +1,53 @@
+// vantor-map-editor: the adventure-map editor, headless. Boots the project's
+// start scene and runs commands, one a line, from a file or standard input;
+// dumps and log lines go to standard output.
+//
+// Exit status: 0 after the commands ran, 1 when the project cannot be
+// booted or the command file read, 2 when the command line is wrong.
+
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <string_view>
+
+#include "editor/tool/editor_tool.h"
+
+namespace {
+constexpr std::string_view kUsage =
+    "usage: vantor-map-editor --project DIR [--commands FILE]\n"
+    "  --project DIR    the project: Assets/ (start scene Assets/Scenes/AdventureMapEditor.unity,\n"
+    "                   levels, templates) and LuaProj/LuaScripts/ (data tables)\n"
+    "  --commands FILE  the commands, one a line (default: standard input)\n";
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string project, commands;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--project" && i + 1 < argc) {
+      project = argv[++i];
+    } else if (arg == "--commands" && i + 1 < argc) {
+      commands = argv[++i];
+    } else if (arg == "--help") {
+      std::cout << kUsage;
+      return 0;
+    } else {
+      std::cerr << kUsage;
+      return 2;
+    }
+  }
+  if (project.empty()) {
+    std::cerr << kUsage;
+    return 2;
+  }
+  com::korvane::tools::EditorTool tool(std::cout);
+  if (!tool.Boot(std::filesystem::path(project))) return 1;
+  if (commands.empty()) {
+    std::string line;
+    while (!tool.quitRequested() && std::getline(std::cin, line)) tool.RunLine(line);
+  } else if (!tool.RunFile(commands)) {
+    std::cerr << "cannot read " << commands << "\n";
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,38 @@
+// The editor's component types, makeable by name from templates and levels,
+// and the fields those carry.
+
+#include <nlohmann/json.hpp>
+
+#include "editor/boot.h"
+#include "editor/camera_manager.h"
+#include "editor/map_grid.h"
+#include "editor/pers_camera_controller.h"
+#include "editor/ui/ui_base.h"
+#include "engine/object/template.h"
+
+namespace com::korvane::tools {
+
+using nlohmann::json;
+
+void RegisterEditorComponents() {
+  engine::ComponentFactory::Register<Launcher>();
+  engine::ComponentFactory::Register<InputManager>();
+  engine::ComponentFactory::Register<CameraManager>();
+  engine::ComponentFactory::Register<PersCameraController>();
+  engine::ComponentFactory::Register<OrthCameraController>();
+  engine::ComponentFactory::Register<MapGrid>();
+  engine::ComponentFactory::Register<UIBase>();
+  engine::ComponentFactory::Register<UIDrag>();
+  engine::ComponentFactory::Register<UIRecover>();
+  engine::TemplateFieldReaders::Register<UIDrag>(
+      [](UIDrag& d, const json& f, const engine::TemplateContext&) {
+        d.targetPath = f.value("target", std::string());
+      });
+  engine::TemplateFieldReaders::Register<UIRecover>(
+      [](UIRecover& r, const json& f, const engine::TemplateContext&) {
+        if (f.contains("direction"))
+          r.direction = static_cast<UIRecover::RecoverDirection>(f.at("direction").get<int>());
+      });
+}
+
+}  // namespace com::korvane::tools

@@ -1,0 +1,1 @@
+-- No class library: the data tables below are plain rows.

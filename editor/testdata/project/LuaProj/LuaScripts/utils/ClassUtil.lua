@@ -1,0 +1,1 @@
+-- The editor needs no class helper of its own.
