@@ -103,8 +103,11 @@ class AnimationRendererBase : public engine::Behaviour {
   // The name of the model's root (the parent object), for the log.
   std::string OwnerName() const;
 
- private:
+ protected:
+  // Turns the template's renderer paths into handles, once.
   void ResolveRendererPaths();
+
+ private:
 
   std::shared_ptr<AnimationManifest> mManifest;
   std::optional<std::vector<std::optional<std::string>>> renderer_paths_;
