@@ -197,15 +197,19 @@ struct ValueKey<TextureValue> {
 
 class PropertyUnitsCollectionBase {
  public:
-  explicit PropertyUnitsCollectionBase(int propertyId) : PropertyId(propertyId) {}
+  PropertyUnitsCollectionBase(int propertyId, EMaterialPropertyType type)
+      : PropertyId(propertyId), Type(type) {}
   virtual ~PropertyUnitsCollectionBase() = default;
   int PropertyId;
+  // The kind of the units it holds.
+  EMaterialPropertyType Type;
 };
 
 template <class T>
 class PropertyUnitCollection final : public PropertyUnitsCollectionBase {
  public:
-  explicit PropertyUnitCollection(int propertyId) : PropertyUnitsCollectionBase(propertyId) {
+  explicit PropertyUnitCollection(int propertyId)
+      : PropertyUnitsCollectionBase(propertyId, MaterialPropertyTypeOf<T>()) {
     PropertyUnitDict.reserve(10);
   }
   std::unordered_map<T, std::shared_ptr<PropertyUnit<T>>, ValueKey<T>, ValueKey<T>>
@@ -324,14 +328,13 @@ const std::shared_ptr<PropertyUnit<T>>& MaterialPropertyContainerBuffers::Unit(i
                                                                                const T& value) {
   auto& slot = PropertyUnitCollections[propertyId];
   if (!slot) slot = std::make_unique<PropertyUnitCollection<T>>(propertyId);
-  auto* collection = dynamic_cast<PropertyUnitCollection<T>*>(slot.get());
-  if (collection == nullptr) {
+  if (slot->Type != MaterialPropertyTypeOf<T>()) {
     // One property set as two kinds: the later kind starts a collection of
     // its own (the units of the earlier one stay with their containers).
     mRetired.push_back(std::move(slot));
     slot = std::make_unique<PropertyUnitCollection<T>>(propertyId);
-    collection = static_cast<PropertyUnitCollection<T>*>(slot.get());
   }
+  auto* collection = static_cast<PropertyUnitCollection<T>*>(slot.get());
   auto& unit = collection->PropertyUnitDict[value];
   if (!unit) {
     unit = std::make_shared<PropertyUnit<T>>(propertyId, value, MaterialPropertyTypeOf<T>());

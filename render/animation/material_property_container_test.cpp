@@ -210,6 +210,17 @@ TEST_F(MaterialSharingTest, ValuesAreKeyedByTheirExactBits) {
   EXPECT_NE(current_[2], current_[3]);
 }
 
+TEST_F(MaterialSharingTest, OnePropertySetAsTwoKindsKeepsBothKindsApart) {
+  Set(0, fade, 0.5f);
+  Set(1, fade, 0.5f);
+  Set(1, fade, engine::Color::red);
+  EXPECT_EQ(engine::GetMaterialColor(*Drawn(1), fade), engine::Color::red);
+  EXPECT_EQ(engine::GetMaterialFloat(*Drawn(0), fade), 0.5f) << "the float's units stay";
+  Set(2, fade, 0.25f);
+  EXPECT_EQ(engine::GetMaterialFloat(*Drawn(2), fade), 0.25f);
+  EXPECT_EQ(engine::GetMaterialColor(*Drawn(1), fade), engine::Color::red);
+}
+
 TEST(PropertyContainerBase, SetValueWritesTheUnitOfItsKindOnly) {
   engine::LogCapture log;
   MaterialPropertyContainer container{nullptr};
