@@ -457,19 +457,6 @@ void AnimationPlayer::SetVector(std::string_view name, engine::Vector4 vector, b
 
 // ---- registration ----
 
-namespace {
-
-template <class T>
-engine::Handle<T> NamedAsset(const std::string& name) {
-  auto found = engine::AssetBundle::FindAsset(name, engine::ObjectType::Of<T>()).template As<T>();
-  if (!found)
-    throw std::runtime_error("there is no " + std::string(T::StaticTypeName()) + " \"" + name +
-                             "\"");
-  return found;
-}
-
-}  // namespace
-
 void RegisterAnimationPlayer() {
   RegisterAnimationAssets();
   engine::ComponentFactory::Register<AnimationPlayer>();

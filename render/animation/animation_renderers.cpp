@@ -19,15 +19,6 @@ namespace {
 
 using nlohmann::json;
 
-template <class T>
-engine::Handle<T> NamedAsset(const std::string& name) {
-  auto found = engine::AssetBundle::FindAsset(name, engine::ObjectType::Of<T>()).template As<T>();
-  if (!found)
-    throw std::runtime_error("there is no " + std::string(T::StaticTypeName()) + " \"" + name +
-                             "\"");
-  return found;
-}
-
 engine::Handle<engine::Mesh> NamedMesh(const std::string& name) {
   if (auto builtin = engine::GetBuiltinMesh(name)) return builtin;
   return NamedAsset<engine::Mesh>(name);

@@ -81,11 +81,7 @@ GPUSkinnedAnimationRenderer::~GPUSkinnedAnimationRenderer() = default;
 bool GPUSkinnedAnimationRenderer::Init(const std::string& identity, int instanceId) {
   if (!AnimationRendererBase::Init(identity, instanceId)) {
     std::optional<AnimationMetadataMap> map;
-    if (AnimationMetadatas) {
-      map.emplace();
-      for (const auto& clip : AnimationMetadatas->Metadatas)
-        if (clip) map->emplace(clip->AnimationName, clip);
-    }
+    if (AnimationMetadatas) map = ClipMap(AnimationMetadatas->Metadatas);
     SetAnimationManifest(identity, std::move(map));
   }
   auto& manager = GPUSkinnedAnimationManager::Instance();

@@ -38,10 +38,7 @@ bool MeshAnimationRenderer::Init(const std::string& identity, int instanceId) {
     if (!mNodes.contains(part)) mNodes.emplace(part, MeshAnimationRenderNode(meshRenderer));
   }
   if (AnimationRendererBase::Init(identity, instanceId)) return true;
-  AnimationMetadataMap map;
-  for (const auto& clip : AnimationMetadatas)
-    if (clip) map.emplace(clip->AnimationName, clip);
-  SetAnimationManifest(identity, std::move(map));
+  SetAnimationManifest(identity, ClipMap(AnimationMetadatas));
   return true;
 }
 

@@ -38,10 +38,7 @@ bool NativeAnimationRenderer::Init(const std::string& identity, int instanceId) 
   mAnimator = gameObject()->GetComponent<engine::Animator>();
   if (!AnimatorCheck()) return false;
   if (AnimationRendererBase::Init(identity, instanceId)) return true;
-  AnimationMetadataMap map;
-  for (const auto& clip : AnimationMetadatas)
-    if (clip) map.emplace(clip->AnimationName, clip);
-  SetAnimationManifest(identity, std::move(map));
+  SetAnimationManifest(identity, ClipMap(AnimationMetadatas));
   return true;
 }
 
