@@ -15,6 +15,8 @@ void BindRender(Lua::Registry& r) {
   // Animation.
   BindAnimationData(r);
   BindAnimationPlayer(r);
+  BindAnimationRenderers(r);
+  BindAnimatorEventDispatcher(r);
   // Quality.
   BindQualityManager(r);
   // Tweens, timelines and video.

@@ -25,6 +25,11 @@ void BindBuildEffect(Lua::Registry& r);
 void BindAnimationData(Lua::Registry& r);
 // Korvane.Animation.Runtime.AnimationPlayer, below engine.Behaviour.
 void BindAnimationPlayer(Lua::Registry& r);
+// The baked-mesh, GPU-skinned and engine-animator renderers, below
+// AnimationRendererBase (registers them and their template fields too).
+void BindAnimationRenderers(Lua::Registry& r);
+// Korvane.AnimatorEventDispatcher, below engine.Behaviour.
+void BindAnimatorEventDispatcher(Lua::Registry& r);
 
 // Quality (render/quality/).
 // Korvane.Quality.Runtime: EQualityFeature, EQualityPresetLevel,

@@ -158,6 +158,7 @@ void World::FinishDestroy(const std::shared_ptr<Object>& obj) {
   const int id = obj->GetInstanceID();
   obj->destroyed_ = true;
   obj->destroy_pending_ = false;
+  BumpStateEpoch();
   graveyard_.push_back(obj);
   objects_.erase(id);
   destroying_.erase(id);
@@ -580,6 +581,7 @@ void World::Reset() {
   in_frame = false;
   ++generation;
   for (auto& [id, obj] : objects) obj->destroyed_ = true;
+  BumpStateEpoch();
 }
 
 }  // namespace engine::detail

@@ -694,6 +694,7 @@ Handle<Camera> Camera::main() {
 void RenderAllCameras() {
   auto& state = State();
   ++state.pass;
+  BumpStateEpoch();  // every renderer's isVisible() answer may change
   const double now = Time::timeAsDouble();
   for (const auto& t : FindObjectsOfType<TrailRenderer>()) t->Sample(now);
 

@@ -182,7 +182,10 @@ class Renderer : public Component {
   Event<>& becameInvisible() { return became_invisible_; }
 
   // Engine-internal: the camera pass marks what it saw.
-  void MarkSeen(int pass) { seen_pass_ = pass; }
+  void MarkSeen(int pass) {
+    seen_pass_ = pass;
+    BumpStateEpoch();
+  }
   bool SeenIn(int pass) const { return seen_pass_ == pass; }
   bool wasVisible = false;
   void SetStaticBatch(const Handle<Transform>& root) { static_batch_root_ = root; }

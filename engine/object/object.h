@@ -26,6 +26,7 @@
 // game_object.h.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -36,6 +37,17 @@
 namespace engine {
 
 class Object;
+
+namespace detail {
+inline std::uint64_t state_epoch = 1;
+}  // namespace detail
+
+// A process-wide counter that changes whenever an object is destroyed, the
+// world is reset or a renderer's seen state changes (culling, a new
+// visibility pass). An answer derived only from objects' liveness and
+// visibility may be kept while the counter stays the same. Main thread only.
+inline std::uint64_t StateEpoch() { return detail::state_epoch; }
+inline void BumpStateEpoch() { ++detail::state_epoch; }
 template <class T>
 class Handle;
 

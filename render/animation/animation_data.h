@@ -21,12 +21,14 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "core/countor.h"
+#include "engine/bundle/asset_bundle.h"
 #include "engine/math/math.h"
 #include "engine/object/object.h"
 
@@ -133,7 +135,31 @@ engine::Bounds ReadBounds(const nlohmann::json& j);
 void ReadAttachManifest(const nlohmann::json& j, AttachManifest& out);
 void ReadAnimationBoundsManifest(const nlohmann::json& j, AnimationBoundsManifest& out);
 
+// The clip map of a list of records: each under its name, of equal names the
+// first; empty entries are skipped.
+template <class Records>
+AnimationMetadataMap ClipMap(const Records& records) {
+  AnimationMetadataMap map;
+  for (const auto& clip : records)
+    if (clip) map.emplace(clip->AnimationName, clip);
+  return map;
+}
+
+// An asset of an open bundle named by a template field; throws
+// std::runtime_error when there is none of that type.
+template <class T>
+engine::Handle<T> NamedAsset(const std::string& name);
+
 // Makes the two manifests loadable from bundles as data assets. Idempotent.
 void RegisterAnimationAssets();
+
+template <class T>
+engine::Handle<T> NamedAsset(const std::string& name) {
+  auto found = engine::AssetBundle::FindAsset(name, engine::ObjectType::Of<T>()).template As<T>();
+  if (!found)
+    throw std::runtime_error("there is no " + std::string(T::StaticTypeName()) + " \"" + name +
+                             "\"");
+  return found;
+}
 
 }  // namespace Korvane::Animation::Runtime

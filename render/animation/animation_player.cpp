@@ -215,38 +215,44 @@ int AnimationPlayer::GetFrameCount(const std::string& alias) {
 void AnimationPlayer::FixedUpdate() { Tick(engine::Time::fixedDeltaTime()); }
 
 void AnimationPlayer::Tick(float step) {
-  AnimationRendererBase* renderer = AnimationRenderer.Get();
-  if (renderer == nullptr || !renderer->Visible() || isNativeSkinned() ||
-      !mCurrentAnimationMetadata || mTimer < 0.0f || mPause)
-    return;
+  // The player's own state first: the renderer lies elsewhere in memory.
+  if (isNativeSkinned() || !mCurrentAnimationMetadata || mTimer < 0.0f || mPause) return;
   const AnimationMetadataBase& meta = *mCurrentAnimationMetadata;
   const int total = meta.TotalFrame;
   const int endFrame = mReverse ? 0 : total - 1;
   if (!mLoop && CurrentFrame == endFrame) return;
+  AnimationRendererBase* renderer = LiveRenderer();
+  if (renderer == nullptr || !renderer->Visible()) return;
   mTimer += step * mSpeed;
   if (mTimer < meta.FrameStep) return;
   const float n = std::floor(mTimer / meta.FrameStep);
   mTimer -= n * meta.FrameStep;
   // Whole frames advanced; huge values are reduced first so that the integer
-  // arithmetic below cannot overflow.
-  const long long advance =
-      static_cast<long long>(std::fmod(n, mLoop ? static_cast<float>(total) : 1e9f));
+  // arithmetic below cannot overflow (a count below the modulus is its own
+  // remainder).
+  const float modulus = mLoop ? static_cast<float>(total) : 1e9f;
+  const long long advance = static_cast<long long>(n < modulus ? n : std::fmod(n, modulus));
   int frame;
   if (!mLoop) {
     const long long next = mReverse ? CurrentFrame - advance : CurrentFrame + advance;
     frame = static_cast<int>(std::clamp<long long>(next, 0, total - 1));
   } else {
     // True modulo: a frame that scripts wrote outside the clip comes back in.
-    long long next =
-        (static_cast<long long>(CurrentFrame) + (mReverse ? -advance : advance)) % total;
-    if (next < 0) next += total;
+    long long next = static_cast<long long>(CurrentFrame) + (mReverse ? -advance : advance);
+    if (next >= total && next < 2LL * total) {
+      next -= total;
+    } else if (next < 0 || next >= total) {
+      next %= total;
+      if (next < 0) next += total;
+    }
     frame = static_cast<int>(next);
   }
   if (frame == CurrentFrame) return;
   CurrentFrame = frame;
   renderer->PlayAnimationFrame(frame);
   if (frame == endFrame && mCallback) FireCallback();
-  SyncAttachPoints(CurrentFrame);
+  // Without a manifest's handle there is nothing to place.
+  if (AttachManifest.InstanceId() != 0) SyncAttachPoints(CurrentFrame);
 }
 
 void AnimationPlayer::FireCallback() {
@@ -450,19 +456,6 @@ void AnimationPlayer::SetVector(std::string_view name, engine::Vector4 vector, b
 }
 
 // ---- registration ----
-
-namespace {
-
-template <class T>
-engine::Handle<T> NamedAsset(const std::string& name) {
-  auto found = engine::AssetBundle::FindAsset(name, engine::ObjectType::Of<T>()).template As<T>();
-  if (!found)
-    throw std::runtime_error("there is no " + std::string(T::StaticTypeName()) + " \"" + name +
-                             "\"");
-  return found;
-}
-
-}  // namespace
 
 void RegisterAnimationPlayer() {
   RegisterAnimationAssets();

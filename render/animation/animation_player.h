@@ -20,6 +20,7 @@
 //
 // Main thread only.
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -77,26 +78,43 @@ class AnimationPlayer : public engine::Behaviour {
   // which stays for the life of the process.
   static std::map<std::string, std::shared_ptr<AliasMapType>, std::less<>> AnimationAliasMap;
 
+  // What every clock step reads comes first and together (a few cache lines
+  // per player): the template fields AnimationType, CurrentFrame,
+  // AnimationRenderer and AttachManifest, then the play's state. The rest of
+  // the template's fields follow.
+
   // ---- fields of the model's template ----
-  std::string Identity;
   EAnimationType AnimationType = EAnimationType::SkinnedAnimation;
-  std::vector<Alias> AnimationAlias;
-  engine::Handle<Runtime::AttachManifest> AttachManifest;
-  engine::Handle<Runtime::AnimationBoundsManifest> AnimationBoundsManifest;
   int CurrentFrame = 0;
-  std::string CurrentName;
   engine::Handle<AnimationRendererBase> AnimationRenderer;
+  engine::Handle<Runtime::AttachManifest> AttachManifest;
 
   // ---- runtime ----
   // The record of the current clip; none before the first start.
   std::shared_ptr<const AnimationMetadataBase> mCurrentAnimationMetadata;
   float mTimer = 0.0f;
-  std::shared_ptr<AnimationCallback> mCallback;
-  std::optional<std::vector<int>> mCallbackParams;
+  float mSpeed = 1.0f;
   bool mLoop = false;
   bool mReverse = false;
-  float mSpeed = 1.0f;
   bool mPause = false;
+
+ private:
+  // AnimationRenderer as last found alive (see LiveRenderer).
+  int renderer_id_ = 0;
+  std::uint64_t renderer_epoch_ = 0;
+  AnimationRendererBase* renderer_ = nullptr;
+
+ public:
+  std::shared_ptr<AnimationCallback> mCallback;
+  std::optional<std::vector<int>> mCallbackParams;
+
+  // ---- fields of the model's template, not read by the clock ----
+  std::string Identity;
+  std::vector<Alias> AnimationAlias;
+  engine::Handle<Runtime::AnimationBoundsManifest> AnimationBoundsManifest;
+  std::string CurrentName;
+
+  // ---- runtime ----
   std::unordered_map<std::string, AttachNode> mAttach;
   // This player's alias map: the one shared by its identity.
   std::shared_ptr<const AliasMapType> AliasMap;
@@ -163,6 +181,18 @@ class AnimationPlayer : public engine::Behaviour {
   const std::string& OwnerName() const { return name(); }
 
   std::shared_ptr<AnimationCallback> mFiring;
+  // AnimationRenderer as last found alive: the same id under the same state
+  // epoch is the same renderer, not destroyed since.
+  AnimationRendererBase* LiveRenderer() {
+    const std::uint64_t epoch = engine::StateEpoch();
+    const int id = AnimationRenderer.InstanceId();
+    if (renderer_epoch_ != epoch || renderer_id_ != id) [[unlikely]] {
+      renderer_ = AnimationRenderer.Get();
+      renderer_epoch_ = epoch;
+      renderer_id_ = id;
+    }
+    return renderer_;
+  }
 };
 
 // Registers the player and its template fields with the engine. Idempotent.

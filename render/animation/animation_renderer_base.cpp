@@ -132,14 +132,33 @@ std::shared_ptr<const AnimationMetadataBase> AnimationRendererBase::GetCurrentAn
                          ".GetCurrentAnimationMetadata is not implemented");
 }
 
-bool AnimationRendererBase::Visible() const {
-  if (!Renderers) return false;
-  for (const auto& r : *Renderers) {
-    const engine::Renderer* renderer = r.Get();
-    if (renderer == nullptr) continue;
-    if (!renderer->isVisible()) return false;
+// Instance ids are never reused and the epoch moves on every destruction and
+// every change of a renderer's seen state, so equal ids under an equal epoch
+// name the same live (or the same absent) renderers, seen as before.
+bool AnimationRendererBase::VisibleUncached() const {
+  VisibleCache& cache = visible_cache_;
+  bool allSeen = static_cast<bool>(Renderers);
+  if (Renderers) {
+    for (const auto& r : *Renderers) {
+      const engine::Renderer* renderer = r.Get();
+      if (renderer == nullptr) continue;
+      if (!renderer->isVisible()) {
+        allSeen = false;
+        break;
+      }
+    }
   }
-  return ForceVisible;
+  const size_t count = Renderers ? Renderers->size() : 0;
+  if (count <= static_cast<size_t>(kCachedRenderers)) {
+    cache.epoch = engine::StateEpoch();
+    cache.hasList = static_cast<bool>(Renderers);
+    cache.allSeen = allSeen;
+    cache.count = static_cast<int>(count);
+    for (size_t i = 0; i < count; ++i) cache.ids[i] = (*Renderers)[i].InstanceId();
+  } else {
+    cache.epoch = 0;
+  }
+  return allSeen && ForceVisible;
 }
 
 engine::MaterialPropertyBlock& AnimationRendererBase::PropertyBlock() {

@@ -16,6 +16,7 @@
 // Main thread only; the manifest cache and the scratch property block are
 // class-wide and used without locks.
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -40,8 +41,39 @@ class AnimationRendererBase : public engine::Behaviour {
 
   // The player's SetVisible switch; false holds the player's clock.
   bool ForceVisible = true;
+
   // The components that draw the model; empty handles are skipped.
   std::optional<std::vector<engine::Handle<engine::Renderer>>> Renderers;
+
+ private:
+  // The last visibility test's answer for the listed renderers (without
+  // ForceVisible), kept while nothing that it depends on changed: the
+  // engine's state epoch and the list's entries. Lists longer than
+  // kCachedRenderers are tested every time. Beside the two fields above,
+  // which every clock step reads.
+  static constexpr int kCachedRenderers = 4;
+  struct VisibleCache {
+    std::uint64_t epoch = 0;
+    bool hasList = false;
+    bool allSeen = false;
+    int count = 0;
+    int ids[kCachedRenderers] = {};
+  };
+  mutable VisibleCache visible_cache_;
+  bool CacheHolds() const {
+    const VisibleCache& cache = visible_cache_;
+    if (cache.epoch != engine::StateEpoch()) return false;
+    if (!Renderers) return !cache.hasList;
+    if (!cache.hasList) return false;
+    const auto& list = *Renderers;
+    if (list.size() != static_cast<size_t>(cache.count)) return false;
+    for (int i = 0; i < cache.count; ++i)
+      if (list[i].InstanceId() != cache.ids[i]) return false;
+    return true;
+  }
+  bool VisibleUncached() const;
+
+ public:
   std::string Identity;
   int InstanceId = -1;
 
@@ -71,7 +103,11 @@ class AnimationRendererBase : public engine::Behaviour {
 
   // Every listed renderer was seen by a camera in the last visibility pass
   // (and ForceVisible is set); false without a list.
-  bool Visible() const;
+  bool Visible() const {
+    if (CacheHolds()) [[likely]]
+      return visible_cache_.allSeen && ForceVisible;
+    return VisibleUncached();
+  }
   // One scratch block shared by every renderer of every model.
   static engine::MaterialPropertyBlock& PropertyBlock();
 
@@ -103,9 +139,11 @@ class AnimationRendererBase : public engine::Behaviour {
   // The name of the model's root (the parent object), for the log.
   std::string OwnerName() const;
 
- private:
+ protected:
+  // Turns the template's renderer paths into handles, once.
   void ResolveRendererPaths();
 
+ private:
   std::shared_ptr<AnimationManifest> mManifest;
   std::optional<std::vector<std::optional<std::string>>> renderer_paths_;
 };

@@ -82,6 +82,51 @@ TEST_F(AnimationRendererBaseTest, OneRendererOffScreenMakesTheModelInvisible) {
   EXPECT_EQ(player->CurrentFrame, frame) << "the clock holds";
 }
 
+// Between two visibility passes the answer still follows every change of
+// what it depends on.
+TEST_F(AnimationRendererBaseTest, VisibleFollowsListEditsDestructionAndTheSwitchWithinAFrame) {
+  auto player = MakeModel();
+  auto& renderer = Renderer(player);
+  Step();
+  auto body = (*renderer.Renderers)[0];
+  ASSERT_TRUE(renderer.Visible());
+  auto far = engine::GameObject::Create("Unseen");  // made after the pass: not seen
+  far->AddComponent<engine::MeshFilter>()->set_sharedMesh(engine::GetBuiltinMesh("Cube.fbx"));
+  auto unseen = far->AddComponent<engine::MeshRenderer>();
+  (*renderer.Renderers)[0] = unseen;
+  EXPECT_FALSE(renderer.Visible()) << "an entry replaced in place";
+  (*renderer.Renderers)[0] = body;
+  EXPECT_TRUE(renderer.Visible());
+  renderer.Renderers->push_back(unseen);
+  EXPECT_FALSE(renderer.Visible());
+  renderer.ForceVisible = false;
+  EXPECT_FALSE(renderer.Visible());
+  renderer.ForceVisible = true;
+  engine::Object::DestroyImmediate(far);
+  EXPECT_TRUE(renderer.Visible()) << "a destroyed entry is skipped";
+  renderer.Renderers.emplace(6, body);
+  EXPECT_TRUE(renderer.Visible()) << "a long list";
+  renderer.Renderers->back() = unseen;
+  EXPECT_TRUE(renderer.Visible()) << "still destroyed";
+  renderer.Renderers.reset();
+  EXPECT_FALSE(renderer.Visible());
+
+  // The player's renderer: replaced, or destroyed between two steps.
+  renderer.Renderers.emplace(1, body);
+  const int frame = player->CurrentFrame;
+  player->Tick(0.25f);
+  EXPECT_EQ(player->CurrentFrame, frame + 1);
+  player->AnimationRenderer = nullptr;
+  player->Tick(0.25f);
+  EXPECT_EQ(player->CurrentFrame, frame + 1);
+  player->AnimationRenderer = renderer.gameObject()->GetComponent<AnimationRendererBase>();
+  player->Tick(0.25f);
+  EXPECT_EQ(player->CurrentFrame, frame + 2);
+  engine::Object::DestroyImmediate(player->AnimationRenderer);
+  player->Tick(0.25f);
+  EXPECT_EQ(player->CurrentFrame, frame + 2);
+}
+
 TEST_F(AnimationRendererBaseTest, SharedValuesReachEveryModelOfTheMaterialPerInstanceOnesDoNot) {
   auto a = MakeModel("a");
   auto b = MakeModel("b");
