@@ -250,5 +250,22 @@ TEST_F(PlanarMirrorTest, TheSkyboxFollowsTheViewingCamera) {
   EXPECT_EQ(Reflection(mirror, main)->backgroundColor, engine::Color::red);
 }
 
+TEST_F(PlanarMirrorTest, AProjectionWithoutAnObliqueFormIsUsedAsItIs) {
+  // A broken projection has no inverse: the reflection keeps it unchanged.
+  engine::Matrix4x4 broken = engine::Matrix4x4::zero;
+  broken(3, 2) = -1;
+  main->set_projectionMatrix(broken);
+  auto renderer = mirror->gameObject()->GetComponent<engine::MeshRenderer>();
+  // The engine's will-render call, made by hand: culling with such a
+  // projection sees nothing.
+  renderer->willRenderObject().Invoke(*main);
+  renderer->willRenderObject().Invoke(*main);
+  auto reflection = Reflection(mirror, main);
+  ASSERT_TRUE(reflection);
+  ASSERT_EQ(reflection->renderCount(), 2);
+  EXPECT_TRUE(reflection->renderLog().back().projection.ExactlyEquals(broken));
+  EXPECT_EQ(log.Count(engine::LogType::Warning, "gives no oblique projection"), 1);
+}
+
 }  // namespace
 }  // namespace Korvane

@@ -283,6 +283,24 @@ TEST_F(WaterTest, AMainCameraLookingAlongTheWaterStillRendersSafely) {
   for (int i = 0; i < 16; ++i) EXPECT_TRUE(std::isfinite(p[i]));
 }
 
+TEST_F(WaterTest, AProjectionWithoutAnObliqueFormIsUsedAsItIs) {
+  auto water = Make();
+  engine::Matrix4x4 broken = engine::Matrix4x4::zero;
+  broken(3, 2) = -1;
+  main->set_projectionMatrix(broken);
+  // The engine's will-render call, made by hand: culling with such a
+  // projection sees nothing.
+  auto renderer = water->gameObject()->GetComponent<engine::MeshRenderer>();
+  renderer->willRenderObject().Invoke(*main);
+  main->transform().set_position({0, 10, -9});
+  renderer->willRenderObject().Invoke(*main);
+  auto reflection = Reflection(water);
+  ASSERT_TRUE(reflection);
+  ASSERT_EQ(reflection->renderCount(), 2);
+  EXPECT_TRUE(reflection->renderLog().back().projection.ExactlyEquals(broken));
+  EXPECT_EQ(log.Count(engine::LogType::Warning, "gives no oblique projection"), 1);
+}
+
 TEST(WaterDisableShadowTest, SwitchesShadowsOffOnlyWhileItsCameraRenders) {
   engine::EngineLoop loop;
   engine::QualitySettings::set_shadows(engine::ShadowQuality::HardOnly);
