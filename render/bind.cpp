@@ -1,6 +1,6 @@
 #include "render/bind.h"
 
-#include "render/effects/camera_effects.h"
+#include "render/effects/camera_units.h"
 #include "render/effects/effect_fields.h"
 
 namespace Korvane {
@@ -8,7 +8,7 @@ namespace Korvane {
 void BindRender(Lua::Registry& r) {
   // Effects, with their settings as templates carry them.
   RegisterEffectFields();
-  RegisterCameraEffects();
+  RegisterCameraUnits();
   BindDynamicBatch(r);
   BindEffectLifetime(r);
   BindFxSetVelocity(r);

@@ -1,4 +1,4 @@
-#include "render/effects/camera_effects.h"
+#include "render/effects/camera_units.h"
 
 #include <nlohmann/json.hpp>
 
@@ -24,7 +24,7 @@ void Num(const json& f, const char* key, T& out) {
 
 }  // namespace
 
-void RegisterCameraEffects() {
+void RegisterCameraUnits() {
   static std::once_flag once;
   std::call_once(once, [] {
     engine::ComponentFactory::Register<DepthRenderer>();

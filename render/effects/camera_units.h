@@ -6,6 +6,6 @@
 
 namespace Korvane {
 
-void RegisterCameraEffects();
+void RegisterCameraUnits();
 
 }  // namespace Korvane
