@@ -58,8 +58,17 @@ bool ProjectionShadow::EnableStep() {
   using Asset::Runtime::ShaderHelper;
   if (!m_ReplaceShader) m_ReplaceShader = ShaderHelper::Find(ReplaceShaderName);
   if (!m_ProjectorShader) m_ProjectorShader = ShaderHelper::Find(ProjectorShaderName);
-  if (!m_ReplaceShader || !m_ProjectorShader || !MainLight) {
+  if (!MainLight && !MainLightPath.empty())
+    if (auto go = engine::GameObject::Find(MainLightPath))
+      MainLight = go->GetComponent<engine::Light>();
+  if (!m_ReplaceShader || !m_ProjectorShader) {
     set_enabled(false);
+    return false;
+  }
+  if (!MainLight) {
+    // A light that content names may belong to objects that wake later: the
+    // unit stays on and looks again each frame.
+    if (MainLightPath.empty()) set_enabled(false);
     return false;
   }
 
@@ -128,6 +137,7 @@ bool ProjectionShadow::EnableStep() {
 }
 
 void ProjectionShadow::LateUpdate() {
+  if (!MainLight && !MainLightPath.empty() && !EnableStep()) return;
   const engine::Vector3 position = transform().position();
   const bool never = mOldPosition == engine::Vector3::zero;
   if (never || position.y != mOldPosition.y ||

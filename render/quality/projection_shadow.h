@@ -12,6 +12,7 @@
 //   shadow->MainLight = sun;
 //   shadow->ProjectionLayer = 1 << casters;
 
+#include <string>
 #include <string_view>
 
 #include "engine/graphics/camera.h"
@@ -37,6 +38,9 @@ class ProjectionShadow final : public QualityFeatureUnitBase {
   // The layers the projector does not project onto.
   int IgnoreLayers = 0;
   engine::Handle<engine::Light> MainLight;
+  // Where content names the light instead (an object's name or path): while
+  // MainLight is empty the unit stays on and looks it up each frame.
+  std::string MainLightPath;
   engine::Color ShadowColor{0, 0, 0, 1};
 
   EQualityFeature Feature() const override { return EQualityFeature::Shadow; }

@@ -52,6 +52,7 @@ void RegisterQualityComponents() {
         [](ProjectionShadow& s, const json& f, const engine::TemplateContext&) {
           if (f.contains("ProjectionLayer")) s.ProjectionLayer = f.at("ProjectionLayer").get<int>();
           if (f.contains("IgnoreLayers")) s.IgnoreLayers = f.at("IgnoreLayers").get<int>();
+          if (f.contains("MainLight")) s.MainLightPath = f.at("MainLight").get<std::string>();
           if (f.contains("ShadowColor")) {
             const json& c = f.at("ShadowColor");
             s.ShadowColor = {c.at(0).get<float>(), c.at(1).get<float>(), c.at(2).get<float>(),

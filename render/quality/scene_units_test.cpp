@@ -18,10 +18,15 @@ namespace {
 class SceneUnitsTest : public testing::QualityTest {
  protected:
   void SetUp() override {
-    Start({});
-    Asset::Runtime::ShaderHelper::Init(1);
-    Asset::Runtime::ShaderHelper::AddShader(
-        engine::Object::Create<engine::Shader>(std::string(DepthRenderer::DepthShaderName), ""));
+    Start(
+        {{testing::kQualityAssetPath,
+          testing::QualityAsset(R"({"Name":"Shadow","Levels":3,"Feature":2,"Preset":[0,1,2]})")}});
+    QualityManager::Instance().ReadConfig();
+    Asset::Runtime::ShaderHelper::Init(3);
+    for (auto name : {DepthRenderer::DepthShaderName, ProjectionShadow::ReplaceShaderName,
+                      ProjectionShadow::ProjectorShaderName})
+      Asset::Runtime::ShaderHelper::AddShader(
+          engine::Object::Create<engine::Shader>(std::string(name), ""));
   }
 };
 
@@ -31,7 +36,8 @@ TEST_F(SceneUnitsTest, TemplatesMakeTheUnitsWithTheirSettings) {
       {"type":"Camera"},
       {"type":"Korvane.DepthRenderer","fields":{"DepthLayer":256,"TextureOffset":1}},
       {"type":"Korvane.Quality.Runtime.ProjectionShadow",
-       "fields":{"ProjectionLayer":4096,"IgnoreLayers":32,"ShadowColor":[0.1,0.2,0.3,0.4]}}]},
+       "fields":{"ProjectionLayer":4096,"IgnoreLayers":32,"ShadowColor":[0.1,0.2,0.3,0.4],
+                 "MainLight":"World(Clone)/Sun"}}]},
     {"name":"Sun","components":[{"type":"Light"},{"type":"MainSpecularLight"}]},
     {"name":"Lake","components":[{"type":"MeshRenderer"},
       {"type":"Korvane.Quality.Runtime.Water","fields":{"ClipPlaneOffset":0.2}}]},
@@ -56,6 +62,11 @@ TEST_F(SceneUnitsTest, TemplatesMakeTheUnitsWithTheirSettings) {
   EXPECT_EQ(shadow->ProjectionLayer, 4096);
   EXPECT_EQ(shadow->IgnoreLayers, 32);
   EXPECT_EQ(shadow->ShadowColor, engine::Color(0.1f, 0.2f, 0.3f, 0.4f));
+  // The light named by path is found once the tree is live.
+  loop.RunFrame(0.02f);
+  EXPECT_TRUE(shadow->ShadowCamera());
+  EXPECT_EQ(shadow->MainLight,
+            world->transform().Find("Sun")->gameObject()->GetComponent<engine::Light>());
   EXPECT_TRUE(world->GetComponentInChildren<MainSpecularLight>());
   auto water = world->GetComponentInChildren<Water>();
   ASSERT_TRUE(water);
