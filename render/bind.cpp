@@ -1,5 +1,6 @@
 #include "render/bind.h"
 
+#include "render/effects/camera_units.h"
 #include "render/effects/effect_fields.h"
 
 namespace Korvane {
@@ -7,6 +8,7 @@ namespace Korvane {
 void BindRender(Lua::Registry& r) {
   // Effects, with their settings as templates carry them.
   RegisterEffectFields();
+  RegisterCameraUnits();
   BindDynamicBatch(r);
   BindEffectLifetime(r);
   BindFxSetVelocity(r);

@@ -288,6 +288,12 @@ std::string Material::GetTexturePath(std::string_view name) const {
   return {};
 }
 
+Texture2DArray::Texture2DArray(std::string name, int width, int height, int depth)
+    : Object(std::move(name)),
+      width_(width < 1 ? 1 : width),
+      height_(height < 1 ? 1 : height),
+      depth_(depth < 1 ? 1 : depth) {}
+
 Texture2D::Texture2D(std::string name, int width, int height, std::string png)
     : Object(std::move(name)), width_(width), height_(height), png_(std::move(png)) {}
 

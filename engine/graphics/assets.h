@@ -155,6 +155,26 @@ class Texture2D final : public Object {
   int uploads_ = 0;
 };
 
+// A stack of equally sized 2D slices that shaders sample by slice index (the
+// terrain's texture layers), as plain data: its size and slice count.
+class Texture2DArray final : public Object {
+  ENGINE_TYPE(Texture2DArray, "engine.Texture2DArray")
+
+  // Sides and depth below 1 become 1.
+  Texture2DArray(std::string name, int width, int height, int depth);
+  int width() const { return width_; }
+  int height() const { return height_; }
+  // The number of slices.
+  int depth() const { return depth_; }
+
+  FilterMode filterMode = FilterMode::Bilinear;
+
+ private:
+  int width_;
+  int height_;
+  int depth_;
+};
+
 class Sprite final : public Object {
   ENGINE_TYPE(Sprite, "engine.Sprite")
 

@@ -494,6 +494,25 @@ void Camera::Render() {
   Raise(pre_render_, *this);
   Raise(state.pre_render, *this);
 
+  RenderRecord record;
+  record.frame = Time::frameCount();
+  record.cullingMask = cullingMask;
+  record.target = target_texture_;
+  record.worldToCamera = worldToCameraMatrix();
+  record.projection = projectionMatrix();
+  if (auto go = gameObject()) {
+    record.position = go->transform().position();
+    record.eulerAngles = go->transform().eulerAngles();
+  }
+  record.orthographic = orthographic_;
+  record.invertCulling = GL::invertCulling();
+  record.replacementShader = replacement_shader_;
+  record.replacementTag = replacement_tag_;
+  record.pixelLightCount = QualitySettings::pixelLightCount();
+  record.shadows = QualitySettings::shadows();
+  render_log_.push_back(std::move(record));
+  while (render_log_.size() > kRenderLogSize) render_log_.pop_front();
+
   if (clearFlags == CameraClearFlags::Skybox || clearFlags == CameraClearFlags::SolidColor)
     targetSurface().FillRect(PixelRectInt(pixelRect()), Color32(backgroundColor));
 
@@ -721,5 +740,11 @@ void RenderAllCameras() {
 }
 
 ENGINE_REGISTER_COMPONENT(Camera);
+
+Skybox::Skybox() = default;
+Skybox::~Skybox() = default;
+
+FlareLayer::FlareLayer() = default;
+FlareLayer::~FlareLayer() = default;
 
 }  // namespace engine

@@ -36,12 +36,14 @@
 // temporary render textures.
 
 #include <array>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/graphics/graphics.h"
+#include "engine/graphics/quality_settings.h"
 #include "engine/graphics/render_texture.h"
 #include "engine/math/math.h"
 #include "engine/object/game_object.h"
@@ -333,6 +335,29 @@ class Camera : public Behaviour {
   // The renderers seen by the last render.
   const std::vector<Handle<Renderer>>& lastVisibleRenderers() const { return last_visible_; }
 
+  // What one render drew with, taken after the pre-render callbacks: the
+  // state a real draw would have used.
+  struct RenderRecord {
+    int frame = 0;
+    int cullingMask = -1;
+    Handle<RenderTexture> target;
+    Matrix4x4 worldToCamera = Matrix4x4::identity;
+    Matrix4x4 projection = Matrix4x4::identity;
+    Vector3 position;
+    Vector3 eulerAngles;
+    bool orthographic = false;
+    // GL::invertCulling at the time: the reflection renders of mirrors and water.
+    bool invertCulling = false;
+    Handle<Shader> replacementShader;
+    std::string replacementTag;
+    int pixelLightCount = 0;
+    ShadowQuality shadows = ShadowQuality::All;
+  };
+  static constexpr std::size_t kRenderLogSize = 16;
+  // The last kRenderLogSize renders, oldest first; nested renders come before
+  // the render they ran in.
+  const std::deque<RenderRecord>& renderLog() const { return render_log_; }
+
   // Callbacks of this camera's frame. A listener that captures an object must
   // be removed before that object goes.
   Event<Camera&>& preCullCallbacks() { return pre_cull_; }
@@ -394,6 +419,7 @@ class Camera : public Behaviour {
   int last_render_frame_ = 0;
   int render_depth_ = 0;
   std::vector<Handle<Renderer>> last_visible_;
+  std::deque<RenderRecord> render_log_;
   Event<Camera&> pre_cull_;
   Event<Camera&> pre_render_;
   Event<Camera&> post_render_;
@@ -404,6 +430,25 @@ class Camera : public Behaviour {
 
 // The frame-end render step (see the header comment).
 void RenderAllCameras();
+
+// The sky a camera clears to when its clear flags are Skybox, in place of the
+// scene's (RenderSettings) skybox.
+class Skybox final : public Behaviour {
+  ENGINE_TYPE(Skybox, "engine.Skybox")
+
+  Skybox();
+  ~Skybox() override;
+
+  Handle<Material> material;
+};
+
+// Makes a camera draw the lens flares of the scene's lights.
+class FlareLayer final : public Behaviour {
+  ENGINE_TYPE(FlareLayer, "engine.FlareLayer")
+
+  FlareLayer();
+  ~FlareLayer() override;
+};
 
 // Frustum planes of a camera (as Camera::frustumPlanes).
 std::array<Plane, 6> CalculateFrustumPlanes(const Camera& camera);

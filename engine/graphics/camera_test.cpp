@@ -332,5 +332,46 @@ TEST_F(CameraTest, NestedRenderFromItsOwnCallbackIsBounded) {
   EXPECT_EQ(log.Count(LogType::Error, "inside its own render"), 1);
 }
 
+TEST_F(CameraTest, TheRenderLogKeepsWhatEachRenderDrewWith) {
+  auto cam = MakeCamera("Cam", {1, 2, 3});
+  auto rt = RenderTexture::New(64, 64, 16);
+  auto shader = Object::Create<Shader>(std::string("Depth"), "");
+  // A nested render from the pre-cull callback, with its own state.
+  bool nested = false;
+  cam->preCullCallbacks().Add([&](Camera& c) {
+    if (nested) return;
+    nested = true;
+    const int mask = c.cullingMask;
+    c.cullingMask = 0x100;
+    c.set_targetTexture(rt);
+    c.SetReplacementShader(shader, "RenderType");
+    GL::set_invertCulling(true);
+    c.Render();
+    GL::set_invertCulling(false);
+    c.ResetReplacementShader();
+    c.set_targetTexture(nullptr);
+    c.cullingMask = mask;
+  });
+  QualitySettings::set_pixelLightCount(3);
+  cam->Render();
+  const auto& log = cam->renderLog();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0].cullingMask, 0x100);
+  EXPECT_EQ(log[0].target, rt);
+  EXPECT_EQ(log[0].replacementShader, shader);
+  EXPECT_EQ(log[0].replacementTag, "RenderType");
+  EXPECT_TRUE(log[0].invertCulling);
+  EXPECT_EQ(log[1].cullingMask, -1);
+  EXPECT_FALSE(log[1].target);
+  EXPECT_FALSE(log[1].invertCulling);
+  EXPECT_EQ(log[1].pixelLightCount, 3);
+  EXPECT_EQ(log[1].position, Vector3(1, 2, 3));
+  EXPECT_EQ(log[1].worldToCamera, cam->worldToCameraMatrix());
+  EXPECT_EQ(log[1].projection, cam->projectionMatrix());
+
+  for (int i = 0; i < 40; ++i) cam->Render();
+  EXPECT_EQ(cam->renderLog().size(), Camera::kRenderLogSize);
+}
+
 }  // namespace
 }  // namespace engine

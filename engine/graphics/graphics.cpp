@@ -42,6 +42,7 @@ struct MaterialExtra {
   std::map<std::string, Handle<Object>, std::less<>> textures;
   std::map<std::string, std::string, std::less<>> tags;
   std::map<int, Matrix4x4> matrices;
+  std::map<int, std::vector<Vector4>> vector_arrays;
   bool instancing = false;
 };
 
@@ -396,6 +397,16 @@ Matrix4x4 GetMaterialMatrix(const Material& m, int id, const Matrix4x4& fallback
   if (extra == nullptr) return fallback;
   auto it = extra->matrices.find(id);
   return it == extra->matrices.end() ? fallback : it->second;
+}
+
+void SetMaterialVectorArray(Material& m, int id, std::vector<Vector4> values) {
+  ExtraOf(m).vector_arrays[id] = std::move(values);
+}
+std::vector<Vector4> GetMaterialVectorArray(const Material& m, int id) {
+  const MaterialExtra* extra = FindExtra(m);
+  if (extra == nullptr) return {};
+  auto it = extra->vector_arrays.find(id);
+  return it == extra->vector_arrays.end() ? std::vector<Vector4>() : it->second;
 }
 
 void SetMaterialTextureScale(Material& m, std::string_view name, Vector2 scale) {

@@ -266,6 +266,11 @@ void SetMaterialMatrix(Material& m, int id, const Matrix4x4& value);
 Matrix4x4 GetMaterialMatrix(const Material& m, int id,
                             const Matrix4x4& fallback = Matrix4x4::identity);
 
+// An array of vectors on a material property (per-layer values of a terrain
+// shader), by property id; empty when unset.
+void SetMaterialVectorArray(Material& m, int id, std::vector<Vector4> values);
+std::vector<Vector4> GetMaterialVectorArray(const Material& m, int id);
+
 // Texture scale and offset, stored as the vector property name + "_ST"
 // (x, y scale; z, w offset), scale (1, 1) and offset (0, 0) when unset.
 void SetMaterialTextureScale(Material& m, std::string_view name, Vector2 scale);

@@ -158,6 +158,8 @@ void RegisterRenderComponents() {
     if (f.contains("enabled")) l.set_enabled(f.at("enabled").get<bool>());
   });
   ComponentFactory::Register<Projector>();
+  ComponentFactory::Register<Skybox>();
+  ComponentFactory::Register<FlareLayer>();
 
   ComponentFactory::Register<Collider>();
   ComponentFactory::Register<BoxCollider>();

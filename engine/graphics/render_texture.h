@@ -141,6 +141,8 @@ class RenderTexture final : public Object {
   FilterMode filterMode = FilterMode::Bilinear;
   TextureWrapMode wrapMode = TextureWrapMode::Clamp;
   int anisoLevel = 1;
+  // Marks a target whose sides are powers of two (an old device hint).
+  bool isPowerOfTwo = false;
   RenderTextureMemoryless memorylessMode = RenderTextureMemoryless::None;
 
   // The texture exists on the device from Create (or its first use) until

@@ -7,6 +7,9 @@
 #include "engine/physics/physics.h"
 #include "engine/runtime/application.h"
 #include "render/quality/benchmark.h"
+#include "render/quality/dezididi.h"
+#include "render/quality/projection_shadow.h"
+#include "render/quality/water.h"
 #include "worldmap/camera_manager.h"
 
 namespace Korvane::Quality::Runtime {
@@ -40,6 +43,25 @@ void RegisterQualityComponents() {
             d.IncludeTransparence = f.at("IncludeTransparence").get<bool>();
         });
     RegisterBenchmarkFields();
+    ComponentFactory::Register<ProjectionShadow>();
+    ComponentFactory::Register<Water>();
+    ComponentFactory::Register<WaterDisableShadow>();
+    ComponentFactory::Register<DEzididi::Runtime::DEzididiController>();
+    ComponentFactory::Register<DEzididi::Runtime::DEzididiBrushPreview>();
+    TemplateFieldReaders::Register<ProjectionShadow>(
+        [](ProjectionShadow& s, const json& f, const engine::TemplateContext&) {
+          if (f.contains("ProjectionLayer")) s.ProjectionLayer = f.at("ProjectionLayer").get<int>();
+          if (f.contains("IgnoreLayers")) s.IgnoreLayers = f.at("IgnoreLayers").get<int>();
+          if (f.contains("MainLight")) s.MainLightPath = f.at("MainLight").get<std::string>();
+          if (f.contains("ShadowColor")) {
+            const json& c = f.at("ShadowColor");
+            s.ShadowColor = {c.at(0).get<float>(), c.at(1).get<float>(), c.at(2).get<float>(),
+                             c.size() > 3 ? c.at(3).get<float>() : 1.0f};
+          }
+        });
+    TemplateFieldReaders::Register<Water>([](Water& w, const json& f, const engine::TemplateContext&) {
+      if (f.contains("ClipPlaneOffset")) w.ClipPlaneOffset = f.at("ClipPlaneOffset").get<float>();
+    });
     return true;
   }();
   (void)done;
