@@ -8,6 +8,7 @@
 #include "adventure_data/data_manager.h"
 #include "editor/boot.h"
 #include "editor/camera_manager.h"
+#include "editor/map_document.h"
 #include "editor/map_grid.h"
 #include "editor/pers_camera_controller.h"
 #include "editor/ui/ui_manager.h"
@@ -538,6 +539,7 @@ void EditorTool::RegisterBuiltins() {
   Register("events", "events clear", "forgets the events sent so far",
            [](EditorTool& t, const Args&) { t.events() = json::array(); });
   Register("quit", "quit", "stops the run", [](EditorTool& t, const Args&) { t.RequestQuit(); });
+  RegisterModelCommands(*this);
 }
 
 }  // namespace com::korvane::tools
