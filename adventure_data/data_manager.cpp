@@ -343,7 +343,8 @@ bool DataManager::OnExportData(const std::shared_ptr<tpl_adventure_point>& nodeF
   }
   const std::string& name = nodeFile->fileName;
   if (!IsSafeName(name)) {
-    Log::e("refused to export under the name \"" + name + "\": save the document under a name first");
+    Log::e("refused to export under the name \"" + name +
+           "\": save the document under a name first");
     return false;
   }
   ServerSceneData server;
@@ -370,8 +371,8 @@ bool DataManager::ExportCurrent() {
   }
   if (collectState) collectState(*curSceneNodeFile_);
   static const std::vector<std::shared_ptr<MapAreaData>> none;
-  return OnExportData(curSceneNodeFile_, curSceneNodeFile_->areas ? *curSceneNodeFile_->areas : none,
-                      exportFolder);
+  return OnExportData(curSceneNodeFile_,
+                      curSceneNodeFile_->areas ? *curSceneNodeFile_->areas : none, exportFolder);
 }
 
 std::string DataManager::ReadFile(const std::filesystem::path& path) {

@@ -5,10 +5,10 @@
 
 #include <filesystem>
 #include <functional>
-#include <string_view>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <typeinfo>
 #include <vector>
 

@@ -28,7 +28,8 @@ std::optional<std::vector<V2Int>> ReadCells(const json& j, const char* key) {
   if (!j.contains(key) || j.at(key).is_null()) return std::nullopt;
   std::vector<V2Int> out;
   for (const auto& v : j.at(key)) {
-    if (!v.is_array() || v.size() != 2) throw std::invalid_argument(std::string(key) + ": not a cell");
+    if (!v.is_array() || v.size() != 2)
+      throw std::invalid_argument(std::string(key) + ": not a cell");
     out.emplace_back(v.at(0).get<std::int32_t>(), v.at(1).get<std::int32_t>());
   }
   return out;
@@ -211,8 +212,9 @@ bool On(const std::string& w) {
 
 engine::Handle<MapGrid> Cell(int row, int col) {
   auto cell = MapGridManager::I().GetGrid(row, col);
-  if (!cell) throw std::invalid_argument("no cell at row " + std::to_string(row) + ", column " +
-                                         std::to_string(col));
+  if (!cell)
+    throw std::invalid_argument("no cell at row " + std::to_string(row) + ", column " +
+                                std::to_string(col));
   return cell;
 }
 
@@ -271,7 +273,8 @@ json NodeJson(const MapNode& n) {
             {"footprint", footprint},
             {"occupy", CellsJson(n.GetOccupyArea())},
             {"warn", CellsJson(n.GetWarnningArea())}};
-  if (engine::Transform* arrow = n.Child("Arrow")) j["arrowAngles"] = Vec(arrow->localEulerAngles());
+  if (engine::Transform* arrow = n.Child("Arrow"))
+    j["arrowAngles"] = Vec(arrow->localEulerAngles());
   if (n.mObject) {
     json close = json::array();
     for (const auto& c : n.mObject->closeGrids)
@@ -281,8 +284,8 @@ json NodeJson(const MapNode& n) {
                          {"position", Vec(c->transform().position())}});
     j["object"] = {{"name", n.mObject->gameObject ? n.mObject->gameObject->name() : ""},
                    {"model", n.mObject->res ? n.mObject->res->name() : ""},
-                   {"modelScale", n.mObject->res ? Vec(n.mObject->res->transform().localScale())
-                                                 : json(nullptr)},
+                   {"modelScale",
+                    n.mObject->res ? Vec(n.mObject->res->transform().localScale()) : json(nullptr)},
                    {"id", n.mObject->gameObject ? n.mObject->gameObject->GetInstanceID() : 0},
                    {"close", close}};
   }
@@ -301,9 +304,11 @@ json NodeJson(const MapNode& n) {
 json AreaJson(const MapAreaData& a) {
   json clouds = json::array();
   for (const auto& c : a.clouds)
-    clouds.push_back({{"position", {c.position.x, c.position.y, c.position.z}}, {"index", c.index}});
-  return {{"id", a.id},     {"name", a.name},           {"desc", a.desc},
-          {"born", {a.born.x, a.born.y}}, {"dir", a.dir}, {"conditions", a.conditions},
+    clouds.push_back(
+        {{"position", {c.position.x, c.position.y, c.position.z}}, {"index", c.index}});
+  return {{"id", a.id},      {"name", a.name},
+          {"desc", a.desc},  {"born", {a.born.x, a.born.y}},
+          {"dir", a.dir},    {"conditions", a.conditions},
           {"clouds", clouds}};
 }
 
@@ -312,7 +317,8 @@ void NodeCommand(EditorTool&, const Args& a) {
   const std::string& what = Word(a, 0);
   if (what == "create") {
     // node create NAME GRIDTYPE TRIGGER OBJTYPE OBJID ROW COL
-    manager.CreateMapNode(Word(a, 1), Int(a, 2), Int(a, 3), Int(a, 4), Int(a, 5), *Cell(Int(a, 6), Int(a, 7)));
+    manager.CreateMapNode(Word(a, 1), Int(a, 2), Int(a, 3), Int(a, 4), Int(a, 5),
+                          *Cell(Int(a, 6), Int(a, 7)));
   } else if (what == "del") {
     manager.DelMapNode(Node(Int(a, 1)));
   } else if (what == "object") {
@@ -356,7 +362,8 @@ void AreaCommand(EditorTool&, const Args& a) {
   const std::string& what = Word(a, 0);
   auto areaCell = [&](std::size_t i) {
     const int row = Int(a, i), col = Int(a, i + 1);
-    if (row < 0 || col < 0 || row >= manager.rows || col >= manager.cols || !manager.grids[row][col])
+    if (row < 0 || col < 0 || row >= manager.rows || col >= manager.cols ||
+        !manager.grids[row][col])
       throw std::invalid_argument("no area cell at row " + std::to_string(row) + ", column " +
                                   std::to_string(col));
     return manager.grids[row][col];
@@ -472,16 +479,18 @@ void RegisterModelCommands(EditorTool& tool) {
                   Cell(Int(a, 0), Int(a, 1))
                       ->ChangeState(On(Word(a, 2)) ? MapGridState::Road : MapGridState::Default);
                 });
-  tool.Register("node",
-                "node create NAME SHAPE TRIGGER OBJTYPE OBJID ROW COL | del ID | object ID T I | "
-                "trigger ID T | area ID ROW COL | dir ID D | rotate ID | height ID Y | scale ID S | "
-                "move ID ROW COL | edit ID | nodes|models|triggers on|off",
-                "edits waypoint nodes", NodeCommand);
-  tool.Register("area",
-                "area create | remove ID | select ID | add ROW COL | del ROW COL | default ID on|off | "
-                "name ID TEXT | desc ID TEXT | born ID X Y | dir ID D | condition ID C | "
-                "cloud ID INDEX PX PY PZ RX RY RZ SX SY SZ | show on|off",
-                "edits exploration areas", AreaCommand);
+  tool.Register(
+      "node",
+      "node create NAME SHAPE TRIGGER OBJTYPE OBJID ROW COL | del ID | object ID T I | "
+      "trigger ID T | area ID ROW COL | dir ID D | rotate ID | height ID Y | scale ID S | "
+      "move ID ROW COL | edit ID | nodes|models|triggers on|off",
+      "edits waypoint nodes", NodeCommand);
+  tool.Register(
+      "area",
+      "area create | remove ID | select ID | add ROW COL | del ROW COL | default ID on|off | "
+      "name ID TEXT | desc ID TEXT | born ID X Y | dir ID D | condition ID C | "
+      "cloud ID INDEX PX PY PZ RX RY RZ SX SY SZ | show on|off",
+      "edits exploration areas", AreaCommand);
   tool.Register("show", "show nodes | areas | areacell ROW COL | doc | collected",
                 "writes one JSON line of the editor's model", ShowCommand);
 }

@@ -139,8 +139,8 @@ std::vector<V2Int> MapTrigger::GetTriggerArea() const {
   std::vector<V2Int> out;
   for (const auto& [key, cell] : grids) {
     if (!cell) continue;
-    out.push_back(
-        MapGridManager::I().GetRowColByPos(cell->transform().position() - AdventureConst::MapOffset));
+    out.push_back(MapGridManager::I().GetRowColByPos(cell->transform().position() -
+                                                     AdventureConst::MapOffset));
   }
   out.insert(out.end(), outside.begin(), outside.end());
   return out;
@@ -155,8 +155,8 @@ void MapTrigger::Dispose() {
 // ---- MapObject ----
 
 MapObject::MapObject(int type, int id)
-    : closeIndexOdd{V2Int(0, 1),   V2Int(1, 0),  V2Int(1, -1),
-                    V2Int(0, -1),  V2Int(-1, -1), V2Int(-1, 0)},
+    : closeIndexOdd{V2Int(0, 1),  V2Int(1, 0),   V2Int(1, -1),
+                    V2Int(0, -1), V2Int(-1, -1), V2Int(-1, 0)},
       closeIndexEven{V2Int(0, 1),  V2Int(1, 1),  V2Int(1, 0),
                      V2Int(0, -1), V2Int(-1, 0), V2Int(-1, 1)} {
   Init(std::to_string(type) + "-" + std::to_string(id));
@@ -181,8 +181,8 @@ std::vector<std::pair<std::string, V2Int>> MapObject::CalcCloseGrids(
     const auto& table = AbsMod2(col) == 1 ? closeIndexOdd : closeIndexEven;
     for (const V2Int& d : table) {
       const std::string key = keyOf(col + d.x, row + d.y);
-      const bool known = std::any_of(result.begin(), result.end(),
-                                     [&](const auto& e) { return e.first == key; });
+      const bool known =
+          std::any_of(result.begin(), result.end(), [&](const auto& e) { return e.first == key; });
       if (!known) result.emplace_back(key, V2Int(col + d.x, row + d.y));
     }
   }
@@ -212,8 +212,9 @@ void MapObject::SetCloseGrid(engine::Transform* parent, const engine::Handle<Map
     Plain(*cell);
     t.set_localScale(GridScale());
     const int dc = rc.x - baseGrid->col, dr = rc.y - baseGrid->row;
-    t.set_localPosition({dc * AdventureConst::GapX, 0,
-                         dr * AdventureConst::GapZ + sign * AbsMod2(dc) * AdventureConst::HalfGapZ});
+    t.set_localPosition(
+        {dc * AdventureConst::GapX, 0,
+         dr * AdventureConst::GapZ + sign * AbsMod2(dc) * AdventureConst::HalfGapZ});
     cell->ChangeState(MapGridState::Edge);
     closeGrids.push_back(cell);
   }
@@ -275,8 +276,9 @@ void MapNode::Init(std::shared_ptr<MapNodeData> record) {
            ", column " + std::to_string(data->x) + ") is outside the grid; kept, not drawn");
   SetBaseGrid(base);
   gameObject->transform().set_localScale({1, 1, 1});
-  const Vector3 p = base ? base->transform().position()
-                         : MapGridManager::GetPosByRowCol(data->y, data->x) + AdventureConst::MapOffset;
+  const Vector3 p =
+      base ? base->transform().position()
+           : MapGridManager::GetPosByRowCol(data->y, data->x) + AdventureConst::MapOffset;
   if (data->offsetY != 0) {
     set_offsetY(data->offsetY);
   } else {
@@ -388,7 +390,8 @@ void MapNode::AddTriggerArea(MapGrid& grid) {
 void MapNode::SetDir(int dir) {
   data->forward = dir;
   for (const char* name : {"Arrow", "Object"})
-    if (engine::Transform* t = Child(name)) t->set_localEulerAngles({0, static_cast<float>(dir), 0});
+    if (engine::Transform* t = Child(name))
+      t->set_localEulerAngles({0, static_cast<float>(dir), 0});
 }
 
 void MapNode::Rotate() { SetDir((data->forward + AdventureConst::NodeRotateGap) % 360); }
@@ -407,7 +410,8 @@ void MapNode::SetOffsetY(Vector3 p) {
 }
 
 void MapNode::RefreshScale() {
-  if (engine::Transform* t = Child("Object")) t->set_localScale({data->scale, data->scale, data->scale});
+  if (engine::Transform* t = Child("Object"))
+    t->set_localScale({data->scale, data->scale, data->scale});
 }
 
 void MapNode::OnMove(Vector3 wPos) {
@@ -437,7 +441,8 @@ std::vector<V2Int> MapNode::GetOccupyArea() const {
   std::vector<V2Int> out;
   if (!baseGrid) return out;
   for (const auto& g : grids)
-    if (g) out.emplace_back(baseGrid->col + g->col, baseGrid->row + g->row - offsetZ * AbsMod2(g->col));
+    if (g)
+      out.emplace_back(baseGrid->col + g->col, baseGrid->row + g->row - offsetZ * AbsMod2(g->col));
   return out;
 }
 
@@ -492,8 +497,10 @@ void MapNodeManager::Init() {
     Log::e(std::string("无法加载路点资源, 路径: ") + NodePath);
     standIn_ = true;
   }
-  EventManager::I().AddListener(Events::MENU_ALTER_MAP_NODE, [this](IEvent* e) { OnAlterMapNode(e); });
-  EventManager::I().AddListener(Events::EDITOR_SCENE_LOADED, [this](IEvent* e) { OnSceneLoaded(e); });
+  EventManager::I().AddListener(Events::MENU_ALTER_MAP_NODE,
+                                [this](IEvent* e) { OnAlterMapNode(e); });
+  EventManager::I().AddListener(Events::EDITOR_SCENE_LOADED,
+                                [this](IEvent* e) { OnSceneLoaded(e); });
   NodeCount = 1;
 }
 
@@ -584,7 +591,8 @@ void MapNodeManager::SetModelVisible(bool v) {
 
 void MapNodeManager::NewNodeLayer() {
   nodeLayer = engine::GameObject::Create("NodeLayer");
-  nodeLayer->transform().set_position({AdventureConst::MapOffset.x, 0.01f, AdventureConst::MapOffset.z});
+  nodeLayer->transform().set_position(
+      {AdventureConst::MapOffset.x, 0.01f, AdventureConst::MapOffset.z});
 }
 
 void MapNodeManager::Clear() {
@@ -611,7 +619,8 @@ void MapAreaManager::Init() {
   ownList_.clear();
   list_ = &ownList_;
   colors.clear();
-  EventManager::I().AddListener(Events::EDITOR_SCENE_LOADED, [this](IEvent* e) { OnSceneLoaded(e); });
+  EventManager::I().AddListener(Events::EDITOR_SCENE_LOADED,
+                                [this](IEvent* e) { OnSceneLoaded(e); });
 }
 
 void MapAreaManager::OnSceneLoaded(IEvent*) {
@@ -674,7 +683,8 @@ void MapAreaManager::InitGrids() {
       go->transform().set_localScale(GridScale());
       go->transform().set_localPosition(MapGridManager::GetPosByRowCol(r, c));
       auto collider = go->AddComponent<engine::MeshCollider>();
-      if (auto filter = go->GetComponent<engine::MeshFilter>()) collider->sharedMesh = filter->sharedMesh();
+      if (auto filter = go->GetComponent<engine::MeshFilter>())
+        collider->sharedMesh = filter->sharedMesh();
       auto cell = go->AddComponent<MapGrid>();
       cell->SetSite(r, c);
       cell->SetValue(-1);
@@ -685,7 +695,8 @@ void MapAreaManager::InitGrids() {
   // A matrix of another size (left by a rescale) lays only the cells both share.
   const Grid& shapes = *doc->areaShapes;
   if (static_cast<int>(shapes.size()) != rows ||
-      std::any_of(shapes.begin(), shapes.end(), [&](const auto& l) { return static_cast<int>(l.size()) != cols; }))
+      std::any_of(shapes.begin(), shapes.end(),
+                  [&](const auto& l) { return static_cast<int>(l.size()) != cols; }))
     Log::w("the area matrix's size differs from the grid's " + std::to_string(rows) + " x " +
            std::to_string(cols) + "; only the cells both share are laid");
   for (int i = 0; i < std::min<int>(rows, static_cast<int>(shapes.size())); ++i) {
@@ -778,7 +789,8 @@ engine::Handle<MapGrid> MapAreaManager::GetGridByPos(Vector3 wpos) const {
 }
 
 int MapAreaManager::GetAreaByPos(int row, int col) const {
-  if (row < 0 || col < 0 || row >= rows || col >= cols || grids.empty() || !grids[row][col]) return -1;
+  if (row < 0 || col < 0 || row >= rows || col >= cols || grids.empty() || !grids[row][col])
+    return -1;
   return grids[row][col]->areaId;
 }
 
