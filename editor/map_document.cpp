@@ -183,26 +183,9 @@ namespace {
 
 using Args = EditorTool::Args;
 
-int Int(const Args& a, std::size_t i) {
-  if (i >= a.size()) throw std::invalid_argument("missing a whole number");
-  std::size_t used = 0;
-  const int v = std::stoi(a[i], &used);
-  if (used != a[i].size()) throw std::invalid_argument("not a whole number: " + a[i]);
-  return v;
-}
-
-float Num(const Args& a, std::size_t i) {
-  if (i >= a.size()) throw std::invalid_argument("missing a number");
-  std::size_t used = 0;
-  const float v = std::stof(a[i], &used);
-  if (used != a[i].size()) throw std::invalid_argument("not a number: " + a[i]);
-  return v;
-}
-
-const std::string& Word(const Args& a, std::size_t i) {
-  if (i >= a.size()) throw std::invalid_argument("missing an argument");
-  return a[i];
-}
+int Int(const Args& a, std::size_t i) { return EditorTool::IntArg(a, i); }
+float Num(const Args& a, std::size_t i) { return EditorTool::NumArg(a, i); }
+const std::string& Word(const Args& a, std::size_t i) { return EditorTool::WordArg(a, i); }
 
 bool On(const std::string& w) {
   if (w == "on") return true;

@@ -38,16 +38,20 @@ class MapModelTest : public Korvane::testing::LuaTest {
   fs::path Docs() const { return dir.path() / "docs"; }
   fs::path Exports() const { return dir.path() / "export"; }
 
-  ToolOutput Tool(const std::string& commands, const fs::path& exports = {}) {
+  static fs::path SourceProject() {
+    return fs::path(VANTOR_SOURCE_DIR) / "editor/testdata/project";
+  }
+
+  ToolOutput Tool(const std::string& commands, const fs::path& exports = {},
+                  const fs::path& project = SourceProject()) {
     const fs::path file = dir.path() / ("run" + std::to_string(runs++) + ".txt");
     WriteFile(file, commands);
     Korvane::testing::ChildOptions options;
     options.error = Korvane::testing::ErrorOutput::Merge;
     Korvane::testing::ChildProcess child(
         Korvane::testing::ExecutablePath("vantor-map-editor"),
-        {"--project", (fs::path(VANTOR_SOURCE_DIR) / "editor/testdata/project").string(),
-         "--commands", file.string(), "--documents", Docs().string(), "--export",
-         (exports.empty() ? Exports() : exports).string()},
+        {"--project", project.string(), "--commands", file.string(), "--documents", Docs().string(),
+         "--export", (exports.empty() ? Exports() : exports).string()},
         options);
     ToolOutput run;
     run.text = child.ReadAll(std::chrono::seconds(60)).out;
@@ -326,12 +330,10 @@ TEST_F(MapModelTest, AreasIdsScopesAndDefault) {
 }
 
 TEST_F(MapModelTest, BadNamesAndBadFilesWriteNothingAndKeepTheDocument) {
-  StoreDocument("kept", {{"nodes",
-                          {NodeRecord(1, 100, 40,
-                                      {{"area", 5},
-                                       {"objArea", {{1, 2}}},
-                                       {"triggerId", 3},
-                                       {"triggerArea", {{100, 40}}}})}}});
+  StoreDocument("kept", {{"nodes", json::parse(R"([
+      {"tmplId": 1, "name": "", "x": 40, "y": 100, "gridType": 1, "area": 5,
+       "objArea": [[1, 2]], "triggerId": 3, "triggerArea": [[100, 40]]},
+      {"tmplId": 2, "name": "", "x": 4, "y": 4, "gridType": 99}])")}});
   WriteFile(Docs() / "cut.map.json", R"({"tmplId": 4, "width": 20, "nodes": [{"tmplId")");
   WriteFile(Docs() / "text.map.json", "not json at all");
   WriteFile(Docs() / "kind.map.json", R"({"tmplId": 4, "nodes": [{"tmplId": "one"}]})");
@@ -354,6 +356,29 @@ TEST_F(MapModelTest, BadNamesAndBadFilesWriteNothingAndKeepTheDocument) {
   EXPECT_EQ(node["area"], 5);
   EXPECT_EQ(node["objArea"], json::parse("[[1,2]]"));
   EXPECT_EQ(node["triggerArea"], json::parse("[[100,40]]"));
+  // An unknown cell shape: logged, only the base cell drawn, the id kept.
+  EXPECT_TRUE(r.Has("no cell shape 99"));
+  EXPECT_EQ(back["nodes"][1]["gridType"], 99);
+}
+
+TEST_F(MapModelTest, AMissingNodeTemplateGetsAStandInWithMarkers) {
+  const fs::path project = dir.path() / "project";
+  fs::copy(SourceProject(), project, fs::copy_options::recursive);
+  fs::remove(project / "Assets/Tools/AdventureMapEditor/Prefabs/AdventureMapNode.prefab");
+  ToolOutput r = Tool(
+      "new 9 0 bare\nframe 3\nnode create a 1 0 0 0 5 4\nnode dir 1 30\n"
+      "node create b 1 0 11 7 5 6\nshow nodes\nsave bare\n",
+      {}, project);
+  ASSERT_EQ(r.status, 0) << r.text;
+  ASSERT_EQ(r.dumps.size(), 1u) << r.text;
+  EXPECT_TRUE(r.Has(
+      "无法加载路点资源, 路径: Assets/Tools/AdventureMapEditor/Prefabs/AdventureMapNode.prefab"));
+  const json& a = NodeOf(r.dumps[0], 1);
+  EXPECT_TRUE(a["flag"].get<bool>());
+  EXPECT_NEAR(a["arrowAngles"][1].get<double>(), 30.0, 1e-4);
+  EXPECT_FALSE(NodeOf(r.dumps[0], 2)["flag"].get<bool>());
+  EXPECT_EQ(NodeOf(r.dumps[0], 2)["object"]["model"], "3DSound_7");
+  EXPECT_TRUE(fs::exists(Docs() / "bare.map.json"));
 }
 
 TEST_F(MapModelTest, AFailedSaveIsReportedAndKeepsTheOldFile) {

@@ -351,6 +351,10 @@ std::string EventName(int id) {
 
 EditorTool::EditorTool(std::ostream& out) : out_(out) { RegisterBuiltins(); }
 
+int EditorTool::IntArg(const Args& a, std::size_t i) { return Int(a, i); }
+float EditorTool::NumArg(const Args& a, std::size_t i) { return Num(a, i); }
+const std::string& EditorTool::WordArg(const Args& a, std::size_t i) { return Word(a, i); }
+
 EditorTool::~EditorTool() {
   if (logListener_) engine::Debug::RemoveListener(logListener_);
   Singleton<MapNodeManager>::Release();
