@@ -223,10 +223,15 @@ TEST_F(MapModelTest, NodeDirectionHeightShapeObjectTriggerAndVisibility) {
 TEST_F(MapModelTest, DeletedNodesLeaveAndDraggedNodesWriteTheirPlaces) {
   ToolOutput r = Tool(
       "new 9 0 drag\nframe 3\nnode create a 1 3 1 101 5 4\nnode create b 1 0 0 0 9 9\n"
-      "node del 2\nshow nodes\nnode create c 1 0 0 0 9 9\nshow nodes\n"
+      "dump object NodeLayer/b\nnode del 2\ndump object NodeLayer/b\nshow nodes\nnode create c 1 0 "
+      "0 0 9 9\nshow nodes\n"
       "node move 1 6 6\nshow collected\nnode object 1 1 101\nshow collected\n");
   ASSERT_EQ(r.status, 0) << r.text;
-  ASSERT_EQ(r.dumps.size(), 4u) << r.text;
+  ASSERT_EQ(r.dumps.size(), 5u) << r.text;
+  // The deleted node's object leaves the scene at once, its footprint with it.
+  EXPECT_EQ(r.dumps[0]["name"], "b");
+  EXPECT_TRUE(r.Has("no active object at NodeLayer/b"));
+  r.dumps.erase(r.dumps.begin());
   EXPECT_EQ(r.dumps[0]["nodes"].size(), 1u);
   // The freed cell takes a new node.
   EXPECT_EQ(r.dumps[1]["nodes"].size(), 2u);
