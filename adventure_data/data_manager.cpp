@@ -10,7 +10,7 @@ namespace com::korvane::tools {
 using Korvane::Log;
 
 void DataManager::Init() {
-  EventManager::I().AddListener(Events::Editor_Export_Data, [](IEvent*) {});
+  EventManager::I().AddListener(Events::Editor_Export_Data, [this](IEvent*) { ExportCurrent(); });
   lua = std::make_unique<DataScriptLoader>(ScriptSearchPath(), binders());
   // The project's class helpers come before the data, which may use them.
   for (const char* script : {"utils/ClassUtil.lua", "System/class.lua", "gamepackage.lua"})
@@ -263,13 +263,116 @@ void DataManager::SetCurSceneNodeFile(std::shared_ptr<tpl_adventure_point> node)
   EventManager::I().Dispatch(Events::Editor_LoadScene, &load);
 }
 
-void DataManager::SaveFile(const std::string& text, const std::filesystem::path& path) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) {
-    Log::e("cannot write " + path.string());
-    return;
+bool DataManager::SaveFile(const std::string& text, const std::filesystem::path& path) {
+  std::filesystem::path temp = path;
+  temp += ".tmp";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (!out) {
+      Log::e("cannot write " + path.string());
+      return false;
+    }
+    out << text;
+    out.flush();
+    if (!out) {
+      out.close();
+      std::error_code ec;
+      std::filesystem::remove(temp, ec);
+      Log::e("cannot write " + path.string());
+      return false;
+    }
   }
-  out << text;
+  std::error_code ec;
+  std::filesystem::rename(temp, path, ec);
+  if (ec) {
+    std::filesystem::remove(temp, ec);
+    Log::e("cannot write " + path.string());
+    return false;
+  }
+  return true;
+}
+
+bool DataManager::IsSafeName(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  return name.find_first_of(std::string_view("/\\:\0\r\n", 6)) == std::string_view::npos;
+}
+
+namespace {
+bool EnsureFolder(const std::filesystem::path& folder) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec || !std::filesystem::is_directory(folder, ec)) {
+    Log::e("no folder " + folder.string());
+    return false;
+  }
+  return true;
+}
+}  // namespace
+
+bool DataManager::SaveData(const std::string& filename) {
+  if (!curSceneNodeFile_) {
+    Log::t("没有可供保存的数据, 请先创建它!!!");
+    return false;
+  }
+  if (!IsSafeName(filename)) {
+    Log::e("refused to save under the name \"" + filename +
+           "\": a name is one file name, without a path separator, colon, NUL or line break");
+    return false;
+  }
+  if (collectState) collectState(*curSceneNodeFile_);
+  curSceneNodeFile_->fileName = filename;
+  if (!storedForm) {
+    Log::e("no stored form of documents: nothing saved");
+    return false;
+  }
+  const std::filesystem::path path = documentFolder / (filename + ".map.json");
+  if (!EnsureFolder(documentFolder) || !SaveFile(storedForm(*curSceneNodeFile_), path)) {
+    Log::e("the document " + filename + " was not saved");
+    return false;
+  }
+  Log::i("saved " + path.string());
+  return true;
+}
+
+bool DataManager::OnExportData(const std::shared_ptr<tpl_adventure_point>& nodeFile,
+                               const std::vector<std::shared_ptr<MapAreaData>>& listArea,
+                               const std::filesystem::path& SaveAs) {
+  if (!nodeFile) {
+    Log::e("nothing to export: no document");
+    return false;
+  }
+  const std::string& name = nodeFile->fileName;
+  if (!IsSafeName(name)) {
+    Log::e("refused to export under the name \"" + name +
+           "\": save the document under a name first");
+    return false;
+  }
+  ServerSceneData server;
+  server.defaultUnlockArea = nodeFile->defaultUnlockArea;
+  server.name = name;
+  server.tmplId = nodeFile->tmplId;
+  if (nodeFile->nodes) server.nodes = *nodeFile->nodes;
+  server.areas = listArea;
+  if (!EnsureFolder(SaveAs)) return false;
+  const bool client = SaveFile(nodeFile->ToLua(), SaveAs / (name + ".lua"));
+  const bool json = SaveFile(server.ToJson(), SaveAs / (name + ".json"));
+  if (!client || !json) {
+    Log::e("the export of " + name + " failed");
+    return false;
+  }
+  Log::i("exported " + name + " to " + SaveAs.string());
+  return true;
+}
+
+bool DataManager::ExportCurrent() {
+  if (!curSceneNodeFile_) {
+    Log::e("nothing to export: no document");
+    return false;
+  }
+  if (collectState) collectState(*curSceneNodeFile_);
+  static const std::vector<std::shared_ptr<MapAreaData>> none;
+  return OnExportData(curSceneNodeFile_,
+                      curSceneNodeFile_->areas ? *curSceneNodeFile_->areas : none, exportFolder);
 }
 
 std::string DataManager::ReadFile(const std::filesystem::path& path) {

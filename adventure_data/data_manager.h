@@ -4,9 +4,11 @@
 // editor needs, and lookups of objects, model paths and localised names.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <typeinfo>
 #include <vector>
 
@@ -111,7 +113,34 @@ class DataManager : public Singleton<DataManager> {
   // Makes the document current and sends Editor_LoadScene for its level.
   void SetCurSceneNodeFile(std::shared_ptr<tpl_adventure_point> node);
 
-  static void SaveFile(const std::string& text, const std::filesystem::path& path);
+  // Where SaveData writes documents and the export writes its scripts;
+  // set by the editor from its command line.
+  static inline std::filesystem::path documentFolder = "Documents";
+  static inline std::filesystem::path exportFolder = "Export";
+  // Set by the editor: copies its state into a document before a save or an
+  // export, and gives a document's stored (JSON) form.
+  static inline std::function<void(tpl_adventure_point&)> collectState;
+  static inline std::function<std::string(const tpl_adventure_point&)> storedForm;
+
+  // A document or export name: not empty, ".", "..", and without a path
+  // separator, colon, NUL or line break, so that it names one file in its
+  // folder and fits on the client script's comment line.
+  static bool IsSafeName(std::string_view name);
+  // Sets the current document's fileName and writes it as name + ".map.json"
+  // in documentFolder; false (reported) when nothing was written.
+  bool SaveData(const std::string& filename);
+  // Writes the client script fileName + ".lua" and the server JSON
+  // fileName + ".json" into SaveAs; false (reported) when either failed.
+  bool OnExportData(const std::shared_ptr<tpl_adventure_point>& nodeFile,
+                    const std::vector<std::shared_ptr<MapAreaData>>& listArea,
+                    const std::filesystem::path& SaveAs);
+  // The export of the current document, as the export event asks.
+  bool ExportCurrent();
+
+  // Writes to a temporary file beside path, then renames it over path, so
+  // that a failed write leaves an existing file whole; false (logged) on
+  // failure.
+  static bool SaveFile(const std::string& text, const std::filesystem::path& path);
   static std::string ReadFile(const std::filesystem::path& path);
 
   static void DisposeLua() { lua.reset(); }

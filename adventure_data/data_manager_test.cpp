@@ -5,6 +5,7 @@
 #include "adventure_data/hub_test_support.h"
 #include "adventure_data/locale_test_support.h"
 #include "binding/state.h"
+#include "testing/files.h"
 #include "testing/lua_state.h"
 
 namespace com::korvane::tools {
@@ -199,6 +200,45 @@ TEST_F(DataHubTest, FilesRoundTripWithoutByteOrderMark) {
   EXPECT_EQ(DataManager::ReadFile(dir.path() / "bom.txt"), "hi");
   EXPECT_EQ(DataManager::ReadFile(dir.path() / "none.txt"), "");
   EXPECT_TRUE(capture.Contains("File not exist path is "));
+}
+
+TEST_F(DataHubTest, SaveAndExportNamesAreOneFileName) {
+  for (const std::string& bad :
+       {std::string(), std::string("."), std::string(".."), std::string("../x"), std::string("a/b"),
+        std::string("a\\b"), std::string("c:x"), std::string("a\nb"), std::string("a\rb"),
+        std::string("a\0b", 3)})
+    EXPECT_FALSE(DataManager::IsSafeName(bad)) << bad;
+  for (const char* good : {"forest", "12-forest", "..x", "a.b", "森林"})
+    EXPECT_TRUE(DataManager::IsSafeName(good)) << good;
+}
+
+TEST_F(DataHubTest, SaveDataWritesTheStoredFormOrNothing) {
+  auto& hub = DataManager::I();
+  DataManager::documentFolder = dir.path() / "docs";
+  DataManager::exportFolder = dir.path() / "out";
+  DataManager::storedForm = [](const tpl_adventure_point& d) { return "doc " + d.fileName; };
+  int collected = 0;
+  DataManager::collectState = [&](tpl_adventure_point&) { ++collected; };
+  EXPECT_FALSE(hub.SaveData("early"));  // no document yet
+  hub.SetCurSceneNodeFile(hub.NewNodeData(12, 0, "forest"));
+  EXPECT_FALSE(hub.SaveData("line\nfeed"));
+  EXPECT_FALSE(hub.SaveData("../x"));
+  EXPECT_EQ(collected, 0);
+  EXPECT_FALSE(std::filesystem::exists(DataManager::documentFolder));
+  EXPECT_EQ(hub.curSceneNodeFile()->fileName, "12-forest");
+  ASSERT_TRUE(hub.SaveData("kept"));
+  EXPECT_EQ(collected, 1);
+  EXPECT_EQ(Korvane::testing::ReadFile(DataManager::documentFolder / "kept.map.json"), "doc kept");
+  // The export event writes the client script and the server JSON under fileName.
+  EventManager::I().Dispatch(Events::Editor_Export_Data, nullptr);
+  EXPECT_EQ(collected, 2);
+  EXPECT_EQ(Korvane::testing::ReadFile(DataManager::exportFolder / "kept.lua"),
+            hub.curSceneNodeFile()->ToLua());
+  EXPECT_NE(
+      Korvane::testing::ReadFile(DataManager::exportFolder / "kept.json").find("\"name\":\"kept\""),
+      std::string::npos);
+  DataManager::storedForm = nullptr;
+  DataManager::collectState = nullptr;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "adventure_data/data_manager.h"
 #include "core/log.h"
 #include "editor/camera_manager.h"
+#include "editor/map_document.h"
 #include "editor/map_grid.h"
 #include "editor/ui/ui_manager.h"
 
@@ -22,6 +23,7 @@ Launcher::~Launcher() = default;
 void Launcher::Awake() {
   engine::Object::DontDestroyOnLoad(engine::Handle<engine::Object>(gameObject()));
   DataManager::I().StartUp();
+  ConnectEditorDocuments();
   UIManager::I().StartUp();
   MapGridManager::I().StartUp();
   MapAreaManager::I().StartUp();
@@ -189,6 +191,7 @@ std::shared_ptr<tpl_adventure_point> JsonUtils::GetJson<tpl_adventure_point>(
     doc->defaultUnlockArea = j->value("defaultUnlockArea", 0);
     doc->paths = ReadGrid(*j, "paths");
     doc->areaShapes = ReadGrid(*j, "areaShapes");
+    ReadDocumentRecords(*j, *doc);
     return doc;
   } catch (const std::exception& e) {
     Log::e("not a scene document: " + path.string() + ": " + e.what());
@@ -209,6 +212,7 @@ std::string JsonUtils::ToJson<tpl_adventure_point>(const tpl_adventure_point& d)
             {"defaultUnlockArea", d.defaultUnlockArea}};
   if (d.paths) j["paths"] = *d.paths;
   if (d.areaShapes) j["areaShapes"] = *d.areaShapes;
+  WriteDocumentRecords(d, j);
   return j.dump(2);
 }
 

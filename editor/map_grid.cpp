@@ -295,12 +295,4 @@ void BaseGameObject::Dispose() {
   if (gameObject) engine::Object::Destroy(engine::Handle<engine::Object>(gameObject));
 }
 
-void MapAreaManager::Init() {
-  EventManager::I().AddListener(Events::EDITOR_SCENE_LOADED, [](IEvent*) {});
-}
-
-void MapNodeManager::Init() {
-  EventManager::I().AddListener(Events::EDITOR_SCENE_LOADED, [](IEvent*) {});
-}
-
 }  // namespace com::korvane::tools

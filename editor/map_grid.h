@@ -28,14 +28,7 @@ enum class MapGridState : int {
 };
 
 class MapGrid;
-
-// A waypoint node standing on cells; the node model fills it in.
-class MapNode {
- public:
-  virtual ~MapNode() = default;
-  virtual void AddTriggerArea(MapGrid&) {}
-  virtual void OnMove(engine::Vector3) {}
-};
+class MapNode;
 
 class MapGrid final : public engine::Behaviour {
   ENGINE_TYPE(MapGrid, "com.korvane.tools.MapGrid")
@@ -137,26 +130,7 @@ class MapGridEvent : public IEvent {
   int row, col;
 };
 
-// The least of the area and node managers that boot and the cameras call;
-// the model fills them in.
-class MapAreaManager final : public Singleton<MapAreaManager> {
- public:
-  void AddAreaScope(MapGrid&) {}
-  void DelAreaScope(MapGrid&) {}
-  engine::Handle<MapGrid> GetGridByPos(engine::Vector3) const { return {}; }
-  void Dispose() override {}
-
- protected:
-  void Init() override;
-};
-
-class MapNodeManager final : public Singleton<MapNodeManager> {
- public:
-  std::shared_ptr<MapNode> curNode;
-  void Dispose() override {}
-
- protected:
-  void Init() override;
-};
-
 }  // namespace com::korvane::tools
+
+// The node model and the exploration areas build on the cells above.
+#include "editor/map_node.h"

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "adventure_data/data_manager.h"
 #include "editor/tool/editor_tool.h"
 
 namespace {
@@ -17,17 +18,24 @@ constexpr std::string_view kUsage =
     "usage: vantor-map-editor --project DIR [--commands FILE]\n"
     "  --project DIR    the project: Assets/ (start scene Assets/Scenes/AdventureMapEditor.unity,\n"
     "                   levels, templates) and LuaProj/LuaScripts/ (data tables)\n"
-    "  --commands FILE  the commands, one a line (default: standard input)\n";
+    "  --commands FILE  the commands, one a line (default: standard input)\n"
+    "  --documents DIR  where save and open keep documents (default: PROJECT/Documents)\n"
+    "  --export DIR     where export writes the client script and server JSON\n"
+    "                   (default: PROJECT/Export)\n";
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string project, commands;
+  std::string project, commands, documents, exports;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--project" && i + 1 < argc) {
       project = argv[++i];
     } else if (arg == "--commands" && i + 1 < argc) {
       commands = argv[++i];
+    } else if (arg == "--documents" && i + 1 < argc) {
+      documents = argv[++i];
+    } else if (arg == "--export" && i + 1 < argc) {
+      exports = argv[++i];
     } else if (arg == "--help") {
       std::cout << kUsage;
       return 0;
@@ -40,6 +48,11 @@ int main(int argc, char** argv) {
     std::cerr << kUsage;
     return 2;
   }
+  using com::korvane::tools::DataManager;
+  DataManager::documentFolder =
+      documents.empty() ? std::filesystem::path(project) / "Documents" : std::filesystem::path(documents);
+  DataManager::exportFolder =
+      exports.empty() ? std::filesystem::path(project) / "Export" : std::filesystem::path(exports);
   com::korvane::tools::EditorTool tool(std::cout);
   if (!tool.Boot(std::filesystem::path(project))) return 1;
   if (commands.empty()) {

@@ -255,7 +255,8 @@ TEST_F(MapEditorTest, TwoLoadsRebuildOnceEachAfterTheNewHub) {
     }
   ASSERT_EQ(hubs.size(), 2u);
   EXPECT_NE(hubs[0], hubs[1]);
-  EXPECT_EQ(r.Count("scene width:"), 2);
+  // The grid and the area layer each log the size once per load.
+  EXPECT_EQ(r.Count("scene width:"), 4);
   EXPECT_EQ(r.dumps[1]["rows"], 29);
   EXPECT_EQ(r.dumps[1]["cols"], 65);
 }

@@ -8,6 +8,7 @@
 #include "adventure_data/data_manager.h"
 #include "editor/boot.h"
 #include "editor/camera_manager.h"
+#include "editor/map_document.h"
 #include "editor/map_grid.h"
 #include "editor/pers_camera_controller.h"
 #include "editor/ui/ui_manager.h"
@@ -360,6 +361,10 @@ std::string EventName(int id) {
 
 EditorTool::EditorTool(std::ostream& out) : out_(out) { RegisterBuiltins(); }
 
+int EditorTool::IntArg(const Args& a, std::size_t i) { return Int(a, i); }
+float EditorTool::NumArg(const Args& a, std::size_t i) { return Num(a, i); }
+const std::string& EditorTool::WordArg(const Args& a, std::size_t i) { return Word(a, i); }
+
 EditorTool::~EditorTool() {
   if (logListener_) engine::Debug::RemoveListener(logListener_);
   Singleton<MapNodeManager>::Release();
@@ -556,6 +561,7 @@ void EditorTool::RegisterBuiltins() {
   Register("events", "events clear", "forgets the events sent so far",
            [](EditorTool& t, const Args&) { t.events() = json::array(); });
   Register("quit", "quit", "stops the run", [](EditorTool& t, const Args&) { t.RequestQuit(); });
+  RegisterModelCommands(*this);
 }
 
 }  // namespace com::korvane::tools

@@ -58,6 +58,11 @@ class EditorTool {
 
   // Splits a line into words; double quotes group words.
   static Args Split(const std::string& line);
+  // Argument i as a whole number, a number or a word; std::invalid_argument
+  // when it is missing or not of that kind.
+  static int IntArg(const Args& a, std::size_t i);
+  static float NumArg(const Args& a, std::size_t i);
+  static const std::string& WordArg(const Args& a, std::size_t i);
 
  private:
   void RegisterBuiltins();
