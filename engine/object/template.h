@@ -14,9 +14,9 @@
 // {"roots":[ ...object nodes... ]}.
 //
 // Components are made through ComponentFactory by their full or short type
-// name. Their fields are applied by the field reader registered for the
-// component's full type name: each module registers how its components read
-// their fields, e.g.
+// name. Their fields are applied by the field readers registered for the
+// component's type and its base types (see TemplateFieldReaders): each module
+// registers how its components read their fields, e.g.
 //
 //   engine::TemplateFieldReaders::Register<LuaBehaviour>(
 //       [](LuaBehaviour& c, const nlohmann::json& f, const engine::TemplateContext&) {
