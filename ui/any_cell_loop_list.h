@@ -69,6 +69,9 @@ class AnyCellLoopList : public engine::Behaviour {
   void OnDestroy() override;
 
  private:
+  // Copies the templates the list took out of its content.
+  friend void RegisterListCopiers();
+
   void SetUp();
   void Require(const char* operation) const;
   float TopAfter(int index) const;

@@ -1,8 +1,12 @@
 #include "ui/bind.h"
 
+#include "ui/list_copiers.h"
+
 namespace Korvane {
 
 void BindUi(Lua::Registry& r) {
+  // Panels copied by scripts keep their lists' settings.
+  RegisterListCopiers();
   BindLInputField(r);
   BindKvInputField(r);
   BindEmojiUtil(r);

@@ -5,51 +5,28 @@
 #include "engine/graphics/legacy_particles.h"
 #include "engine/graphics/particles.h"
 #include "engine/graphics/renderer.h"
-#include "engine/object/instantiate.h"
+#include "engine/object/copy_fields.h"
 
 namespace engine {
 
 void RegisterParticleCopiers() {
   static std::once_flag once;
   std::call_once(once, [] {
-    using C = ComponentCopiers;
-    C::Register<ParticleSystem>([](const ParticleSystem& f, ParticleSystem& t, const CopyMap&) {
-      t.main = f.main;
-      t.emission = f.emission;
-      t.useAutoRandomSeed = f.useAutoRandomSeed;
-      t.randomSeed = f.randomSeed;
-    });
-    C::Register<ParticleEmitter>([](const ParticleEmitter& f, ParticleEmitter& t, const CopyMap&) {
-      t.emit = f.emit;
-      t.minSize = f.minSize;
-      t.maxSize = f.maxSize;
-      t.minEnergy = f.minEnergy;
-      t.maxEnergy = f.maxEnergy;
-      t.minEmission = f.minEmission;
-      t.maxEmission = f.maxEmission;
-      t.worldVelocity = f.worldVelocity;
-      t.localVelocity = f.localVelocity;
-      t.rndVelocity = f.rndVelocity;
-    });
-    C::Register<ParticleAnimator>(
-        [](const ParticleAnimator& f, ParticleAnimator& t, const CopyMap&) {
-          t.doesAnimateColor = f.doesAnimateColor;
-          t.force = f.force;
-          t.rndForce = f.rndForce;
-          t.damping = f.damping;
-          t.autodestruct = f.autodestruct;
-        });
-    C::Register<TrailRenderer>([](const TrailRenderer& f, TrailRenderer& t, const CopyMap&) {
-      t.time = f.time;
-      t.minVertexDistance = f.minVertexDistance;
-      t.emitting = f.emitting;
-      t.autodestruct = f.autodestruct;
-      t.startWidth = f.startWidth;
-      t.endWidth = f.endWidth;
-      t.widthMultiplier = f.widthMultiplier;
-      t.startColor = f.startColor;
-      t.endColor = f.endColor;
-    });
+    using PS = ParticleSystem;
+    CopyFields<PS>(Member(&PS::main), Member(&PS::emission), Member(&PS::useAutoRandomSeed),
+                   Member(&PS::randomSeed));
+    using PE = ParticleEmitter;
+    CopyFields<PE>(Member(&PE::emit), Member(&PE::minSize), Member(&PE::maxSize),
+                   Member(&PE::minEnergy), Member(&PE::maxEnergy), Member(&PE::minEmission),
+                   Member(&PE::maxEmission), Member(&PE::worldVelocity), Member(&PE::localVelocity),
+                   Member(&PE::rndVelocity));
+    using PA = ParticleAnimator;
+    CopyFields<PA>(Member(&PA::doesAnimateColor), Member(&PA::force), Member(&PA::rndForce),
+                   Member(&PA::damping), Member(&PA::autodestruct));
+    using TR = TrailRenderer;
+    CopyFields<TR>(Member(&TR::time), Member(&TR::minVertexDistance), Member(&TR::emitting),
+                   Member(&TR::autodestruct), Member(&TR::startWidth), Member(&TR::endWidth),
+                   Member(&TR::widthMultiplier), Member(&TR::startColor), Member(&TR::endColor));
   });
 }
 

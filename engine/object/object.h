@@ -21,7 +21,10 @@
 //
 // The macro opens a `public:` section. It gives `T::StaticTypeName()` (the
 // static name, used by templates such as the scene singleton base) and the
-// virtual `TypeName()` (the dynamic name). The short name is the part after the
+// virtual `TypeName()` (the dynamic name). `T::EngineBase` is the nearest base
+// class that has its own ENGINE_TYPE (Object for the first level); it is
+// looked up before the class's own `EngineSelf` is declared, so it names the
+// base's. The short name is the part after the
 // last '.'. Component types are also made by name through the factory in
 // game_object.h.
 
@@ -63,6 +66,7 @@ class MissingReferenceError : public std::runtime_error {
 
 #define ENGINE_TYPE(Class, FullName)                                         \
  public:                                                                     \
+  using EngineBase [[maybe_unused]] = typename Class::EngineSelf;            \
   using EngineSelf [[maybe_unused]] = Class;                                 \
   static constexpr std::string_view StaticTypeName() { return FullName; }    \
   std::string_view TypeName() const override { return StaticTypeName(); }
@@ -85,6 +89,7 @@ enum HideFlags : int {
 
 class Object : public std::enable_shared_from_this<Object> {
  public:
+  using EngineBase = void;
   using EngineSelf = Object;
   static constexpr std::string_view StaticTypeName() { return "engine.Object"; }
   virtual std::string_view TypeName() const { return StaticTypeName(); }

@@ -1,6 +1,8 @@
 #include "engine/object/template.h"
 
+#include <algorithm>
 #include <map>
+#include <vector>
 
 #include "engine/bundle/format.h"
 #include "engine/object/scene.h"
@@ -13,9 +15,30 @@ namespace {
 
 using nlohmann::json;
 
-std::map<std::string, TemplateFieldReaders::Reader, std::less<>>& Readers() {
-  static std::map<std::string, TemplateFieldReaders::Reader, std::less<>> readers;
+struct ReaderEntry {
+  // -1 for a reader registered by name alone: it reads that exact type only.
+  int depth = -1;
+  std::function<bool(const Component&)> is_a;
+  TemplateFieldReaders::Reader reader;
+};
+
+std::map<std::string, ReaderEntry, std::less<>>& Readers() {
+  static std::map<std::string, ReaderEntry, std::less<>> readers;
   return readers;
+}
+
+// The readers that apply to the component, farthest base first.
+std::vector<const ReaderEntry*> ReadersFor(const Component& component) {
+  std::vector<const ReaderEntry*> chain;
+  const auto& readers = Readers();
+  if (auto own = readers.find(component.TypeName());
+      own != readers.end() && own->second.reader && own->second.depth < 0)
+    return {&own->second};
+  for (const auto& [name, entry] : readers)
+    if (entry.reader && entry.depth >= 0 && entry.is_a(component)) chain.push_back(&entry);
+  std::stable_sort(chain.begin(), chain.end(),
+                   [](const ReaderEntry* a, const ReaderEntry* b) { return a->depth < b->depth; });
+  return chain;
 }
 
 bool ReadVector3(const json& node, const char* key, Vector3* out, std::string_view asset_name) {
@@ -89,7 +112,7 @@ void AddComponents(GameObject& go, const json& node, std::string_view asset_name
     if (fields == entry.end()) continue;
     std::string full = std::string(component->TypeName());
     TemplateContext ctx{asset_name, &go};
-    if (!TemplateFieldReaders::Has(full)) {
+    if (!TemplateFieldReaders::HasFor(*component.Get())) {
       Debug::LogWarning("Template " + std::string(asset_name) + ": no field reader for " + full +
                         "; its fields are ignored");
       continue;
@@ -135,7 +158,12 @@ Handle<GameObject> BuildNode(const json& node, Transform* parent, std::string_vi
 // ---- field readers ----
 
 void TemplateFieldReaders::Register(std::string full_type_name, Reader reader) {
-  Readers()[std::move(full_type_name)] = std::move(reader);
+  Readers()[std::move(full_type_name)] = ReaderEntry{-1, nullptr, std::move(reader)};
+}
+
+void TemplateFieldReaders::Register(std::string full_type_name, int depth, IsA is_a,
+                                    Reader reader) {
+  Readers()[std::move(full_type_name)] = ReaderEntry{depth, std::move(is_a), std::move(reader)};
 }
 
 void TemplateFieldReaders::Unregister(std::string_view full_type_name) {
@@ -147,12 +175,18 @@ bool TemplateFieldReaders::Has(std::string_view full_type_name) {
   return Readers().find(full_type_name) != Readers().end();
 }
 
+bool TemplateFieldReaders::HasFor(const Component& component) {
+  return !ReadersFor(component).empty();
+}
+
 bool TemplateFieldReaders::Apply(Component& component, const json& fields,
                                  const TemplateContext& ctx) {
-  auto it = Readers().find(component.TypeName());
-  if (it == Readers().end() || !it->second) return false;
+  // Copies: a reader may register further readers while it runs.
+  std::vector<Reader> chain;
+  for (const ReaderEntry* e : ReadersFor(component)) chain.push_back(e->reader);
+  if (chain.empty()) return false;
   try {
-    it->second(component, fields, ctx);
+    for (const Reader& reader : chain) reader(component, fields, ctx);
     return true;
   } catch (const std::exception& e) {
     Debug::LogError("Template " + std::string(ctx.asset_name) + ": the fields of " +

@@ -14,9 +14,9 @@
 // {"roots":[ ...object nodes... ]}.
 //
 // Components are made through ComponentFactory by their full or short type
-// name. Their fields are applied by the field reader registered for the
-// component's full type name: each module registers how its components read
-// their fields, e.g.
+// name. Their fields are applied by the field readers registered for the
+// component's type and its base types (see TemplateFieldReaders): each module
+// registers how its components read their fields, e.g.
 //
 //   engine::TemplateFieldReaders::Register<LuaBehaviour>(
 //       [](LuaBehaviour& c, const nlohmann::json& f, const engine::TemplateContext&) {
@@ -31,6 +31,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include <nlohmann/json.hpp>
 
@@ -51,6 +52,12 @@ struct TemplateContext {
   GameObject* game_object = nullptr;
 };
 
+// A component whose type has no reader of its own is read by the reader of
+// its nearest base type that has one (a subclass of the scroll view reads
+// "content" like the scroll view). When readers of the type itself and of
+// its bases are registered through Register<T>, they all run, farthest base
+// first, so a subclass's own reader only reads the fields it adds. Readers
+// registered by name alone apply to that exact type only.
 class TemplateFieldReaders {
  public:
   using Reader =
@@ -61,18 +68,38 @@ class TemplateFieldReaders {
   template <class T>
   static void Register(
       std::function<void(T&, const nlohmann::json&, const TemplateContext&)> reader) {
-    Register(std::string(T::StaticTypeName()),
-             [reader = std::move(reader)](Component& c, const nlohmann::json& f,
-                                          const TemplateContext& ctx) {
-               if (auto* t = dynamic_cast<T*>(&c)) reader(*t, f, ctx);
-             });
+    Register(
+        std::string(T::StaticTypeName()), BaseDepth<T>(),
+        [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; },
+        [reader = std::move(reader)](Component& c, const nlohmann::json& f,
+                                     const TemplateContext& ctx) {
+          if (auto* t = dynamic_cast<T*>(&c)) reader(*t, f, ctx);
+        });
   }
   static void Unregister(std::string_view full_type_name);
+  // Whether a reader of that exact full type name is registered.
   static bool Has(std::string_view full_type_name);
+  // Whether the component's fields would be read: by its own type's reader
+  // or a base's.
+  static bool HasFor(const Component& component);
 
-  // Applies fields with the reader of the component's type. False when there
-  // is none or it threw (logged).
+  // Applies fields with the readers of the component's type and its bases.
+  // False when there is none or one threw (logged).
   static bool Apply(Component& component, const nlohmann::json& fields, const TemplateContext& ctx);
+
+ private:
+  using IsA = std::function<bool(const Component&)>;
+  static void Register(std::string full_type_name, int depth, IsA is_a, Reader reader);
+  // How many ENGINE_TYPE classes lie between T and Object: deeper is nearer
+  // to the component's own type.
+  template <class T>
+  static constexpr int BaseDepth() {
+    if constexpr (std::is_void_v<typename T::EngineBase>) {
+      return 0;
+    } else {
+      return 1 + BaseDepth<typename T::EngineBase>();
+    }
+  }
 };
 
 // A template asset: the JSON tree of one object and its children. Its tree can

@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "engine/graphics/camera.h"
-#include "engine/object/instantiate.h"
+#include "engine/object/copy_fields.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
@@ -14,107 +14,73 @@ namespace engine {
 void RegisterUiCopiers() {
   static std::once_flag once;
   std::call_once(once, [] {
-    using C = ComponentCopiers;
-    C::Register<RectTransform>([](const RectTransform& f, RectTransform& t, const CopyMap&) {
-      t.set_anchorMin(f.anchorMin());
-      t.set_anchorMax(f.anchorMax());
-      t.set_pivot(f.pivot());
-      t.set_sizeDelta(f.sizeDelta());
-      t.set_anchoredPosition3D(f.anchoredPosition3D());
-    });
-    C::Register<Canvas>([](const Canvas& f, Canvas& t, const CopyMap& map) {
-      t.renderMode = f.renderMode;
-      t.overrideSorting = f.overrideSorting;
-      t.sortingOrder = f.sortingOrder;
-      t.sortingLayerName = f.sortingLayerName;
-      t.planeDistance = f.planeDistance;
-      t.referencePixelsPerUnit = f.referencePixelsPerUnit;
-      t.pixelPerfect = f.pixelPerfect;
-      t.set_worldCamera(map.Map(f.worldCamera()));
-    });
-    C::Register<CanvasGroup>([](const CanvasGroup& f, CanvasGroup& t, const CopyMap&) {
-      t.alpha = f.alpha;
-      t.interactable = f.interactable;
-      t.blocksRaycasts = f.blocksRaycasts;
-      t.ignoreParentGroups = f.ignoreParentGroups;
-    });
-    C::Register<Graphic>([](const Graphic& f, Graphic& t, const CopyMap&) {
-      t.color = f.color;
-      t.raycastTarget = f.raycastTarget;
-      t.material = f.material;
-    });
-    C::Register<MaskableGraphic>([](const MaskableGraphic& f, MaskableGraphic& t, const CopyMap&) {
-      t.maskable = f.maskable;
-    });
-    C::Register<Text>([](const Text& f, Text& t, const CopyMap&) {
-      t.text = f.text;
-      t.font = f.font;
-      t.fontSize = f.fontSize;
-      t.fontStyle = f.fontStyle;
-      t.lineSpacing = f.lineSpacing;
-      t.supportRichText = f.supportRichText;
-      t.alignment = f.alignment;
-      t.alignByGeometry = f.alignByGeometry;
-      t.horizontalOverflow = f.horizontalOverflow;
-      t.verticalOverflow = f.verticalOverflow;
-      t.resizeTextForBestFit = f.resizeTextForBestFit;
-      t.resizeTextMinSize = f.resizeTextMinSize;
-      t.resizeTextMaxSize = f.resizeTextMaxSize;
-    });
-    C::Register<Image>([](const Image& f, Image& t, const CopyMap&) {
-      if (f.sprite()) {
-        t.set_sprite(f.sprite());
-      } else {
-        t.set_spriteName(f.spriteName());
-      }
-      t.overrideSprite = f.overrideSprite;
-      t.type = f.type;
-      t.fillMethod = f.fillMethod;
-      t.fillCenter = f.fillCenter;
-      t.fillClockwise = f.fillClockwise;
-      t.fillOrigin = f.fillOrigin;
-      t.preserveAspect = f.preserveAspect;
-      t.pixelsPerUnitMultiplier = f.pixelsPerUnitMultiplier;
-      t.set_fillAmount(f.fillAmount());
-    });
-    C::Register<RawImage>([](const RawImage& f, RawImage& t, const CopyMap&) {
-      if (f.texture()) {
-        t.set_texture(f.texture());
-      } else {
-        t.set_textureName(f.textureName());
-      }
-      t.uvRect = f.uvRect;
-    });
-    C::Register<Selectable>([](const Selectable& f, Selectable& t, const CopyMap& map) {
-      t.transition = f.transition;
-      t.colors = f.colors;
-      t.targetGraphic = map.Map(f.targetGraphic);
-      t.set_interactable(f.interactable());
-    });
-    C::Register<Toggle>([](const Toggle& f, Toggle& t, const CopyMap& map) {
-      t.toggleTransition = f.toggleTransition;
-      t.graphic = map.Map(f.graphic);
-      t.set_group(map.Map(f.group()));
-      t.SetIsOnWithoutNotify(f.isOn());
-    });
-    C::Register<Slider>([](const Slider& f, Slider& t, const CopyMap& map) {
-      t.fillRect = map.Map(f.fillRect);
-      t.handleRect = map.Map(f.handleRect);
-      t.direction = f.direction;
-      t.set_minValue(f.minValue());
-      t.set_maxValue(f.maxValue());
-      t.set_wholeNumbers(f.wholeNumbers());
-      t.SetValueWithoutNotify(f.value());
-    });
-    C::Register<InputField>([](const InputField& f, InputField& t, const CopyMap& map) {
-      t.contentType = f.contentType;
-      t.lineType = f.lineType;
-      t.readOnly = f.readOnly;
-      t.textComponent = map.Map(f.textComponent);
-      t.placeholder = map.Map(f.placeholder);
-      t.set_characterLimit(f.characterLimit());
-      t.SetTextWithoutNotify(f.text());
-    });
+    using R = RectTransform;
+    // Anchors and pivot before the sizes and positions that are relative to them.
+    CopyFields<R>(Property(&R::anchorMin, &R::set_anchorMin),
+                  Property(&R::anchorMax, &R::set_anchorMax), Property(&R::pivot, &R::set_pivot),
+                  Property(&R::sizeDelta, &R::set_sizeDelta),
+                  Property(&R::anchoredPosition3D, &R::set_anchoredPosition3D));
+    CopyFields<Canvas>(Member(&Canvas::renderMode), Member(&Canvas::overrideSorting),
+                       Member(&Canvas::sortingOrder), Member(&Canvas::sortingLayerName),
+                       Member(&Canvas::planeDistance), Member(&Canvas::referencePixelsPerUnit),
+                       Member(&Canvas::pixelPerfect),
+                       Property(&Canvas::worldCamera, &Canvas::set_worldCamera));
+    CopyFields<CanvasGroup>(Member(&CanvasGroup::alpha), Member(&CanvasGroup::interactable),
+                            Member(&CanvasGroup::blocksRaycasts),
+                            Member(&CanvasGroup::ignoreParentGroups));
+    CopyFields<Graphic>(Member(&Graphic::color), Member(&Graphic::raycastTarget),
+                        Member(&Graphic::material));
+    CopyFields<MaskableGraphic>(Member(&MaskableGraphic::maskable));
+    CopyFields<Text>(Member(&Text::text), Member(&Text::font), Member(&Text::fontSize),
+                     Member(&Text::fontStyle), Member(&Text::lineSpacing),
+                     Member(&Text::supportRichText), Member(&Text::alignment),
+                     Member(&Text::alignByGeometry), Member(&Text::horizontalOverflow),
+                     Member(&Text::verticalOverflow), Member(&Text::resizeTextForBestFit),
+                     Member(&Text::resizeTextMinSize), Member(&Text::resizeTextMaxSize));
+    CopyFields<Image>(
+        [](const Image& f, Image& t, const CopyMap&) {
+          if (f.sprite()) {
+            t.set_sprite(f.sprite());
+          } else {
+            t.set_spriteName(f.spriteName());
+          }
+        },
+        Member(&Image::overrideSprite), Member(&Image::type), Member(&Image::fillMethod),
+        Member(&Image::fillCenter), Member(&Image::fillClockwise), Member(&Image::fillOrigin),
+        Member(&Image::preserveAspect), Member(&Image::pixelsPerUnitMultiplier),
+        Property(&Image::fillAmount, &Image::set_fillAmount));
+    CopyFields<RawImage>(
+        [](const RawImage& f, RawImage& t, const CopyMap&) {
+          if (f.texture()) {
+            t.set_texture(f.texture());
+          } else {
+            t.set_textureName(f.textureName());
+          }
+        },
+        Member(&RawImage::uvRect));
+    CopyFields<Selectable>(Member(&Selectable::transition), Member(&Selectable::colors),
+                           Member(&Selectable::targetGraphic),
+                           Property(&Selectable::interactable, &Selectable::set_interactable));
+    CopyFields<Toggle>(Member(&Toggle::toggleTransition), Member(&Toggle::graphic),
+                       Property(&Toggle::group, &Toggle::set_group),
+                       Property(&Toggle::isOn, &Toggle::SetIsOnWithoutNotify));
+    // The range before the value, so that the value is clamped to the copied range.
+    CopyFields<Slider>(Member(&Slider::fillRect), Member(&Slider::handleRect),
+                       Member(&Slider::direction),
+                       Property(&Slider::minValue, &Slider::set_minValue),
+                       Property(&Slider::maxValue, &Slider::set_maxValue),
+                       Property(&Slider::wholeNumbers, &Slider::set_wholeNumbers),
+                       Property(&Slider::value, &Slider::SetValueWithoutNotify));
+    CopyFields<InputField>(Member(&InputField::contentType), Member(&InputField::lineType),
+                           Member(&InputField::readOnly), Member(&InputField::textComponent),
+                           Member(&InputField::placeholder),
+                           Property(&InputField::characterLimit, &InputField::set_characterLimit),
+                           Property(&InputField::text, &InputField::SetTextWithoutNotify));
+    using S = ScrollRect;
+    CopyFields<S>(Member(&S::content), Member(&S::viewport), Member(&S::horizontal),
+                  Member(&S::vertical), Member(&S::movementType), Member(&S::elasticity),
+                  Member(&S::inertia), Member(&S::decelerationRate), Member(&S::scrollSensitivity),
+                  Member(&S::horizontalScrollbar), Member(&S::verticalScrollbar));
   });
 }
 

@@ -444,11 +444,12 @@ void RegisterUiTemplateFields() {
   // list it with empty fields from being warned about.
   Reader<RectMask2D>([](RectMask2D&, const Fields&) {});
 
+  // The selectable's reader also reads the selectable fields of every
+  // subclass (button, toggle, slider, ...); their readers read what they add.
   Reader<Selectable>([](Selectable& s, const Fields& f) { ReadSelectable(s, f); });
-  Reader<Button>([](Button& b, const Fields& f) { ReadSelectable(b, f); });
+  Reader<Button>([](Button&, const Fields&) {});
 
   Reader<Toggle>([](Toggle& t, const Fields& f) {
-    ReadSelectable(t, f);
     Set(f.Bool("isOn"), [&](bool b) { t.SetIsOnWithoutNotify(b); });
     Set(f.Enum<Toggle::ToggleTransition>("toggleTransition", {{"None", 0}, {"Fade", 1}}),
         [&](Toggle::ToggleTransition m) { t.toggleTransition = m; });
@@ -461,7 +462,6 @@ void RegisterUiTemplateFields() {
   });
 
   Reader<Slider>([](Slider& s, const Fields& f) {
-    ReadSelectable(s, f);
     // The range first, so that the value is clamped to the template's range.
     Set(f.Float("minValue"), [&](float v) { s.set_minValue(v); });
     Set(f.Float("maxValue"), [&](float v) { s.set_maxValue(v); });
@@ -480,7 +480,6 @@ void RegisterUiTemplateFields() {
   });
 
   Reader<Scrollbar>([](Scrollbar& s, const Fields& f) {
-    ReadSelectable(s, f);
     Set(f.Int("numberOfSteps"), [&](int v) { s.set_numberOfSteps(v); });
     Set(f.Float("size"), [&](float v) { s.set_size(v); });
     Set(f.Float("value"), [&](float v) { s.SetValueWithoutNotify(v); });
@@ -493,7 +492,6 @@ void RegisterUiTemplateFields() {
   });
 
   Reader<InputField>([](InputField& i, const Fields& f) {
-    ReadSelectable(i, f);
     Set(f.Enum<InputField::ContentType>("contentType", {{"Standard", 0},
                                                         {"Autocorrected", 1},
                                                         {"IntegerNumber", 2},
@@ -522,7 +520,6 @@ void RegisterUiTemplateFields() {
   });
 
   Reader<Dropdown>([](Dropdown& d, const Fields& f) {
-    ReadSelectable(d, f);
     if (const json* options = f.Find("options")) {
       if (!options->is_array()) {
         f.Warn("options", "a list of texts or {\"text\", \"image\"} objects");

@@ -122,6 +122,64 @@ TEST_F(UiTemplateFieldsTest, PanelTemplateCarriesTheUiFields) {
   EXPECT_EQ(log.Count(LogType::Error), 0);
 }
 
+// Scroll views of a game's own kinds: one adds nothing a template sets, the
+// other adds a field with its own reader.
+class PlainScroll : public ScrollRect {
+  ENGINE_TYPE(PlainScroll, "Tests.PlainScroll")
+};
+class SteppedScroll : public ScrollRect {
+  ENGINE_TYPE(SteppedScroll, "Tests.SteppedScroll")
+  int step = 0;
+};
+
+TEST_F(UiTemplateFieldsTest, SubclassesReadTheirBasesFieldsAndTheirOwn) {
+  ComponentFactory::Register<PlainScroll>();
+  ComponentFactory::Register<SteppedScroll>();
+  TemplateFieldReaders::Register<SteppedScroll>(
+      [](SteppedScroll& s, const nlohmann::json& f, const TemplateContext&) {
+        s.step = f.value("step", 0);
+        // Base fields are already in place when the subclass's reader runs.
+        if (s.horizontal) s.step = -1;
+      });
+  const char* kLists = R"({"name": "Lists", "children": [
+    {"name": "Plain", "components": [
+       {"type": "Tests.PlainScroll", "fields": {"content": "Viewport/Content", "horizontal": false,
+                                                "movementType": "Clamped"}}],
+     "children": [{"name": "Viewport", "children": [{"name": "Content", "components": [{"type": "RectTransform"}]}]}]},
+    {"name": "Stepped", "components": [
+       {"type": "Tests.SteppedScroll", "fields": {"content": "Content", "horizontal": false, "step": 3}}],
+     "children": [{"name": "Content", "components": [{"type": "RectTransform"}]}]},
+    {"name": "Toggle", "components": [{"type": "Toggle", "fields": {"interactable": false, "isOn": false}}]}
+  ]})";
+  LogCapture log;
+  auto root = BuildTemplateObject(nlohmann::json::parse(kLists), "Prefabs/ui/Lists.prefab");
+  ASSERT_TRUE(root);
+  Transform& t = root->transform();
+
+  auto plain = t.Find("Plain")->gameObject()->GetComponent<PlainScroll>();
+  ASSERT_TRUE(plain);
+  ASSERT_TRUE(plain->content);
+  EXPECT_EQ(plain->content->gameObject(), t.Find("Plain/Viewport/Content")->gameObject());
+  EXPECT_FALSE(plain->horizontal);
+  EXPECT_EQ(plain->movementType, ScrollRect::MovementType::Clamped);
+
+  auto stepped = t.Find("Stepped")->gameObject()->GetComponent<SteppedScroll>();
+  ASSERT_TRUE(stepped);
+  EXPECT_EQ(stepped->step, 3);
+  EXPECT_FALSE(stepped->horizontal);
+  ASSERT_TRUE(stepped->content);
+  EXPECT_EQ(stepped->content->name(), "Content");
+
+  // The toggle's selectable fields come from the selectable's reader.
+  auto toggle = t.Find("Toggle")->gameObject()->GetComponent<Toggle>();
+  EXPECT_FALSE(toggle->interactable());
+  EXPECT_FALSE(toggle->isOn());
+
+  EXPECT_EQ(log.Count(LogType::Warning, "no field reader"), 0);
+  EXPECT_EQ(log.Count(LogType::Error), 0);
+  TemplateFieldReaders::Unregister(SteppedScroll::StaticTypeName());
+}
+
 TEST_F(UiTemplateFieldsTest, BadValuesAndMissingReferencesAreWarnedAbout) {
   const char* tree = R"({
     "name": "Bad",
