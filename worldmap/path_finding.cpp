@@ -6,37 +6,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <string>
 
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
-
 namespace Korvane {
-
-namespace detail {
-
-void* AllocateCells(size_t bytes) {
-  constexpr size_t kHugePage = size_t{2} << 20;
-  void* p = nullptr;
-  if (bytes >= kHugePage) {
-    const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-    p = std::aligned_alloc(kHugePage, rounded);
-#ifdef __linux__
-    if (p) madvise(p, rounded, MADV_HUGEPAGE);
-#endif
-  } else {
-    p = std::malloc(bytes);
-  }
-  if (!p) throw std::bad_alloc();
-  std::memset(p, 0, bytes);
-  return p;
-}
-
-void FreeCells(void* p) { std::free(p); }
-
-}  // namespace detail
 
 namespace {
 
@@ -69,9 +41,9 @@ AStar::AStar(int maxx, int maxz) {
   mGrid = std::make_unique<Node[]>(count);
   // A frame of blocked cells around the grid spares the searches every
   // bounds test.
-  mWalkable = detail::CellArray<std::uint8_t>((static_cast<size_t>(maxx) + 2) *
-                                              (static_cast<size_t>(maxz) + 2));
-  mState = detail::CellArray<CellState>(count);
+  mWalkable.assign((static_cast<size_t>(maxx) + 2) * (static_cast<size_t>(maxz) + 2), 0);
+  mState.assign(count, CellState{});
+  mOpenOrder.assign(count, 0);
   for (int x = 0; x < maxx; ++x) {
     for (int z = 0; z < maxz; ++z) {
       Node& node = At(x, z);
@@ -189,24 +161,26 @@ inline std::uint64_t Ordered(float v) {
 class HeapQueue {
  public:
   HeapQueue() { heap_.reserve(1024); }
-  bool Push(float f, float h, std::uint32_t order) {
-    heap_.push_back({Ordered(f) << 32 | Ordered(h), order});
+  bool Push(float f, float h, std::uint32_t order, std::uint32_t cell, std::uint32_t x) {
+    heap_.push_back({Ordered(f) << 32 | Ordered(h), order, cell, x});
     std::push_heap(heap_.begin(), heap_.end(), Later{});
     return true;
   }
   bool Empty() const { return heap_.empty(); }
-  // The opening order of the entry picked.
-  std::uint32_t Pop() {
+  std::uint32_t Pop(std::uint32_t& x) {
     std::pop_heap(heap_.begin(), heap_.end(), Later{});
-    const std::uint32_t order = heap_.back().order;
+    const std::uint32_t cell = heap_.back().cell;
+    x = heap_.back().x;
     heap_.pop_back();
-    return order;
+    return cell;
   }
 
  private:
   struct Entry {
     std::uint64_t key;
     std::uint32_t order;
+    std::uint32_t cell;
+    std::uint32_t x;
   };
   struct Later {
     bool operator()(const Entry& a, const Entry& b) const {
@@ -219,8 +193,7 @@ class HeapQueue {
 // The same picks for whole-number costs. The estimate never drops by more
 // than a step costs, so every fCost pushed lies within 28 of the smallest one
 // open (the start's neighbours within 32 of each other): the open entries are
-// kept by fCost in a ring of small heaps ordered by (hCost, order), each
-// entry one word.
+// kept by fCost in a ring of small heaps ordered by (hCost, order).
 class LevelQueue {
  public:
   static constexpr std::uint32_t kLevels = 64;
@@ -230,7 +203,7 @@ class LevelQueue {
   }
   // False when fCost would not fit the ring; the caller then starts over
   // with a HeapQueue.
-  bool Push(float f, float h, std::uint32_t order) {
+  bool Push(float f, float h, std::uint32_t order, std::uint32_t cell, std::uint32_t x) {
     const auto level = static_cast<std::uint32_t>(f);
     if (count_ == 0) {
       current_ = highest_ = level;
@@ -242,24 +215,34 @@ class LevelQueue {
     }
     highest_ = std::max(highest_, level);
     auto& heap = levels_[level % kLevels];
-    heap.push_back(static_cast<std::uint64_t>(static_cast<std::uint32_t>(h)) << 32 | order);
-    std::push_heap(heap.begin(), heap.end(), std::greater<>{});
+    heap.push_back(
+        {static_cast<std::uint64_t>(static_cast<std::uint32_t>(h)) << 32 | order, cell, x});
+    std::push_heap(heap.begin(), heap.end(), Later{});
     ++count_;
     return true;
   }
   bool Empty() const { return count_ == 0; }
-  std::uint32_t Pop() {
+  std::uint32_t Pop(std::uint32_t& x) {
     while (levels_[current_ % kLevels].empty()) ++current_;
     auto& heap = levels_[current_ % kLevels];
-    std::pop_heap(heap.begin(), heap.end(), std::greater<>{});
-    const auto order = static_cast<std::uint32_t>(heap.back());
+    std::pop_heap(heap.begin(), heap.end(), Later{});
+    const std::uint32_t cell = heap.back().cell;
+    x = heap.back().x;
     heap.pop_back();
     --count_;
-    return order;
+    return cell;
   }
 
  private:
-  std::array<std::vector<std::uint64_t>, kLevels> levels_;
+  struct Entry {
+    std::uint64_t key;
+    std::uint32_t cell;
+    std::uint32_t x;
+  };
+  struct Later {
+    bool operator()(const Entry& a, const Entry& b) const { return a.key > b.key; }
+  };
+  std::array<std::vector<Entry>, kLevels> levels_;
   std::uint32_t current_ = 0;
   std::uint32_t highest_ = 0;
   std::size_t count_ = 0;
@@ -306,29 +289,27 @@ bool AStar::Search(Node* start, Node* end, std::vector<Node*>& path) {
   for (int i = 0; i < 8; ++i) offset[i] = static_cast<std::ptrdiff_t>(kMoveX[i]) * row + kMoveZ[i];
 
   Queue queue;
-  // Every cell opened, in opening order (the start first): the queue holds
-  // orders, and the nodes take the search's values from here at the end.
-  struct Opened {
+  // Cells reached, in order, whose nodes take the search's values at the end.
+  struct Reached {
     std::uint32_t cell;
     std::uint32_t x;
     float h;
   };
-  std::vector<Opened> opened;
-  opened.reserve(1024);
+  std::vector<Reached> reached;
+  reached.reserve(1024);
+  std::uint32_t order = 0;
   // The start keeps whatever values an earlier search left in it. It is the
   // one cell open at first, so it is picked first.
   std::uint32_t cell = start->mCell;
   std::uint32_t cx = cell / row;
-  mState[cell] = CellState{id << 4, start->gCost, 0};
-  opened.push_back({cell, cx, start->hCost});
+  mState[cell] = CellState{id << 4, start->gCost};
+  mOpenOrder[cell] = order++;
 
   bool found = false;
   bool fits = true;
   for (bool first = true; first || !queue.Empty(); first = false) {
     if (!first) {
-      const Opened& picked = opened[queue.Pop()];
-      cell = picked.cell;
-      cx = picked.x;
+      cell = queue.Pop(cx);
       if (mState[cell].mark & kClosedBit) continue;
     }
     CellState& current = mState[cell];
@@ -351,18 +332,19 @@ bool AStar::Search(Node* start, Node* end, std::vector<Node*>& path) {
       const float newCost =
           currentCost + ((kMoveX[move] != 0 && kMoveZ[move] != 0) ? 14.0f : 10.0f);
       if (seen && !(newCost < state.cost)) continue;
-      float h;
+      const std::uint32_t nx = cx + static_cast<std::uint32_t>(kMoveX[move]);
+      const float h = estimate(static_cast<int>(nx), static_cast<int>(cz) + kMoveZ[move]);
+      std::uint32_t openOrder;
       if (!seen) {
-        const std::uint32_t nx = cx + static_cast<std::uint32_t>(kMoveX[move]);
-        h = estimate(static_cast<int>(nx), static_cast<int>(cz) + kMoveZ[move]);
-        state.order = static_cast<std::uint32_t>(opened.size());
-        opened.push_back({next, nx, h});
+        openOrder = order++;
+        mOpenOrder[next] = openOrder;
+        reached.push_back({next, nx, h});
       } else {
-        h = opened[state.order].h;
+        openOrder = mOpenOrder[next];
       }
       state.mark = id << 4 | move;
       state.cost = newCost;
-      if (!queue.Push(newCost + h, h, state.order)) {
+      if (!queue.Push(newCost + h, h, openOrder, next, nx)) {
         fits = false;
         break;
       }
@@ -370,9 +352,8 @@ bool AStar::Search(Node* start, Node* end, std::vector<Node*>& path) {
     if (!fits) break;
   }
 
-  // The nodes take what the search left in the cells it opened.
-  for (size_t i = 1; i < opened.size(); ++i) {
-    const Opened& r = opened[i];
+  // The nodes take what the search left in the cells it reached.
+  for (const Reached& r : reached) {
     const CellState& state = mState[r.cell];
     Node& node = mGrid[r.cell];
     node.gCost = state.cost;

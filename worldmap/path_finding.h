@@ -15,50 +15,11 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
-#include <type_traits>
 #include <vector>
 
 #include "worldmap/node.h"
 
 namespace Korvane {
-
-namespace detail {
-
-// Zero-filled memory for CellArray; throws std::bad_alloc when there is none.
-void* AllocateCells(size_t bytes);
-void FreeCells(void* p);
-
-// A zero-filled array of plain values for the per-cell search state. Large
-// arrays are asked to sit on huge pages where the system offers them: a
-// search on a big grid jumps between rows thousands of cells apart, and with
-// small pages much of its time goes to address translation.
-template <class T>
-class CellArray {
-  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
-
- public:
-  CellArray() = default;
-  explicit CellArray(size_t count) : size_(count) {
-    if (count == 0) return;
-    data_.reset(static_cast<T*>(AllocateCells(count * sizeof(T))));
-  }
-  T& operator[](size_t i) { return data_.get()[i]; }
-  const T& operator[](size_t i) const { return data_.get()[i]; }
-  T* data() { return data_.get(); }
-  const T* data() const { return data_.get(); }
-  size_t size() const { return size_; }
-  T* begin() { return data_.get(); }
-  T* end() { return data_.get() + size_; }
-
- private:
-  struct Free {
-    void operator()(T* p) const { FreeCells(p); }
-  };
-  std::unique_ptr<T, Free> data_;
-  size_t size_ = 0;
-};
-
-}  // namespace detail
 
 // Raised for calls that would read or write outside the grid, and for a
 // malformed grid table; the script binding turns it into a script error.
@@ -146,11 +107,11 @@ class AStar : public std::enable_shared_from_this<AStar> {
     // once closed, plus the move (0 to 7) it was reached by.
     std::uint32_t mark = 0;
     float cost = 0.0f;
-    // Where the search that last reached the cell opened it, in opening order.
-    std::uint32_t order = 0;
   };
-  detail::CellArray<std::uint8_t> mWalkable;
-  detail::CellArray<CellState> mState;
+  std::vector<std::uint8_t> mWalkable;
+  std::vector<CellState> mState;
+  // The order each cell was first opened in by the search that reached it.
+  std::vector<std::uint32_t> mOpenOrder;
   std::uint32_t mSearchCount = 0;
 };
 
