@@ -11,6 +11,9 @@ namespace engine::Utf16 {
 
 std::u16string FromUtf8(std::string_view utf8);
 std::string ToUtf8(std::u16string_view utf16);
+// One code point as UTF-8, in one to four bytes; a surrogate gets the
+// three-byte form.
+void AppendUtf8(std::string& out, char32_t cp);
 
 inline bool IsHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 inline bool IsLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
