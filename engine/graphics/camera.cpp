@@ -46,46 +46,25 @@ int CurrentVisibilityPass() { return State().pass; }
 
 const std::vector<CameraEvent>& CameraEventOrder(RenderingPath path) {
   using E = CameraEvent;
-  static const std::vector<CameraEvent> forward = {E::BeforeDepthTexture,
-                                                   E::AfterDepthTexture,
-                                                   E::BeforeDepthNormalsTexture,
-                                                   E::AfterDepthNormalsTexture,
-                                                   E::BeforeForwardOpaque,
-                                                   E::AfterForwardOpaque,
-                                                   E::BeforeImageEffectsOpaque,
-                                                   E::AfterImageEffectsOpaque,
-                                                   E::BeforeSkybox,
-                                                   E::AfterSkybox,
-                                                   E::BeforeForwardAlpha,
-                                                   E::AfterForwardAlpha,
-                                                   E::BeforeHaloAndLensFlares,
-                                                   E::AfterHaloAndLensFlares,
-                                                   E::BeforeImageEffects,
-                                                   E::AfterImageEffects,
-                                                   E::AfterEverything};
-  static const std::vector<CameraEvent> deferred = {E::BeforeDepthTexture,
-                                                    E::AfterDepthTexture,
-                                                    E::BeforeDepthNormalsTexture,
-                                                    E::AfterDepthNormalsTexture,
-                                                    E::BeforeGBuffer,
-                                                    E::AfterGBuffer,
-                                                    E::BeforeReflections,
-                                                    E::AfterReflections,
-                                                    E::BeforeLighting,
-                                                    E::AfterLighting,
-                                                    E::BeforeFinalPass,
-                                                    E::AfterFinalPass,
-                                                    E::BeforeImageEffectsOpaque,
-                                                    E::AfterImageEffectsOpaque,
-                                                    E::BeforeSkybox,
-                                                    E::AfterSkybox,
-                                                    E::BeforeForwardAlpha,
-                                                    E::AfterForwardAlpha,
-                                                    E::BeforeHaloAndLensFlares,
-                                                    E::AfterHaloAndLensFlares,
-                                                    E::BeforeImageEffects,
-                                                    E::AfterImageEffects,
-                                                    E::AfterEverything};
+  // Both paths start with the depth textures and end with the same passes;
+  // between them, forward draws opaque objects where deferred fills and
+  // lights its buffers.
+  auto order = [](std::initializer_list<CameraEvent> opaque) {
+    std::vector<CameraEvent> events = {E::BeforeDepthTexture, E::AfterDepthTexture,
+                                       E::BeforeDepthNormalsTexture, E::AfterDepthNormalsTexture};
+    events.insert(events.end(), opaque);
+    events.insert(events.end(),
+                  {E::BeforeImageEffectsOpaque, E::AfterImageEffectsOpaque, E::BeforeSkybox,
+                   E::AfterSkybox, E::BeforeForwardAlpha, E::AfterForwardAlpha,
+                   E::BeforeHaloAndLensFlares, E::AfterHaloAndLensFlares, E::BeforeImageEffects,
+                   E::AfterImageEffects, E::AfterEverything});
+    return events;
+  };
+  static const std::vector<CameraEvent> forward =
+      order({E::BeforeForwardOpaque, E::AfterForwardOpaque});
+  static const std::vector<CameraEvent> deferred =
+      order({E::BeforeGBuffer, E::AfterGBuffer, E::BeforeReflections, E::AfterReflections,
+             E::BeforeLighting, E::AfterLighting, E::BeforeFinalPass, E::AfterFinalPass});
   return path == RenderingPath::DeferredShading ? deferred : forward;
 }
 

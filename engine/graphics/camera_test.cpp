@@ -374,4 +374,50 @@ TEST_F(CameraTest, TheRenderLogKeepsWhatEachRenderDrewWith) {
 }
 
 }  // namespace
+TEST(CameraEventOrderTest, EachPathRunsItsPassesInDrawingOrder) {
+  using E = CameraEvent;
+  const std::vector<E> forward = {E::BeforeDepthTexture,
+                                  E::AfterDepthTexture,
+                                  E::BeforeDepthNormalsTexture,
+                                  E::AfterDepthNormalsTexture,
+                                  E::BeforeForwardOpaque,
+                                  E::AfterForwardOpaque,
+                                  E::BeforeImageEffectsOpaque,
+                                  E::AfterImageEffectsOpaque,
+                                  E::BeforeSkybox,
+                                  E::AfterSkybox,
+                                  E::BeforeForwardAlpha,
+                                  E::AfterForwardAlpha,
+                                  E::BeforeHaloAndLensFlares,
+                                  E::AfterHaloAndLensFlares,
+                                  E::BeforeImageEffects,
+                                  E::AfterImageEffects,
+                                  E::AfterEverything};
+  const std::vector<E> deferred = {E::BeforeDepthTexture,
+                                   E::AfterDepthTexture,
+                                   E::BeforeDepthNormalsTexture,
+                                   E::AfterDepthNormalsTexture,
+                                   E::BeforeGBuffer,
+                                   E::AfterGBuffer,
+                                   E::BeforeReflections,
+                                   E::AfterReflections,
+                                   E::BeforeLighting,
+                                   E::AfterLighting,
+                                   E::BeforeFinalPass,
+                                   E::AfterFinalPass,
+                                   E::BeforeImageEffectsOpaque,
+                                   E::AfterImageEffectsOpaque,
+                                   E::BeforeSkybox,
+                                   E::AfterSkybox,
+                                   E::BeforeForwardAlpha,
+                                   E::AfterForwardAlpha,
+                                   E::BeforeHaloAndLensFlares,
+                                   E::AfterHaloAndLensFlares,
+                                   E::BeforeImageEffects,
+                                   E::AfterImageEffects,
+                                   E::AfterEverything};
+  EXPECT_EQ(CameraEventOrder(RenderingPath::Forward), forward);
+  EXPECT_EQ(CameraEventOrder(RenderingPath::DeferredShading), deferred);
+}
+
 }  // namespace engine
