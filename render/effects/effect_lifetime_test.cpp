@@ -17,6 +17,7 @@
 #include "render/bind.h"
 #include "render/effects/delay_fx.h"
 #include "render/effects/effect_generator.h"
+#include "render/effects/effect_test_support.h"
 #include "script_host/bind.h"
 #include "testing/lua_state.h"
 
@@ -31,8 +32,7 @@ class EffectLifetimeTest : public testing::LuaTest {
   void SetUp() override { state.Bind({&BindEngine, &BindRender}); }
 
   Handle<GameObject> Make(const std::string& name, const Handle<GameObject>& parent = {}) {
-    auto go = GameObject::Create(name);
-    if (parent) go->transform().SetParent(&parent->transform(), false);
+    auto go = testing::MakeChild(name, parent);
     state.Set(name, go);
     return go;
   }

@@ -23,6 +23,7 @@
 #include "render/effects/dynamic_batch.h"
 #include "render/effects/effect_generator.h"
 #include "render/effects/effect_lifetime.h"
+#include "render/effects/effect_test_support.h"
 #include "render/effects/fx_set_velocity.h"
 #include "render/effects/particle_mask.h"
 #include "render/effects/particle_scaler.h"
@@ -42,8 +43,7 @@ class ParticleTuningTest : public testing::LuaTest {
   void SetUp() override { state.Bind({&BindEngine, &BindRender}); }
 
   Handle<GameObject> Make(const std::string& name, const Handle<GameObject>& parent = {}) {
-    auto go = GameObject::Create(name);
-    if (parent) go->transform().SetParent(&parent->transform(), false);
+    auto go = testing::MakeChild(name, parent);
     state.Set(name, go);
     return go;
   }
