@@ -3,16 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "testing/child_process.h"
-#include "testing/executables.h"
 #include "testing/files.h"
+#include "testing/map_editor.h"
 #include "testing/temp_dir.h"
 
 namespace {
@@ -20,46 +18,14 @@ namespace {
 using nlohmann::json;
 namespace fs = std::filesystem;
 
-struct EditorRun {
-  std::vector<json> dumps;  // the JSON lines, in order
-  std::string text;         // everything printed
-  int status = -1;
-  bool Logged(const std::string& part) const { return text.find(part) != std::string::npos; }
-  int Count(const std::string& part) const {
-    int n = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-  }
-};
+using Korvane::testing::EditorRun;
 
 class MapEditorTest : public ::testing::Test {
  protected:
-  static fs::path SourceProject() {
-    return fs::path(VANTOR_SOURCE_DIR) / "editor/testdata/project";
-  }
+  static fs::path SourceProject() { return Korvane::testing::MapEditorTestProject(); }
 
   EditorRun Editor(const std::string& commands, const fs::path& project = SourceProject()) {
-    const fs::path file = dir.path() / "commands.txt";
-    Korvane::testing::WriteFile(file, commands);
-    Korvane::testing::ChildOptions options;
-    options.error = Korvane::testing::ErrorOutput::Merge;
-    Korvane::testing::ChildProcess child(
-        Korvane::testing::ExecutablePath("vantor-map-editor"),
-        {"--project", project.string(), "--commands", file.string()}, options);
-    auto out = child.ReadAll(std::chrono::seconds(60));
-    EditorRun run;
-    run.text = out.out;
-    run.status = child.Wait(std::chrono::seconds(10)).value_or(-1);
-    std::size_t start = 0;
-    while (start < out.out.size()) {
-      std::size_t end = out.out.find('\n', start);
-      if (end == std::string::npos) end = out.out.size();
-      const std::string line = out.out.substr(start, end - start);
-      if (!line.empty() && (line[0] == '{' || line[0] == '[' || line == "null"))
-        run.dumps.push_back(json::parse(line));
-      start = end + 1;
-    }
-    return run;
+    return Korvane::testing::RunMapEditor(dir.path() / "commands.txt", commands, {}, project);
   }
 
   static int Roads(const json& paths) {

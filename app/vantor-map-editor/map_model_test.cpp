@@ -12,10 +12,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "testing/child_process.h"
-#include "testing/executables.h"
 #include "testing/files.h"
 #include "testing/lua_state.h"
+#include "testing/map_editor.h"
 #include "testing/temp_dir.h"
 
 namespace {
@@ -25,42 +24,22 @@ namespace fs = std::filesystem;
 using Korvane::testing::ReadFile;
 using Korvane::testing::WriteFile;
 
-// One run of the tool: its printed lines split into JSON dumps and the rest.
-struct ToolOutput {
-  std::string text;
-  std::vector<json> dumps;
-  int status = -1;
-  bool Has(const std::string& part) const { return text.find(part) != std::string::npos; }
-};
+using ToolOutput = Korvane::testing::EditorRun;
 
 class MapModelTest : public Korvane::testing::LuaTest {
  protected:
   fs::path Docs() const { return dir.path() / "docs"; }
   fs::path Exports() const { return dir.path() / "export"; }
 
-  static fs::path SourceProject() {
-    return fs::path(VANTOR_SOURCE_DIR) / "editor/testdata/project";
-  }
+  static fs::path SourceProject() { return Korvane::testing::MapEditorTestProject(); }
 
   ToolOutput Tool(const std::string& commands, const fs::path& exports = {},
                   const fs::path& project = SourceProject()) {
-    const fs::path file = dir.path() / ("run" + std::to_string(runs++) + ".txt");
-    WriteFile(file, commands);
-    Korvane::testing::ChildOptions options;
-    options.error = Korvane::testing::ErrorOutput::Merge;
-    Korvane::testing::ChildProcess child(
-        Korvane::testing::ExecutablePath("vantor-map-editor"),
-        {"--project", project.string(), "--commands", file.string(), "--documents", Docs().string(),
-         "--export", (exports.empty() ? Exports() : exports).string()},
-        options);
-    ToolOutput run;
-    run.text = child.ReadAll(std::chrono::seconds(60)).out;
-    run.status = child.Wait(std::chrono::seconds(10)).value_or(-1);
-    std::istringstream lines(run.text);
-    for (std::string line; std::getline(lines, line);)
-      if (!line.empty() && (line[0] == '{' || line[0] == '[' || line == "null"))
-        run.dumps.push_back(json::parse(line));
-    return run;
+    return Korvane::testing::RunMapEditor(dir.path() / ("run" + std::to_string(runs++) + ".txt"),
+                                          commands,
+                                          {"--documents", Docs().string(), "--export",
+                                           (exports.empty() ? Exports() : exports).string()},
+                                          project);
   }
 
   // A stored document over the 20 x 10 test level with these nodes and areas.
@@ -230,13 +209,13 @@ TEST_F(MapModelTest, DeletedNodesLeaveAndDraggedNodesWriteTheirPlaces) {
   ASSERT_EQ(r.dumps.size(), 5u) << r.text;
   // The deleted node's object leaves the scene at once, its footprint with it.
   EXPECT_EQ(r.dumps[0]["name"], "b");
-  EXPECT_TRUE(r.Has("no active object at NodeLayer/b"));
+  EXPECT_TRUE(r.Logged("no active object at NodeLayer/b"));
   r.dumps.erase(r.dumps.begin());
   EXPECT_EQ(r.dumps[0]["nodes"].size(), 1u);
   // The freed cell takes a new node.
   EXPECT_EQ(r.dumps[1]["nodes"].size(), 2u);
   EXPECT_TRUE(NodeOf(r.dumps[1], 3)["baseNamesNode"].get<bool>());
-  EXPECT_TRUE(r.Has("无法加载资源, 交互物类型:1, 交互物id:101"));
+  EXPECT_TRUE(r.Logged("无法加载资源, 交互物类型:1, 交互物id:101"));
   // Moved from (row 5, column 4) to (6, 6): the trigger goes along, the
   // close cells still name the old place until the object is set again.
   const json& moved = r.dumps[2]["nodes"][0];
@@ -267,7 +246,7 @@ TEST_F(MapModelTest, TriggerAreasToggleByRelativeKeys) {
   // outside cell too), node 1's own base cell.
   EXPECT_EQ(Events(r.dumps[0], "Map_Trigger_Update"), 3 + 4 + 1);
   EXPECT_EQ(NodeOf(r.dumps[1], 2)["trigger"]["keys"], json::array({10000}));
-  EXPECT_TRUE(r.Has("is outside the grid; kept, not drawn"));
+  EXPECT_TRUE(r.Logged("is outside the grid; kept, not drawn"));
   EXPECT_EQ(Events(r.dumps[2], "Map_Trigger_Update"), 1);
   EXPECT_EQ(NodeOf(r.dumps[3], 1)["trigger"]["keys"], json::array({0, 19999}));
   EXPECT_EQ(NodeOf(r.dumps[4], 1)["trigger"]["keys"], json::array());
@@ -326,7 +305,7 @@ TEST_F(MapModelTest, AreasIdsScopesAndDefault) {
   EXPECT_EQ(r.dumps[3], json::parse(R"({"area":1,"value":"1"})"));
   EXPECT_EQ(r.dumps[4]["area"], -1);
   EXPECT_EQ(r.dumps[5]["area"], -1);
-  EXPECT_TRUE(r.Has("错误, 区域id重复!!!"));
+  EXPECT_TRUE(r.Logged("错误, 区域id重复!!!"));
   EXPECT_EQ(r.dumps[6]["areas"].size(), 2u);
   // A 3 x 2 matrix on a 15 x 33 grid: only the cells both share are laid.
   EXPECT_EQ(r.dumps[7]["shape"][2][1], 7);
@@ -350,8 +329,8 @@ TEST_F(MapModelTest, BadNamesAndBadFilesWriteNothingAndKeepTheDocument) {
   EXPECT_FALSE(fs::exists(dir.path() / "x.map.json"));
   EXPECT_FALSE(fs::exists(Docs() / "..map.json"));
   EXPECT_FALSE(fs::exists(Docs() / "a:b.map.json"));
-  EXPECT_TRUE(r.Has("refused to save under the name \"../x\""));
-  EXPECT_TRUE(r.Has("refused to open the document \"../kept\""));
+  EXPECT_TRUE(r.Logged("refused to save under the name \"../x\""));
+  EXPECT_TRUE(r.Logged("refused to open the document \"../kept\""));
   EXPECT_EQ(r.dumps[0]["fileName"], "kept");
   // The node outside the grid goes back out unchanged.
   const json back = json::parse(ReadFile(Docs() / "back.map.json"));
@@ -362,7 +341,7 @@ TEST_F(MapModelTest, BadNamesAndBadFilesWriteNothingAndKeepTheDocument) {
   EXPECT_EQ(node["objArea"], json::parse("[[1,2]]"));
   EXPECT_EQ(node["triggerArea"], json::parse("[[100,40]]"));
   // An unknown cell shape: logged, only the base cell drawn, the id kept.
-  EXPECT_TRUE(r.Has("no cell shape 99"));
+  EXPECT_TRUE(r.Logged("no cell shape 99"));
   EXPECT_EQ(back["nodes"][1]["gridType"], 99);
 }
 
@@ -376,7 +355,7 @@ TEST_F(MapModelTest, AMissingNodeTemplateGetsAStandInWithMarkers) {
       {}, project);
   ASSERT_EQ(r.status, 0) << r.text;
   ASSERT_EQ(r.dumps.size(), 1u) << r.text;
-  EXPECT_TRUE(r.Has(
+  EXPECT_TRUE(r.Logged(
       "无法加载路点资源, 路径: Assets/Tools/AdventureMapEditor/Prefabs/AdventureMapNode.prefab"));
   const json& a = NodeOf(r.dumps[0], 1);
   EXPECT_TRUE(a["flag"].get<bool>());
@@ -398,7 +377,7 @@ TEST_F(MapModelTest, AFailedSaveIsReportedAndKeepsTheOldFile) {
   ToolOutput second = Tool("new 9 0 keep\nframe 3\nnode create n 1 0 0 0 3 3\nsave keep\n");
   fs::permissions(Docs(), fs::perms::owner_all);
   ASSERT_EQ(second.status, 0) << second.text;
-  EXPECT_TRUE(second.Has("the document keep was not saved"));
+  EXPECT_TRUE(second.Logged("the document keep was not saved"));
   EXPECT_EQ(ReadFile(Docs() / "keep.map.json"), before);
 }
 

@@ -1,0 +1,30 @@
+#pragma once
+// One run of the headless map editor (app/vantor-map-editor) over a project
+// and a command file, with its printed lines split into JSON dumps and text.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace Korvane::testing {
+
+struct EditorRun {
+  std::string text;                   // everything printed, error output merged
+  std::vector<nlohmann::json> dumps;  // the JSON lines, in order
+  int status = -1;                    // exit status, -1 when it did not end
+  bool Logged(const std::string& part) const;
+  int Count(const std::string& part) const;
+};
+
+// The editor's test project in the source tree (editor/testdata/project).
+std::filesystem::path MapEditorTestProject();
+
+// Writes commands to commandFile and runs the tool with --project project,
+// --commands commandFile and the extra arguments (--documents, --export ...).
+EditorRun RunMapEditor(const std::filesystem::path& commandFile, const std::string& commands,
+                       const std::vector<std::string>& extraArguments = {},
+                       const std::filesystem::path& project = MapEditorTestProject());
+
+}  // namespace Korvane::testing
