@@ -247,6 +247,29 @@ TEST_F(MapMenusTest, TriggerPanelBindsChoosesAndConfirms) {
   EXPECT_EQ(r.dumps[13]["triggerPanel"]["options"].size(), 3u);
 }
 
+TEST_F(MapMenusTest, TriggerAreaClickedOnTheGridWhileThePanelStays) {
+  // A left click at screen (800, 420) picks the cell at grid-local
+  // (12.276, 6.085); the camera's click parks every window, not the panel.
+  const std::string click = std::string("click ") + kPanel + "/";
+  EditorRun r = Editor(std::string(kNodes) + "menu radial 0 0\nframe\nmenu trigger 7 18\n" + click +
+                       "btnTriggerArea\nevents clear\nmouse 800 420\npress left\nframe\n"
+                       "release left\nframe\ndump events\ndump cellat 12.276 6.085\nshow nodes\n"
+                       "menu show\n" +
+                       click + "btnConfirm\ndump hub\n");
+  ASSERT_EQ(r.status, 0) << r.text;
+  ASSERT_EQ(r.dumps.size(), 5u) << r.text;
+  EXPECT_EQ(Names(r.dumps[0]), (std::vector<std::string>{"UI_CLOSE_ALL", "Map_Trigger_Update"}));
+  const json& cell = r.dumps[1]["cell"];
+  EXPECT_EQ(NodeById(r.dumps[2], 2)["trigger"]["area"],
+            json({{18, 7}, {cell["col"], cell["row"]}}));
+  const json& shown = r.dumps[3];
+  EXPECT_FALSE(shown.contains("radial"));  // parked and forgotten by the close-all
+  EXPECT_TRUE(shown["triggerPanel"]["active"].get<bool>());
+  EXPECT_EQ(shown["triggerPanel"]["node"], 2);
+  EXPECT_EQ(shown["curNode"], 2);
+  EXPECT_EQ(r.dumps[4]["modeState"], "eInteractive");
+}
+
 TEST_F(MapMenusTest, ActionsWithoutANodeChangeNothing) {
   const std::string menu = std::string("click ") + kNodeMenu + "/";
   const std::string panel = std::string("click ") + kPanel + "/";
@@ -264,9 +287,9 @@ TEST_F(MapMenusTest, ActionsWithoutANodeChangeNothing) {
              // The trigger panel bound to the node deleted since.
              "menu trigger 7 18\nnode del 2\nchoose " + kPanel + "/ddTriggerId 2\n" + panel +
              "btnConfirm\n" + panel + "btnDelTrigger\n" + panel + "btnTriggerArea\n" +
-             "dump events\nshow nodes\nmenu show\n");
+             "dump events\nshow nodes\nmenu show\nmenu trigger off\nmenu show\n");
   ASSERT_EQ(r.status, 0) << r.text;
-  ASSERT_EQ(r.dumps.size(), 7u) << r.text;
+  ASSERT_EQ(r.dumps.size(), 8u) << r.text;
   EXPECT_TRUE(r.Logged("! menu: the radial menu was never opened"));
   EXPECT_TRUE(r.Logged("! menu: no node stands on row 7, column 10"));
   EXPECT_TRUE(r.Logged("! menu: no cell at row 99, column 99"));
@@ -293,6 +316,8 @@ TEST_F(MapMenusTest, ActionsWithoutANodeChangeNothing) {
   EXPECT_EQ(nodes["nodes"][0]["triggerId"], 9);
   EXPECT_EQ(nodes["nodes"][0]["forward"], 0);
   EXPECT_TRUE(r.dumps[6]["curNode"].is_null());
+  EXPECT_TRUE(r.dumps[6]["triggerPanel"]["active"].get<bool>());
+  EXPECT_FALSE(r.dumps[7]["triggerPanel"]["active"].get<bool>());
 }
 
 }  // namespace

@@ -20,17 +20,9 @@ using nlohmann::json;
 
 namespace {
 
-template <class T>
-engine::Handle<T> At(const engine::Component& owner, const std::string& path) {
-  if (path.empty()) return {};
-  engine::Transform* t = owner.transform().Find(path);
-  return t ? t->GetComponent<T>() : engine::Handle<T>();
-}
-
 engine::Handle<engine::GameObject> ObjectAt(const engine::Component& owner,
                                             const std::string& path) {
-  if (path.empty()) return {};
-  engine::Transform* t = owner.transform().Find(path);
+  engine::Transform* t = path.empty() ? nullptr : owner.transform().Find(path);
   return t ? t->gameObject() : engine::Handle<engine::GameObject>();
 }
 
@@ -58,8 +50,8 @@ MapMenuItem::~MapMenuItem() = default;
 void MapMenuItem::Awake() {
   // The entry is a copy made while the menu lays itself out: it binds its
   // button as soon as it is shown, before the menu's first frame.
-  if (!btnMenu) btnMenu = At<engine::Button>(*this, btnMenuPath);
-  if (!txtName) txtName = At<engine::Text>(*this, txtNamePath);
+  if (!btnMenu) btnMenu = ComponentAt<engine::Button>(*this, btnMenuPath);
+  if (!txtName) txtName = ComponentAt<engine::Text>(*this, txtNamePath);
   Bind(btnMenu, [this] { OnClickMenu(); });
 }
 
@@ -161,7 +153,7 @@ MapNodeMenu::~MapNodeMenu() = default;
 void MapNodeMenu::Awake() {
   rect = GetComponent<engine::RectTransform>();
   auto button = [this](engine::Handle<engine::Button>& b, const std::string& path) {
-    if (!b) b = At<engine::Button>(*this, path);
+    if (!b) b = ComponentAt<engine::Button>(*this, path);
   };
   button(btnDelNode, btnDelNodePath);
   button(btnConfirm, btnConfirmPath);

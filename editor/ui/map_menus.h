@@ -119,6 +119,14 @@ class MapNodeMenu final : public UIBase {
   std::shared_ptr<MapNode> Bound(const char* action) const;
 };
 
+// The component T on the object at a path below owner's object, as window
+// templates name their widgets; none for an empty path or no such object.
+template <class T>
+engine::Handle<T> ComponentAt(const engine::Component& owner, const std::string& path) {
+  engine::Transform* t = path.empty() ? nullptr : owner.transform().Find(path);
+  return t ? t->GetComponent<T>() : engine::Handle<T>();
+}
+
 // The node while the node manager still holds it under its id: a node that
 // was deleted, or left behind by a scene reload, is none.
 std::shared_ptr<MapNode> LiveNode(const std::shared_ptr<MapNode>& node);

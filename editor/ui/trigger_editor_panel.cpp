@@ -18,13 +18,6 @@ using nlohmann::json;
 
 namespace {
 
-template <class T>
-engine::Handle<T> At(const engine::Component& owner, const std::string& path) {
-  if (path.empty()) return {};
-  engine::Transform* t = owner.transform().Find(path);
-  return t ? t->GetComponent<T>() : engine::Handle<T>();
-}
-
 void SetModeState(ModeState mode) {
   if (CameraManager* hub = CameraManager::Live()) hub->SetModeState(mode);
 }
@@ -35,12 +28,12 @@ MapTriggerEditorPanel::MapTriggerEditorPanel() = default;
 MapTriggerEditorPanel::~MapTriggerEditorPanel() = default;
 
 void MapTriggerEditorPanel::Awake() {
-  if (!iptNodeId) iptNodeId = At<engine::InputField>(*this, iptNodeIdPath);
-  if (!iptNodeName) iptNodeName = At<engine::InputField>(*this, iptNodeNamePath);
-  if (!ddTriggerId) ddTriggerId = At<engine::Dropdown>(*this, ddTriggerIdPath);
-  if (!btnConfirm) btnConfirm = At<engine::Button>(*this, btnConfirmPath);
-  if (!btnTriggerArea) btnTriggerArea = At<engine::Button>(*this, btnTriggerAreaPath);
-  if (!btnDelTrigger) btnDelTrigger = At<engine::Button>(*this, btnDelTriggerPath);
+  if (!iptNodeId) iptNodeId = ComponentAt<engine::InputField>(*this, iptNodeIdPath);
+  if (!iptNodeName) iptNodeName = ComponentAt<engine::InputField>(*this, iptNodeNamePath);
+  if (!ddTriggerId) ddTriggerId = ComponentAt<engine::Dropdown>(*this, ddTriggerIdPath);
+  if (!btnConfirm) btnConfirm = ComponentAt<engine::Button>(*this, btnConfirmPath);
+  if (!btnTriggerArea) btnTriggerArea = ComponentAt<engine::Button>(*this, btnTriggerAreaPath);
+  if (!btnDelTrigger) btnDelTrigger = ComponentAt<engine::Button>(*this, btnDelTriggerPath);
   if (btnConfirm) btnConfirm->onClick.AddListener([this] { OnConfirm(); });
   if (btnTriggerArea) btnTriggerArea->onClick.AddListener([this] { OnTriggerArea(); });
   if (btnDelTrigger) btnDelTrigger->onClick.AddListener([this] { OnDelTrigger(); });
