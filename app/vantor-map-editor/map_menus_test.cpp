@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "testing/files.h"
 #include "testing/map_editor.h"
 #include "testing/temp_dir.h"
 
@@ -32,8 +34,9 @@ const char* const kNodes =
 
 class MapMenusTest : public ::testing::Test {
  protected:
-  EditorRun Editor(const std::string& commands) {
-    return Korvane::testing::RunMapEditor(dir.path() / "commands.txt", commands);
+  EditorRun Editor(const std::string& commands, const std::filesystem::path& project =
+                                                    Korvane::testing::MapEditorTestProject()) {
+    return Korvane::testing::RunMapEditor(dir.path() / "commands.txt", commands, {}, project);
   }
 
   static std::vector<std::string> Names(const json& events) {
@@ -318,6 +321,33 @@ TEST_F(MapMenusTest, ActionsWithoutANodeChangeNothing) {
   EXPECT_TRUE(r.dumps[6]["curNode"].is_null());
   EXPECT_TRUE(r.dumps[6]["triggerPanel"]["active"].get<bool>());
   EXPECT_FALSE(r.dumps[7]["triggerPanel"]["active"].get<bool>());
+}
+
+TEST_F(MapMenusTest, TemplatesWithoutTheirControlsAreReported) {
+  namespace fs = std::filesystem;
+  const fs::path project = dir.path() / "project";
+  fs::copy(Korvane::testing::MapEditorTestProject(), project, fs::copy_options::recursive);
+  const fs::path prefabs = project / "Assets/Tools/AdventureMapEditor/Prefabs";
+  for (const char* name : {"MapNodeMenu", "MapMenuPanel"}) {
+    const fs::path file = prefabs / (std::string(name) + ".prefab");
+    json tpl = json::parse(Korvane::testing::ReadFile(file));
+    for (auto& c : tpl["components"])
+      if (c.contains("fields")) {
+        c["fields"].erase("btnRotate");
+        c["fields"].erase("goMapMenuItem");
+      }
+    Korvane::testing::WriteFile(file, tpl.dump());
+  }
+  EditorRun r =
+      Editor(std::string(kNodes) + "menu node 7 20\nmenu radial 0 0\nframe\nmenu show\nclick " +
+                 kNodeMenu + "/btnRotate\nshow nodes\n",
+             project);
+  ASSERT_EQ(r.status, 0) << r.text;
+  ASSERT_EQ(r.dumps.size(), 2u) << r.text;
+  EXPECT_TRUE(r.Logged("MapNodeMenu: the template sets no btnRotate"));
+  EXPECT_TRUE(r.Logged("MapMenuPanel: the template sets no goMapMenuItem"));
+  EXPECT_EQ(r.dumps[0]["radial"]["items"].size(), 0u);
+  EXPECT_EQ(NodeById(r.dumps[1], 3)["forward"], 0);
 }
 
 }  // namespace

@@ -37,6 +37,13 @@ void CloseWindow(const char* name) {
 
 }  // namespace
 
+void ReportMissing(const std::string& window, std::initializer_list<TemplateControl> controls) {
+  std::string missing;
+  for (const auto& [name, found] : controls)
+    if (!found) missing += (missing.empty() ? "" : ", ") + std::string(name);
+  if (!missing.empty()) Log::e(window + ": the template sets no " + missing);
+}
+
 std::shared_ptr<MapNode> LiveNode(const std::shared_ptr<MapNode>& node) {
   if (!node || !node->data) return nullptr;
   return MapNodeManager::I().GetNode(node->data->tmplId) == node ? node : nullptr;
@@ -52,6 +59,7 @@ void MapMenuItem::Awake() {
   // button as soon as it is shown, before the menu's first frame.
   if (!btnMenu) btnMenu = ComponentAt<engine::Button>(*this, btnMenuPath);
   if (!txtName) txtName = ComponentAt<engine::Text>(*this, txtNamePath);
+  ReportMissing("MapMenuItem", {{"btnMenu", btnMenu}, {"txtName", txtName}});
   Bind(btnMenu, [this] { OnClickMenu(); });
 }
 
@@ -76,7 +84,7 @@ void MapMenuPanel::Awake() {
 
 void MapMenuPanel::Start() {
   if (!goMapMenuItem || !tfMenuItemRoot) {
-    Log::e(std::string(NAME) + ": the template names no entry template or entry parent");
+    ReportMissing(NAME, {{"goMapMenuItem", goMapMenuItem}, {"tfMenuItemRoot", tfMenuItemRoot}});
     return;
   }
   const int count = static_cast<int>(menus.size());
@@ -161,6 +169,12 @@ void MapNodeMenu::Awake() {
   button(btnAlter, btnAlterPath);
   button(btnRotate, btnRotatePath);
   button(btnAlterTrigger, btnAlterTriggerPath);
+  ReportMissing(NAME, {{"btnDelNode", btnDelNode},
+                       {"btnConfirm", btnConfirm},
+                       {"btnDelObject", btnDelObject},
+                       {"btnAlter", btnAlter},
+                       {"btnRotate", btnRotate},
+                       {"btnAlterTrigger", btnAlterTrigger}});
   Bind(btnDelObject, [this] { OnDelObject(); });
   Bind(btnConfirm, [this] { OnConfirm(); });
   Bind(btnDelNode, [this] { OnDelNode(); });

@@ -7,6 +7,7 @@
 #include <any>
 #include <array>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -126,6 +127,16 @@ engine::Handle<T> ComponentAt(const engine::Component& owner, const std::string&
   engine::Transform* t = path.empty() ? nullptr : owner.transform().Find(path);
   return t ? t->GetComponent<T>() : engine::Handle<T>();
 }
+
+// Logs an error naming the controls a window's template left unset (the
+// window then does nothing for them).
+struct TemplateControl {
+  template <class H>
+  TemplateControl(const char* n, const H& handle) : name(n), found(static_cast<bool>(handle)) {}
+  const char* name;
+  bool found;
+};
+void ReportMissing(const std::string& window, std::initializer_list<TemplateControl> controls);
 
 // The node while the node manager still holds it under its id: a node that
 // was deleted, or left behind by a scene reload, is none.

@@ -34,6 +34,12 @@ void MapTriggerEditorPanel::Awake() {
   if (!btnConfirm) btnConfirm = ComponentAt<engine::Button>(*this, btnConfirmPath);
   if (!btnTriggerArea) btnTriggerArea = ComponentAt<engine::Button>(*this, btnTriggerAreaPath);
   if (!btnDelTrigger) btnDelTrigger = ComponentAt<engine::Button>(*this, btnDelTriggerPath);
+  ReportMissing(ObjectName, {{"iptNodeId", iptNodeId},
+                             {"iptNodeName", iptNodeName},
+                             {"ddTriggerId", ddTriggerId},
+                             {"btnConfirm", btnConfirm},
+                             {"btnTriggerArea", btnTriggerArea},
+                             {"btnDelTrigger", btnDelTrigger}});
   if (btnConfirm) btnConfirm->onClick.AddListener([this] { OnConfirm(); });
   if (btnTriggerArea) btnTriggerArea->onClick.AddListener([this] { OnTriggerArea(); });
   if (btnDelTrigger) btnDelTrigger->onClick.AddListener([this] { OnDelTrigger(); });
