@@ -11,6 +11,7 @@
 #include "editor/map_document.h"
 #include "editor/map_grid.h"
 #include "editor/pers_camera_controller.h"
+#include "editor/tool/menu_commands.h"
 #include "editor/ui/ui_manager.h"
 #include "engine/graphics/graphics.h"
 #include "engine/physics/physics.h"
@@ -137,10 +138,14 @@ json Payload(int id, IEvent* e) {
   json p = json::object();
   if (auto* ui = dynamic_cast<UIEvent*>(e)) {
     p = {{"name", ui->name}, {"pos", Vec(ui->pos)}};
+    if (auto* node = std::any_cast<std::shared_ptr<MapNode>>(&ui->obj); node && *node)
+      p["node"] = (*node)->data->tmplId;
   } else if (auto* obj = dynamic_cast<ObjEvent*>(e)) {
     p = {{"type", obj->type}, {"state", obj->state}};
     if (auto* cell = std::any_cast<engine::Handle<MapGrid>>(&obj->obj); cell && *cell)
       p["cell"] = {(*cell)->row, (*cell)->col};
+    if (auto* node = std::any_cast<std::shared_ptr<MapNode>>(&obj->obj); node && *node)
+      p["node"] = (*node)->data->tmplId;
   } else if (auto* load = dynamic_cast<LoadEvent*>(e)) {
     p = {{"resName", load->resName}};
   }
@@ -562,6 +567,7 @@ void EditorTool::RegisterBuiltins() {
            [](EditorTool& t, const Args&) { t.events() = json::array(); });
   Register("quit", "quit", "stops the run", [](EditorTool& t, const Args&) { t.RequestQuit(); });
   RegisterModelCommands(*this);
+  RegisterMenuCommands(*this);
 }
 
 }  // namespace com::korvane::tools
