@@ -6,11 +6,13 @@
 #include <stdexcept>
 
 #include "adventure_data/data_manager.h"
+#include "core/log.h"
 #include "editor/boot.h"
 #include "editor/camera_manager.h"
 #include "editor/map_document.h"
 #include "editor/map_grid.h"
 #include "editor/pers_camera_controller.h"
+#include "editor/ui/dialog_windows.h"
 #include "editor/ui/ui_manager.h"
 #include "engine/graphics/graphics.h"
 #include "engine/physics/physics.h"
@@ -367,6 +369,7 @@ const std::string& EditorTool::WordArg(const Args& a, std::size_t i) { return Wo
 
 EditorTool::~EditorTool() {
   if (logListener_) engine::Debug::RemoveListener(logListener_);
+  Korvane::Log::trace.Reset();
   Singleton<MapNodeManager>::Release();
   Singleton<MapAreaManager>::Release();
   Singleton<MapGridManager>::Release();
@@ -419,6 +422,11 @@ bool EditorTool::Boot(const std::filesystem::path& project) {
   logListener_ = engine::Debug::AddListener([this](const engine::LogEntry& e) {
     out_ << "# " << engine::LogTypeName(e.type) << ": " << e.message << "\n" << std::flush;
   });
+  // Traces (hints on the designer's input) are printed as log lines too.
+  Korvane::Log::trace =
+      Korvane::Logman::LogDelegate(Korvane::SinkKey{}, [this](std::string_view m) {
+        out_ << "# Trace: " << m << "\n" << std::flush;
+      });
   engine::RegisterRenderComponents();
   engine::RegisterUiComponents();
   RegisterEditorComponents();
@@ -562,6 +570,7 @@ void EditorTool::RegisterBuiltins() {
            [](EditorTool& t, const Args&) { t.events() = json::array(); });
   Register("quit", "quit", "stops the run", [](EditorTool& t, const Args&) { t.RequestQuit(); });
   RegisterModelCommands(*this);
+  RegisterDialogCommands(*this);
 }
 
 }  // namespace com::korvane::tools
