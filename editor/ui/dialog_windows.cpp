@@ -22,22 +22,6 @@ using nlohmann::json;
 
 namespace {
 
-template <class T>
-void Resolve(UIBase& window, const WidgetPaths& paths, const char* field, engine::Handle<T>& out) {
-  auto it = paths.find(field);
-  if (it == paths.end() || it->second.empty()) return;
-  if (engine::Transform* t = window.transform().Find(it->second))
-    out = t->template GetComponent<T>();
-  if (!out)
-    Log::e(std::string(window.TypeName()) + "." + field + ": no " +
-           std::string(T::StaticTypeName()) + " at " + it->second);
-}
-
-void CloseWindow(const char* name) {
-  UIEvent e{std::string(name)};
-  EventManager::I().Dispatch(Events::UI_CLOSE, &e);
-}
-
 void Focus(const engine::Handle<engine::InputField>& field) {
   if (field) field->ActivateInputField();
 }
@@ -109,19 +93,43 @@ int ObjectId(int kind, int position) {
 
 }  // namespace
 
+// ---- DialogWindow ----
+
+DialogWindow::DialogWindow() = default;
+DialogWindow::~DialogWindow() = default;
+
+template <class T>
+void DialogWindow::Resolve(const char* field, engine::Handle<T>& out) {
+  auto it = widgetPaths.find(field);
+  if (it == widgetPaths.end() || it->second.empty()) return;
+  if (engine::Transform* t = transform().Find(it->second)) out = t->template GetComponent<T>();
+  if (!out)
+    Log::e(std::string(TypeName()) + "." + field + ": no " + std::string(T::StaticTypeName()) +
+           " at " + it->second);
+}
+
+void DialogWindow::Awake() {
+  Resolve("btnClose", btnClose);
+  Resolve("btnConfirm", btnConfirm);
+  OnClick(btnClose, [this] { OnClose(); });
+  OnClick(btnConfirm, [this] { OnConfirm(); });
+}
+
+void DialogWindow::OnClose() {
+  UIEvent e{std::string(WindowName())};
+  EventManager::I().Dispatch(Events::UI_CLOSE, &e);
+}
+
 // ---- NewMapDataWindow ----
 
 NewMapDataWindow::NewMapDataWindow() = default;
 NewMapDataWindow::~NewMapDataWindow() = default;
 
 void NewMapDataWindow::Awake() {
-  Resolve(*this, widgetPaths, "btnClose", btnClose);
-  Resolve(*this, widgetPaths, "btnConfirm", btnConfirm);
-  Resolve(*this, widgetPaths, "ddScene", ddScene);
-  Resolve(*this, widgetPaths, "iptFileId", iptFileId);
-  Resolve(*this, widgetPaths, "iptFileName", iptFileName);
-  OnClick(btnClose, [this] { OnClose(); });
-  OnClick(btnConfirm, [this] { OnConfirm(); });
+  DialogWindow::Awake();
+  Resolve("ddScene", ddScene);
+  Resolve("iptFileId", iptFileId);
+  Resolve("iptFileName", iptFileName);
   OnEndEdit(iptFileId, [this](const std::string& t) { OnFileIdChanged(t); });
   OnEndEdit(iptFileName, [this](const std::string& t) { OnFileNameChanged(t); });
 }
@@ -144,8 +152,6 @@ void NewMapDataWindow::OnFileIdChanged(const std::string& text) {
   SetText(iptFileId, "");
   Log::t("请输入整数数字!");
 }
-
-void NewMapDataWindow::OnClose() { CloseWindow(NAME); }
 
 void NewMapDataWindow::OnConfirm() {
   auto& hub = DataManager::I();
@@ -176,19 +182,14 @@ LoadMapDataWindow::~LoadMapDataWindow() = default;
 // Filled when the window is made, before its first frame, so that what the
 // designer types right after the first open stays.
 void LoadMapDataWindow::Awake() {
-  Resolve(*this, widgetPaths, "btnClose", btnClose);
-  Resolve(*this, widgetPaths, "btnConfirm", btnConfirm);
-  Resolve(*this, widgetPaths, "ddScene", ddScene);
-  Resolve(*this, widgetPaths, "btnSelectFile", btnSelectFile);
-  Resolve(*this, widgetPaths, "iptFileName", iptFileName);
+  DialogWindow::Awake();
+  Resolve("ddScene", ddScene);
+  Resolve("btnSelectFile", btnSelectFile);
+  Resolve("iptFileName", iptFileName);
   Fill(ddScene, DataManager::I().scenes.keys(), 0);
   SetText(iptFileName, "");
-  OnClick(btnClose, [this] { OnClose(); });
-  OnClick(btnConfirm, [this] { OnConfirm(); });
   OnClick(btnSelectFile, [this] { OnSelectFile(); });
 }
-
-void LoadMapDataWindow::OnClose() { CloseWindow(NAME); }
 
 void LoadMapDataWindow::OnConfirm() {
   // The file field names a document of the documents folder; the load
@@ -209,11 +210,8 @@ SaveMapDataWindow::SaveMapDataWindow() = default;
 SaveMapDataWindow::~SaveMapDataWindow() = default;
 
 void SaveMapDataWindow::Awake() {
-  Resolve(*this, widgetPaths, "iptFileName", iptFileName);
-  Resolve(*this, widgetPaths, "btnConfirm", btnConfirm);
-  Resolve(*this, widgetPaths, "btnClose", btnClose);
-  OnClick(btnClose, [this] { OnClose(); });
-  OnClick(btnConfirm, [this] { OnConfirm(); });
+  DialogWindow::Awake();
+  Resolve("iptFileName", iptFileName);
   OnEndEdit(iptFileName, [this](const std::string& t) { OnFileNameChanged(t); });
 }
 
@@ -222,8 +220,6 @@ void SaveMapDataWindow::OnFileNameChanged(const std::string& text) {
   Log::t("文件名称不能为空!!!");
   Focus(iptFileName);
 }
-
-void SaveMapDataWindow::OnClose() { CloseWindow(NAME); }
 
 void SaveMapDataWindow::OnConfirm() {
   const std::string name = TextOf(iptFileName);
@@ -242,25 +238,31 @@ void SaveMapDataWindow::OnConfirm() {
   OnClose();
 }
 
+// ---- MapNodeWindow ----
+
+MapNodeWindow::MapNodeWindow() = default;
+MapNodeWindow::~MapNodeWindow() = default;
+
+void MapNodeWindow::Awake() {
+  DialogWindow::Awake();
+  Resolve("iptNodeId", iptNodeId);
+  Resolve("iptNodeName", iptNodeName);
+  Resolve("ddNodeType", ddNodeType);
+  Resolve("ddTriggerType", ddTriggerType);
+  Resolve("ddObjectType", ddObjectType);
+  Resolve("ddObjectId", ddObjectId);
+  OnEndEdit(iptNodeName, [this](const std::string& t) { OnNodeNameChanged(t); });
+  OnChoose(ddObjectType, [this](int k) { OnObjectTypeChanged(k); });
+}
+
+void MapNodeWindow::OnObjectTypeChanged(int kind) {
+  Fill(ddObjectId, DataManager::I().GetObjectListByType(kind), 0);
+}
+
 // ---- NewMapNodeWindow ----
 
 NewMapNodeWindow::NewMapNodeWindow() = default;
 NewMapNodeWindow::~NewMapNodeWindow() = default;
-
-void NewMapNodeWindow::Awake() {
-  Resolve(*this, widgetPaths, "iptNodeId", iptNodeId);
-  Resolve(*this, widgetPaths, "iptNodeName", iptNodeName);
-  Resolve(*this, widgetPaths, "ddNodeType", ddNodeType);
-  Resolve(*this, widgetPaths, "ddTriggerType", ddTriggerType);
-  Resolve(*this, widgetPaths, "ddObjectType", ddObjectType);
-  Resolve(*this, widgetPaths, "ddObjectId", ddObjectId);
-  Resolve(*this, widgetPaths, "btnClose", btnClose);
-  Resolve(*this, widgetPaths, "btnConfirm", btnConfirm);
-  OnClick(btnClose, [this] { OnClose(); });
-  OnClick(btnConfirm, [this] { OnConfirm(); });
-  OnEndEdit(iptNodeName, [this](const std::string& t) { OnNodeNameChanged(t); });
-  OnChoose(ddObjectType, [this](int k) { OnObjectTypeChanged(k); });
-}
 
 void NewMapNodeWindow::Init(const std::any& obj) {
   const auto* cell = std::any_cast<engine::Handle<MapGrid>>(&obj);
@@ -286,12 +288,6 @@ void NewMapNodeWindow::OnNodeNameChanged(const std::string& text) {
   Log::t("路点名称不能为空!!!");
 }
 
-void NewMapNodeWindow::OnObjectTypeChanged(int kind) {
-  Fill(ddObjectId, DataManager::I().GetObjectListByType(kind), 0);
-}
-
-void NewMapNodeWindow::OnClose() { CloseWindow(NAME); }
-
 void NewMapNodeWindow::OnConfirm() {
   // A node stands on a cell; without one (or after its level went) there is
   // nowhere to put it.
@@ -314,23 +310,10 @@ AlterMapNodeWindow::AlterMapNodeWindow() = default;
 AlterMapNodeWindow::~AlterMapNodeWindow() = default;
 
 void AlterMapNodeWindow::Awake() {
-  Resolve(*this, widgetPaths, "iptNodeId", iptNodeId);
-  Resolve(*this, widgetPaths, "iptNodeName", iptNodeName);
-  Resolve(*this, widgetPaths, "ddNodeType", ddNodeType);
-  Resolve(*this, widgetPaths, "ddTriggerType", ddTriggerType);
-  Resolve(*this, widgetPaths, "ddObjectType", ddObjectType);
-  Resolve(*this, widgetPaths, "ddObjectId", ddObjectId);
-  Resolve(*this, widgetPaths, "btnClose", btnClose);
-  Resolve(*this, widgetPaths, "btnConfirm", btnConfirm);
-  OnClick(btnClose, [this] { OnClose(); });
-  OnClick(btnConfirm, [this] { OnConfirm(); });
-  OnEndEdit(iptNodeName, [this](const std::string& t) { OnNodeNameChanged(t); });
+  MapNodeWindow::Awake();
   OnChoose(ddNodeType, [this](int) { chosen_[kType] = true; });
   OnChoose(ddTriggerType, [this](int) { chosen_[kTrigger] = true; });
-  OnChoose(ddObjectType, [this](int k) {
-    chosen_[kKind] = true;
-    OnObjectTypeChanged(k);
-  });
+  OnChoose(ddObjectType, [this](int) { chosen_[kKind] = true; });
   OnChoose(ddObjectId, [this](int) { chosen_[kObject] = true; });
 }
 
@@ -385,7 +368,7 @@ void AlterMapNodeWindow::Init(const std::any& obj) {
 }
 
 void AlterMapNodeWindow::OnObjectTypeChanged(int kind) {
-  Fill(ddObjectId, DataManager::I().GetObjectListByType(kind), 0);
+  MapNodeWindow::OnObjectTypeChanged(kind);
   chosen_[kObject] = true;
 }
 
@@ -400,8 +383,6 @@ void AlterMapNodeWindow::OnNodeNameChanged(const std::string& text) {
   n->data->name = text;
   if (n->gameObject) n->gameObject->set_name(text);
 }
-
-void AlterMapNodeWindow::OnClose() { CloseWindow(NAME); }
 
 void AlterMapNodeWindow::OnConfirm() {
   auto n = LiveNode();
@@ -432,39 +413,18 @@ void AlterMapNodeWindow::OnConfirm() {
   OnClose();
 }
 
-// ---- the map-object windows ----
+// ---- MapObjectWindow ----
 
-NewMapObjectWindow::NewMapObjectWindow() = default;
-NewMapObjectWindow::~NewMapObjectWindow() = default;
+MapObjectWindow::MapObjectWindow() = default;
+MapObjectWindow::~MapObjectWindow() = default;
 
-void NewMapObjectWindow::Awake() {
-  Resolve(*this, widgetPaths, "iptNodeId", iptNodeId);
-  Resolve(*this, widgetPaths, "iptNodeName", iptNodeName);
-  Resolve(*this, widgetPaths, "ddNodeType", ddNodeType);
-  Resolve(*this, widgetPaths, "ddTriggerType", ddTriggerType);
-  Resolve(*this, widgetPaths, "btnClose", btnClose);
-  Resolve(*this, widgetPaths, "btnConfirm", btnConfirm);
-  OnClick(btnClose, [this] { OnClose(); });
-  OnClick(btnConfirm, [this] { OnConfirm(); });
+void MapObjectWindow::Awake() {
+  DialogWindow::Awake();
+  Resolve("iptNodeId", iptNodeId);
+  Resolve("iptNodeName", iptNodeName);
+  Resolve("ddNodeType", ddNodeType);
+  Resolve("ddTriggerType", ddTriggerType);
 }
-
-void NewMapObjectWindow::OnClose() { CloseWindow(NAME); }
-
-AlterMapObjectWindow::AlterMapObjectWindow() = default;
-AlterMapObjectWindow::~AlterMapObjectWindow() = default;
-
-void AlterMapObjectWindow::Awake() {
-  Resolve(*this, widgetPaths, "iptNodeId", iptNodeId);
-  Resolve(*this, widgetPaths, "iptNodeName", iptNodeName);
-  Resolve(*this, widgetPaths, "ddNodeType", ddNodeType);
-  Resolve(*this, widgetPaths, "ddTriggerType", ddTriggerType);
-  Resolve(*this, widgetPaths, "btnClose", btnClose);
-  Resolve(*this, widgetPaths, "btnConfirm", btnConfirm);
-  OnClick(btnClose, [this] { OnClose(); });
-  OnClick(btnConfirm, [this] { OnConfirm(); });
-}
-
-void AlterMapObjectWindow::OnClose() { CloseWindow(NAME); }
 
 // ---- registration ----
 
@@ -499,61 +459,41 @@ json WindowJson(UIBase& w) {
   json j = {{"type", std::string(w.TypeName())},
             {"shown", UIManager::I().uiRoot &&
                           w.transform().parent() == &UIManager::I().uiRoot->transform()}};
-  if (auto* x = dynamic_cast<NewMapDataWindow*>(&w)) {
-    j.update({{"btnClose", FieldJson(x->btnClose)},
-              {"btnConfirm", FieldJson(x->btnConfirm)},
-              {"ddScene", FieldJson(x->ddScene)},
+  auto* dialog = dynamic_cast<DialogWindow*>(&w);
+  if (!dialog) return j;
+  j["btnClose"] = FieldJson(dialog->btnClose);
+  j["btnConfirm"] = FieldJson(dialog->btnConfirm);
+  if (auto* x = dynamic_cast<NewMapDataWindow*>(dialog)) {
+    j.update({{"ddScene", FieldJson(x->ddScene)},
               {"iptFileId", FieldJson(x->iptFileId)},
               {"iptFileName", FieldJson(x->iptFileName)},
               {"fileId", x->fileId},
               {"fileName", x->fileName}});
-  } else if (auto* l = dynamic_cast<LoadMapDataWindow*>(&w)) {
-    j.update({{"btnClose", FieldJson(l->btnClose)},
-              {"btnConfirm", FieldJson(l->btnConfirm)},
-              {"btnSelectFile", FieldJson(l->btnSelectFile)},
+  } else if (auto* l = dynamic_cast<LoadMapDataWindow*>(dialog)) {
+    j.update({{"btnSelectFile", FieldJson(l->btnSelectFile)},
               {"ddScene", FieldJson(l->ddScene)},
               {"iptFileName", FieldJson(l->iptFileName)},
               {"nodefilePath", l->nodefilePath}});
-  } else if (auto* s = dynamic_cast<SaveMapDataWindow*>(&w)) {
-    j.update({{"btnClose", FieldJson(s->btnClose)},
-              {"btnConfirm", FieldJson(s->btnConfirm)},
-              {"iptFileName", FieldJson(s->iptFileName)}});
-  } else if (auto* n = dynamic_cast<NewMapNodeWindow*>(&w)) {
-    j.update({{"btnClose", FieldJson(n->btnClose)},
-              {"btnConfirm", FieldJson(n->btnConfirm)},
-              {"iptNodeId", FieldJson(n->iptNodeId)},
+  } else if (auto* s = dynamic_cast<SaveMapDataWindow*>(dialog)) {
+    j["iptFileName"] = FieldJson(s->iptFileName);
+  } else if (auto* n = dynamic_cast<MapNodeWindow*>(dialog)) {
+    j.update({{"iptNodeId", FieldJson(n->iptNodeId)},
               {"iptNodeName", FieldJson(n->iptNodeName)},
               {"ddNodeType", FieldJson(n->ddNodeType)},
               {"ddTriggerType", FieldJson(n->ddTriggerType)},
               {"ddObjectType", FieldJson(n->ddObjectType)},
-              {"ddObjectId", FieldJson(n->ddObjectId)},
-              {"nodeId", n->nodeId},
-              {"nodeName", n->nodeName},
-              {"grid", n->grid ? json{n->grid->row, n->grid->col} : json(nullptr)}});
-  } else if (auto* a = dynamic_cast<AlterMapNodeWindow*>(&w)) {
-    j.update({{"btnClose", FieldJson(a->btnClose)},
-              {"btnConfirm", FieldJson(a->btnConfirm)},
-              {"iptNodeId", FieldJson(a->iptNodeId)},
-              {"iptNodeName", FieldJson(a->iptNodeName)},
-              {"ddNodeType", FieldJson(a->ddNodeType)},
-              {"ddTriggerType", FieldJson(a->ddTriggerType)},
-              {"ddObjectType", FieldJson(a->ddObjectType)},
-              {"ddObjectId", FieldJson(a->ddObjectId)},
-              {"node", a->node && a->node->data ? json(a->node->data->tmplId) : json(nullptr)}});
-  } else if (auto* o = dynamic_cast<NewMapObjectWindow*>(&w)) {
-    j.update({{"btnClose", FieldJson(o->btnClose)},
-              {"btnConfirm", FieldJson(o->btnConfirm)},
-              {"iptNodeId", FieldJson(o->iptNodeId)},
+              {"ddObjectId", FieldJson(n->ddObjectId)}});
+    if (auto* nn = dynamic_cast<NewMapNodeWindow*>(n))
+      j.update({{"nodeId", nn->nodeId},
+                {"nodeName", nn->nodeName},
+                {"grid", nn->grid ? json{nn->grid->row, nn->grid->col} : json(nullptr)}});
+    if (auto* a = dynamic_cast<AlterMapNodeWindow*>(n))
+      j["node"] = a->node && a->node->data ? json(a->node->data->tmplId) : json(nullptr);
+  } else if (auto* o = dynamic_cast<MapObjectWindow*>(dialog)) {
+    j.update({{"iptNodeId", FieldJson(o->iptNodeId)},
               {"iptNodeName", FieldJson(o->iptNodeName)},
               {"ddNodeType", FieldJson(o->ddNodeType)},
               {"ddTriggerType", FieldJson(o->ddTriggerType)}});
-  } else if (auto* m = dynamic_cast<AlterMapObjectWindow*>(&w)) {
-    j.update({{"btnClose", FieldJson(m->btnClose)},
-              {"btnConfirm", FieldJson(m->btnConfirm)},
-              {"iptNodeId", FieldJson(m->iptNodeId)},
-              {"iptNodeName", FieldJson(m->iptNodeName)},
-              {"ddNodeType", FieldJson(m->ddNodeType)},
-              {"ddTriggerType", FieldJson(m->ddTriggerType)}});
   }
   return j;
 }

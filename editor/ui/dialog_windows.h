@@ -26,7 +26,32 @@ class MapNode;
 // Widget paths by field name, as the window's template gives them.
 using WidgetPaths = std::map<std::string, std::string>;
 
-class NewMapDataWindow final : public UIBase {
+// What every dialog has: its close and confirm buttons and the widget paths
+// of its template. Close sends UI_CLOSE with the window's name.
+class DialogWindow : public UIBase {
+  ENGINE_TYPE(DialogWindow, "com.korvane.tools.DialogWindow")
+
+  DialogWindow();
+  ~DialogWindow() override;
+
+  engine::Handle<engine::Button> btnClose, btnConfirm;
+  WidgetPaths widgetPaths;
+
+  void Dispose() override {}
+  void OnClose();
+  virtual void OnConfirm() {}
+  // The window's NAME.
+  virtual const char* WindowName() const = 0;
+
+ protected:
+  // Resolves the widgets and wires the buttons; subclasses resolve theirs
+  // after calling it.
+  void Awake() override;
+  template <class T>
+  void Resolve(const char* field, engine::Handle<T>& out);
+};
+
+class NewMapDataWindow final : public DialogWindow {
   ENGINE_TYPE(NewMapDataWindow, "com.korvane.tools.NewMapDataWindow")
 
   static constexpr const char* NAME = "NewMapDatawindow";
@@ -36,18 +61,15 @@ class NewMapDataWindow final : public UIBase {
   NewMapDataWindow();
   ~NewMapDataWindow() override;
 
-  engine::Handle<engine::Button> btnClose, btnConfirm;
   engine::Handle<engine::Dropdown> ddScene;
   engine::Handle<engine::InputField> iptFileId, iptFileName;
   std::vector<std::string> listScene;
   int fileId = 0;
   std::string fileName;
-  WidgetPaths widgetPaths;
 
   void Init(const std::any& obj) override;
-  void Dispose() override {}
-  void OnClose();
-  void OnConfirm();
+  void OnConfirm() override;
+  const char* WindowName() const override { return NAME; }
   void OnFileIdChanged(const std::string& text);
   void OnFileNameChanged(const std::string& text) { fileName = text; }
 
@@ -55,7 +77,7 @@ class NewMapDataWindow final : public UIBase {
   void Awake() override;
 };
 
-class LoadMapDataWindow final : public UIBase {
+class LoadMapDataWindow final : public DialogWindow {
   ENGINE_TYPE(LoadMapDataWindow, "com.korvane.tools.LoadMapDataWindow")
 
   static constexpr const char* NAME = "LoadMapDataWindow";
@@ -65,24 +87,22 @@ class LoadMapDataWindow final : public UIBase {
   LoadMapDataWindow();
   ~LoadMapDataWindow() override;
 
-  engine::Handle<engine::Button> btnClose, btnConfirm, btnSelectFile;
   engine::Handle<engine::Dropdown> ddScene;
+  engine::Handle<engine::Button> btnSelectFile;
   engine::Handle<engine::InputField> iptFileName;
   // The document file the last confirm read (or tried to).
   std::string nodefilePath;
-  WidgetPaths widgetPaths;
 
   void Init(const std::any&) override {}
-  void Dispose() override {}
-  void OnClose();
-  void OnConfirm();
+  void OnConfirm() override;
+  const char* WindowName() const override { return NAME; }
   void OnSelectFile() {}
 
  protected:
   void Awake() override;
 };
 
-class SaveMapDataWindow final : public UIBase {
+class SaveMapDataWindow final : public DialogWindow {
   ENGINE_TYPE(SaveMapDataWindow, "com.korvane.tools.SaveMapDataWindow")
 
   static constexpr const char* NAME = "SaveMapDataWindow";
@@ -92,75 +112,74 @@ class SaveMapDataWindow final : public UIBase {
   ~SaveMapDataWindow() override;
 
   engine::Handle<engine::InputField> iptFileName;
-  engine::Handle<engine::Button> btnConfirm, btnClose;
-  WidgetPaths widgetPaths;
 
   void Init(const std::any&) override {}
-  void Dispose() override {}
-  void OnClose();
-  void OnConfirm();
+  void OnConfirm() override;
+  const char* WindowName() const override { return NAME; }
   void OnFileNameChanged(const std::string& text);
 
  protected:
   void Awake() override;
 };
 
-class NewMapNodeWindow final : public UIBase {
-  ENGINE_TYPE(NewMapNodeWindow, "com.korvane.tools.NewMapNodeWindow")
+// The widgets shared by the new-node and alter-node windows.
+class MapNodeWindow : public DialogWindow {
+  ENGINE_TYPE(MapNodeWindow, "com.korvane.tools.MapNodeWindow")
 
-  static constexpr const char* NAME = "NewMapNodeWindow";
   static constexpr const char* kWidgets[] = {"iptNodeId",     "iptNodeName",  "ddNodeType",
                                              "ddTriggerType", "ddObjectType", "ddObjectId",
                                              "btnClose",      "btnConfirm"};
 
-  NewMapNodeWindow();
-  ~NewMapNodeWindow() override;
+  MapNodeWindow();
+  ~MapNodeWindow() override;
 
   engine::Handle<engine::InputField> iptNodeId, iptNodeName;
   engine::Handle<engine::Dropdown> ddNodeType, ddTriggerType, ddObjectType, ddObjectId;
-  engine::Handle<engine::Button> btnClose, btnConfirm;
-  int nodeId = 0;
-  std::string nodeName;
-  // The clicked cell the node is made on (an engine::Handle<MapGrid>
-  // argument), or none.
-  engine::Handle<MapGrid> grid;
-  WidgetPaths widgetPaths;
 
-  void Init(const std::any& obj) override;
-  void Dispose() override {}
-  void OnClose();
-  void OnConfirm();
-  void OnNodeNameChanged(const std::string& text);
-  void OnObjectTypeChanged(int kind);
+  virtual void OnNodeNameChanged(const std::string& text) = 0;
+  // ddObjectId takes the rows of the chosen kind, entry 0.
+  virtual void OnObjectTypeChanged(int kind);
 
  protected:
   void Awake() override;
 };
 
-class AlterMapNodeWindow final : public UIBase {
+class NewMapNodeWindow final : public MapNodeWindow {
+  ENGINE_TYPE(NewMapNodeWindow, "com.korvane.tools.NewMapNodeWindow")
+
+  static constexpr const char* NAME = "NewMapNodeWindow";
+
+  NewMapNodeWindow();
+  ~NewMapNodeWindow() override;
+
+  int nodeId = 0;
+  std::string nodeName;
+  // The clicked cell the node is made on (an engine::Handle<MapGrid>
+  // argument), or none.
+  engine::Handle<MapGrid> grid;
+
+  void Init(const std::any& obj) override;
+  void OnConfirm() override;
+  const char* WindowName() const override { return NAME; }
+  void OnNodeNameChanged(const std::string& text) override;
+};
+
+class AlterMapNodeWindow final : public MapNodeWindow {
   ENGINE_TYPE(AlterMapNodeWindow, "com.korvane.tools.AlterMapNodeWindow")
 
   static constexpr const char* NAME = "AlterMapNodeWindow";
-  static constexpr const char* kWidgets[] = {"iptNodeId",     "iptNodeName",  "ddNodeType",
-                                             "ddTriggerType", "ddObjectType", "ddObjectId",
-                                             "btnClose",      "btnConfirm"};
 
   AlterMapNodeWindow();
   ~AlterMapNodeWindow() override;
 
-  engine::Handle<engine::InputField> iptNodeId, iptNodeName;
-  engine::Handle<engine::Dropdown> ddNodeType, ddTriggerType, ddObjectType, ddObjectId;
-  engine::Handle<engine::Button> btnClose, btnConfirm;
   // The node being altered (a std::shared_ptr<MapNode> argument), or none.
   std::shared_ptr<MapNode> node;
-  WidgetPaths widgetPaths;
 
   void Init(const std::any& obj) override;
-  void Dispose() override {}
-  void OnClose();
-  void OnConfirm();
-  void OnNodeNameChanged(const std::string& text);
-  void OnObjectTypeChanged(int kind);
+  void OnConfirm() override;
+  const char* WindowName() const override { return NAME; }
+  void OnNodeNameChanged(const std::string& text) override;
+  void OnObjectTypeChanged(int kind) override;
 
  protected:
   void Awake() override;
@@ -176,52 +195,37 @@ class AlterMapNodeWindow final : public UIBase {
   bool chosen_[kSelectors] = {};
 };
 
-class NewMapObjectWindow final : public UIBase {
-  ENGINE_TYPE(NewMapObjectWindow, "com.korvane.tools.NewMapObjectWindow")
+// The map-object windows: their fields, and nothing that acts on them yet.
+class MapObjectWindow : public DialogWindow {
+  ENGINE_TYPE(MapObjectWindow, "com.korvane.tools.MapObjectWindow")
 
-  static constexpr const char* NAME = "NewMapObjectWindow";
   static constexpr const char* kWidgets[] = {"iptNodeId",     "iptNodeName", "ddNodeType",
                                              "ddTriggerType", "btnClose",    "btnConfirm"};
 
-  NewMapObjectWindow();
-  ~NewMapObjectWindow() override;
+  MapObjectWindow();
+  ~MapObjectWindow() override;
 
   engine::Handle<engine::InputField> iptNodeId, iptNodeName;
   engine::Handle<engine::Dropdown> ddNodeType, ddTriggerType;
-  engine::Handle<engine::Button> btnClose, btnConfirm;
-  WidgetPaths widgetPaths;
 
   void Init(const std::any&) override {}
-  void Dispose() override {}
-  void OnClose();
-  void OnConfirm() {}
 
  protected:
   void Awake() override;
 };
 
-class AlterMapObjectWindow final : public UIBase {
+class NewMapObjectWindow final : public MapObjectWindow {
+  ENGINE_TYPE(NewMapObjectWindow, "com.korvane.tools.NewMapObjectWindow")
+
+  static constexpr const char* NAME = "NewMapObjectWindow";
+  const char* WindowName() const override { return NAME; }
+};
+
+class AlterMapObjectWindow final : public MapObjectWindow {
   ENGINE_TYPE(AlterMapObjectWindow, "com.korvane.tools.AlterMapObjectWindow")
 
   static constexpr const char* NAME = "AlterMapObjectWindow";
-  static constexpr const char* kWidgets[] = {"iptNodeId",     "iptNodeName", "ddNodeType",
-                                             "ddTriggerType", "btnClose",    "btnConfirm"};
-
-  AlterMapObjectWindow();
-  ~AlterMapObjectWindow() override;
-
-  engine::Handle<engine::InputField> iptNodeId, iptNodeName;
-  engine::Handle<engine::Dropdown> ddNodeType, ddTriggerType;
-  engine::Handle<engine::Button> btnClose, btnConfirm;
-  WidgetPaths widgetPaths;
-
-  void Init(const std::any&) override {}
-  void Dispose() override {}
-  void OnClose();
-  void OnConfirm() {}
-
- protected:
-  void Awake() override;
+  const char* WindowName() const override { return NAME; }
 };
 
 // The seven window types and their template field readers.
