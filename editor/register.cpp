@@ -8,6 +8,7 @@
 #include "editor/map_grid.h"
 #include "editor/pers_camera_controller.h"
 #include "editor/ui/map_menus.h"
+#include "editor/ui/dialog_windows.h"
 #include "editor/ui/ui_base.h"
 #include "engine/object/template.h"
 
@@ -35,6 +36,7 @@ void RegisterEditorComponents() {
           r.direction = static_cast<UIRecover::RecoverDirection>(f.at("direction").get<int>());
       });
   RegisterMenuWindows();
+  RegisterDialogWindows();
 }
 
 }  // namespace com::korvane::tools
