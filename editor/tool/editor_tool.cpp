@@ -14,6 +14,7 @@
 #include "editor/pers_camera_controller.h"
 #include "editor/tool/menu_commands.h"
 #include "editor/ui/dialog_windows.h"
+#include "editor/ui/editor_lists.h"
 #include "editor/ui/ui_manager.h"
 #include "engine/graphics/graphics.h"
 #include "engine/physics/physics.h"
@@ -577,6 +578,7 @@ void EditorTool::RegisterBuiltins() {
   RegisterModelCommands(*this);
   RegisterMenuCommands(*this);
   RegisterDialogCommands(*this);
+  RegisterListCommands(*this);
 }
 
 }  // namespace com::korvane::tools
