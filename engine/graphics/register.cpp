@@ -22,6 +22,7 @@
 #include "engine/object/template.h"
 #include "engine/physics/navigation.h"
 #include "engine/physics/physics.h"
+#include "engine/physics/rigidbody.h"
 
 namespace engine {
 namespace {
@@ -77,6 +78,28 @@ Handle<Mesh> NamedMesh(const std::string& name) {
   if (!mesh) mesh = AssetBundle::FindAsset(name, ObjectType::Of<Mesh>()).As<Mesh>();
   if (!mesh) throw std::runtime_error("there is no mesh \"" + name + "\"");
   return mesh;
+}
+
+// A clip written inline: {"name":"run", "length":0.8, "loop":true,
+// "frameRate":30, "wrapMode":2}; only the name is required.
+Handle<AnimationClip> InlineClip(const json& c) {
+  auto clip = Object::Create<AnimationClip>(c.at("name").get<std::string>(),
+                                            c.value("length", 1.0f), c.value("frameRate", 30.0f));
+  Num(c, "loop", clip->loop);
+  Enum(c, "wrapMode", clip->wrapMode);
+  return clip;
+}
+
+// An animator controller written inline: {"name":"Door", "states":[clip,
+// ...], "defaultState":"stand"}, each state playing its own clip.
+Handle<RuntimeAnimatorController> InlineController(const json& c) {
+  auto ctrl = Object::Create<RuntimeAnimatorController>(c.value("name", std::string()));
+  for (const auto& state : c.value("states", json::array())) {
+    AnimatorState& added = ctrl->AddState(state.at("name").get<std::string>(), InlineClip(state));
+    Num(state, "speed", added.speed);
+  }
+  if (!ctrl->layers.empty()) ctrl->layers[0].defaultState = c.value("defaultState", std::string());
+  return ctrl;
 }
 
 template <class R>
@@ -212,8 +235,29 @@ void RegisterRenderComponents() {
     Enum(f, "cullingMode", a.cullingMode);
     Enum(f, "updateMode", a.updateMode);
     Num(f, "applyRootMotion", a.applyRootMotion);
+    if (f.contains("controller"))
+      a.set_runtimeAnimatorController(InlineController(f.at("controller")));
   });
   ComponentFactory::Register<Animation>();
+  TemplateFieldReaders::Register<Animation>([](Animation& a, const json& f, const TemplateContext&) {
+    for (const auto& c : f.value("clips", json::array())) {
+      auto clip = InlineClip(c);
+      a.AddClip(clip, clip->name());
+    }
+    // The default clip by the name of one just added.
+    if (f.contains("clip")) a.clip = a.GetClip(f.at("clip").get<std::string>());
+    Num(f, "playAutomatically", a.playAutomatically);
+    Enum(f, "wrapMode", a.wrapMode);
+  });
+  ComponentFactory::Register<Rigidbody>();
+  TemplateFieldReaders::Register<Rigidbody>([](Rigidbody& b, const json& f, const TemplateContext&) {
+    Num(f, "mass", b.mass);
+    Num(f, "drag", b.drag);
+    Num(f, "angularDrag", b.angularDrag);
+    Num(f, "useGravity", b.useGravity);
+    Num(f, "isKinematic", b.isKinematic);
+    Enum(f, "constraints", b.constraints);
+  });
   ComponentFactory::Register<PlayableDirector>();
   TemplateFieldReaders::Register<PlayableDirector>(
       [](PlayableDirector& d, const json& f, const TemplateContext&) {
