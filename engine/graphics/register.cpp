@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/animation/animation.h"
+#include "engine/animation/animation_json.h"
 #include "engine/animation/timeline.h"
 #include "engine/animation/video.h"
 #include "engine/graphics/camera.h"
@@ -78,28 +79,6 @@ Handle<Mesh> NamedMesh(const std::string& name) {
   if (!mesh) mesh = AssetBundle::FindAsset(name, ObjectType::Of<Mesh>()).As<Mesh>();
   if (!mesh) throw std::runtime_error("there is no mesh \"" + name + "\"");
   return mesh;
-}
-
-// A clip written inline: {"name":"run", "length":0.8, "loop":true,
-// "frameRate":30, "wrapMode":2}; only the name is required.
-Handle<AnimationClip> InlineClip(const json& c) {
-  auto clip = Object::Create<AnimationClip>(c.at("name").get<std::string>(),
-                                            c.value("length", 1.0f), c.value("frameRate", 30.0f));
-  Num(c, "loop", clip->loop);
-  Enum(c, "wrapMode", clip->wrapMode);
-  return clip;
-}
-
-// An animator controller written inline: {"name":"Door", "states":[clip,
-// ...], "defaultState":"stand"}, each state playing its own clip.
-Handle<RuntimeAnimatorController> InlineController(const json& c) {
-  auto ctrl = Object::Create<RuntimeAnimatorController>(c.value("name", std::string()));
-  for (const auto& state : c.value("states", json::array())) {
-    AnimatorState& added = ctrl->AddState(state.at("name").get<std::string>(), InlineClip(state));
-    Num(state, "speed", added.speed);
-  }
-  if (!ctrl->layers.empty()) ctrl->layers[0].defaultState = c.value("defaultState", std::string());
-  return ctrl;
 }
 
 template <class R>
@@ -236,12 +215,12 @@ void RegisterRenderComponents() {
     Enum(f, "updateMode", a.updateMode);
     Num(f, "applyRootMotion", a.applyRootMotion);
     if (f.contains("controller"))
-      a.set_runtimeAnimatorController(InlineController(f.at("controller")));
+      a.set_runtimeAnimatorController(AnimatorControllerFromJson(f.at("controller")));
   });
   ComponentFactory::Register<Animation>();
   TemplateFieldReaders::Register<Animation>([](Animation& a, const json& f, const TemplateContext&) {
     for (const auto& c : f.value("clips", json::array())) {
-      auto clip = InlineClip(c);
+      auto clip = AnimationClipFromJson(c);
       a.AddClip(clip, clip->name());
     }
     // The default clip by the name of one just added.
