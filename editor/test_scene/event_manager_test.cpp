@@ -15,6 +15,8 @@ using ::testing::ElementsAre;
 
 class SceneBusTest : public ::testing::Test {
  protected:
+  // Each test starts from a new bus, whatever earlier tests left behind.
+  void SetUp() override { EventManager::Release(); }
   void TearDown() override { EventManager::Release(); }
 
   EventManager::degEventListener Record(const std::string& tag) {
