@@ -7,6 +7,7 @@
 #include "editor/camera_manager.h"
 #include "editor/map_grid.h"
 #include "editor/pers_camera_controller.h"
+#include "editor/test_scene/test_scene.h"
 #include "editor/ui/dialog_windows.h"
 #include "editor/ui/editor_lists.h"
 #include "editor/ui/map_menus.h"
@@ -39,6 +40,7 @@ void RegisterEditorComponents() {
       });
   RegisterMenuWindows();
   RegisterDialogWindows();
+  RegisterTestSceneComponents();
 }
 
 }  // namespace com::korvane::tools

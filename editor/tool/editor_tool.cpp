@@ -12,6 +12,7 @@
 #include "editor/map_document.h"
 #include "editor/map_grid.h"
 #include "editor/pers_camera_controller.h"
+#include "editor/test_scene/test_scene.h"
 #include "editor/tool/menu_commands.h"
 #include "editor/ui/dialog_windows.h"
 #include "editor/ui/editor_lists.h"
@@ -579,6 +580,7 @@ void EditorTool::RegisterBuiltins() {
   RegisterMenuCommands(*this);
   RegisterDialogCommands(*this);
   RegisterListCommands(*this);
+  RegisterTestSceneCommands(*this);
 }
 
 }  // namespace com::korvane::tools

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/animation/animation.h"
+#include "engine/animation/animation_json.h"
 #include "engine/animation/timeline.h"
 #include "engine/animation/video.h"
 #include "engine/graphics/camera.h"
@@ -22,6 +23,7 @@
 #include "engine/object/template.h"
 #include "engine/physics/navigation.h"
 #include "engine/physics/physics.h"
+#include "engine/physics/rigidbody.h"
 
 namespace engine {
 namespace {
@@ -212,8 +214,29 @@ void RegisterRenderComponents() {
     Enum(f, "cullingMode", a.cullingMode);
     Enum(f, "updateMode", a.updateMode);
     Num(f, "applyRootMotion", a.applyRootMotion);
+    if (f.contains("controller"))
+      a.set_runtimeAnimatorController(AnimatorControllerFromJson(f.at("controller")));
   });
   ComponentFactory::Register<Animation>();
+  TemplateFieldReaders::Register<Animation>([](Animation& a, const json& f, const TemplateContext&) {
+    for (const auto& c : f.value("clips", json::array())) {
+      auto clip = AnimationClipFromJson(c);
+      a.AddClip(clip, clip->name());
+    }
+    // The default clip by the name of one just added.
+    if (f.contains("clip")) a.clip = a.GetClip(f.at("clip").get<std::string>());
+    Num(f, "playAutomatically", a.playAutomatically);
+    Enum(f, "wrapMode", a.wrapMode);
+  });
+  ComponentFactory::Register<Rigidbody>();
+  TemplateFieldReaders::Register<Rigidbody>([](Rigidbody& b, const json& f, const TemplateContext&) {
+    Num(f, "mass", b.mass);
+    Num(f, "drag", b.drag);
+    Num(f, "angularDrag", b.angularDrag);
+    Num(f, "useGravity", b.useGravity);
+    Num(f, "isKinematic", b.isKinematic);
+    Enum(f, "constraints", b.constraints);
+  });
   ComponentFactory::Register<PlayableDirector>();
   TemplateFieldReaders::Register<PlayableDirector>(
       [](PlayableDirector& d, const json& f, const TemplateContext&) {

@@ -25,7 +25,13 @@ void DebugLines::set_color(Color c) { Lines().color = c; }
 void DebugLines::DrawLine(Vector3 start, Vector3 end) {
   State& s = Lines();
   if (!s.editorView) return;
-  s.lines.push_back(Line{start, end, s.color});
+  s.lines.push_back(Line{start, end, s.color, 0.0f});
+}
+
+void DebugLines::DrawLine(Vector3 start, Vector3 end, Color color, float duration) {
+  State& s = Lines();
+  if (!s.editorView) return;
+  s.lines.push_back(Line{start, end, color, duration});
 }
 
 const std::vector<DebugLines::Line>& DebugLines::Recorded() { return Lines().lines; }

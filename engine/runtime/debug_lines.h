@@ -21,6 +21,8 @@ class DebugLines {
     Vector3 start;
     Vector3 end;
     Color color;
+    // Seconds the line stays in the view; 0 for one frame.
+    float duration = 0.0f;
   };
 
   static bool editorView();
@@ -31,6 +33,8 @@ class DebugLines {
   static void set_color(Color c);
 
   static void DrawLine(Vector3 start, Vector3 end);
+  // A line of its own colour that stays for duration seconds.
+  static void DrawLine(Vector3 start, Vector3 end, Color color, float duration = 0.0f);
 
   static const std::vector<Line>& Recorded();
   static void Clear();

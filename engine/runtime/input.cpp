@@ -1,6 +1,7 @@
 #include "engine/runtime/input.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -30,6 +31,8 @@ struct InputState {
   std::vector<TouchRecord> touches;
   Vector2 scroll;
   int scroll_frame = -1;
+  float horizontal = 0.0f;
+  float vertical = 0.0f;
   bool touch_supported = true;
   bool multi_touch = true;
 };
@@ -107,6 +110,21 @@ bool WentUp(int code) {
   return k != nullptr && k->up_frame == InputFrame();
 }
 
+// The simulated value of a movement axis; null for any other name.
+float* MovementAxis(InputState& s, std::string_view name) {
+  if (name == "Horizontal") return &s.horizontal;
+  if (name == "Vertical") return &s.vertical;
+  return nullptr;
+}
+
+float KeyAxis(KeyCode plus, KeyCode plus_alt, KeyCode minus, KeyCode minus_alt) {
+  const auto held = [](KeyCode k) { return Held(static_cast<int>(k)); };
+  float v = 0.0f;
+  if (held(plus) || held(plus_alt)) v += 1.0f;
+  if (held(minus) || held(minus_alt)) v -= 1.0f;
+  return v;
+}
+
 }  // namespace
 
 Vector3 Input::mousePosition() { return State().mouse; }
@@ -118,6 +136,12 @@ Vector2 Input::mouseScrollDelta() {
 
 float Input::GetAxis(std::string_view axisName) {
   if (axisName == "Mouse ScrollWheel") return mouseScrollDelta().y;
+  if (float* simulated = MovementAxis(State(), axisName)) {
+    if (*simulated != 0.0f) return *simulated;
+    return axisName == "Horizontal"
+               ? KeyAxis(KeyCode::RightArrow, KeyCode::D, KeyCode::LeftArrow, KeyCode::A)
+               : KeyAxis(KeyCode::UpArrow, KeyCode::W, KeyCode::DownArrow, KeyCode::S);
+  }
   throw std::invalid_argument("Input Axis " + std::string(axisName) + " is not setup.");
 }
 
@@ -180,6 +204,13 @@ void Input::SimulateMouseScroll(Vector2 delta) {
   // Several scrolls in one frame add up, as a wheel's ticks do.
   s.scroll = s.scroll_frame == frame ? s.scroll + delta : delta;
   s.scroll_frame = frame;
+}
+
+void Input::SimulateAxis(std::string_view axisName, float value) {
+  float* axis = MovementAxis(State(), axisName);
+  if (axis == nullptr)
+    throw std::invalid_argument("Input Axis " + std::string(axisName) + " is not setup.");
+  *axis = std::isnan(value) ? 0.0f : std::clamp(value, -1.0f, 1.0f);
 }
 
 void Input::SimulateKeyDown(KeyCode key) { Press(static_cast<int>(key)); }

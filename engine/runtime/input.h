@@ -157,8 +157,14 @@ class Input {
   static bool mousePresent() { return true; }
   static Vector2 mouseScrollDelta();
   // A virtual axis by name: "Mouse ScrollWheel" is the scroll's vertical
-  // part in this frame. Other names throw std::invalid_argument.
+  // part in this frame; "Horizontal" and "Vertical" are the movement axes in
+  // [-1, 1]: the simulated value, or while it is 0, the held keys (right
+  // arrow or D +1, left arrow or A -1; up arrow or W +1, down arrow or S -1;
+  // both directions held give 0). Keys act at once: there is no ramp up or
+  // down. Other names throw std::invalid_argument.
   static float GetAxis(std::string_view axisName);
+  // The same without smoothing; the axes here have none, so it equals GetAxis.
+  static float GetAxisRaw(std::string_view axisName) { return GetAxis(axisName); }
   // Buttons 0 (left), 1 (right) and 2 (middle) up to 6; other numbers throw
   // std::out_of_range.
   static bool GetMouseButton(int button);
@@ -195,7 +201,12 @@ class Input {
   // stays or ends. A second finger while multiTouchEnabled is off is ignored.
   static void SimulateTouch(int finger_id, Vector2 position, TouchPhase phase);
 
-  // Lets go of every key, button and touch and puts the mouse at (0, 0).
+  // Holds a movement axis ("Horizontal" or "Vertical") at value, clamped to
+  // [-1, 1], until it is set again, as a stick held in place. NaN counts as
+  // 0; other names throw std::invalid_argument.
+  static void SimulateAxis(std::string_view axisName, float value);
+
+  // Lets go of every key, button, axis and touch and puts the mouse at (0, 0).
   static void Reset();
 };
 

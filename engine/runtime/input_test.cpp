@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <stdexcept>
 #include <vector>
 
@@ -142,10 +143,57 @@ TEST_F(InputTest, ResetLetsGoOfEverything) {
   Input::SimulateKeyDown(KeyCode::LeftShift);
   Input::SimulateMouseButtonDown(0);
   Input::SimulateTouch(0, {1, 1}, TouchPhase::Began);
+  Input::SimulateAxis("Vertical", 1);
   Input::Reset();
   EXPECT_FALSE(Input::anyKey());
   EXPECT_FALSE(Input::anyKeyDown());
   EXPECT_EQ(Input::touchCount(), 0);
+  EXPECT_EQ(Input::GetAxis("Vertical"), 0.0f);
+}
+
+TEST_F(InputTest, MovementAxesHoldTheirValueAcrossFrames) {
+  EXPECT_EQ(Input::GetAxis("Horizontal"), 0.0f);
+  EXPECT_EQ(Input::GetAxis("Vertical"), 0.0f);
+  Input::SimulateAxis("Vertical", 0.5f);
+  Input::SimulateAxis("Horizontal", -3);  // clamped
+  for (int i = 0; i < 3; ++i) {
+    loop.RunFrame(0.02f);
+    EXPECT_EQ(Input::GetAxis("Vertical"), 0.5f);
+    EXPECT_EQ(Input::GetAxis("Horizontal"), -1.0f);
+    EXPECT_EQ(Input::GetAxisRaw("Horizontal"), -1.0f);
+  }
+  Input::SimulateAxis("Vertical", std::nanf(""));
+  EXPECT_EQ(Input::GetAxis("Vertical"), 0.0f);
+  EXPECT_THROW(Input::SimulateAxis("Jump", 1), std::invalid_argument);
+  EXPECT_THROW(Input::GetAxis("Jump"), std::invalid_argument);
+}
+
+TEST_F(InputTest, MovementAxesFollowTheArrowAndLetterKeys) {
+  struct Case {
+    std::vector<KeyCode> held;
+    float horizontal, vertical;
+  };
+  const Case cases[] = {
+      {{KeyCode::RightArrow}, 1, 0},
+      {{KeyCode::A}, -1, 0},
+      {{KeyCode::W}, 0, 1},
+      {{KeyCode::DownArrow}, 0, -1},
+      {{KeyCode::D, KeyCode::LeftArrow}, 0, 0},  // both ways cancel
+      {{KeyCode::UpArrow, KeyCode::D}, 1, 1},
+  };
+  for (const Case& c : cases) {
+    for (KeyCode k : c.held) Input::SimulateKeyDown(k);
+    loop.RunFrame(0.02f);
+    EXPECT_EQ(Input::GetAxis("Horizontal"), c.horizontal);
+    EXPECT_EQ(Input::GetAxis("Vertical"), c.vertical);
+    for (KeyCode k : c.held) Input::SimulateKeyUp(k);
+  }
+  // A simulated value stands before the keys.
+  Input::SimulateKeyDown(KeyCode::D);
+  Input::SimulateAxis("Horizontal", -0.25f);
+  EXPECT_EQ(Input::GetAxis("Horizontal"), -0.25f);
+  Input::SimulateAxis("Horizontal", 0);
+  EXPECT_EQ(Input::GetAxis("Horizontal"), 1.0f);
 }
 
 }  // namespace
