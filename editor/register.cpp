@@ -7,6 +7,7 @@
 #include "editor/camera_manager.h"
 #include "editor/map_grid.h"
 #include "editor/pers_camera_controller.h"
+#include "editor/ui/main_editor_panel.h"
 #include "editor/ui/ui_base.h"
 #include "engine/object/template.h"
 
@@ -33,6 +34,7 @@ void RegisterEditorComponents() {
         if (f.contains("direction"))
           r.direction = static_cast<UIRecover::RecoverDirection>(f.at("direction").get<int>());
       });
+  RegisterMainEditorPanel();
 }
 
 }  // namespace com::korvane::tools

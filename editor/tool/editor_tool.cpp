@@ -11,6 +11,7 @@
 #include "editor/map_document.h"
 #include "editor/map_grid.h"
 #include "editor/pers_camera_controller.h"
+#include "editor/tool/panel_commands.h"
 #include "editor/ui/ui_manager.h"
 #include "engine/graphics/graphics.h"
 #include "engine/physics/physics.h"
@@ -562,6 +563,7 @@ void EditorTool::RegisterBuiltins() {
            [](EditorTool& t, const Args&) { t.events() = json::array(); });
   Register("quit", "quit", "stops the run", [](EditorTool& t, const Args&) { t.RequestQuit(); });
   RegisterModelCommands(*this);
+  RegisterPanelCommands(*this);
 }
 
 }  // namespace com::korvane::tools
