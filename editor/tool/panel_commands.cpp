@@ -18,7 +18,7 @@ namespace {
 
 json Active(const engine::Handle<engine::GameObject>& go) {
   if (!go) return nullptr;
-  return go->activeInHierarchy();
+  return go->activeSelf();
 }
 
 template <class C>

@@ -1,0 +1,221 @@
+// The editor's main, node and area panels in its start scene, driven through
+// their widgets by the headless tool's commands.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "testing/files.h"
+#include "testing/map_editor.h"
+#include "testing/temp_dir.h"
+
+namespace {
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+using Korvane::testing::EditorRun;
+
+const std::string kMain = "Launcher/Canvas/AdventureMapEditorPanel/";
+const std::string kMode = kMain + "MenusBar/mode";
+const std::string kRadius = kMain + "WalkableToolBar/radiusField";
+const std::string kNode = "Launcher/Canvas/ItemBar/MapNodeEditorPanel/";
+const std::string kArea = "Launcher/Canvas/ItemBar/MapAreaEditorPanel/";
+const char* kLoad = "load Assets/Documents/doc20x10.json\nframe 2\n";
+
+std::string Click(int x, int y) {
+  return "mouse " + std::to_string(x) + " " + std::to_string(y) + "\npress left\nframe\n" +
+         "release left\nframe\n";
+}
+
+std::string Mode(int m) { return "choose " + kMode + " " + std::to_string(m) + "\n"; }
+
+class EditorPanelsTest : public ::testing::Test {
+ protected:
+  EditorRun Editor(const std::string& commands,
+                   const fs::path& project = Korvane::testing::MapEditorTestProject()) {
+    return Korvane::testing::RunMapEditor(
+        dir.path() / "commands.txt", commands,
+        {"--documents", (dir.path() / "docs").string(), "--export", (dir.path() / "out").string()},
+        project);
+  }
+
+  static int CountEvents(const json& events, const std::string& name) {
+    int n = 0;
+    for (const auto& e : events) n += e["event"] == name;
+    return n;
+  }
+  static const json& NodeById(const json& shown, int id) {
+    for (const auto& n : shown["nodes"])
+      if (n["tmplId"] == id) return n;
+    static const json none;
+    return none;
+  }
+
+  Korvane::testing::TempDir dir;
+};
+
+TEST_F(EditorPanelsTest, ModesShowTheirLayersAndBars) {
+  EditorRun r =
+      Editor(std::string(kLoad) + "panels\n" + Mode(1) + "text " + kRadius + " 3\npanels\n" +
+             "text " + kRadius + " abc\npanels\ndump hub\n" + Mode(2) +
+             "panels\ndump object AreaLayer\ndump object GridLayer\nevents clear\n" + Mode(3) +
+             "panels\ndump object GridLayer\ndump object AreaLayer\ndump hub\ndump events\n" +
+             Click(640, 300) + "panels\nevents clear\n" + Mode(0) + "panels\ndump events\n");
+  ASSERT_EQ(r.status, 0) << r.text;
+  ASSERT_EQ(r.dumps.size(), 13u) << r.text;
+  const json& start = r.dumps[0];
+  EXPECT_EQ(start["mode"]["options"].size(), 4u);
+  EXPECT_EQ(start["mode"]["options"][3], "编辑交互物");
+  EXPECT_EQ(start["view"]["options"], json({"游戏视图", "顶视图"}));
+  EXPECT_EQ(start["sceneName"], "edit20x10");
+  EXPECT_EQ(start["meshFileID"], "1-small");
+  EXPECT_FALSE(start["walkableToolBar"].get<bool>());
+
+  // 3 is past the maximum: the radius, the slider and the field show 1.
+  EXPECT_EQ(r.dumps[1]["radius"], 1.0);
+  EXPECT_EQ(r.dumps[1]["radiusField"], "1");
+  EXPECT_EQ(r.dumps[1]["radiusSlider"], 1.0);
+  EXPECT_TRUE(r.dumps[1]["walkableToolBar"].get<bool>());
+  EXPECT_TRUE(r.Logged("请输入数字"));
+  EXPECT_EQ(r.dumps[2]["radius"], 1.0);
+  EXPECT_EQ(r.dumps[3]["brushRadius"], 1.0);
+
+  // The area mode: the area layer and the tool bar, no walk grid.
+  EXPECT_TRUE(r.dumps[4]["walkableToolBar"].get<bool>());
+  EXPECT_TRUE(r.dumps[5]["active"].get<bool>());
+  EXPECT_TRUE(r.Logged("! dump: no active object at GridLayer"));
+  // The interactive mode after it reverses that.
+  EXPECT_FALSE(r.dumps[6]["walkableToolBar"].get<bool>());
+  EXPECT_TRUE(r.dumps[6]["nodePanel"]["active"].get<bool>());
+  EXPECT_TRUE(r.dumps[7]["active"].get<bool>());
+  EXPECT_TRUE(r.Logged("! dump: no active object at AreaLayer"));
+  EXPECT_EQ(r.dumps[8]["modeState"], "eInteractive");
+  ASSERT_GE(r.dumps[9].size(), 1u);
+  EXPECT_EQ(r.dumps[9][0]["event"], "Editor_Mode_Change");
+  EXPECT_EQ(r.dumps[9][0]["payload"]["state"], 3);
+
+  // A click on a free cell opens the node panel on the item bar; leaving the
+  // interactive mode hides the bar and closes the drag window.
+  EXPECT_TRUE(r.dumps[10]["itemsBar"].get<bool>());
+  EXPECT_EQ(r.dumps[10]["nodePanel"]["mode"], "Create");
+  EXPECT_FALSE(r.dumps[11]["itemsBar"].get<bool>());
+  bool closed = false;
+  for (const auto& e : r.dumps.back())
+    closed = closed || (e["event"] == "UI_CLOSE" && e["payload"]["name"] == "DragWindow");
+  EXPECT_TRUE(closed);
+}
+
+TEST_F(EditorPanelsTest, ShowTogglesWhileNodesAreHidden) {
+  const std::string tog = kMain + "MenusBar/";
+  EditorRun r =
+      Editor(std::string(kLoad) + "node create Tower 1 3 7 3 6 16\n" + "toggle " + tog +
+             "togModel off\nshow nodes\n" + "toggle " + tog + "togNodes off\npanels\n" + "toggle " +
+             tog + "togModel on\ntoggle " + tog + "togTrigger off\n" + "panels\nshow nodes\n" +
+             "toggle " + tog + "togNodes on\npanels\nshow nodes\n" + "dump object NodeLayer\n");
+  ASSERT_EQ(r.status, 0) << r.text;
+  ASSERT_EQ(r.dumps.size(), 7u) << r.text;
+  EXPECT_FALSE(r.dumps[0]["nodes"][0]["objectShown"].get<bool>());
+  // Nodes off unticks both toggles and keeps the two flags.
+  const json& hidden = r.dumps[1];
+  EXPECT_FALSE(hidden["togModel"].get<bool>());
+  EXPECT_FALSE(hidden["togTrigger"].get<bool>());
+  EXPECT_FALSE(hidden["showModel"].get<bool>());
+  EXPECT_TRUE(hidden["showTrigger"].get<bool>());
+  // While nodes are hidden the model and trigger toggles change nothing.
+  EXPECT_FALSE(r.dumps[2]["showModel"].get<bool>());
+  EXPECT_TRUE(r.dumps[2]["showTrigger"].get<bool>());
+  EXPECT_FALSE(r.dumps[3]["nodes"][0]["objectShown"].get<bool>());
+  EXPECT_TRUE(r.dumps[3]["nodes"][0]["trigger"]["visible"].get<bool>());
+  // Nodes on again: the toggles as they were before.
+  const json& shown = r.dumps[4];
+  EXPECT_TRUE(shown["showNodes"].get<bool>());
+  EXPECT_FALSE(shown["togModel"].get<bool>());
+  EXPECT_TRUE(shown["togTrigger"].get<bool>());
+  EXPECT_FALSE(r.dumps[5]["nodes"][0]["objectShown"].get<bool>());
+  EXPECT_TRUE(r.dumps[5]["nodes"][0]["trigger"]["visible"].get<bool>());
+  EXPECT_TRUE(r.dumps[6]["active"].get<bool>());
+}
+
+TEST_F(EditorPanelsTest, NodePanelCreatesAltersAndDeletes) {
+  const std::string confirm = "click " + kNode + "btnConfirm\n";
+  EditorRun r =
+      Editor(std::string(kLoad) + Mode(3) + Click(640, 300) + "panels\n" +
+             // Typed height and scale are not applied by a create.
+             "text " + kNode + "iptNodePosY 5\ntext " + kNode + "iptNodeScale 2\nchoose " + kNode +
+             "ddObjectType 7\n" + confirm + "panels\nshow nodes\n" +
+             // A second node with the table's first trigger.
+             Click(700, 300) + "choose " + kNode + "ddTriggerType 1\n" + confirm + "show nodes\n" +
+             // Entry 0 removes it again.
+             "choose " + kNode + "ddTriggerType 0\n" + confirm + "show nodes\n" +
+             // An emptied name comes back.
+             "text " + kNode + "iptNodeName\npanels\n" +
+             // Leaving the interactive mode applies the fields.
+             "text " + kNode + "iptNodeName Gate\ntext " + kNode + "iptNodeScale 1.5\n" + Mode(2) +
+             "show nodes\n" + Mode(3) +
+             // A new cell shape on the first node: footprint and close cells follow.
+             Click(640, 300) + "choose " + kNode + "ddNodeType 1\n" + confirm + "show nodes\n" +
+             // Deleting the second node returns to create mode on its cell.
+             Click(700, 300) + "panels\nclick " + kNode + "btnDelNode\npanels\nshow nodes\n");
+  ASSERT_EQ(r.status, 0) << r.text;
+  ASSERT_EQ(r.dumps.size(), 11u) << r.text;
+  const json& create = r.dumps[0]["nodePanel"];
+  EXPECT_EQ(create["mode"], "Create");
+  EXPECT_EQ(create["nodeId"], 1);
+  EXPECT_EQ(create["iptNodeName"], "Node-1");
+  EXPECT_EQ(create["iptNodePosY"], "0");
+  EXPECT_EQ(create["iptNodeScale"], "1");
+  EXPECT_FALSE(create["btnDelNode"].get<bool>());
+  ASSERT_TRUE(create["grid"].is_array());
+
+  const json& created = r.dumps[1]["nodePanel"];
+  EXPECT_EQ(created["mode"], "Alter");
+  EXPECT_EQ(created["node"], 1);
+  const json& first = NodeById(r.dumps[2], 1);
+  EXPECT_EQ(created["iptNodeScale"], "1");
+  EXPECT_NEAR(std::stod(created["iptNodePosY"].get<std::string>()), first["offsetY"].get<double>(),
+              1e-6);
+  EXPECT_NE(created["iptNodePosY"], "5");
+  EXPECT_EQ(first["scale"], 1.0);
+  EXPECT_EQ(first["objectType"], 7);
+  EXPECT_EQ(first["objectId"], 3);
+  EXPECT_LE(first["triggerId"].get<int>(), 0);
+  EXPECT_FALSE(first.contains("trigger"));
+  EXPECT_TRUE(created["btnDelObj"].get<bool>());
+  EXPECT_EQ(first["x"], create["grid"][1]);
+  EXPECT_EQ(first["y"], create["grid"][0]);
+
+  EXPECT_EQ(NodeById(r.dumps[3], 2)["triggerId"], 3);
+  EXPECT_TRUE(NodeById(r.dumps[3], 2).contains("trigger"));
+  EXPECT_FALSE(NodeById(r.dumps[4], 2).contains("trigger"));
+
+  EXPECT_EQ(r.dumps[5]["nodePanel"]["iptNodeName"], "Node-2");
+  EXPECT_EQ(r.dumps[5]["nodePanel"]["nodeName"], "Node-2");
+
+  EXPECT_EQ(NodeById(r.dumps[6], 2)["name"], "Gate");
+  EXPECT_EQ(NodeById(r.dumps[6], 2)["objectName"], "Gate");
+  EXPECT_EQ(NodeById(r.dumps[6], 2)["scale"], 1.5);
+
+  const json& before = NodeById(r.dumps[2], 1);
+  const json& after = NodeById(r.dumps[7], 1);
+  EXPECT_EQ(after["gridType"], 2);
+  EXPECT_EQ(before["footprint"].size(), 1u);
+  EXPECT_EQ(after["footprint"].size(), 2u);
+  EXPECT_NE(after["object"]["close"], before["object"]["close"]);
+  EXPECT_GT(after["warn"].size(), before["warn"].size());
+
+  EXPECT_EQ(r.dumps[8]["nodePanel"]["mode"], "Alter");
+  const json& deleted = r.dumps[9]["nodePanel"];
+  EXPECT_EQ(deleted["mode"], "Create");
+  EXPECT_EQ(deleted["grid"], r.dumps[8]["nodePanel"]["grid"]);
+  EXPECT_EQ(deleted["nodeId"], r.dumps[10]["NodeCount"]);
+  EXPECT_EQ(deleted["iptNodeId"], std::to_string(r.dumps[10]["NodeCount"].get<int>()));
+  EXPECT_EQ(r.dumps[10]["nodes"].size(), 1u);
+}
+
+}  // namespace
