@@ -7,6 +7,7 @@
 #include "editor/camera_manager.h"
 #include "editor/map_grid.h"
 #include "editor/pers_camera_controller.h"
+#include "editor/ui/editor_lists.h"
 #include "editor/ui/main_editor_panel.h"
 #include "editor/ui/ui_base.h"
 #include "engine/object/template.h"
@@ -25,6 +26,7 @@ void RegisterEditorComponents() {
   engine::ComponentFactory::Register<UIBase>();
   engine::ComponentFactory::Register<UIDrag>();
   engine::ComponentFactory::Register<UIRecover>();
+  RegisterEditorLists();
   engine::TemplateFieldReaders::Register<UIDrag>(
       [](UIDrag& d, const json& f, const engine::TemplateContext&) {
         d.targetPath = f.value("target", std::string());

@@ -12,6 +12,7 @@
 #include "editor/map_grid.h"
 #include "editor/pers_camera_controller.h"
 #include "editor/tool/panel_commands.h"
+#include "editor/ui/editor_lists.h"
 #include "editor/ui/ui_manager.h"
 #include "engine/graphics/graphics.h"
 #include "engine/physics/physics.h"
@@ -564,6 +565,7 @@ void EditorTool::RegisterBuiltins() {
   Register("quit", "quit", "stops the run", [](EditorTool& t, const Args&) { t.RequestQuit(); });
   RegisterModelCommands(*this);
   RegisterPanelCommands(*this);
+  RegisterListCommands(*this);
 }
 
 }  // namespace com::korvane::tools
