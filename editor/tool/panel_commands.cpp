@@ -7,6 +7,7 @@
 #include "editor/map_node.h"
 #include "editor/tool/editor_tool.h"
 #include "editor/ui/area_editor_panel.h"
+#include "editor/ui/editor_lists.h"
 #include "editor/ui/main_editor_panel.h"
 #include "editor/ui/node_editor_panel.h"
 
@@ -113,8 +114,8 @@ void Panels(EditorTool& tool, const EditorTool::Args&) {
             {"infoBar", Active(m.infoBar)},
             {"walkableToolBar", Active(m.walkableToolBar)},
             {"itemsBar", ActiveOf(m.itemsBar)},
-            {"nodeList", Active(m.mMapNodeList)},
-            {"areaList", Active(m.mMapAreaList)}};
+            {"nodeList", ActiveOf(m.mMapNodeList)},
+            {"areaList", ActiveOf(m.mMapAreaList)}};
   j["nodePanel"] = m.pMapNodeEditor ? NodePanel(*m.pMapNodeEditor) : json(nullptr);
   j["areaPanel"] = m.pMapAreaEditor ? AreaPanel(*m.pMapAreaEditor) : json(nullptr);
   tool.Emit(j);

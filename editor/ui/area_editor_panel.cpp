@@ -6,6 +6,8 @@
 #include "core/log.h"
 #include "editor/camera_manager.h"
 #include "editor/map_grid.h"
+#include "editor/ui/dynamic_infinity_list.h"
+#include "editor/ui/editor_lists.h"
 #include "engine/object/template.h"
 
 namespace com::korvane::tools {
@@ -29,6 +31,8 @@ void MapAreaEditorPanel::Awake() {
   btnCreateClouds = paths.Find<engine::Button>(t, "btnCreateClouds");
   ddConditions = paths.Find<engine::Dropdown>(t, "ddConditions");
   togDefaultUnlockArea = paths.Find<engine::Toggle>(t, "togDefaultUnlockArea");
+  dilrConditions = paths.Find<DynamicInfinityListRenderer>(t, "dilrConditions");
+  dilrClouds = paths.Find<DynamicInfinityListRenderer>(t, "dilrClouds");
 
   if (btnGoToBorn) btnGoToBorn->onClick.AddListener([this] { OnGoBorn(); });
   if (btnAddCondition) btnAddCondition->onClick.AddListener([this] { OnAddCondition(); });
@@ -90,7 +94,9 @@ void MapAreaEditorPanel::Init(std::shared_ptr<MapAreaData> area) {
     ddConditions->SetValueWithoutNotify(0);
     ddConditions->RefreshShownValue();
   }
+  SetUpLists();
   ReloadConditions();
+  ReloadClouds();
 }
 
 void MapAreaEditorPanel::Refresh() {
@@ -172,7 +178,44 @@ void MapAreaEditorPanel::OnDelCondition() {
   m_curConditionId = -1;
 }
 
-void MapAreaEditorPanel::ReloadConditions() {}
+void MapAreaEditorPanel::OnSelectCondition(DynamicInfinityItem& item) {
+  if (!dynamic_cast<MapConditionItem*>(&item)) return;
+  if (const int* id = std::any_cast<int>(&item.GetData())) m_curConditionId = *id;
+}
+
+void MapAreaEditorPanel::SetUpLists() {
+  if (listsSetUp_) return;
+  listsSetUp_ = true;
+  try {
+    if (dilrConditions)
+      dilrConditions->InitRendererList([this](DynamicInfinityItem& c) { OnSelectCondition(c); },
+                                       nullptr);
+    if (dilrClouds)
+      dilrClouds->InitRendererList([this](DynamicInfinityItem& c) { OnSelectCloud(c); }, nullptr);
+  } catch (const std::runtime_error& e) {
+    Log::e(std::string("the area panel's lists cannot be set up: ") + e.what());
+  }
+}
+
+void MapAreaEditorPanel::ReloadConditions() {
+  if (!dilrConditions || !data) return;
+  try {
+    dilrConditions->SetDataProvider(data->conditions);
+    dilrConditions->RefreshDataProvider();
+  } catch (const std::runtime_error& e) {
+    Log::e(std::string("the conditions list: ") + e.what());
+  }
+}
+
+void MapAreaEditorPanel::ReloadClouds() {
+  if (!dilrClouds || !data) return;
+  try {
+    dilrClouds->SetDataProvider(data->clouds);
+    dilrClouds->RefreshDataProvider();
+  } catch (const std::runtime_error& e) {
+    Log::e(std::string("the clouds list: ") + e.what());
+  }
+}
 
 void RegisterAreaEditorPanel() {
   engine::ComponentFactory::Register<MapAreaEditorPanel>();

@@ -14,6 +14,9 @@
 
 namespace com::korvane::tools {
 
+class DynamicInfinityListRenderer;
+class DynamicInfinityItem;
+
 class MapAreaEditorPanel final : public engine::Behaviour {
   ENGINE_TYPE(MapAreaEditorPanel, "com.korvane.tools.MapAreaEditorPanel")
 
@@ -25,6 +28,7 @@ class MapAreaEditorPanel final : public engine::Behaviour {
   engine::Handle<engine::Button> btnGoToBorn, btnAddCondition, btnDelCondition, btnCreateClouds;
   engine::Handle<engine::Dropdown> ddConditions;
   engine::Handle<engine::Toggle> togDefaultUnlockArea;
+  engine::Handle<DynamicInfinityListRenderer> dilrConditions, dilrClouds;
   PanelPaths paths;
 
   std::shared_ptr<MapAreaData> data;
@@ -43,6 +47,9 @@ class MapAreaEditorPanel final : public engine::Behaviour {
   void OnGoBorn();
   void OnAddCondition();
   void OnDelCondition();
+  void OnSelectCondition(DynamicInfinityItem& item);
+  void OnSelectCloud(DynamicInfinityItem&) {}
+  void OnSelectScope(DynamicInfinityItem&) {}
   void OnCreateMesh() {}
   void OnAddMapAreaScope(IEvent*) {}
 
@@ -52,11 +59,15 @@ class MapAreaEditorPanel final : public engine::Behaviour {
 
  private:
   void ReloadConditions();
+  void ReloadClouds();
+  // Sets the two lists up on first use.
+  void SetUpLists();
   void ShowText(const engine::Handle<engine::InputField>& field, const std::string& text);
 
   // True while Init shows the record: the fields' handlers then write
   // nothing back (a float's text may not give the same float again).
   bool binding_ = false;
+  bool listsSetUp_ = false;
   std::shared_ptr<EventManager> bus_;
   int scopeListener_ = -1;
 };

@@ -7,6 +7,7 @@
 #include "editor/camera_manager.h"
 #include "editor/map_grid.h"
 #include "editor/ui/area_editor_panel.h"
+#include "editor/ui/editor_lists.h"
 #include "editor/ui/node_editor_panel.h"
 #include "engine/object/template.h"
 
@@ -75,8 +76,8 @@ void AdventureMapEditorPanel::Awake() {
   togModel = paths.Find<engine::Toggle>(t, "togModel");
   pMapNodeEditor = paths.Find<MapNodeEditorPanel>(t, "pMapNodeEditor");
   pMapAreaEditor = paths.Find<MapAreaEditorPanel>(t, "pMapAreaEditor");
-  mMapNodeList = paths.FindObject(t, "mMapNodeList");
-  mMapAreaList = paths.FindObject(t, "mMapAreaList");
+  mMapNodeList = paths.Find<MapNodeList>(t, "mMapNodeList");
+  mMapAreaList = paths.Find<MapAreaList>(t, "mMapAreaList");
 
   AddEventListeners();
   SetFile();
@@ -274,8 +275,21 @@ void AdventureMapEditorPanel::HideItemsBar() {
   if (itemsBar) itemsBar->Hide();
 }
 
-void AdventureMapEditorPanel::ShowNodeList(bool on) { SetActive(mMapNodeList, on); }
-void AdventureMapEditorPanel::ShowAreaList(bool on) { SetActive(mMapAreaList, on); }
+void AdventureMapEditorPanel::ShowNodeList(bool on) {
+  if (!mMapNodeList) return;
+  if (on)
+    mMapNodeList->Show();
+  else
+    mMapNodeList->Hide();
+}
+
+void AdventureMapEditorPanel::ShowAreaList(bool on) {
+  if (!mMapAreaList) return;
+  if (on)
+    mMapAreaList->Show();
+  else
+    mMapAreaList->Hide();
+}
 
 void AdventureMapEditorPanel::OnNewMapNode(IEvent* ievt) {
   auto* e = dynamic_cast<ObjEvent*>(ievt);

@@ -15,6 +15,8 @@ namespace com::korvane::tools {
 
 class MapNodeEditorPanel;
 class MapAreaEditorPanel;
+class MapNodeList;
+class MapAreaList;
 
 class AdventureMapEditorPanel final : public UIBase {
   ENGINE_TYPE(AdventureMapEditorPanel, "com.korvane.tools.AdventureMapEditorPanel")
@@ -32,7 +34,8 @@ class AdventureMapEditorPanel final : public UIBase {
   engine::Handle<engine::Toggle> togPaths, togNodes, togTrigger, togModel;
   engine::Handle<MapNodeEditorPanel> pMapNodeEditor;
   engine::Handle<MapAreaEditorPanel> pMapAreaEditor;
-  engine::Handle<engine::GameObject> mMapNodeList, mMapAreaList;
+  engine::Handle<MapNodeList> mMapNodeList;
+  engine::Handle<MapAreaList> mMapAreaList;
   PanelPaths paths;
 
   int min = 0;

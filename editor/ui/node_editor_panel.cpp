@@ -4,6 +4,7 @@
 #include "core/log.h"
 #include "editor/camera_manager.h"
 #include "editor/map_node.h"
+#include "editor/ui/editor_lists.h"
 #include "editor/ui/ui_base.h"
 #include "engine/object/template.h"
 
@@ -67,6 +68,7 @@ void MapNodeEditorPanel::Awake() {
   btnDelObj = paths.Find<engine::Button>(t, "btnDelObj");
   btnDelNode = paths.Find<engine::Button>(t, "btnDelNode");
   btnMove = paths.Find<engine::Button>(t, "btnMove");
+  mMapTriggerList = paths.Find<MapTriggerList>(t, "mMapTriggerList");
 
   if (ddObjectType)
     ddObjectType->onValueChanged.AddListener([this](int type) {
@@ -362,7 +364,9 @@ void MapNodeEditorPanel::OnInputNodeName(const std::string& value) {
   nodeName = value;
 }
 
-void MapNodeEditorPanel::ShowTriggerCells() {}
+void MapNodeEditorPanel::ShowTriggerCells() {
+  if (mMapTriggerList) mMapTriggerList->Show(node_);
+}
 
 void RegisterNodeEditorPanel() {
   engine::ComponentFactory::Register<MapNodeEditorPanel>();

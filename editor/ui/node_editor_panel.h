@@ -14,6 +14,8 @@
 
 namespace com::korvane::tools {
 
+class MapTriggerList;
+
 class MapNodeEditorPanel final : public engine::Behaviour {
   ENGINE_TYPE(MapNodeEditorPanel, "com.korvane.tools.MapNodeEditorPanel")
 
@@ -27,6 +29,7 @@ class MapNodeEditorPanel final : public engine::Behaviour {
   engine::Handle<engine::Dropdown> ddNodeType, ddTriggerType, ddObjectType, ddObjectId;
   engine::Handle<engine::Button> btnConfirm, btnRotate, btnTriggerArea, btnDelObj, btnDelNode,
       btnMove;
+  engine::Handle<MapTriggerList> mMapTriggerList;
   PanelPaths paths;
 
   EditorMode mode = EditorMode::Create;
