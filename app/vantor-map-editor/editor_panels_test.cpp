@@ -218,4 +218,86 @@ TEST_F(EditorPanelsTest, NodePanelCreatesAltersAndDeletes) {
   EXPECT_EQ(r.dumps[10]["nodes"].size(), 1u);
 }
 
+TEST_F(EditorPanelsTest, AreaPanelEditsTheAreaAsTyped) {
+  const std::string list = kMain + "MapAreaList/";
+  const std::string conditions = kArea + "Conditions/Scroll/Content";
+  EditorRun r = Editor(
+      // Typing without an area changes nothing and sends nothing.
+      "events clear\ntext " + kArea + "iptAreaName lost\ndump events\n" + kLoad + Mode(2) +
+      "click " + list + "btnAdd\npanels\nevents clear\nkeys " + kArea +
+      "iptAreaName abc\ndump events\n" +
+      // The same condition twice is kept once.
+      "choose " + kArea + "ddConditions 1\nclick " + kArea + "btnAddCondition\nclick " + kArea +
+      "btnAddCondition\nshow areas\nchoose " + kArea + "ddConditions 2\nclick " + kArea +
+      "btnAddCondition\n" +
+      // Select, delete, delete again.
+      "frame\nlist click " + conditions + " 0\npanels\nclick " + kArea +
+      "btnDelCondition\nshow areas\n" + "panels\nclick " + kArea + "btnDelCondition\nshow areas\n" +
+      // "-": refused; "-5": taken.
+      "text " + kArea + "iptBornX 3\ntext " + kArea + "iptBornX\nkeys " + kArea +
+      "iptBornX -\nshow areas\nkeys " + kArea + "iptBornX 5\nshow areas\n" +
+      // Directions that are not numbers are refused.
+      "text " + kArea + "iptBornDir abc\ntext " + kArea + "iptBornDir NaN\nshow areas\ntext " +
+      kArea + "iptBornDir 1.5\nshow areas\n" +
+      // Go to born (4, 7).
+      "text " + kArea + "iptBornX 4\ntext " + kArea + "iptBornY 7\nclick " + kArea +
+      "btnGoToBorn\ndump cameras\ndump cell 7 4\n");
+  ASSERT_EQ(r.status, 0) << r.text;
+  ASSERT_EQ(r.dumps.size(), 14u) << r.text;
+  EXPECT_EQ(CountEvents(r.dumps[0], "UPDATE_MAP_AREA_LIST"), 0);
+  const json& bound = r.dumps[1]["areaPanel"];
+  EXPECT_EQ(bound["area"], 1);
+  EXPECT_EQ(bound["iptAreaId"], "1");
+  EXPECT_TRUE(bound["togDefaultUnlockArea"].get<bool>());
+  EXPECT_EQ(bound["ddConditions"]["options"].size(), 3u);
+  EXPECT_TRUE(r.dumps[1]["itemsBar"].get<bool>());
+  EXPECT_EQ(CountEvents(r.dumps[2], "UPDATE_MAP_AREA_LIST"), 3);
+
+  EXPECT_EQ(r.dumps[3]["areas"][0]["name"], "abc");
+  EXPECT_EQ(r.dumps[3]["areas"][0]["conditions"], json({12}));
+  EXPECT_EQ(r.dumps[4]["areaPanel"]["curConditionId"], 12);
+  EXPECT_EQ(r.dumps[5]["areas"][0]["conditions"], json({13}));
+  EXPECT_EQ(r.dumps[6]["areaPanel"]["curConditionId"], -1);
+  EXPECT_EQ(r.dumps[7]["areas"][0]["conditions"], json({13}));
+
+  EXPECT_EQ(r.dumps[8]["areas"][0]["born"][0], 3);
+  EXPECT_EQ(r.dumps[9]["areas"][0]["born"][0], -5);
+  EXPECT_EQ(r.dumps[10]["areas"][0]["dir"], 0.0);
+  EXPECT_EQ(r.dumps[11]["areas"][0]["dir"], 1.5);
+
+  // The view's centre is moved onto the cell at row 7, column 4.
+  const json& cell = r.dumps[13];
+  ASSERT_EQ(cell["row"], 7);
+  ASSERT_EQ(cell["col"], 4);
+  EXPECT_TRUE(r.dumps[12]["pers"].is_object());
+  const std::string jump = "hub jump " + std::to_string(cell["position"][0].get<double>()) + " " +
+                           std::to_string(cell["position"][1].get<double>()) + " " +
+                           std::to_string(cell["position"][2].get<double>()) + "\n";
+  EditorRun j = Editor(std::string(kLoad) + "dump cameras\n" + jump + "dump cameras\n");
+  ASSERT_EQ(j.dumps.size(), 2u) << j.text;
+  EXPECT_NE(j.dumps[0]["pers"]["targetPos"], j.dumps[1]["pers"]["targetPos"]);
+  for (int i : {0, 2})
+    EXPECT_NEAR(r.dumps[12]["pers"]["targetPos"][i].get<double>(),
+                j.dumps[1]["pers"]["targetPos"][i].get<double>(), 1e-3);
+}
+
+TEST_F(EditorPanelsTest, DefaultUnlockToggle) {
+  const std::string list = kMain + "MapAreaList/";
+  EditorRun r =
+      Editor(std::string(kLoad) + Mode(2) + "click " + list + "btnAdd\ntoggle " + kArea +
+             "togDefaultUnlockArea off\nshow areas\nclick " + list +
+             "btnAdd\npanels\nshow areas\nframe\nlist click " + list +
+             "Scroll/Content 0\npanels\ntoggle " + kArea + "togDefaultUnlockArea on\nshow areas\n");
+  ASSERT_EQ(r.status, 0) << r.text;
+  ASSERT_EQ(r.dumps.size(), 5u) << r.text;
+  EXPECT_EQ(r.dumps[0]["defaultUnlockArea"], 0);
+  // A new area with no default becomes it, and its panel shows so.
+  EXPECT_EQ(r.dumps[1]["areaPanel"]["area"], 2);
+  EXPECT_TRUE(r.dumps[1]["areaPanel"]["togDefaultUnlockArea"].get<bool>());
+  EXPECT_EQ(r.dumps[2]["defaultUnlockArea"], 2);
+  EXPECT_EQ(r.dumps[3]["areaPanel"]["area"], 1);
+  EXPECT_FALSE(r.dumps[3]["areaPanel"]["togDefaultUnlockArea"].get<bool>());
+  EXPECT_EQ(r.dumps[4]["defaultUnlockArea"], 1);
+}
+
 }  // namespace
