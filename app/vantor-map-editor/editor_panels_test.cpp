@@ -275,10 +275,10 @@ TEST_F(EditorPanelsTest, AreaPanelEditsTheAreaAsTyped) {
                            std::to_string(cell["position"][2].get<double>()) + "\n";
   EditorRun j = Editor(std::string(kLoad) + "dump cameras\n" + jump + "dump cameras\n");
   ASSERT_EQ(j.dumps.size(), 2u) << j.text;
-  EXPECT_NE(j.dumps[0]["pers"]["targetPos"], j.dumps[1]["pers"]["targetPos"]);
+  EXPECT_NE(j.dumps[0]["pers"]["position"], j.dumps[1]["pers"]["position"]);
   for (int i : {0, 2})
-    EXPECT_NEAR(r.dumps[12]["pers"]["targetPos"][i].get<double>(),
-                j.dumps[1]["pers"]["targetPos"][i].get<double>(), 1e-3);
+    EXPECT_NEAR(r.dumps[12]["pers"]["position"][i].get<double>(),
+                j.dumps[1]["pers"]["position"][i].get<double>(), 1e-3);
 }
 
 TEST_F(EditorPanelsTest, DefaultUnlockToggle) {
