@@ -223,7 +223,9 @@ TEST_F(EditorPanelsTest, AreaPanelEditsTheAreaAsTyped) {
   const std::string conditions = kArea + "Conditions/Scroll/Content";
   EditorRun r = Editor(
       // Typing without an area changes nothing and sends nothing.
-      "events clear\ntext " + kArea + "iptAreaName lost\ndump events\n" + kLoad + Mode(2) +
+      "events clear\ntext " + kArea + "iptAreaName lost\nclick " + kArea +
+      "btnAddCondition\nclick " + kArea + "btnDelCondition\nclick " + kArea +
+      "btnGoToBorn\ntoggle " + kArea + "togDefaultUnlockArea off\ndump events\n" + kLoad + Mode(2) +
       "click " + list + "btnAdd\npanels\nevents clear\nkeys " + kArea +
       "iptAreaName abc\ndump events\n" +
       // The same condition twice is kept once.
@@ -245,6 +247,8 @@ TEST_F(EditorPanelsTest, AreaPanelEditsTheAreaAsTyped) {
   ASSERT_EQ(r.status, 0) << r.text;
   ASSERT_EQ(r.dumps.size(), 14u) << r.text;
   EXPECT_EQ(CountEvents(r.dumps[0], "UPDATE_MAP_AREA_LIST"), 0);
+  EXPECT_FALSE(r.Logged("! click")) << r.text;
+  EXPECT_FALSE(r.Logged("! toggle")) << r.text;
   const json& bound = r.dumps[1]["areaPanel"];
   EXPECT_EQ(bound["area"], 1);
   EXPECT_EQ(bound["iptAreaId"], "1");
@@ -298,6 +302,89 @@ TEST_F(EditorPanelsTest, DefaultUnlockToggle) {
   EXPECT_EQ(r.dumps[3]["areaPanel"]["area"], 1);
   EXPECT_FALSE(r.dumps[3]["areaPanel"]["togDefaultUnlockArea"].get<bool>());
   EXPECT_EQ(r.dumps[4]["defaultUnlockArea"], 1);
+}
+
+TEST_F(EditorPanelsTest, BadInputIsRefusedAndNothingIsOverwritten) {
+  const std::string confirm = "click " + kNode + "btnConfirm\n";
+  // A saved node whose cell shape, trigger and object have no rows.
+  EditorRun made =
+      Editor("new 5 0 missing\nframe 2\nnode create Gate 1 3 7 3 6 16\nsave missing\n");
+  ASSERT_EQ(made.status, 0) << made.text;
+  const fs::path file = dir.path() / "docs/missing.map.json";
+  json doc = json::parse(Korvane::testing::ReadFile(file));
+  doc["nodes"][0]["gridType"] = 99;
+  doc["nodes"][0]["triggerId"] = 77;
+  doc["nodes"][0]["objectId"] = 999;
+  Korvane::testing::WriteFile(file, doc.dump());
+
+  EditorRun r =
+      Editor("open missing\nframe 2\n" + Mode(3) + Click(640, 300) + "panels\n" + Mode(2) +
+             "show nodes\n" + Mode(3) + Click(640, 300) + "choose " + kNode + "ddTriggerType 2\n" +
+             confirm + "show nodes\n" +
+             // Unparsable height, then scale: the steps before stay applied.
+             "text " + kNode + "iptNodePosY abc\ntext " + kNode + "iptNodeName Renamed\n" +
+             confirm + "show nodes\ntext " + kNode + "iptNodePosY 1,5x\ntext " + kNode +
+             "iptNodePosY 1\ntext " + kNode + "iptNodeScale x\n" + confirm + "show nodes\n" +
+             // Node buttons in create mode (no node) do nothing.
+             Click(700, 300) + "click " + kNode + "btnRotate\nclick " + kNode +
+             "btnDelNode\nclick " + kNode + "btnDelObj\nclick " + kNode + "btnTriggerArea\nclick " +
+             kNode + "btnMove\nshow nodes\n" +
+             // A node deleted elsewhere while the panel edits it.
+             Click(640, 300) + "node del 1\n" + confirm + "panels\n" + "show areas\n");
+  ASSERT_EQ(r.status, 0) << r.text;
+  ASSERT_EQ(r.dumps.size(), 8u) << r.text;
+  EXPECT_FALSE(r.Logged("! ")) << r.text;
+  const json& shown = r.dumps[0]["nodePanel"];
+  EXPECT_EQ(shown["mode"], "Alter");
+  EXPECT_EQ(shown["ddNodeType"]["value"], 0);
+  EXPECT_EQ(shown["ddTriggerType"]["value"], 0);
+  EXPECT_EQ(shown["ddObjectType"]["value"], 7);
+  EXPECT_EQ(shown["ddObjectId"]["value"], 0);
+  // The mode change's confirm keeps the record's values.
+  const json& kept = NodeById(r.dumps[1], 1);
+  EXPECT_EQ(kept["gridType"], 99);
+  EXPECT_EQ(kept["triggerId"], 77);
+  EXPECT_EQ(kept["objectType"], 7);
+  EXPECT_EQ(kept["objectId"], 999);
+  // A chosen entry is taken; the rest stays.
+  const json& chosen = NodeById(r.dumps[2], 1);
+  EXPECT_EQ(chosen["triggerId"], 4);
+  EXPECT_EQ(chosen["gridType"], 99);
+  EXPECT_EQ(chosen["objectId"], 999);
+
+  EXPECT_TRUE(r.Logged("the height \"abc\" is not a number"));
+  const json& stopped = NodeById(r.dumps[3], 1);
+  EXPECT_EQ(stopped["name"], "Renamed");
+  EXPECT_EQ(stopped["recordOffsetY"], kept["recordOffsetY"]);
+  EXPECT_TRUE(r.Logged("the scale \"x\" is not a number"));
+  const json& scaled = NodeById(r.dumps[4], 1);
+  EXPECT_EQ(scaled["recordOffsetY"], 1.0);
+  EXPECT_EQ(scaled["scale"], 1.0);
+
+  ASSERT_EQ(r.dumps[5]["nodes"].size(), 1u);
+  EXPECT_EQ(r.dumps[5]["nodes"][0]["forward"], 0);
+  EXPECT_EQ(r.dumps[5]["nodes"][0]["objectType"], 7);
+
+  EXPECT_TRUE(r.Logged("the node being edited no longer exists"));
+  EXPECT_EQ(r.dumps[6]["nodePanel"]["mode"], "Create");
+  EXPECT_TRUE(r.dumps[6]["nodePanel"]["node"].is_null());
+  EXPECT_EQ(r.dumps[7]["areas"].size(), 0u);
+
+  // An empty unlock table: adding a condition adds nothing.
+  const fs::path copy = dir.path() / "project";
+  fs::copy(Korvane::testing::MapEditorTestProject(), copy, fs::copy_options::recursive);
+  Korvane::testing::WriteFile(
+      copy / "LuaProj/LuaScripts/config/dataConfig/tpl_adventure_unlock.lua",
+      "config.dataConfig.tpl_adventure_unlock = {\n  __title = { tmplId = 1, name = 2, "
+      "description = 3, logicType = 4, paramsList = 5 },\n  __container = {\n  },\n}\n");
+  EditorRun e =
+      Editor(std::string(kLoad) + Mode(2) + "click " + kMain + "MapAreaList/btnAdd\nclick " +
+                 kArea + "btnAddCondition\npanels\nshow areas\n",
+             copy);
+  ASSERT_EQ(e.status, 0) << e.text;
+  ASSERT_EQ(e.dumps.size(), 2u) << e.text;
+  EXPECT_EQ(e.dumps[0]["areaPanel"]["ddConditions"]["options"].size(), 0u);
+  EXPECT_EQ(e.dumps[1]["areas"][0]["conditions"], json::array());
 }
 
 }  // namespace
