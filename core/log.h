@@ -102,8 +102,15 @@ class Log {
     if (Logman::LogEnable) c(ToStr(args));
   }
 
-  // Trace: the message is dropped.
-  static void t(std::string_view) {}
+  // Trace: the message is dropped, unless a tool put a sink into `trace`
+  // (the map editor prints its traces).
+  static void t(std::string_view msg) { trace(msg); }
+
+ private:
+  static void DropTrace(std::string_view) {}
+
+ public:
+  static constinit inline Logman::LogChannel trace{&DropTrace};
 
   // Dumps: one multi-line text, logged once through c(msg). An empty
   // collection logs the empty text.

@@ -7,6 +7,7 @@
 #include "editor/camera_manager.h"
 #include "editor/map_grid.h"
 #include "editor/pers_camera_controller.h"
+#include "editor/ui/dialog_windows.h"
 #include "editor/ui/editor_lists.h"
 #include "editor/ui/main_editor_panel.h"
 #include "editor/ui/ui_base.h"
@@ -37,6 +38,7 @@ void RegisterEditorComponents() {
           r.direction = static_cast<UIRecover::RecoverDirection>(f.at("direction").get<int>());
       });
   RegisterMainEditorPanel();
+  RegisterDialogWindows();
 }
 
 }  // namespace com::korvane::tools

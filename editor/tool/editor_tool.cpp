@@ -6,12 +6,14 @@
 #include <stdexcept>
 
 #include "adventure_data/data_manager.h"
+#include "core/log.h"
 #include "editor/boot.h"
 #include "editor/camera_manager.h"
 #include "editor/map_document.h"
 #include "editor/map_grid.h"
 #include "editor/pers_camera_controller.h"
 #include "editor/tool/panel_commands.h"
+#include "editor/ui/dialog_windows.h"
 #include "editor/ui/editor_lists.h"
 #include "editor/ui/ui_manager.h"
 #include "engine/graphics/graphics.h"
@@ -369,6 +371,7 @@ const std::string& EditorTool::WordArg(const Args& a, std::size_t i) { return Wo
 
 EditorTool::~EditorTool() {
   if (logListener_) engine::Debug::RemoveListener(logListener_);
+  Korvane::Log::trace.Reset();
   Singleton<MapNodeManager>::Release();
   Singleton<MapAreaManager>::Release();
   Singleton<MapGridManager>::Release();
@@ -421,6 +424,11 @@ bool EditorTool::Boot(const std::filesystem::path& project) {
   logListener_ = engine::Debug::AddListener([this](const engine::LogEntry& e) {
     out_ << "# " << engine::LogTypeName(e.type) << ": " << e.message << "\n" << std::flush;
   });
+  // Traces (hints on the designer's input) are printed as log lines too.
+  Korvane::Log::trace =
+      Korvane::Logman::LogDelegate(Korvane::SinkKey{}, [this](std::string_view m) {
+        out_ << "# Trace: " << m << "\n" << std::flush;
+      });
   engine::RegisterRenderComponents();
   engine::RegisterUiComponents();
   RegisterEditorComponents();
@@ -566,6 +574,7 @@ void EditorTool::RegisterBuiltins() {
   RegisterModelCommands(*this);
   RegisterPanelCommands(*this);
   RegisterListCommands(*this);
+  RegisterDialogCommands(*this);
 }
 
 }  // namespace com::korvane::tools
