@@ -196,6 +196,7 @@ TEST_F(EditorPanelsTest, NodePanelCreatesAltersAndDeletes) {
 
   EXPECT_EQ(r.dumps[5]["nodePanel"]["iptNodeName"], "Node-2");
   EXPECT_EQ(r.dumps[5]["nodePanel"]["nodeName"], "Node-2");
+  EXPECT_TRUE(r.Logged("# Trace: 路点名称不能为空!!!"));
 
   EXPECT_EQ(NodeById(r.dumps[6], 2)["name"], "Gate");
   EXPECT_EQ(NodeById(r.dumps[6], 2)["objectName"], "Gate");
@@ -259,10 +260,13 @@ TEST_F(EditorPanelsTest, AreaPanelEditsTheAreaAsTyped) {
 
   EXPECT_EQ(r.dumps[3]["areas"][0]["name"], "abc");
   EXPECT_EQ(r.dumps[3]["areas"][0]["conditions"], json({12}));
+  EXPECT_EQ(r.Count("# Trace: 条件已存在!!!!!"), 1);
   EXPECT_EQ(r.dumps[4]["areaPanel"]["curConditionId"], 12);
   EXPECT_EQ(r.dumps[5]["areas"][0]["conditions"], json({13}));
   EXPECT_EQ(r.dumps[6]["areaPanel"]["curConditionId"], -1);
   EXPECT_EQ(r.dumps[7]["areas"][0]["conditions"], json({13}));
+  // Once without an area, once after the delete.
+  EXPECT_EQ(r.Count("# Trace: 先选择要删除的条件"), 2);
 
   EXPECT_EQ(r.dumps[8]["areas"][0]["born"][0], 3);
   EXPECT_EQ(r.dumps[9]["areas"][0]["born"][0], -5);
@@ -362,6 +366,7 @@ TEST_F(EditorPanelsTest, BadInputIsRefusedAndNothingIsOverwritten) {
   EXPECT_EQ(scaled["scale"], 1.0);
 
   ASSERT_EQ(r.dumps[5]["nodes"].size(), 1u);
+  EXPECT_TRUE(r.Logged("# Trace: 请先选择触发器!!!!"));
   EXPECT_EQ(r.dumps[5]["nodes"][0]["forward"], 0);
   EXPECT_EQ(r.dumps[5]["nodes"][0]["objectType"], 7);
 
@@ -385,6 +390,78 @@ TEST_F(EditorPanelsTest, BadInputIsRefusedAndNothingIsOverwritten) {
   ASSERT_EQ(e.dumps.size(), 2u) << e.text;
   EXPECT_EQ(e.dumps[0]["areaPanel"]["ddConditions"]["options"].size(), 0u);
   EXPECT_EQ(e.dumps[1]["areas"][0]["conditions"], json::array());
+  EXPECT_TRUE(e.Logged("# Trace: 没有可添加的解锁条件"));
+}
+
+// One command file makes a document through the panels and the dialogs,
+// paints paths and two areas, places two nodes with objects and trigger
+// areas, exports and saves; a second run imports the saved document and
+// exports it again. Both exports equal the checked-in files, which differ
+// only in the document's name.
+TEST_F(EditorPanelsTest, AWholeEditExportsTheGoldenFiles) {
+  const std::string ui = "Launcher/Canvas/UIRoot/";
+  const std::string newDoc = ui + "NewMapDatawindow(Clone)/";
+  const std::string list = kMain + "MapAreaList/";
+  std::string edit = "click " + kMain + "btnNew\nchoose " + newDoc + "ddScene 0\ntext " + newDoc +
+                     "iptFileId 7\ntext " + newDoc + "iptFileName whole\nclick " + newDoc +
+                     "btnConfirm\nframe 2\n";
+  // Walkable paths with the smallest brush.
+  edit += Mode(1) + "slide " + kMain + "WalkableToolBar/radiusSlider 0\n" + Click(640, 300) +
+          Click(700, 300) + Click(580, 300) + Click(640, 360);
+  // Two areas, each with its cells, conditions and born cell.
+  edit += Mode(2) + "click " + list + "btnAdd\nkeys " + kArea + "iptAreaName North\nkeys " + kArea +
+          "iptAreaDesc the north\ntext " + kArea + "iptBornX 16\ntext " + kArea +
+          "iptBornY 6\ntext " + kArea + "iptBornDir 90\nchoose " + kArea +
+          "ddConditions 0\nclick " + kArea + "btnAddCondition\n" + Click(640, 300) +
+          Click(700, 300);
+  edit += "click " + list + "btnAdd\nkeys " + kArea + "iptAreaName South\ntext " + kArea +
+          "iptBornX 15\ntext " + kArea + "iptBornY 8\nchoose " + kArea + "ddConditions 1\nclick " +
+          kArea + "btnAddCondition\nchoose " + kArea + "ddConditions 2\nclick " + kArea +
+          "btnAddCondition\n" + Click(580, 300) + Click(640, 360);
+  // A tower with the first trigger over two cells, and a two-cell gate
+  // with the second trigger, turned twice.
+  edit += Mode(3) + Click(640, 300) + "choose " + kNode + "ddObjectType 7\nchoose " + kNode +
+          "ddObjectId 1\nchoose " + kNode + "ddTriggerType 1\nclick " + kNode +
+          "btnConfirm\nclick " + kNode + "btnTriggerArea\n" + Click(700, 300) + "click " + kNode +
+          "btnConfirm\n";
+  edit += Click(580, 360) + "choose " + kNode + "ddNodeType 1\nchoose " + kNode +
+          "ddTriggerType 2\ntext " + kNode + "iptNodeName Gate\nclick " + kNode +
+          "btnConfirm\nclick " + kNode + "btnRotate\nclick " + kNode + "btnRotate\n";
+  edit += "click " + kMain + "btnExport\nclick " + kMain + "btnSaveAs\ntext " + ui +
+          "SaveMapDataWindow(Clone)/iptFileName whole\nclick " + ui +
+          "SaveMapDataWindow(Clone)/btnConfirm\nquit\nshow nodes\n";
+
+  const fs::path golden = fs::path(VANTOR_SOURCE_DIR) / "app/vantor-map-editor/testdata/whole_edit";
+  const fs::path out = dir.path() / "out";
+  // The document is named "7-whole" until Save As renames it "whole".
+  auto expectGolden = [&](const EditorRun& run, const std::string& stem) {
+    for (const char* ext : {".lua", ".json"}) {
+      const std::string name = stem + ext;
+      ASSERT_TRUE(fs::exists(out / name)) << run.text;
+      EXPECT_EQ(Korvane::testing::ReadFile(out / name), Korvane::testing::ReadFile(golden / name))
+          << name;
+    }
+  };
+
+  EditorRun first = Editor(edit);
+  ASSERT_EQ(first.status, 0) << first.text;
+  EXPECT_FALSE(first.Logged("! ")) << first.text;
+  EXPECT_TRUE(first.dumps.empty());  // nothing runs after quit
+  EXPECT_TRUE(fs::exists(dir.path() / "docs/whole.map.json"));
+  expectGolden(first, "7-whole");
+
+  fs::remove_all(out);
+  const std::string load = ui + "LoadMapDataWindow(Clone)/";
+  EditorRun second =
+      Editor("click " + kMain + "btnImport\ntext " + load + "iptFileName whole\nclick " + load +
+             "btnConfirm\nframe 2\npanels\nshow nodes\nclick " + kMain + "btnExport\n");
+  ASSERT_EQ(second.status, 0) << second.text;
+  EXPECT_FALSE(second.Logged("! ")) << second.text;
+  ASSERT_EQ(second.dumps.size(), 2u) << second.text;
+  EXPECT_EQ(second.dumps[0]["meshFileID"], "whole");
+  ASSERT_EQ(second.dumps[1]["nodes"].size(), 2u);
+  EXPECT_EQ(NodeById(second.dumps[1], 2)["name"], "Gate");
+  expectGolden(second, "whole");
 }
 
 }  // namespace
