@@ -10,25 +10,6 @@ namespace com::korvane::tools {
 
 using Korvane::Core::Runtime::StringExpansion;
 
-engine::Transform* FindPanelPath(engine::Transform& from, std::string_view path) {
-  engine::Transform* at = &from;
-  while (at && !path.empty()) {
-    const std::size_t slash = path.find('/');
-    const std::string_view part = path.substr(0, slash);
-    path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
-    if (part.empty() || part == ".") continue;
-    if (part == "..") {
-      at = at->parent();
-      continue;
-    }
-    engine::Transform* next = nullptr;
-    for (int i = 0; i < at->childCount() && !next; ++i)
-      if (at->GetChild(i).name() == part) next = &at->GetChild(i);
-    at = next;
-  }
-  return at;
-}
-
 void PanelPaths::Read(const nlohmann::json& fields) {
   if (!fields.is_object()) return;
   for (const auto& [name, value] : fields.items())

@@ -11,13 +11,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "editor/ui/dynamic_infinity_list.h"
 #include "engine/object/game_object.h"
 
 namespace com::korvane::tools {
-
-// The object at a path of names from `from` ("a/b", ".." for the parent);
-// null when a step finds nothing.
-engine::Transform* FindPanelPath(engine::Transform& from, std::string_view path);
 
 // A panel's control paths by field name, read from its template fields; a
 // field without a path is looked for as a child named like the field.
@@ -28,14 +25,14 @@ class PanelPaths {
 
   template <class T>
   engine::Handle<T> Find(engine::Transform& panel, const std::string& field) const {
-    engine::Transform* t = FindPanelPath(panel, PathOf(field));
+    engine::Transform* t = FindByPath(panel, PathOf(field));
     if (!t) return {};
     auto go = t->gameObject();
     return go ? go->GetComponent<T>() : engine::Handle<T>();
   }
   engine::Handle<engine::GameObject> FindObject(engine::Transform& panel,
                                                 const std::string& field) const {
-    engine::Transform* t = FindPanelPath(panel, PathOf(field));
+    engine::Transform* t = FindByPath(panel, PathOf(field));
     return t ? t->gameObject() : engine::Handle<engine::GameObject>();
   }
 
