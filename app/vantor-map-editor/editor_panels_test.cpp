@@ -161,9 +161,14 @@ TEST_F(EditorPanelsTest, NodePanelCreatesAltersAndDeletes) {
              // A new cell shape on the first node: footprint and close cells follow.
              Click(640, 300) + "choose " + kNode + "ddNodeType 1\n" + confirm + "show nodes\n" +
              // Deleting the second node returns to create mode on its cell.
-             Click(700, 300) + "panels\nclick " + kNode + "btnDelNode\npanels\nshow nodes\n");
+             Click(700, 300) + "panels\nclick " + kNode + "btnDelNode\npanels\nshow nodes\n" +
+             // The node list opens the node panel on its entry; the trigger list
+             // follows the confirmed trigger.
+             "frame\nlist click " + kMain + "MapNodeList/Scroll/Content 0\npanels\nlist dump " +
+             kNode + "MapTriggerList\nchoose " + kNode + "ddTriggerType 1\n" + confirm +
+             "list dump " + kNode + "MapTriggerList\n");
   ASSERT_EQ(r.status, 0) << r.text;
-  ASSERT_EQ(r.dumps.size(), 11u) << r.text;
+  ASSERT_EQ(r.dumps.size(), 14u) << r.text;
   const json& create = r.dumps[0]["nodePanel"];
   EXPECT_EQ(create["mode"], "Create");
   EXPECT_EQ(create["nodeId"], 1);
@@ -217,6 +222,11 @@ TEST_F(EditorPanelsTest, NodePanelCreatesAltersAndDeletes) {
   EXPECT_EQ(deleted["nodeId"], r.dumps[10]["NodeCount"]);
   EXPECT_EQ(deleted["iptNodeId"], std::to_string(r.dumps[10]["NodeCount"].get<int>()));
   EXPECT_EQ(r.dumps[10]["nodes"].size(), 1u);
+
+  EXPECT_EQ(r.dumps[11]["nodePanel"]["mode"], "Alter");
+  EXPECT_EQ(r.dumps[11]["nodePanel"]["node"], 1);
+  EXPECT_TRUE(r.dumps[12]["isEmpty"].get<bool>());
+  EXPECT_FALSE(r.dumps[13]["isEmpty"].get<bool>());
 }
 
 TEST_F(EditorPanelsTest, AreaPanelEditsTheAreaAsTyped) {
