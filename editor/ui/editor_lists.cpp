@@ -4,6 +4,8 @@
 
 #include "adventure_data/data_manager.h"
 #include "editor/camera_manager.h"
+#include "editor/ui/drag_window.h"
+#include "editor/ui/node_info_tool.h"
 #include "engine/object/template.h"
 #include "engine/ui/toolkit.h"
 
@@ -299,6 +301,8 @@ void MapTriggerList::OnSelect(DynamicInfinityItem& cell) {
 
 void RegisterEditorLists() {
   RegisterDynamicInfinityList();
+  RegisterNodeInfoTool();
+  engine::ComponentFactory::Register<DragWindow>();
   engine::ComponentFactory::Register<MapNodeItem>();
   engine::ComponentFactory::Register<MapScopeItem>();
   engine::ComponentFactory::Register<MapTriggerItem>();

@@ -174,7 +174,8 @@ class MapTriggerList final : public engine::Behaviour {
   void Awake() override;
 };
 
-// The list types and cells with their template field readers.
+// The list types and cells with their template field readers, and the
+// node-id list and the drag window.
 void RegisterEditorLists();
 
 class EditorTool;

@@ -9,7 +9,11 @@
 
 #include "editor/camera_manager.h"
 #include "editor/tool/editor_tool.h"
+#include "editor/ui/drag_window.h"
+#include "editor/ui/editor_events.h"
 #include "editor/ui/editor_lists.h"
+#include "editor/ui/node_info_tool.h"
+#include "editor/ui/ui_manager.h"
 #include "engine/ui/toolkit.h"
 
 namespace com::korvane::tools {
@@ -190,9 +194,97 @@ void ListCommand(EditorTool& tool, const Args& a) {
   }
 }
 
+void NodeInfoCommand(EditorTool& tool, const Args& a) {
+  const std::string& what = EditorTool::WordArg(a, 0);
+  auto info = On<NodeInfoTool>(EditorTool::WordArg(a, 1));
+  if (what == "dump") {
+    json cells = json::array();
+    for (const auto& [id, cell] : info->cells)
+      cells.push_back({{"id", id},
+                       {"text", cell && cell->text ? cell->text->text : ""},
+                       {"active", cell && cell->gameObject()->activeInHierarchy()}});
+    tool.Emit({{"height", info->content ? info->content->rect().height : 0.0f},
+               {"children", info->content ? info->content->transform().childCount() : 0},
+               {"cells", cells}});
+    return;
+  }
+  const int id = EditorTool::IntArg(a, 2);
+  if (what == "click") {
+    auto it = info->cells.find(id);
+    if (it == info->cells.end() || !it->second)
+      throw std::invalid_argument("no cell for node " + std::to_string(id));
+    if (it->second->btn)
+      it->second->btn->onClick.Invoke();
+    else
+      it->second->OnClickCell();
+    return;
+  }
+  // The node's record, or for a node gone the record its cell keeps.
+  std::shared_ptr<MapNodeData> record;
+  if (auto node = MapNodeManager::I().GetNode(id)) record = node->data;
+  if (!record)
+    if (auto it = info->cells.find(id); it != info->cells.end() && it->second)
+      record = it->second->data;
+  if (!record) throw std::invalid_argument("no node " + std::to_string(id));
+  UINodeListEvent e(record);
+  if (what == "add")
+    info->OnAddNode(&e);
+  else if (what == "del")
+    info->OnDelNode(&e);
+  else
+    throw std::invalid_argument("no nodeinfo step " + what);
+}
+
+void DragWindowCommand(EditorTool& tool, const Args& a) {
+  const std::string& what = EditorTool::WordArg(a, 0);
+  if (what == "open") {
+    // As the node editor panel opens it: at the node's base cell, with the node.
+    const std::string& which = EditorTool::WordArg(a, 1);
+    std::shared_ptr<MapNode> node;
+    if (which != "none") node = NodeById(EditorTool::IntArg(a, 1));
+    engine::Vector3 pos;
+    if (a.size() > 3) {
+      pos = {EditorTool::NumArg(a, 2), EditorTool::NumArg(a, 3), 0};
+    } else if (node && node->baseGrid) {
+      if (CameraManager* hub = CameraManager::Live())
+        pos = hub->WorldPos2UguiPos(node->baseGrid->transform().position());
+    }
+    UIEvent e =
+        node ? UIEvent(DragWindow::NAME, pos, std::any(node)) : UIEvent(DragWindow::NAME, pos);
+    EventManager::I().Dispatch(Events::UI_OPEN, &e);
+  } else if (what == "close") {
+    UIEvent e(DragWindow::NAME);
+    EventManager::I().Dispatch(Events::UI_CLOSE, &e);
+  } else if (what == "dump") {
+    auto& panels = UIManager::I().panels;
+    auto it = panels.find(DragWindow::NAME);
+    auto* window = it == panels.end() ? nullptr : dynamic_cast<DragWindow*>(it->second.Get());
+    if (!window) {
+      tool.Emit(nullptr);
+      return;
+    }
+    json j = {{"node", window->node && window->node->data ? json(window->node->data->tmplId)
+                                                          : json(nullptr)}};
+    if (window->rect)
+      j["anchoredPosition"] = {window->rect->anchoredPosition().x,
+                               window->rect->anchoredPosition().y};
+    tool.Emit(j);
+  } else {
+    throw std::invalid_argument("no dragwindow step " + what);
+  }
+}
+
 }  // namespace
 
 void RegisterListCommands(EditorTool& tool) {
+  tool.Register("nodeinfo", "nodeinfo add|del|click PATH ID | dump PATH",
+                "adds or removes the node's cell of the node-id list at the path (as its "
+                "add and remove handlers do), clicks it, or dumps the list",
+                NodeInfoCommand);
+  tool.Register("dragwindow", "dragwindow open ID|none [X Y] | close | dump",
+                "opens the drag window with the node (at its base cell, or at X Y), closes it, "
+                "or dumps it",
+                DragWindowCommand);
   tool.Register("list",
                 "list init PATH | set PATH nodes|areas|triggers ID|ids N...|clouds AREA|none | "
                 "add PATH N... | drop PATH N | refresh PATH | locate PATH INDEX [SECONDS] | "
