@@ -66,9 +66,11 @@ TEST_F(EditorPanelsTest, ModesShowTheirLayersAndBars) {
              "text " + kRadius + " abc\npanels\ndump hub\n" + Mode(2) +
              "panels\ndump object AreaLayer\ndump object GridLayer\nevents clear\n" + Mode(3) +
              "panels\ndump object GridLayer\ndump object AreaLayer\ndump hub\ndump events\n" +
-             Click(640, 300) + "panels\nevents clear\n" + Mode(0) + "panels\ndump events\n");
+             Click(640, 300) + "panels\nclick " + kNode + "btnConfirm\nclick " + kNode +
+             "btnMove\ndump windows\ndragwindow dump\nevents clear\n" + Mode(0) +
+             "panels\ndump events\ndump windows\n");
   ASSERT_EQ(r.status, 0) << r.text;
-  ASSERT_EQ(r.dumps.size(), 13u) << r.text;
+  ASSERT_EQ(r.dumps.size(), 16u) << r.text;
   const json& start = r.dumps[0];
   EXPECT_EQ(start["mode"]["options"].size(), 4u);
   EXPECT_EQ(start["mode"]["options"][3], "编辑交互物");
@@ -104,11 +106,18 @@ TEST_F(EditorPanelsTest, ModesShowTheirLayersAndBars) {
   // interactive mode hides the bar and closes the drag window.
   EXPECT_TRUE(r.dumps[10]["itemsBar"].get<bool>());
   EXPECT_EQ(r.dumps[10]["nodePanel"]["mode"], "Create");
-  EXPECT_FALSE(r.dumps[11]["itemsBar"].get<bool>());
+  // The move button opened the drag window on the node.
+  ASSERT_EQ(r.dumps[11]["shown"].size(), 1u);
+  EXPECT_EQ(r.dumps[11]["shown"][0]["name"], "DragWindow(Clone)");
+  EXPECT_EQ(r.dumps[12]["node"], 1);
+  EXPECT_FALSE(r.dumps[13]["itemsBar"].get<bool>());
   bool closed = false;
-  for (const auto& e : r.dumps.back())
+  for (const auto& e : r.dumps[14])
     closed = closed || (e["event"] == "UI_CLOSE" && e["payload"]["name"] == "DragWindow");
   EXPECT_TRUE(closed);
+  EXPECT_EQ(r.dumps[15]["shown"].size(), 0u);
+  ASSERT_EQ(r.dumps[15]["parked"].size(), 1u);
+  EXPECT_EQ(r.dumps[15]["parked"][0]["name"], "DragWindow(Clone)");
 }
 
 TEST_F(EditorPanelsTest, ShowTogglesWhileNodesAreHidden) {
