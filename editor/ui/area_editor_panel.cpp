@@ -8,6 +8,8 @@
 #include "editor/map_grid.h"
 #include "editor/ui/dynamic_infinity_list.h"
 #include "editor/ui/editor_lists.h"
+#include "engine/graphics/mesh_util.h"
+#include "engine/graphics/renderer.h"
 #include "engine/object/template.h"
 
 namespace com::korvane::tools {
@@ -215,6 +217,22 @@ void MapAreaEditorPanel::ReloadClouds() {
   } catch (const std::runtime_error& e) {
     Log::e(std::string("the clouds list: ") + e.what());
   }
+}
+
+void MapAreaEditorPanel::CombineMesh(const engine::Handle<engine::GameObject>& obj) {
+  if (!obj) return;
+  auto own = obj->GetComponent<engine::MeshFilter>();
+  if (!own) {
+    Log::e("CombineMesh: " + obj->name() + " has no mesh filter to hold the merged mesh");
+    return;
+  }
+  std::vector<engine::CombineInstance> parts;
+  for (const auto& filter : obj->GetComponentsInChildren<engine::MeshFilter>()) {
+    parts.push_back({filter->sharedMesh(), filter->transform().localToWorldMatrix()});
+    filter->gameObject()->SetActive(false);
+  }
+  own->set_sharedMesh(engine::CombineMeshes(parts));
+  obj->SetActive(true);
 }
 
 void RegisterAreaEditorPanel() {

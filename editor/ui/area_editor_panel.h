@@ -52,6 +52,9 @@ class MapAreaEditorPanel final : public engine::Behaviour {
   void OnSelectScope(DynamicInfinityItem&) {}
   void OnCreateMesh() {}
   void OnAddMapAreaScope(IEvent*) {}
+  // Merges the meshes of obj and its active descendants into obj's own
+  // filter and hides the objects they came from; obj stays shown.
+  static void CombineMesh(const engine::Handle<engine::GameObject>& obj);
 
  protected:
   void Awake() override;
