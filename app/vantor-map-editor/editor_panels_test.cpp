@@ -19,7 +19,9 @@ namespace {
 using nlohmann::json;
 namespace fs = std::filesystem;
 
+using Korvane::testing::CountEvents;
 using Korvane::testing::EditorRun;
+using Korvane::testing::NodeById;
 
 const std::string kMain = "Launcher/Canvas/AdventureMapEditorPanel/";
 const std::string kMode = kMain + "MenusBar/mode";
@@ -43,18 +45,6 @@ class EditorPanelsTest : public ::testing::Test {
         dir.path() / "commands.txt", commands,
         {"--documents", (dir.path() / "docs").string(), "--export", (dir.path() / "out").string()},
         project);
-  }
-
-  static int CountEvents(const json& events, const std::string& name) {
-    int n = 0;
-    for (const auto& e : events) n += e["event"] == name;
-    return n;
-  }
-  static const json& NodeById(const json& shown, int id) {
-    for (const auto& n : shown["nodes"])
-      if (n["tmplId"] == id) return n;
-    static const json none;
-    return none;
   }
 
   Korvane::testing::TempDir dir;
