@@ -10,6 +10,7 @@
 #include "editor/test_scene/test_scene.h"
 #include "editor/ui/dialog_windows.h"
 #include "editor/ui/editor_lists.h"
+#include "editor/ui/main_editor_panel.h"
 #include "editor/ui/map_menus.h"
 #include "editor/ui/ui_base.h"
 #include "engine/object/template.h"
@@ -39,6 +40,7 @@ void RegisterEditorComponents() {
           r.direction = static_cast<UIRecover::RecoverDirection>(f.at("direction").get<int>());
       });
   RegisterMenuWindows();
+  RegisterMainEditorPanel();
   RegisterDialogWindows();
   RegisterTestSceneComponents();
 }

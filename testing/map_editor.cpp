@@ -19,6 +19,20 @@ int EditorRun::Count(const std::string& part) const {
   return n;
 }
 
+int CountEvents(const nlohmann::json& events, const std::string& name) {
+  int n = 0;
+  for (const auto& e : events) n += e["event"] == name;
+  return n;
+}
+
+const nlohmann::json& NodeById(const nlohmann::json& shown, int id) {
+  static const nlohmann::json none;
+  if (!shown.contains("nodes")) return none;
+  for (const auto& n : shown["nodes"])
+    if (n["tmplId"] == id) return n;
+  return none;
+}
+
 std::filesystem::path MapEditorTestProject() {
   return std::filesystem::path(VANTOR_SOURCE_DIR) / "editor/testdata/project";
 }

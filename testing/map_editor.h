@@ -18,6 +18,11 @@ struct EditorRun {
   int Count(const std::string& part) const;
 };
 
+// How many events of that name a `dump events` line holds.
+int CountEvents(const nlohmann::json& events, const std::string& name);
+// The node with that id in a `show nodes` line; null JSON when there is none.
+const nlohmann::json& NodeById(const nlohmann::json& shown, int id);
+
 // The editor's test project in the source tree (editor/testdata/project).
 std::filesystem::path MapEditorTestProject();
 

@@ -14,6 +14,7 @@
 #include "editor/pers_camera_controller.h"
 #include "editor/test_scene/test_scene.h"
 #include "editor/tool/menu_commands.h"
+#include "editor/tool/panel_commands.h"
 #include "editor/ui/dialog_windows.h"
 #include "editor/ui/editor_lists.h"
 #include "editor/ui/ui_manager.h"
@@ -581,6 +582,7 @@ void EditorTool::RegisterBuiltins() {
   RegisterDialogCommands(*this);
   RegisterListCommands(*this);
   RegisterTestSceneCommands(*this);
+  RegisterPanelCommands(*this);
 }
 
 }  // namespace com::korvane::tools
