@@ -237,8 +237,14 @@ TEST_F(MapMenusTest, TriggerPanelBindsChoosesAndConfirms) {
   EXPECT_EQ(r.dumps[5]["modeState"], "eTrigger");
   EXPECT_EQ(r.dumps[6]["curNode"], 1);
   const json& confirmed = r.dumps[7];
-  ASSERT_EQ(Names(confirmed), std::vector<std::string>{"ALTER_MAP_NODE"});
-  EXPECT_EQ(confirmed[0]["payload"]["node"], 1);
+  // The main panel hears it and opens the node panel, which closes the drag
+  // window: only the one ALTER_MAP_NODE comes from the trigger panel.
+  ASSERT_EQ(Korvane::testing::CountEvents(confirmed, "ALTER_MAP_NODE"), 1);
+  for (const auto& e : confirmed) {
+    if (e["event"] == "ALTER_MAP_NODE") {
+      EXPECT_EQ(e["payload"]["node"], 1);
+    }
+  }
   EXPECT_EQ(r.dumps[8]["modeState"], "eInteractive");
   EXPECT_EQ(r.dumps[9]["curNode"], 1);  // confirm leaves the node current
 
