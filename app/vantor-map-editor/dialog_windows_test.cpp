@@ -177,7 +177,7 @@ TEST_F(DialogWindowsTest, NewNodeProposesTheNextIdAndRestoresAnEmptiedName) {
   EXPECT_EQ(opened["nodeId"], 7);
   EXPECT_EQ(opened["iptNodeId"]["text"], "7");
   EXPECT_EQ(opened["iptNodeName"]["text"], "Node-7");
-  EXPECT_EQ(opened["ddNodeType"]["options"], json({"1-", "2-"}));
+  EXPECT_EQ(opened["ddNodeType"]["options"], json({"1-Single", "2-Pair"}));
   EXPECT_EQ(opened["ddTriggerType"]["options"], json({"", "3-talk", "4-fight"}));
   EXPECT_EQ(opened["ddObjectType"]["options"].size(), 18u);
   EXPECT_EQ(opened["ddObjectType"]["value"], 0);

@@ -1,0 +1,3 @@
+config.dataConfig.tpl_languageSingle = { __container = {
+  ks_single = {"Single"}, ks_pair = {"Pair"}, ks_ot_creature = {"Creature"}, ks_ot_collection = {"Collection"}, ks_ot_barracks = {"Barracks"}, ks_ot_big_box = {"BigBox"}, ks_ot_train_base = {"TrainBase"}, ks_ot_npc = {"Npc"}, ks_ot_watch_tower = {"WatchTower"}, ks_ot_obstacle = {"Obstacle"}, ks_ot_portal = {"Portal"}, ks_ot_relic = {"Relic"}, ks_ot_sound3d = {"Sound3D"}, ks_ot_obelisk = {"Obelisk"}, ks_ot_buff = {"Buff"}, ks_ot_treasure = {"Treasure"}, ks_ot_state_object = {"StateObject"}, ks_ot_portal_home = {"PortalHome"}, ks_ot_motion_object = {"MotionObject"},
+} }

@@ -1,0 +1,3 @@
+config.dataConfig.tpl_language = { __container = {
+  ksingle = {"s_single"}, kpair = {"s_pair"}, kot_creature = {"s_ot_creature"}, kot_collection = {"s_ot_collection"}, kot_barracks = {"s_ot_barracks"}, kot_big_box = {"s_ot_big_box"}, kot_train_base = {"s_ot_train_base"}, kot_npc = {"s_ot_npc"}, kot_watch_tower = {"s_ot_watch_tower"}, kot_obstacle = {"s_ot_obstacle"}, kot_portal = {"s_ot_portal"}, kot_relic = {"s_ot_relic"}, kot_sound3d = {"s_ot_sound3d"}, kot_obelisk = {"s_ot_obelisk"}, kot_buff = {"s_ot_buff"}, kot_treasure = {"s_ot_treasure"}, kot_state_object = {"s_ot_state_object"}, kot_portal_home = {"s_ot_portal_home"}, kot_motion_object = {"s_ot_motion_object"},
+} }
