@@ -9,9 +9,9 @@
 #include <nlohmann/json.hpp>
 
 #include "core/log_file.h"
-#include "engine/runtime/log.h"
 #include "engine/object/template.h"
 #include "engine/object/transform.h"
+#include "engine/runtime/log.h"
 
 namespace Korvane {
 namespace {
@@ -38,27 +38,13 @@ struct HandleTarget<Handle<T>> {
 
 // The object at a path of names from `from`: "" and "." stay, ".." goes up.
 Handle<GameObject> AtPath(engine::Transform& from, std::string_view path) {
-  engine::Transform* at = &from;
-  while (at != nullptr && !path.empty()) {
-    const size_t slash = path.find('/');
-    const std::string_view part = path.substr(0, slash);
-    path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
-    if (part.empty() || part == ".") continue;
-    if (part == "..") {
-      at = at->parent();
-      continue;
-    }
-    engine::Transform* next = nullptr;
-    for (int i = 0; i < at->childCount() && next == nullptr; ++i)
-      if (at->GetChild(i).name() == part) next = &at->GetChild(i);
-    at = next;
-  }
+  engine::Transform* at = from.FindRelative(path);
   return at != nullptr ? at->gameObject() : Handle<GameObject>();
 }
 
-constexpr std::string_view kFieldNames[] = {"FPS",     "btnExit",      "btnClear",   "btnInfo",
-                                            "btnError", "btnWarning",  "panel",      "consolePanel",
-                                            "detailText", "detailContent"};
+constexpr std::string_view kFieldNames[] = {
+    "FPS",        "btnExit", "btnClear",     "btnInfo",    "btnError",
+    "btnWarning", "panel",   "consolePanel", "detailText", "detailContent"};
 
 bool RegisterDeviceConsoleView() {
   engine::ComponentFactory::Register<DeviceConsoleView>();
@@ -67,7 +53,8 @@ bool RegisterDeviceConsoleView() {
         if (!fields.is_object()) return;
         for (std::string_view name : kFieldNames) {
           auto it = fields.find(name);
-          if (it != fields.end() && it->is_string()) view.SetFieldPath(std::string(name), it->get<std::string>());
+          if (it != fields.end() && it->is_string())
+            view.SetFieldPath(std::string(name), it->get<std::string>());
         }
       });
   return true;
@@ -123,7 +110,8 @@ void DeviceConsoleView::ResolveFieldPaths() {
       wire(detailContent);
     }
     if (!found)
-      engine::Debug::LogWarning("DeviceConsoleView." + field + ": nothing fitting at \"" + path + "\" from " + name());
+      engine::Debug::LogWarning("DeviceConsoleView." + field + ": nothing fitting at \"" + path +
+                                "\" from " + name());
   }
   field_paths_.clear();
 }
@@ -154,7 +142,8 @@ void DeviceConsoleView::Start() {
   for (const Handle<engine::Toggle>& toggle : {btnInfo, btnError, btnWarning}) {
     if (!toggle) continue;
     toggle->set_isOn(true);
-    toggle->onValueChanged.AddListener([on_change = call(&DeviceConsoleView::OnClickFunction)](bool) { on_change(); });
+    toggle->onValueChanged.AddListener(
+        [on_change = call(&DeviceConsoleView::OnClickFunction)](bool) { on_change(); });
   }
   if (FPS) {
     FPS->onClick.RemoveAllListeners();
@@ -162,7 +151,8 @@ void DeviceConsoleView::Start() {
   }
 
   if (detailContent) {
-    if (auto text = Child(detailContent->gameObject(), "Text")) oneRowText = text->GetComponent<engine::Text>();
+    if (auto text = Child(detailContent->gameObject(), "Text"))
+      oneRowText = text->GetComponent<engine::Text>();
     maxTextWidth = detailContent->rect().width;
     if (oneRowText) {
       oneRowText->text = "一行";
@@ -241,7 +231,8 @@ void DeviceConsoleView::OnClick(const Handle<GameObject>& cell) {
   auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), position);
   if (ec != std::errc() || end != name.data() + name.size()) return;
   selectedIndex = position;
-  if (!console_ || position < 0 || static_cast<size_t>(position) >= console_->showLogs.size()) return;
+  if (!console_ || position < 0 || static_cast<size_t>(position) >= console_->showLogs.size())
+    return;
 
   const std::string& entry = console_->showLogs[static_cast<size_t>(position)];
   const std::string piece(LogEntryBody(entry));
@@ -251,7 +242,8 @@ void DeviceConsoleView::OnClick(const Handle<GameObject>& cell) {
     const float width = oneRowText ? oneRowText->preferredWidth() : 0.0f;
     const float lines = maxTextWidth > 0.0f ? std::ceil(width / maxTextWidth) : 1.0f;
     detailContent->SetSizeWithCurrentAnchors(engine::RectTransform::Axis::Horizontal, maxTextWidth);
-    detailContent->SetSizeWithCurrentAnchors(engine::RectTransform::Axis::Vertical, lines * oneRowHeight);
+    detailContent->SetSizeWithCurrentAnchors(engine::RectTransform::Axis::Vertical,
+                                             lines * oneRowHeight);
   }
   if (detailText) {
     detailText->text = piece;

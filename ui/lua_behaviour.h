@@ -246,21 +246,7 @@ class LuaBehaviour : public engine::Behaviour {
   std::map<int, int> mClickAudio;
 
   engine::Transform* FindPath(std::string_view path) {
-    engine::Transform* at = &transform();
-    while (at != nullptr && !path.empty()) {
-      const size_t slash = path.find('/');
-      const std::string_view part = path.substr(0, slash);
-      path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
-      if (part.empty() || part == ".") continue;
-      if (part == "..") {
-        at = at->parent();
-        continue;
-      }
-      engine::Transform* next = nullptr;
-      for (int i = 0; i < at->childCount() && next == nullptr; ++i)
-        if (at->GetChild(i).name() == part) next = &at->GetChild(i);
-      at = next;
-    }
+    engine::Transform* at = transform().FindRelative(path);
     return at;
   }
 

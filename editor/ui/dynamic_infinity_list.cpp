@@ -21,25 +21,6 @@ std::string DynamicRect::ToString() const {
          ",h:" + FormatGeneral(mRect.height);
 }
 
-engine::Transform* FindByPath(engine::Transform& from, std::string_view path) {
-  engine::Transform* at = &from;
-  while (at && !path.empty()) {
-    const std::size_t slash = path.find('/');
-    const std::string_view part = path.substr(0, slash);
-    path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
-    if (part.empty() || part == ".") continue;
-    if (part == "..") {
-      at = at->parent();
-      continue;
-    }
-    engine::Transform* next = nullptr;
-    for (int i = 0; i < at->childCount() && !next; ++i)
-      if (at->GetChild(i).name() == part) next = &at->GetChild(i);
-    at = next;
-  }
-  return at;
-}
-
 // ---- DynamicInfinityItem ----
 
 DynamicInfinityItem::DynamicInfinityItem() = default;
@@ -73,7 +54,7 @@ void DynamicInfinityListRenderer::Awake() { ResolveRenderGO(); }
 
 void DynamicInfinityListRenderer::ResolveRenderGO() {
   if (RenderGO || renderGOPath.empty()) return;
-  if (engine::Transform* t = FindByPath(transform(), renderGOPath)) RenderGO = t->gameObject();
+  if (engine::Transform* t = transform().FindRelative(renderGOPath)) RenderGO = t->gameObject();
 }
 
 float DynamicInfinityListRenderer::ContentHeightFor(int count) const {

@@ -37,10 +37,6 @@
 
 namespace com::korvane::tools {
 
-// The object at a path of names from `from` ("Viewport/Content", ".." for
-// the parent, "" or "." for `from` itself); null when nothing is there.
-engine::Transform* FindByPath(engine::Transform& from, std::string_view path);
-
 class DynamicRect {
  public:
   DynamicRect(float x, float y, float width, float height, int index)

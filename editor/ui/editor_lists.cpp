@@ -23,7 +23,7 @@ void MoveCameraTo(Vector3 p) {
 template <class T>
 engine::Handle<T> At(engine::Transform& from, const std::string& path) {
   if (path.empty()) return {};
-  engine::Transform* t = FindByPath(from, path);
+  engine::Transform* t = from.FindRelative(path);
   return t ? t->GetComponent<T>() : engine::Handle<T>();
 }
 

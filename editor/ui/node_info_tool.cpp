@@ -66,7 +66,7 @@ NodeInfoTool::~NodeInfoTool() = default;
 
 void NodeInfoTool::Awake() {
   auto rectAt = [this](const std::string& path) {
-    engine::Transform* t = path.empty() ? nullptr : FindByPath(transform(), path);
+    engine::Transform* t = path.empty() ? nullptr : transform().FindRelative(path);
     return t ? t->GetComponent<engine::RectTransform>() : engine::Handle<engine::RectTransform>();
   };
   if (!content) content = rectAt(contentPath);

@@ -25,14 +25,14 @@ class PanelPaths {
 
   template <class T>
   engine::Handle<T> Find(engine::Transform& panel, const std::string& field) const {
-    engine::Transform* t = FindByPath(panel, PathOf(field));
+    engine::Transform* t = panel.FindRelative(PathOf(field));
     if (!t) return {};
     auto go = t->gameObject();
     return go ? go->GetComponent<T>() : engine::Handle<T>();
   }
   engine::Handle<engine::GameObject> FindObject(engine::Transform& panel,
                                                 const std::string& field) const {
-    engine::Transform* t = FindByPath(panel, PathOf(field));
+    engine::Transform* t = panel.FindRelative(PathOf(field));
     return t ? t->gameObject() : engine::Handle<engine::GameObject>();
   }
 

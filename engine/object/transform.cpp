@@ -161,6 +161,25 @@ void Transform::SetSiblingIndex(int index) {
 void Transform::SetAsFirstSibling() { SetSiblingIndex(0); }
 void Transform::SetAsLastSibling() { SetSiblingIndex(1 << 30); }
 
+Transform* Transform::FindRelative(std::string_view path) {
+  Transform* at = this;
+  while (at != nullptr && !path.empty()) {
+    const size_t slash = path.find('/');
+    const std::string_view part = path.substr(0, slash);
+    path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      at = at->parent();
+      continue;
+    }
+    Transform* next = nullptr;
+    for (int i = 0; i < at->childCount() && next == nullptr; ++i)
+      if (at->GetChild(i).name() == part) next = &at->GetChild(i);
+    at = next;
+  }
+  return at;
+}
+
 Transform* Transform::Find(std::string_view path) const {
   if (path.empty()) return nullptr;
   const Transform* t = this;

@@ -49,6 +49,10 @@ class Transform final : public Component {
   // A descendant by a path of child names ("Panel/Button"); null when absent.
   // Inactive children are found too.
   Transform* Find(std::string_view path) const;
+  // A path from this transform as templates write object references: names
+  // of children, ".." for the parent, "" or "." for the same transform; null
+  // when a name is missing or the path climbs above the root.
+  Transform* FindRelative(std::string_view path);
   // True for this transform itself and for its descendants.
   bool IsChildOf(const Transform& parent) const;
   void DetachChildren();

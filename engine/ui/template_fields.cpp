@@ -188,22 +188,7 @@ class Fields {
     const std::string field(key);
     UIBehaviour* self = &owner;
     owner.RunOnAwake([self, path = *path, asset, type, field, set = std::move(set)] {
-      Transform* at = &self->transform();
-      std::string_view rest = path;
-      while (at != nullptr && !rest.empty()) {
-        const size_t slash = rest.find('/');
-        const std::string_view part = rest.substr(0, slash);
-        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
-        if (part.empty() || part == ".") continue;
-        if (part == "..") {
-          at = at->parent();
-          continue;
-        }
-        Transform* next = nullptr;
-        for (int i = 0; i < at->childCount() && next == nullptr; ++i)
-          if (at->GetChild(i).name() == part) next = &at->GetChild(i);
-        at = next;
-      }
+      Transform* at = self->transform().FindRelative(path);
       Handle<T> found;
       if (at != nullptr) {
         if (auto go = at->gameObject()) {
