@@ -40,10 +40,9 @@ AStar::AStar(int maxx, int maxz) {
   const size_t count = CellCount();
   mGrid = std::make_unique<Node[]>(count);
   // A frame of blocked cells around the grid spares the searches every
-  // bounds test.
-  mWalkable.assign((static_cast<size_t>(maxx) + 2) * (static_cast<size_t>(maxz) + 2), 0);
-  mState.assign(count, CellState{});
-  mOpenOrder.assign(count, 0);
+  // bounds test. One spare byte at the end lets a search read the flags of
+  // three cells in a row as one word.
+  mWalkable.assign((static_cast<size_t>(maxx) + 2) * (static_cast<size_t>(maxz) + 2) + 1, 0);
   for (int x = 0; x < maxx; ++x) {
     for (int z = 0; z < maxz; ++z) {
       Node& node = At(x, z);
@@ -112,26 +111,6 @@ int AStar::GetDistance(const Node& a, const Node& b) {
   return 14 * lo + 10 * (hi - lo);
 }
 
-unsigned AStar::GetNeighbours(int x, int z) const {
-  // Which of the eight surrounding cells are walkable (the frame counts as
-  // blocked), each read once; a diagonal step also needs both side cells (no
-  // cutting the corner of a blocked cell).
-  const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(mMaxZ) + 2;
-  const std::uint8_t* c = mWalkable.data() + (static_cast<std::ptrdiff_t>(x) + 1) * row + z + 1;
-  const bool w = c[-row] != 0, e = c[row] != 0, s = c[-1] != 0, n = c[1] != 0;
-  unsigned moves = 0;
-  // Moves in order: (-1,-1) (-1,0) (-1,1) (0,-1) (0,1) (1,-1) (1,0) (1,1).
-  if (w && s && c[-row - 1]) moves |= 1u << 0;
-  if (w) moves |= 1u << 1;
-  if (w && n && c[-row + 1]) moves |= 1u << 2;
-  if (s) moves |= 1u << 3;
-  if (n) moves |= 1u << 4;
-  if (e && s && c[row - 1]) moves |= 1u << 5;
-  if (e) moves |= 1u << 6;
-  if (e && n && c[row + 1]) moves |= 1u << 7;
-  return moves;
-}
-
 std::vector<Node*> AStar::FindPath(int startX, int startZ, int endX, int endZ) {
   Node& start = Checked(startX, startZ, "FindPath");
   Node* target = GetNode(endX, endZ);
@@ -144,6 +123,38 @@ std::vector<Node*> AStar::FindPath(int startX, int startZ, int endX, int endZ) {
 }
 
 namespace {
+
+// The moves (bit i for move i of kMoveX/kMoveZ) open from a cell, for each
+// pattern of walkable cells around it: bit 3 * (dx + 1) + (dz + 1) of the
+// pattern stands for cell [x + dx, z + dz]. A diagonal step also needs both
+// cells beside it, so that it cuts no blocked corner.
+constexpr std::array<std::uint8_t, 512> MakeMoveTable() {
+  std::array<std::uint8_t, 512> table{};
+  auto free = [](unsigned pattern, int dx, int dz) {
+    return (pattern >> (3 * (dx + 1) + (dz + 1)) & 1u) != 0;
+  };
+  for (unsigned pattern = 0; pattern < 512; ++pattern) {
+    unsigned moves = 0;
+    for (int i = 0; i < 8; ++i) {
+      const int dx = kMoveX[i], dz = kMoveZ[i];
+      bool open = free(pattern, dx, dz);
+      if (dx != 0 && dz != 0) open = open && free(pattern, dx, 0) && free(pattern, 0, dz);
+      if (open) moves |= 1u << i;
+    }
+    table[pattern] = static_cast<std::uint8_t>(moves);
+  }
+  return table;
+}
+constexpr std::array<std::uint8_t, 512> kMoveTable = MakeMoveTable();
+
+// The walkable flags (0 or 1 each) of three cells in a row, from p[0], as
+// three bits. Reads one byte past them.
+inline unsigned ThreeFlags(const std::uint8_t* p) {
+  std::uint32_t v;
+  std::memcpy(&v, p, sizeof v);
+  v &= 0x010101u;
+  return (v | v >> 7 | v >> 14) & 7u;
+}
 
 // A float's bits turned so that unsigned comparison orders as the floats do
 // (any sign, no NaN).
@@ -160,7 +171,7 @@ inline std::uint64_t Ordered(float v) {
 // after the cell was closed and is skipped.
 class HeapQueue {
  public:
-  HeapQueue() { heap_.reserve(1024); }
+  void Clear() { heap_.clear(); }
   bool Push(float f, float h, std::uint32_t order, std::uint32_t cell, std::uint32_t x) {
     heap_.push_back({Ordered(f) << 32 | Ordered(h), order, cell, x});
     std::push_heap(heap_.begin(), heap_.end(), Later{});
@@ -193,54 +204,71 @@ class HeapQueue {
 // The same picks for whole-number costs. The estimate never drops by more
 // than a step costs, so every fCost pushed lies within 28 of the smallest one
 // open (the start's neighbours within 32 of each other): the open entries are
-// kept by fCost in a ring of small heaps ordered by (hCost, order).
+// kept by fCost in a ring of levels, each ordered by (hCost, order).
+//
+// Past the start, fCost never falls below the level being picked from, and an
+// entry pushed to that level has a smaller hCost than the entry just picked
+// (it is one step nearer the target at the same fCost), so it belongs before
+// every entry left there. The level being picked from is therefore kept
+// sorted, smallest last, with new entries placed by a short insertion from
+// the end; the other levels are sorted once, when picking reaches them.
 class LevelQueue {
  public:
   static constexpr std::uint32_t kLevels = 64;
 
-  LevelQueue() {
-    for (auto& level : levels_) level.reserve(64);
+  void Clear() {
+    for (auto& level : levels_) level.clear();
+    count_ = 0;
   }
   // False when fCost would not fit the ring; the caller then starts over
   // with a HeapQueue.
-  bool Push(float f, float h, std::uint32_t order, std::uint32_t cell, std::uint32_t x) {
-    const auto level = static_cast<std::uint32_t>(f);
+  bool Push(std::uint32_t f, std::uint32_t h, std::uint32_t order, std::uint32_t cell,
+            std::uint32_t x) {
     if (count_ == 0) {
-      current_ = highest_ = level;
-    } else if (level < current_) {
-      if (highest_ - level >= kLevels) return false;
-      current_ = level;
-    } else if (level - current_ >= kLevels) {
+      current_ = highest_ = f;
+    } else if (f < current_) {
+      // Only below the start's level, before anything was picked; the
+      // level below the lowest one holding entries is empty.
+      if (highest_ - f >= kLevels) return false;
+      current_ = f;
+    } else if (f - current_ >= kLevels) {
       return false;
     }
-    highest_ = std::max(highest_, level);
-    auto& heap = levels_[level % kLevels];
-    heap.push_back(
-        {static_cast<std::uint64_t>(static_cast<std::uint32_t>(h)) << 32 | order, cell, x});
-    std::push_heap(heap.begin(), heap.end(), Later{});
+    highest_ = std::max(highest_, f);
+    auto& level = levels_[f % kLevels];
+    const Entry entry{static_cast<std::uint64_t>(h) << 32 | order, cell, x};
+    level.push_back(entry);
+    if (f == current_) {
+      auto at = level.end() - 1;
+      for (; at != level.begin() && (at - 1)->key < entry.key; --at) *at = *(at - 1);
+      *at = entry;
+    }
     ++count_;
     return true;
   }
   bool Empty() const { return count_ == 0; }
   std::uint32_t Pop(std::uint32_t& x) {
-    while (levels_[current_ % kLevels].empty()) ++current_;
-    auto& heap = levels_[current_ % kLevels];
-    std::pop_heap(heap.begin(), heap.end(), Later{});
-    const std::uint32_t cell = heap.back().cell;
-    x = heap.back().x;
-    heap.pop_back();
+    auto* level = &levels_[current_ % kLevels];
+    if (level->empty()) {
+      do {
+        ++current_;
+        level = &levels_[current_ % kLevels];
+      } while (level->empty());
+      std::sort(level->begin(), level->end(),
+                [](const Entry& a, const Entry& b) { return a.key > b.key; });
+    }
+    const Entry entry = level->back();
+    level->pop_back();
     --count_;
-    return cell;
+    x = entry.x;
+    return entry.cell;
   }
 
  private:
   struct Entry {
-    std::uint64_t key;
+    std::uint64_t key;  // hCost, then opening order
     std::uint32_t cell;
     std::uint32_t x;
-  };
-  struct Later {
-    bool operator()(const Entry& a, const Entry& b) const { return a.key > b.key; }
   };
   std::array<std::vector<Entry>, kLevels> levels_;
   std::uint32_t current_ = 0;
@@ -248,16 +276,76 @@ class LevelQueue {
   std::size_t count_ = 0;
 };
 
+// A cell's bookkeeping in one search: whether the search reached it and
+// closed it, its cost from the start and the move it was reached by. Zero
+// for a cell the search has not reached, so that the cells are made ready
+// for the next search by clearing only those it reached.
+//
+// Whole-number costs (up to 2^24) share one word with the flags.
+struct WholeCells {
+  using Cost = std::uint32_t;
+  using State = std::uint32_t;
+  static constexpr State kOpened = 8, kClosed = 16;
+  static constexpr int kShift = 5;
+
+  static bool Reached(State s) { return s != 0; }
+  static bool Closed(State s) { return (s & kClosed) != 0; }
+  static Cost CostOf(State s) { return s >> kShift; }
+  static unsigned Move(State s) { return s & 7u; }
+  static State Opened(Cost cost, unsigned move) { return cost << kShift | kOpened | move; }
+  static void Close(State& s) { s |= kClosed; }
+  static Cost FromNode(float v) { return static_cast<Cost>(v); }
+
+  std::vector<State> states;
+};
+
+// Any other costs: the float sums themselves, as the nodes hold them.
+struct FloatCells {
+  using Cost = float;
+  struct State {
+    std::uint32_t flags = 0;
+    float cost = 0.0f;
+  };
+  static constexpr std::uint32_t kOpened = 8, kClosed = 16;
+
+  static bool Reached(State s) { return s.flags != 0; }
+  static bool Closed(State s) { return (s.flags & kClosed) != 0; }
+  static Cost CostOf(State s) { return s.cost; }
+  static unsigned Move(State s) { return s.flags & 7u; }
+  static State Opened(Cost cost, unsigned move) { return {kOpened | move, cost}; }
+  static void Close(State& s) { s.flags |= kClosed; }
+  static Cost FromNode(float v) { return v; }
+
+  std::vector<State> states;
+};
+
 bool WholeNumber(float v) { return v >= 0.0f && v < 16777216.0f && v == std::floor(v); }
 
-constexpr std::uint32_t kClosedBit = 8;
-
 }  // namespace
+
+struct AStar::SearchSpace {
+  WholeCells whole;
+  FloatCells floats;
+  LevelQueue levels;
+  HeapQueue heap;
+  // Every cell the running search opened, in opening order (the start first),
+  // and each cell's place in it.
+  struct Opened {
+    std::uint32_t cell;
+    std::uint32_t x;
+  };
+  std::vector<Opened> opened;
+  std::vector<std::uint32_t> openOrder;
+};
+
+AStar::~AStar() = default;
 
 std::vector<Node*> AStar::FindPath(Node* start, Node* end) {
   if (start == nullptr || end == nullptr) return {};
   // Nodes of another grid, or made on their own, have no cells here to walk.
   if (start->mOwner != this || end->mOwner != this) return {};
+  if (!mSpace) mSpace = std::make_unique<SearchSpace>();
+  SearchSpace& space = *mSpace;
   // Whole numbers stay exact in a float up to 2^24; a path costs at
   // most 14 per cell.
   const double longest = static_cast<double>(start->gCost) + static_cast<double>(start->hCost) +
@@ -265,103 +353,108 @@ std::vector<Node*> AStar::FindPath(Node* start, Node* end) {
                                  static_cast<double>(mMaxZ));
   std::vector<Node*> path;
   if (WholeNumber(start->gCost) && WholeNumber(start->hCost) && longest <= 16777216.0) {
-    if (Search<LevelQueue>(start, end, path)) return path;
+    if (Search(start, end, path, space.whole, space.levels)) return path;
   }
-  Search<HeapQueue>(start, end, path);
+  Search(start, end, path, space.floats, space.heap);
   return path;
 }
 
-template <class Queue>
-bool AStar::Search(Node* start, Node* end, std::vector<Node*>& path) {
-  if (mSearchCount >= 0x0fffffffu) {
-    for (CellState& cell : mState) cell.mark = 0;
-    mSearchCount = 0;
-  }
-  const std::uint32_t id = ++mSearchCount;
+template <class Cells, class Queue>
+bool AStar::Search(Node* start, Node* end, std::vector<Node*>& path, Cells& cells, Queue& queue) {
+  using Cost = typename Cells::Cost;
+  using State = typename Cells::State;
+  SearchSpace& space = *mSpace;
+  const size_t count = CellCount();
+  if (cells.states.size() != count) cells.states.assign(count, State{});
+  if (space.openOrder.size() != count) space.openOrder.assign(count, 0);
+  State* const states = cells.states.data();
+  std::uint32_t* const openOrder = space.openOrder.data();
+  auto& opened = space.opened;
+  opened.clear();
+  queue.Clear();
+
   const std::uint32_t row = static_cast<std::uint32_t>(mMaxZ);
+  const std::ptrdiff_t framedRow = static_cast<std::ptrdiff_t>(mMaxZ) + 2;
+  const std::uint8_t* const walkable = mWalkable.data();
   const int endX = static_cast<int>(end->mCell / row), endZ = static_cast<int>(end->mCell % row);
-  auto estimate = [endX, endZ](int x, int z) {
-    const int dx = std::abs(x - endX), dz = std::abs(z - endZ);
-    const int lo = std::min(dx, dz), hi = std::max(dx, dz);
-    return static_cast<float>(14 * lo + 10 * (hi - lo));
+  auto estimate = [endX, endZ](std::uint32_t x, std::uint32_t z) {
+    const int dx = std::abs(static_cast<int>(x) - endX), dz = std::abs(static_cast<int>(z) - endZ);
+    return static_cast<Cost>(dx > dz ? 10 * dx + 4 * dz : 10 * dz + 4 * dx);
   };
   std::ptrdiff_t offset[8];
   for (int i = 0; i < 8; ++i) offset[i] = static_cast<std::ptrdiff_t>(kMoveX[i]) * row + kMoveZ[i];
 
-  Queue queue;
-  // Cells reached, in order, whose nodes take the search's values at the end.
-  struct Reached {
-    std::uint32_t cell;
-    std::uint32_t x;
-    float h;
-  };
-  std::vector<Reached> reached;
-  reached.reserve(1024);
-  std::uint32_t order = 0;
+  // Whatever ends the search, the cells it reached are cleared for the next.
+  struct Clear {
+    State* states;
+    std::vector<SearchSpace::Opened>& opened;
+    ~Clear() {
+      for (const SearchSpace::Opened& o : opened) states[o.cell] = State{};
+    }
+  } clear{states, opened};
+
   // The start keeps whatever values an earlier search left in it. It is the
   // one cell open at first, so it is picked first.
   std::uint32_t cell = start->mCell;
   std::uint32_t cx = cell / row;
-  mState[cell] = CellState{id << 4, start->gCost};
-  mOpenOrder[cell] = order++;
+  opened.push_back({cell, cx});
+  openOrder[cell] = 0;
+  states[cell] = Cells::Opened(Cells::FromNode(start->gCost), 0);
 
   bool found = false;
-  bool fits = true;
   for (bool first = true; first || !queue.Empty(); first = false) {
     if (!first) {
       cell = queue.Pop(cx);
-      if (mState[cell].mark & kClosedBit) continue;
+      if (Cells::Closed(states[cell])) continue;
     }
-    CellState& current = mState[cell];
-    current.mark |= kClosedBit;
+    State& current = states[cell];
+    Cells::Close(current);
     if (cell == end->mCell) {
       found = true;
       break;
     }
 
     const std::uint32_t cz = cell - cx * row;
-    const float currentCost = current.cost;
-    for (unsigned moves = GetNeighbours(static_cast<int>(cx), static_cast<int>(cz)); moves != 0;
-         moves &= moves - 1) {
+    const Cost currentCost = Cells::CostOf(current);
+    // The framed flags of the cells around: rows x - 1 to x + 1 from z - 1.
+    const std::uint8_t* const around =
+        walkable + static_cast<std::ptrdiff_t>(cx) * framedRow + static_cast<std::ptrdiff_t>(cz);
+    const unsigned pattern = ThreeFlags(around) | ThreeFlags(around + framedRow) << 3 |
+                             ThreeFlags(around + 2 * framedRow) << 6;
+    for (unsigned moves = kMoveTable[pattern]; moves != 0; moves &= moves - 1) {
       const unsigned move = static_cast<unsigned>(__builtin_ctz(moves));
       const auto next =
           static_cast<std::uint32_t>(static_cast<std::ptrdiff_t>(cell) + offset[move]);
-      CellState& state = mState[next];
-      const bool seen = (state.mark >> 4) == id;
-      if (seen && (state.mark & kClosedBit)) continue;
-      const float newCost =
-          currentCost + ((kMoveX[move] != 0 && kMoveZ[move] != 0) ? 14.0f : 10.0f);
-      if (seen && !(newCost < state.cost)) continue;
+      State& state = states[next];
+      const Cost newCost =
+          currentCost + static_cast<Cost>((kMoveX[move] != 0 && kMoveZ[move] != 0) ? 14 : 10);
       const std::uint32_t nx = cx + static_cast<std::uint32_t>(kMoveX[move]);
-      const float h = estimate(static_cast<int>(nx), static_cast<int>(cz) + kMoveZ[move]);
-      std::uint32_t openOrder;
-      if (!seen) {
-        openOrder = order++;
-        mOpenOrder[next] = openOrder;
-        reached.push_back({next, nx, h});
+      std::uint32_t order;
+      if (Cells::Reached(state)) {
+        if (Cells::Closed(state) || !(newCost < Cells::CostOf(state))) continue;
+        order = openOrder[next];
       } else {
-        openOrder = mOpenOrder[next];
+        order = static_cast<std::uint32_t>(opened.size());
+        openOrder[next] = order;
+        opened.push_back({next, nx});
       }
-      state.mark = id << 4 | move;
-      state.cost = newCost;
-      if (!queue.Push(newCost + h, h, openOrder, next, nx)) {
-        fits = false;
-        break;
-      }
+      state = Cells::Opened(newCost, move);
+      const Cost h = estimate(nx, cz + static_cast<std::uint32_t>(kMoveZ[move]));
+      if (!queue.Push(newCost + h, h, order, next, nx)) return false;
     }
-    if (!fits) break;
   }
 
-  // The nodes take what the search left in the cells it reached.
-  for (const Reached& r : reached) {
-    const CellState& state = mState[r.cell];
-    Node& node = mGrid[r.cell];
-    node.gCost = state.cost;
-    node.hCost = r.h;
-    node.parentNode =
-        &mGrid[static_cast<size_t>(static_cast<std::ptrdiff_t>(r.cell) - offset[state.mark & 7u])];
+  // The nodes take what the search left in the cells it opened; the start
+  // keeps its own.
+  for (size_t i = 1; i < opened.size(); ++i) {
+    const SearchSpace::Opened& o = opened[i];
+    const State state = states[o.cell];
+    Node& node = mGrid[o.cell];
+    node.gCost = static_cast<float>(Cells::CostOf(state));
+    node.hCost = static_cast<float>(estimate(o.x, o.cell - o.x * row));
+    node.parentNode = &mGrid[static_cast<size_t>(static_cast<std::ptrdiff_t>(o.cell) -
+                                                 offset[Cells::Move(state)])];
   }
-  if (!fits) return false;
   if (found) {
     for (Node* n = end; n != start && n != nullptr; n = n->parentNode) path.push_back(n);
     std::reverse(path.begin(), path.end());
