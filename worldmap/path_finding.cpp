@@ -177,13 +177,14 @@ class HeapQueue {
     std::push_heap(heap_.begin(), heap_.end(), Later{});
     return true;
   }
-  bool Empty() const { return heap_.empty(); }
-  std::uint32_t Pop(std::uint32_t& x) {
+  template <class Done>
+  bool Pop(std::uint32_t& cell, std::uint32_t& x, Done) {
+    if (heap_.empty()) return false;
     std::pop_heap(heap_.begin(), heap_.end(), Later{});
-    const std::uint32_t cell = heap_.back().cell;
+    cell = heap_.back().cell;
     x = heap_.back().x;
     heap_.pop_back();
-    return cell;
+    return true;
   }
 
  private:
@@ -246,22 +247,30 @@ class LevelQueue {
     ++count_;
     return true;
   }
-  bool Empty() const { return count_ == 0; }
-  std::uint32_t Pop(std::uint32_t& x) {
+  // The next entry, false when none is left. Entries of cells for which
+  // done(cell) holds are dropped unpicked when their level is reached.
+  template <class Done>
+  bool Pop(std::uint32_t& cell, std::uint32_t& x, Done done) {
     auto* level = &levels_[current_ % kLevels];
-    if (level->empty()) {
-      do {
-        ++current_;
-        level = &levels_[current_ % kLevels];
-      } while (level->empty());
+    while (level->empty()) {
+      if (count_ == 0) return false;
+      ++current_;
+      level = &levels_[current_ % kLevels];
+      if (level->empty()) continue;
+      const std::size_t before = level->size();
+      level->erase(std::remove_if(level->begin(), level->end(),
+                                  [&done](const Entry& e) { return done(e.cell); }),
+                   level->end());
+      count_ -= before - level->size();
       std::sort(level->begin(), level->end(),
                 [](const Entry& a, const Entry& b) { return a.key > b.key; });
     }
     const Entry entry = level->back();
     level->pop_back();
     --count_;
+    cell = entry.cell;
     x = entry.x;
-    return entry.cell;
+    return true;
   }
 
  private:
@@ -402,10 +411,11 @@ bool AStar::Search(Node* start, Node* end, std::vector<Node*>& path, Cells& cell
   states[cell] = Cells::Opened(Cells::FromNode(start->gCost), 0);
 
   bool found = false;
-  for (bool first = true; first || !queue.Empty(); first = false) {
+  auto closed = [states](std::uint32_t c) { return Cells::Closed(states[c]); };
+  for (bool first = true;; first = false) {
     if (!first) {
-      cell = queue.Pop(cx);
-      if (Cells::Closed(states[cell])) continue;
+      if (!queue.Pop(cell, cx, closed)) break;
+      if (closed(cell)) continue;
     }
     State& current = states[cell];
     Cells::Close(current);
