@@ -407,6 +407,7 @@ bool AStar::Search(Node* start, Node* end, std::vector<Node*>& path, Cells& cell
   std::uint32_t cell = start->mCell;
   std::uint32_t cx = cell / row;
   opened.push_back({cell, cx});
+  std::uint32_t lowX = cx, highX = cx;
   openOrder[cell] = 0;
   states[cell] = Cells::Opened(Cells::FromNode(start->gCost), 0);
 
@@ -447,6 +448,8 @@ bool AStar::Search(Node* start, Node* end, std::vector<Node*>& path, Cells& cell
         order = static_cast<std::uint32_t>(opened.size());
         openOrder[next] = order;
         opened.push_back({next, nx});
+        lowX = std::min(lowX, nx);
+        highX = std::max(highX, nx);
       }
       state = Cells::Opened(newCost, move);
       const Cost h = estimate(nx, cz + static_cast<std::uint32_t>(kMoveZ[move]));
@@ -456,14 +459,34 @@ bool AStar::Search(Node* start, Node* end, std::vector<Node*>& path, Cells& cell
 
   // The nodes take what the search left in the cells it opened; the start
   // keeps its own.
-  for (size_t i = 1; i < opened.size(); ++i) {
-    const SearchSpace::Opened& o = opened[i];
-    const State state = states[o.cell];
-    Node& node = mGrid[o.cell];
+  auto store = [&](std::uint32_t cell, std::uint32_t x, State state) {
+    Node& node = mGrid[cell];
     node.gCost = static_cast<float>(Cells::CostOf(state));
-    node.hCost = static_cast<float>(estimate(o.x, o.cell - o.x * row));
-    node.parentNode = &mGrid[static_cast<size_t>(static_cast<std::ptrdiff_t>(o.cell) -
-                                                 offset[Cells::Move(state)])];
+    node.hCost = static_cast<float>(estimate(x, cell - x * row));
+    node.parentNode =
+        &mGrid[static_cast<size_t>(static_cast<std::ptrdiff_t>(cell) - offset[Cells::Move(state)])];
+  };
+  const size_t rows = static_cast<size_t>(highX - lowX) + 1;
+  if (opened.size() * 4 >= rows * row) {
+    // Most cells of the rows it spanned: walking those rows in memory order
+    // visits the nodes far faster than the opening order, and clears the
+    // cells on the way.
+    const std::uint32_t startCell = start->mCell;
+    states[startCell] = State{};
+    for (std::uint32_t x = lowX; x <= highX; ++x) {
+      for (std::uint32_t c = x * row, last = c + row; c < last; ++c) {
+        const State state = states[c];
+        if (!Cells::Reached(state)) continue;
+        states[c] = State{};
+        store(c, x, state);
+      }
+    }
+    opened.clear();
+  } else {
+    for (size_t i = 1; i < opened.size(); ++i) {
+      const SearchSpace::Opened& o = opened[i];
+      store(o.cell, o.x, states[o.cell]);
+    }
   }
   if (found) {
     for (Node* n = end; n != start && n != nullptr; n = n->parentNode) path.push_back(n);
