@@ -337,8 +337,8 @@ struct AStar::SearchSpace {
   FloatCells floats;
   LevelQueue levels;
   HeapQueue heap;
-  // Every cell the running search opened, in opening order (the start first),
-  // and each cell's place in it.
+  // The cells the running search opened, in opening order (the start first),
+  // at the front of a buffer that only grows, and each cell's place in it.
   struct Opened {
     std::uint32_t cell;
     std::uint32_t x;
@@ -379,7 +379,6 @@ bool AStar::Search(Node* start, Node* end, std::vector<Node*>& path, Cells& cell
   State* const states = cells.states.data();
   std::uint32_t* const openOrder = space.openOrder.data();
   auto& opened = space.opened;
-  opened.clear();
   queue.Clear();
 
   const std::uint32_t row = static_cast<std::uint32_t>(mMaxZ);
@@ -394,19 +393,23 @@ bool AStar::Search(Node* start, Node* end, std::vector<Node*>& path, Cells& cell
   for (int i = 0; i < 8; ++i) offset[i] = static_cast<std::ptrdiff_t>(kMoveX[i]) * row + kMoveZ[i];
 
   // Whatever ends the search, the cells it reached are cleared for the next.
+  std::size_t openedCount = 0;
   struct Clear {
     State* states;
     std::vector<SearchSpace::Opened>& opened;
+    const std::size_t& count;
     ~Clear() {
-      for (const SearchSpace::Opened& o : opened) states[o.cell] = State{};
+      for (std::size_t i = 0; i < count; ++i) states[opened[i].cell] = State{};
     }
-  } clear{states, opened};
+  } clear{states, opened, openedCount};
 
   // The start keeps whatever values an earlier search left in it. It is the
   // one cell open at first, so it is picked first.
   std::uint32_t cell = start->mCell;
   std::uint32_t cx = cell / row;
-  opened.push_back({cell, cx});
+  if (opened.empty()) opened.resize(64);
+  opened[0] = {cell, cx};
+  openedCount = 1;
   std::uint32_t lowX = cx, highX = cx;
   openOrder[cell] = 0;
   states[cell] = Cells::Opened(Cells::FromNode(start->gCost), 0);
@@ -432,26 +435,30 @@ bool AStar::Search(Node* start, Node* end, std::vector<Node*>& path, Cells& cell
         walkable + static_cast<std::ptrdiff_t>(cx) * framedRow + static_cast<std::ptrdiff_t>(cz);
     const unsigned pattern = ThreeFlags(around) | ThreeFlags(around + framedRow) << 3 |
                              ThreeFlags(around + 2 * framedRow) << 6;
+    // Room for every neighbour, so that opening a cell needs no test.
+    if (opened.size() < openedCount + 8) opened.resize(opened.size() * 2 + 64);
     for (unsigned moves = kMoveTable[pattern]; moves != 0; moves &= moves - 1) {
       const unsigned move = static_cast<unsigned>(__builtin_ctz(moves));
       const auto next =
           static_cast<std::uint32_t>(static_cast<std::ptrdiff_t>(cell) + offset[move]);
       State& state = states[next];
+      const State old = state;
       const Cost newCost =
           currentCost + static_cast<Cost>((kMoveX[move] != 0 && kMoveZ[move] != 0) ? 14 : 10);
       const std::uint32_t nx = cx + static_cast<std::uint32_t>(kMoveX[move]);
-      std::uint32_t order;
-      if (Cells::Reached(state)) {
-        if (Cells::Closed(state) || !(newCost < Cells::CostOf(state))) continue;
-        order = openOrder[next];
-      } else {
-        order = static_cast<std::uint32_t>(opened.size());
-        openOrder[next] = order;
-        opened.push_back({next, nx});
-        lowX = std::min(lowX, nx);
-        highX = std::max(highX, nx);
-      }
-      state = Cells::Opened(newCost, move);
+      // Whether the cell is new, or open and now reached more cheaply, is
+      // close to random: the bookkeeping is done without branching on it.
+      const bool reached = Cells::Reached(old);
+      const bool push = (!reached) | ((!Cells::Closed(old)) & (newCost < Cells::CostOf(old)));
+      const auto fresh = static_cast<std::uint32_t>(openedCount);
+      opened[openedCount] = {next, nx};
+      openedCount += reached ? 0 : 1;
+      lowX = std::min(lowX, nx);
+      highX = std::max(highX, nx);
+      state = push ? Cells::Opened(newCost, move) : old;
+      if (!push) continue;
+      const std::uint32_t order = reached ? openOrder[next] : fresh;
+      openOrder[next] = order;
       const Cost h = estimate(nx, cz + static_cast<std::uint32_t>(kMoveZ[move]));
       if (!queue.Push(newCost + h, h, order, next, nx)) return false;
     }
@@ -467,7 +474,7 @@ bool AStar::Search(Node* start, Node* end, std::vector<Node*>& path, Cells& cell
         &mGrid[static_cast<size_t>(static_cast<std::ptrdiff_t>(cell) - offset[Cells::Move(state)])];
   };
   const size_t rows = static_cast<size_t>(highX - lowX) + 1;
-  if (opened.size() * 4 >= rows * row) {
+  if (openedCount * 4 >= rows * row) {
     // Most cells of the rows it spanned: walking those rows in memory order
     // visits the nodes far faster than the opening order, and clears the
     // cells on the way.
@@ -481,9 +488,9 @@ bool AStar::Search(Node* start, Node* end, std::vector<Node*>& path, Cells& cell
         store(c, x, state);
       }
     }
-    opened.clear();
+    openedCount = 0;
   } else {
-    for (size_t i = 1; i < opened.size(); ++i) {
+    for (size_t i = 1; i < openedCount; ++i) {
       const SearchSpace::Opened& o = opened[i];
       store(o.cell, o.x, states[o.cell]);
     }
