@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -262,8 +264,7 @@ class LevelQueue {
                                   [&done](const Entry& e) { return done(e.cell); }),
                    level->end());
       count_ -= before - level->size();
-      std::sort(level->begin(), level->end(),
-                [](const Entry& a, const Entry& b) { return a.key > b.key; });
+      Sort(*level);
     }
     const Entry entry = level->back();
     level->pop_back();
@@ -279,6 +280,50 @@ class LevelQueue {
     std::uint32_t cell;
     std::uint32_t x;
   };
+
+  // Largest key first. The entries are first spread into about as many
+  // ranges of hCost as there are entries, which leaves only a few out of
+  // order for an insertion sort; a level where many share one range (as on
+  // open ground, where many cells tie) goes to a comparison sort instead.
+  void Sort(std::vector<Entry>& level) {
+    const auto later = [](const Entry& a, const Entry& b) { return a.key > b.key; };
+    const std::size_t n = level.size();
+    if (n >= kSpreadFrom) {
+      std::uint32_t low = UINT32_MAX, high = 0;
+      for (const Entry& e : level) {
+        const auto h = static_cast<std::uint32_t>(e.key >> 32);
+        low = std::min(low, h);
+        high = std::max(high, h);
+      }
+      const std::size_t ranges = std::bit_ceil(n);
+      int shift = 0;
+      while (((high - low) >> shift) >= ranges) ++shift;
+      auto range = [high, shift](const Entry& e) {
+        return (high - static_cast<std::uint32_t>(e.key >> 32)) >> shift;
+      };
+      counts_.assign(ranges + 1, 0);
+      std::uint32_t most = 0;
+      for (const Entry& e : level) most = std::max(most, ++counts_[range(e) + 1]);
+      if (most > kMostInRange) {
+        std::sort(level.begin(), level.end(), later);
+        return;
+      }
+      for (std::size_t r = 1; r <= ranges; ++r) counts_[r] += counts_[r - 1];
+      spread_.resize(n);
+      for (const Entry& e : level) spread_[counts_[range(e)]++] = e;
+      std::copy(spread_.begin(), spread_.begin() + static_cast<std::ptrdiff_t>(n), level.begin());
+    }
+    for (std::size_t i = 1; i < n; ++i) {
+      const Entry e = level[i];
+      std::size_t at = i;
+      for (; at > 0 && later(e, level[at - 1]); --at) level[at] = level[at - 1];
+      level[at] = e;
+    }
+  }
+  static constexpr std::size_t kSpreadFrom = 32;
+  static constexpr std::uint32_t kMostInRange = 32;
+  std::vector<std::uint32_t> counts_;
+  std::vector<Entry> spread_;
   std::array<std::vector<Entry>, kLevels> levels_;
   std::uint32_t current_ = 0;
   std::uint32_t highest_ = 0;
