@@ -418,15 +418,27 @@ bool AStar::Search(Node* start, Node* end, std::vector<Node*>& path, Cells& cell
   using Cost = typename Cells::Cost;
   using State = typename Cells::State;
   SearchSpace& space = *mSpace;
-  const size_t count = CellCount();
-  if (cells.states.size() != count) cells.states.assign(count, State{});
-  if (space.openOrder.size() != count) space.openOrder.assign(count, 0);
+  const std::uint32_t row = static_cast<std::uint32_t>(mMaxZ);
+  // The search's cells lie in tiles of 4 x 4, rows of tiles one after the
+  // other, so that the cells around one share few cache lines.
+  const auto tileRow = static_cast<std::ptrdiff_t>((static_cast<size_t>(row) + 3) / 4 * 16);
+  const size_t slots = (static_cast<size_t>(mMaxX) + 3) / 4 * static_cast<size_t>(tileRow);
+  auto rowPart = [tileRow](std::ptrdiff_t x) { return (x >> 2) * tileRow + (x & 3) * 4; };
+  auto columnPart = [](std::ptrdiff_t z) { return (z >> 2) * 16 + (z & 3); };
+  auto slotOf = [&](std::uint32_t x, std::uint32_t z) {
+    return static_cast<std::uint32_t>(rowPart(x) + columnPart(z));
+  };
+  auto zOf = [&](std::uint32_t slot, std::uint32_t x) {
+    const std::ptrdiff_t r = static_cast<std::ptrdiff_t>(slot) - rowPart(x);
+    return static_cast<std::uint32_t>((r >> 4) * 4 + (r & 3));
+  };
+  if (cells.states.size() != slots) cells.states.assign(slots, State{});
+  if (space.openOrder.size() != slots) space.openOrder.assign(slots, 0);
   State* const states = cells.states.data();
   std::uint32_t* const openOrder = space.openOrder.data();
   auto& opened = space.opened;
   queue.Clear();
 
-  const std::uint32_t row = static_cast<std::uint32_t>(mMaxZ);
   const std::ptrdiff_t framedRow = static_cast<std::ptrdiff_t>(mMaxZ) + 2;
   const std::uint8_t* const walkable = mWalkable.data();
   const int endX = static_cast<int>(end->mCell / row), endZ = static_cast<int>(end->mCell % row);
@@ -450,8 +462,9 @@ bool AStar::Search(Node* start, Node* end, std::vector<Node*>& path, Cells& cell
 
   // The start keeps whatever values an earlier search left in it. It is the
   // one cell open at first, so it is picked first.
-  std::uint32_t cell = start->mCell;
-  std::uint32_t cx = cell / row;
+  std::uint32_t cx = start->mCell / row;
+  std::uint32_t cell = slotOf(cx, start->mCell % row);
+  const std::uint32_t target = slotOf(end->mCell / row, end->mCell % row);
   if (opened.empty()) opened.resize(64);
   opened[0] = {cell, cx};
   openedCount = 1;
@@ -468,12 +481,17 @@ bool AStar::Search(Node* start, Node* end, std::vector<Node*>& path, Cells& cell
     }
     State& current = states[cell];
     Cells::Close(current);
-    if (cell == end->mCell) {
+    if (cell == target) {
       found = true;
       break;
     }
 
-    const std::uint32_t cz = cell - cx * row;
+    const std::uint32_t cz = zOf(cell, cx);
+    const std::ptrdiff_t rows[3] = {rowPart(static_cast<std::ptrdiff_t>(cx) - 1), rowPart(cx),
+                                    rowPart(static_cast<std::ptrdiff_t>(cx) + 1)};
+    const std::ptrdiff_t columns[3] = {columnPart(static_cast<std::ptrdiff_t>(cz) - 1),
+                                       columnPart(cz),
+                                       columnPart(static_cast<std::ptrdiff_t>(cz) + 1)};
     const Cost currentCost = Cells::CostOf(current);
     // The framed flags of the cells around: rows x - 1 to x + 1 from z - 1.
     const std::uint8_t* const around =
@@ -485,7 +503,7 @@ bool AStar::Search(Node* start, Node* end, std::vector<Node*>& path, Cells& cell
     for (unsigned moves = kMoveTable[pattern]; moves != 0; moves &= moves - 1) {
       const unsigned move = static_cast<unsigned>(__builtin_ctz(moves));
       const auto next =
-          static_cast<std::uint32_t>(static_cast<std::ptrdiff_t>(cell) + offset[move]);
+          static_cast<std::uint32_t>(rows[kMoveX[move] + 1] + columns[kMoveZ[move] + 1]);
       State& state = states[next];
       const State old = state;
       const Cost newCost =
@@ -511,22 +529,25 @@ bool AStar::Search(Node* start, Node* end, std::vector<Node*>& path, Cells& cell
 
   // The nodes take what the search left in the cells it opened; the start
   // keeps its own.
-  auto store = [&](std::uint32_t cell, std::uint32_t x, State state) {
+  auto store = [&](std::uint32_t slot, std::uint32_t x, State state) {
+    const std::uint32_t z = zOf(slot, x);
+    const size_t cell = static_cast<size_t>(x) * row + z;
     Node& node = mGrid[cell];
     node.gCost = static_cast<float>(Cells::CostOf(state));
-    node.hCost = static_cast<float>(estimate(x, cell - x * row));
+    node.hCost = static_cast<float>(estimate(x, z));
     node.parentNode =
         &mGrid[static_cast<size_t>(static_cast<std::ptrdiff_t>(cell) - offset[Cells::Move(state)])];
   };
-  const size_t rows = static_cast<size_t>(highX - lowX) + 1;
-  if (openedCount * 4 >= rows * row) {
+  const size_t rowsSpanned = static_cast<size_t>(highX - lowX) + 1;
+  if (openedCount * 4 >= rowsSpanned * row) {
     // Most cells of the rows it spanned: walking those rows in memory order
     // visits the nodes far faster than the opening order, and clears the
     // cells on the way.
-    const std::uint32_t startCell = start->mCell;
-    states[startCell] = State{};
+    states[slotOf(start->mCell / row, start->mCell % row)] = State{};
     for (std::uint32_t x = lowX; x <= highX; ++x) {
-      for (std::uint32_t c = x * row, last = c + row; c < last; ++c) {
+      const std::ptrdiff_t base = rowPart(x);
+      for (std::uint32_t z = 0; z < row; ++z) {
+        const auto c = static_cast<std::uint32_t>(base + columnPart(z));
         const State state = states[c];
         if (!Cells::Reached(state)) continue;
         states[c] = State{};
