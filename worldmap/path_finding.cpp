@@ -500,14 +500,16 @@ bool AStar::Search(Node* start, Node* end, std::vector<Node*>& path, Cells& cell
                              ThreeFlags(around + 2 * framedRow) << 6;
     // Room for every neighbour, so that opening a cell needs no test.
     if (opened.size() < openedCount + 8) opened.resize(opened.size() * 2 + 64);
+    std::uint32_t nextSlot[8];
+    for (int i = 0; i < 8; ++i)
+      nextSlot[i] = static_cast<std::uint32_t>(rows[kMoveX[i] + 1] + columns[kMoveZ[i] + 1]);
     for (unsigned moves = kMoveTable[pattern]; moves != 0; moves &= moves - 1) {
       const unsigned move = static_cast<unsigned>(__builtin_ctz(moves));
-      const auto next =
-          static_cast<std::uint32_t>(rows[kMoveX[move] + 1] + columns[kMoveZ[move] + 1]);
+      const std::uint32_t next = nextSlot[move];
       State& state = states[next];
       const State old = state;
-      const Cost newCost =
-          currentCost + static_cast<Cost>((kMoveX[move] != 0 && kMoveZ[move] != 0) ? 14 : 10);
+      // Moves 0, 2, 5 and 7 are the diagonal ones.
+      const Cost newCost = currentCost + static_cast<Cost>(10 + 4 * (0xA5u >> move & 1u));
       const std::uint32_t nx = cx + static_cast<std::uint32_t>(kMoveX[move]);
       // Whether the cell is new, or open and now reached more cheaply, is
       // close to random: the bookkeeping is done without branching on it.
