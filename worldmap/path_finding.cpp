@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -40,10 +41,9 @@ AStar::AStar(int maxx, int maxz) {
   const size_t count = CellCount();
   mGrid = std::make_unique<Node[]>(count);
   // A frame of blocked cells around the grid spares the searches every
-  // bounds test.
-  mWalkable.assign((static_cast<size_t>(maxx) + 2) * (static_cast<size_t>(maxz) + 2), 0);
-  mState.assign(count, CellState{});
-  mOpenOrder.assign(count, 0);
+  // bounds test. One spare byte at the end lets a search read the flags of
+  // three cells in a row as one word.
+  mWalkable.assign((static_cast<size_t>(maxx) + 2) * (static_cast<size_t>(maxz) + 2) + 1, 0);
   for (int x = 0; x < maxx; ++x) {
     for (int z = 0; z < maxz; ++z) {
       Node& node = At(x, z);
@@ -112,26 +112,6 @@ int AStar::GetDistance(const Node& a, const Node& b) {
   return 14 * lo + 10 * (hi - lo);
 }
 
-unsigned AStar::GetNeighbours(int x, int z) const {
-  // Which of the eight surrounding cells are walkable (the frame counts as
-  // blocked), each read once; a diagonal step also needs both side cells (no
-  // cutting the corner of a blocked cell).
-  const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(mMaxZ) + 2;
-  const std::uint8_t* c = mWalkable.data() + (static_cast<std::ptrdiff_t>(x) + 1) * row + z + 1;
-  const bool w = c[-row] != 0, e = c[row] != 0, s = c[-1] != 0, n = c[1] != 0;
-  unsigned moves = 0;
-  // Moves in order: (-1,-1) (-1,0) (-1,1) (0,-1) (0,1) (1,-1) (1,0) (1,1).
-  if (w && s && c[-row - 1]) moves |= 1u << 0;
-  if (w) moves |= 1u << 1;
-  if (w && n && c[-row + 1]) moves |= 1u << 2;
-  if (s) moves |= 1u << 3;
-  if (n) moves |= 1u << 4;
-  if (e && s && c[row - 1]) moves |= 1u << 5;
-  if (e) moves |= 1u << 6;
-  if (e && n && c[row + 1]) moves |= 1u << 7;
-  return moves;
-}
-
 std::vector<Node*> AStar::FindPath(int startX, int startZ, int endX, int endZ) {
   Node& start = Checked(startX, startZ, "FindPath");
   Node* target = GetNode(endX, endZ);
@@ -144,6 +124,38 @@ std::vector<Node*> AStar::FindPath(int startX, int startZ, int endX, int endZ) {
 }
 
 namespace {
+
+// The moves (bit i for move i of kMoveX/kMoveZ) open from a cell, for each
+// pattern of walkable cells around it: bit 3 * (dx + 1) + (dz + 1) of the
+// pattern stands for cell [x + dx, z + dz]. A diagonal step also needs both
+// cells beside it, so that it cuts no blocked corner.
+constexpr std::array<std::uint8_t, 512> MakeMoveTable() {
+  std::array<std::uint8_t, 512> table{};
+  auto free = [](unsigned pattern, int dx, int dz) {
+    return (pattern >> (3 * (dx + 1) + (dz + 1)) & 1u) != 0;
+  };
+  for (unsigned pattern = 0; pattern < 512; ++pattern) {
+    unsigned moves = 0;
+    for (int i = 0; i < 8; ++i) {
+      const int dx = kMoveX[i], dz = kMoveZ[i];
+      bool open = free(pattern, dx, dz);
+      if (dx != 0 && dz != 0) open = open && free(pattern, dx, 0) && free(pattern, 0, dz);
+      if (open) moves |= 1u << i;
+    }
+    table[pattern] = static_cast<std::uint8_t>(moves);
+  }
+  return table;
+}
+constexpr std::array<std::uint8_t, 512> kMoveTable = MakeMoveTable();
+
+// The walkable flags (0 or 1 each) of three cells in a row, from p[0], as
+// three bits. Reads one byte past them.
+inline unsigned ThreeFlags(const std::uint8_t* p) {
+  std::uint32_t v;
+  std::memcpy(&v, p, sizeof v);
+  v &= 0x010101u;
+  return (v | v >> 7 | v >> 14) & 7u;
+}
 
 // A float's bits turned so that unsigned comparison orders as the floats do
 // (any sign, no NaN).
@@ -160,19 +172,20 @@ inline std::uint64_t Ordered(float v) {
 // after the cell was closed and is skipped.
 class HeapQueue {
  public:
-  HeapQueue() { heap_.reserve(1024); }
+  void Clear() { heap_.clear(); }
   bool Push(float f, float h, std::uint32_t order, std::uint32_t cell, std::uint32_t x) {
     heap_.push_back({Ordered(f) << 32 | Ordered(h), order, cell, x});
     std::push_heap(heap_.begin(), heap_.end(), Later{});
     return true;
   }
-  bool Empty() const { return heap_.empty(); }
-  std::uint32_t Pop(std::uint32_t& x) {
+  template <class Done>
+  bool Pop(std::uint32_t& cell, std::uint32_t& x, Done) {
+    if (heap_.empty()) return false;
     std::pop_heap(heap_.begin(), heap_.end(), Later{});
-    const std::uint32_t cell = heap_.back().cell;
+    cell = heap_.back().cell;
     x = heap_.back().x;
     heap_.pop_back();
-    return cell;
+    return true;
   }
 
  private:
@@ -193,71 +206,199 @@ class HeapQueue {
 // The same picks for whole-number costs. The estimate never drops by more
 // than a step costs, so every fCost pushed lies within 28 of the smallest one
 // open (the start's neighbours within 32 of each other): the open entries are
-// kept by fCost in a ring of small heaps ordered by (hCost, order).
+// kept by fCost in a ring of levels, each ordered by (hCost, order).
+//
+// Past the start, fCost never falls below the level being picked from, and an
+// entry pushed to that level has a smaller hCost than the entry just picked
+// (it is one step nearer the target at the same fCost), so it belongs before
+// every entry left there. The level being picked from is therefore kept
+// sorted, smallest last, with new entries placed by a short insertion from
+// the end; the other levels are sorted once, when picking reaches them.
 class LevelQueue {
  public:
   static constexpr std::uint32_t kLevels = 64;
 
-  LevelQueue() {
-    for (auto& level : levels_) level.reserve(64);
+  void Clear() {
+    for (auto& level : levels_) level.clear();
+    count_ = 0;
   }
   // False when fCost would not fit the ring; the caller then starts over
   // with a HeapQueue.
-  bool Push(float f, float h, std::uint32_t order, std::uint32_t cell, std::uint32_t x) {
-    const auto level = static_cast<std::uint32_t>(f);
+  bool Push(std::uint32_t f, std::uint32_t h, std::uint32_t order, std::uint32_t cell,
+            std::uint32_t x) {
     if (count_ == 0) {
-      current_ = highest_ = level;
-    } else if (level < current_) {
-      if (highest_ - level >= kLevels) return false;
-      current_ = level;
-    } else if (level - current_ >= kLevels) {
+      current_ = highest_ = f;
+    } else if (f < current_) {
+      // Only below the start's level, before anything was picked; the
+      // level below the lowest one holding entries is empty.
+      if (highest_ - f >= kLevels) return false;
+      current_ = f;
+    } else if (f - current_ >= kLevels) {
       return false;
     }
-    highest_ = std::max(highest_, level);
-    auto& heap = levels_[level % kLevels];
-    heap.push_back(
-        {static_cast<std::uint64_t>(static_cast<std::uint32_t>(h)) << 32 | order, cell, x});
-    std::push_heap(heap.begin(), heap.end(), Later{});
+    highest_ = std::max(highest_, f);
+    auto& level = levels_[f % kLevels];
+    const Entry entry{static_cast<std::uint64_t>(h) << 32 | order, cell, x};
+    level.push_back(entry);
+    if (f == current_) {
+      auto at = level.end() - 1;
+      for (; at != level.begin() && (at - 1)->key < entry.key; --at) *at = *(at - 1);
+      *at = entry;
+    }
     ++count_;
     return true;
   }
-  bool Empty() const { return count_ == 0; }
-  std::uint32_t Pop(std::uint32_t& x) {
-    while (levels_[current_ % kLevels].empty()) ++current_;
-    auto& heap = levels_[current_ % kLevels];
-    std::pop_heap(heap.begin(), heap.end(), Later{});
-    const std::uint32_t cell = heap.back().cell;
-    x = heap.back().x;
-    heap.pop_back();
+  // The next entry, false when none is left. Entries of cells for which
+  // done(cell) holds are dropped unpicked when their level is reached.
+  template <class Done>
+  bool Pop(std::uint32_t& cell, std::uint32_t& x, Done done) {
+    auto* level = &levels_[current_ % kLevels];
+    while (level->empty()) {
+      if (count_ == 0) return false;
+      ++current_;
+      level = &levels_[current_ % kLevels];
+      if (level->empty()) continue;
+      const std::size_t before = level->size();
+      level->erase(std::remove_if(level->begin(), level->end(),
+                                  [&done](const Entry& e) { return done(e.cell); }),
+                   level->end());
+      count_ -= before - level->size();
+      Sort(*level);
+    }
+    const Entry entry = level->back();
+    level->pop_back();
     --count_;
-    return cell;
+    cell = entry.cell;
+    x = entry.x;
+    return true;
   }
 
  private:
   struct Entry {
-    std::uint64_t key;
+    std::uint64_t key;  // hCost, then opening order
     std::uint32_t cell;
     std::uint32_t x;
   };
-  struct Later {
-    bool operator()(const Entry& a, const Entry& b) const { return a.key > b.key; }
-  };
+
+  // Largest key first. The entries are first spread into about as many
+  // ranges of hCost as there are entries, which leaves only a few out of
+  // order for an insertion sort; a level where many share one range (as on
+  // open ground, where many cells tie) goes to a comparison sort instead.
+  void Sort(std::vector<Entry>& level) {
+    const auto later = [](const Entry& a, const Entry& b) { return a.key > b.key; };
+    const std::size_t n = level.size();
+    if (n >= kSpreadFrom) {
+      std::uint32_t low = UINT32_MAX, high = 0;
+      for (const Entry& e : level) {
+        const auto h = static_cast<std::uint32_t>(e.key >> 32);
+        low = std::min(low, h);
+        high = std::max(high, h);
+      }
+      const std::size_t ranges = std::bit_ceil(n);
+      int shift = 0;
+      while (((high - low) >> shift) >= ranges) ++shift;
+      auto range = [high, shift](const Entry& e) {
+        return (high - static_cast<std::uint32_t>(e.key >> 32)) >> shift;
+      };
+      counts_.assign(ranges + 1, 0);
+      std::uint32_t most = 0;
+      for (const Entry& e : level) most = std::max(most, ++counts_[range(e) + 1]);
+      if (most > kMostInRange) {
+        std::sort(level.begin(), level.end(), later);
+        return;
+      }
+      for (std::size_t r = 1; r <= ranges; ++r) counts_[r] += counts_[r - 1];
+      spread_.resize(n);
+      for (const Entry& e : level) spread_[counts_[range(e)]++] = e;
+      std::copy(spread_.begin(), spread_.begin() + static_cast<std::ptrdiff_t>(n), level.begin());
+    }
+    for (std::size_t i = 1; i < n; ++i) {
+      const Entry e = level[i];
+      std::size_t at = i;
+      for (; at > 0 && later(e, level[at - 1]); --at) level[at] = level[at - 1];
+      level[at] = e;
+    }
+  }
+  static constexpr std::size_t kSpreadFrom = 32;
+  static constexpr std::uint32_t kMostInRange = 32;
+  std::vector<std::uint32_t> counts_;
+  std::vector<Entry> spread_;
   std::array<std::vector<Entry>, kLevels> levels_;
   std::uint32_t current_ = 0;
   std::uint32_t highest_ = 0;
   std::size_t count_ = 0;
 };
 
+// A cell's bookkeeping in one search: whether the search reached it and
+// closed it, its cost from the start and the move it was reached by. Zero
+// for a cell the search has not reached, so that the cells are made ready
+// for the next search by clearing only those it reached.
+//
+// Whole-number costs (up to 2^24) share one word with the flags.
+struct WholeCells {
+  using Cost = std::uint32_t;
+  using State = std::uint32_t;
+  static constexpr State kOpened = 8, kClosed = 16;
+  static constexpr int kShift = 5;
+
+  static bool Reached(State s) { return s != 0; }
+  static bool Closed(State s) { return (s & kClosed) != 0; }
+  static Cost CostOf(State s) { return s >> kShift; }
+  static unsigned Move(State s) { return s & 7u; }
+  static State Opened(Cost cost, unsigned move) { return cost << kShift | kOpened | move; }
+  static void Close(State& s) { s |= kClosed; }
+  static Cost FromNode(float v) { return static_cast<Cost>(v); }
+
+  std::vector<State> states;
+};
+
+// Any other costs: the float sums themselves, as the nodes hold them.
+struct FloatCells {
+  using Cost = float;
+  struct State {
+    std::uint32_t flags = 0;
+    float cost = 0.0f;
+  };
+  static constexpr std::uint32_t kOpened = 8, kClosed = 16;
+
+  static bool Reached(State s) { return s.flags != 0; }
+  static bool Closed(State s) { return (s.flags & kClosed) != 0; }
+  static Cost CostOf(State s) { return s.cost; }
+  static unsigned Move(State s) { return s.flags & 7u; }
+  static State Opened(Cost cost, unsigned move) { return {kOpened | move, cost}; }
+  static void Close(State& s) { s.flags |= kClosed; }
+  static Cost FromNode(float v) { return v; }
+
+  std::vector<State> states;
+};
+
 bool WholeNumber(float v) { return v >= 0.0f && v < 16777216.0f && v == std::floor(v); }
 
-constexpr std::uint32_t kClosedBit = 8;
-
 }  // namespace
+
+struct AStar::SearchSpace {
+  WholeCells whole;
+  FloatCells floats;
+  LevelQueue levels;
+  HeapQueue heap;
+  // The cells the running search opened, in opening order (the start first),
+  // at the front of a buffer that only grows, and each cell's place in it.
+  struct Opened {
+    std::uint32_t cell;
+    std::uint32_t x;
+  };
+  std::vector<Opened> opened;
+  std::vector<std::uint32_t> openOrder;
+};
+
+AStar::~AStar() = default;
 
 std::vector<Node*> AStar::FindPath(Node* start, Node* end) {
   if (start == nullptr || end == nullptr) return {};
   // Nodes of another grid, or made on their own, have no cells here to walk.
   if (start->mOwner != this || end->mOwner != this) return {};
+  if (!mSpace) mSpace = std::make_unique<SearchSpace>();
+  SearchSpace& space = *mSpace;
   // Whole numbers stay exact in a float up to 2^24; a path costs at
   // most 14 per cell.
   const double longest = static_cast<double>(start->gCost) + static_cast<double>(start->hCost) +
@@ -265,103 +406,162 @@ std::vector<Node*> AStar::FindPath(Node* start, Node* end) {
                                  static_cast<double>(mMaxZ));
   std::vector<Node*> path;
   if (WholeNumber(start->gCost) && WholeNumber(start->hCost) && longest <= 16777216.0) {
-    if (Search<LevelQueue>(start, end, path)) return path;
+    if (Search(start, end, path, space.whole, space.levels)) return path;
   }
-  Search<HeapQueue>(start, end, path);
+  Search(start, end, path, space.floats, space.heap);
   return path;
 }
 
-template <class Queue>
-bool AStar::Search(Node* start, Node* end, std::vector<Node*>& path) {
-  if (mSearchCount >= 0x0fffffffu) {
-    for (CellState& cell : mState) cell.mark = 0;
-    mSearchCount = 0;
-  }
-  const std::uint32_t id = ++mSearchCount;
+template <class Cells, class Queue>
+bool AStar::Search(Node* start, Node* end, std::vector<Node*>& path, Cells& cells, Queue& queue) {
+  using Cost = typename Cells::Cost;
+  using State = typename Cells::State;
+  SearchSpace& space = *mSpace;
   const std::uint32_t row = static_cast<std::uint32_t>(mMaxZ);
+  // The search's cells lie in tiles of 4 x 4, rows of tiles one after the
+  // other, so that the cells around one share few cache lines.
+  const auto tileRow = static_cast<std::ptrdiff_t>((static_cast<size_t>(row) + 3) / 4 * 16);
+  const size_t slots = (static_cast<size_t>(mMaxX) + 3) / 4 * static_cast<size_t>(tileRow);
+  auto rowPart = [tileRow](std::ptrdiff_t x) { return (x >> 2) * tileRow + (x & 3) * 4; };
+  auto columnPart = [](std::ptrdiff_t z) { return (z >> 2) * 16 + (z & 3); };
+  auto slotOf = [&](std::uint32_t x, std::uint32_t z) {
+    return static_cast<std::uint32_t>(rowPart(x) + columnPart(z));
+  };
+  auto zOf = [&](std::uint32_t slot, std::uint32_t x) {
+    const std::ptrdiff_t r = static_cast<std::ptrdiff_t>(slot) - rowPart(x);
+    return static_cast<std::uint32_t>((r >> 4) * 4 + (r & 3));
+  };
+  if (cells.states.size() != slots) cells.states.assign(slots, State{});
+  if (space.openOrder.size() != slots) space.openOrder.assign(slots, 0);
+  State* const states = cells.states.data();
+  std::uint32_t* const openOrder = space.openOrder.data();
+  auto& opened = space.opened;
+  queue.Clear();
+
+  const std::ptrdiff_t framedRow = static_cast<std::ptrdiff_t>(mMaxZ) + 2;
+  const std::uint8_t* const walkable = mWalkable.data();
   const int endX = static_cast<int>(end->mCell / row), endZ = static_cast<int>(end->mCell % row);
-  auto estimate = [endX, endZ](int x, int z) {
-    const int dx = std::abs(x - endX), dz = std::abs(z - endZ);
-    const int lo = std::min(dx, dz), hi = std::max(dx, dz);
-    return static_cast<float>(14 * lo + 10 * (hi - lo));
+  auto estimate = [endX, endZ](std::uint32_t x, std::uint32_t z) {
+    const int dx = std::abs(static_cast<int>(x) - endX), dz = std::abs(static_cast<int>(z) - endZ);
+    return static_cast<Cost>(dx > dz ? 10 * dx + 4 * dz : 10 * dz + 4 * dx);
   };
   std::ptrdiff_t offset[8];
   for (int i = 0; i < 8; ++i) offset[i] = static_cast<std::ptrdiff_t>(kMoveX[i]) * row + kMoveZ[i];
 
-  Queue queue;
-  // Cells reached, in order, whose nodes take the search's values at the end.
-  struct Reached {
-    std::uint32_t cell;
-    std::uint32_t x;
-    float h;
-  };
-  std::vector<Reached> reached;
-  reached.reserve(1024);
-  std::uint32_t order = 0;
+  // Whatever ends the search, the cells it reached are cleared for the next.
+  std::size_t openedCount = 0;
+  struct Clear {
+    State* states;
+    std::vector<SearchSpace::Opened>& opened;
+    const std::size_t& count;
+    ~Clear() {
+      for (std::size_t i = 0; i < count; ++i) states[opened[i].cell] = State{};
+    }
+  } clear{states, opened, openedCount};
+
   // The start keeps whatever values an earlier search left in it. It is the
   // one cell open at first, so it is picked first.
-  std::uint32_t cell = start->mCell;
-  std::uint32_t cx = cell / row;
-  mState[cell] = CellState{id << 4, start->gCost};
-  mOpenOrder[cell] = order++;
+  std::uint32_t cx = start->mCell / row;
+  std::uint32_t cell = slotOf(cx, start->mCell % row);
+  const std::uint32_t target = slotOf(end->mCell / row, end->mCell % row);
+  if (opened.empty()) opened.resize(64);
+  opened[0] = {cell, cx};
+  openedCount = 1;
+  std::uint32_t lowX = cx, highX = cx;
+  openOrder[cell] = 0;
+  states[cell] = Cells::Opened(Cells::FromNode(start->gCost), 0);
 
   bool found = false;
-  bool fits = true;
-  for (bool first = true; first || !queue.Empty(); first = false) {
+  auto closed = [states](std::uint32_t c) { return Cells::Closed(states[c]); };
+  for (bool first = true;; first = false) {
     if (!first) {
-      cell = queue.Pop(cx);
-      if (mState[cell].mark & kClosedBit) continue;
+      if (!queue.Pop(cell, cx, closed)) break;
+      if (closed(cell)) continue;
     }
-    CellState& current = mState[cell];
-    current.mark |= kClosedBit;
-    if (cell == end->mCell) {
+    State& current = states[cell];
+    Cells::Close(current);
+    if (cell == target) {
       found = true;
       break;
     }
 
-    const std::uint32_t cz = cell - cx * row;
-    const float currentCost = current.cost;
-    for (unsigned moves = GetNeighbours(static_cast<int>(cx), static_cast<int>(cz)); moves != 0;
-         moves &= moves - 1) {
+    const std::uint32_t cz = zOf(cell, cx);
+    const std::ptrdiff_t rows[3] = {rowPart(static_cast<std::ptrdiff_t>(cx) - 1), rowPart(cx),
+                                    rowPart(static_cast<std::ptrdiff_t>(cx) + 1)};
+    const std::ptrdiff_t columns[3] = {columnPart(static_cast<std::ptrdiff_t>(cz) - 1),
+                                       columnPart(cz),
+                                       columnPart(static_cast<std::ptrdiff_t>(cz) + 1)};
+    const Cost currentCost = Cells::CostOf(current);
+    // The framed flags of the cells around: rows x - 1 to x + 1 from z - 1.
+    const std::uint8_t* const around =
+        walkable + static_cast<std::ptrdiff_t>(cx) * framedRow + static_cast<std::ptrdiff_t>(cz);
+    const unsigned pattern = ThreeFlags(around) | ThreeFlags(around + framedRow) << 3 |
+                             ThreeFlags(around + 2 * framedRow) << 6;
+    // Room for every neighbour, so that opening a cell needs no test.
+    if (opened.size() < openedCount + 8) opened.resize(opened.size() * 2 + 64);
+    std::uint32_t nextSlot[8];
+    for (int i = 0; i < 8; ++i)
+      nextSlot[i] = static_cast<std::uint32_t>(rows[kMoveX[i] + 1] + columns[kMoveZ[i] + 1]);
+    for (unsigned moves = kMoveTable[pattern]; moves != 0; moves &= moves - 1) {
       const unsigned move = static_cast<unsigned>(__builtin_ctz(moves));
-      const auto next =
-          static_cast<std::uint32_t>(static_cast<std::ptrdiff_t>(cell) + offset[move]);
-      CellState& state = mState[next];
-      const bool seen = (state.mark >> 4) == id;
-      if (seen && (state.mark & kClosedBit)) continue;
-      const float newCost =
-          currentCost + ((kMoveX[move] != 0 && kMoveZ[move] != 0) ? 14.0f : 10.0f);
-      if (seen && !(newCost < state.cost)) continue;
+      const std::uint32_t next = nextSlot[move];
+      State& state = states[next];
+      const State old = state;
+      // Moves 0, 2, 5 and 7 are the diagonal ones.
+      const Cost newCost = currentCost + static_cast<Cost>(10 + 4 * (0xA5u >> move & 1u));
       const std::uint32_t nx = cx + static_cast<std::uint32_t>(kMoveX[move]);
-      const float h = estimate(static_cast<int>(nx), static_cast<int>(cz) + kMoveZ[move]);
-      std::uint32_t openOrder;
-      if (!seen) {
-        openOrder = order++;
-        mOpenOrder[next] = openOrder;
-        reached.push_back({next, nx, h});
-      } else {
-        openOrder = mOpenOrder[next];
-      }
-      state.mark = id << 4 | move;
-      state.cost = newCost;
-      if (!queue.Push(newCost + h, h, openOrder, next, nx)) {
-        fits = false;
-        break;
-      }
+      // Whether the cell is new, or open and now reached more cheaply, is
+      // close to random: the bookkeeping is done without branching on it.
+      const bool reached = Cells::Reached(old);
+      const bool push = (!reached) | ((!Cells::Closed(old)) & (newCost < Cells::CostOf(old)));
+      const auto fresh = static_cast<std::uint32_t>(openedCount);
+      opened[openedCount] = {next, nx};
+      openedCount += reached ? 0 : 1;
+      lowX = std::min(lowX, nx);
+      highX = std::max(highX, nx);
+      state = push ? Cells::Opened(newCost, move) : old;
+      if (!push) continue;
+      const std::uint32_t order = reached ? openOrder[next] : fresh;
+      openOrder[next] = order;
+      const Cost h = estimate(nx, cz + static_cast<std::uint32_t>(kMoveZ[move]));
+      if (!queue.Push(newCost + h, h, order, next, nx)) return false;
     }
-    if (!fits) break;
   }
 
-  // The nodes take what the search left in the cells it reached.
-  for (const Reached& r : reached) {
-    const CellState& state = mState[r.cell];
-    Node& node = mGrid[r.cell];
-    node.gCost = state.cost;
-    node.hCost = r.h;
+  // The nodes take what the search left in the cells it opened; the start
+  // keeps its own.
+  auto store = [&](std::uint32_t slot, std::uint32_t x, State state) {
+    const std::uint32_t z = zOf(slot, x);
+    const size_t cell = static_cast<size_t>(x) * row + z;
+    Node& node = mGrid[cell];
+    node.gCost = static_cast<float>(Cells::CostOf(state));
+    node.hCost = static_cast<float>(estimate(x, z));
     node.parentNode =
-        &mGrid[static_cast<size_t>(static_cast<std::ptrdiff_t>(r.cell) - offset[state.mark & 7u])];
+        &mGrid[static_cast<size_t>(static_cast<std::ptrdiff_t>(cell) - offset[Cells::Move(state)])];
+  };
+  const size_t rowsSpanned = static_cast<size_t>(highX - lowX) + 1;
+  if (openedCount * 4 >= rowsSpanned * row) {
+    // Most cells of the rows it spanned: walking those rows in memory order
+    // visits the nodes far faster than the opening order, and clears the
+    // cells on the way.
+    states[slotOf(start->mCell / row, start->mCell % row)] = State{};
+    for (std::uint32_t x = lowX; x <= highX; ++x) {
+      const std::ptrdiff_t base = rowPart(x);
+      for (std::uint32_t z = 0; z < row; ++z) {
+        const auto c = static_cast<std::uint32_t>(base + columnPart(z));
+        const State state = states[c];
+        if (!Cells::Reached(state)) continue;
+        states[c] = State{};
+        store(c, x, state);
+      }
+    }
+    openedCount = 0;
+  } else {
+    for (size_t i = 1; i < openedCount; ++i) {
+      const SearchSpace::Opened& o = opened[i];
+      store(o.cell, o.x, states[o.cell]);
+    }
   }
-  if (!fits) return false;
   if (found) {
     for (Node* n = end; n != start && n != nullptr; n = n->parentNode) path.push_back(n);
     std::reverse(path.begin(), path.end());

@@ -32,6 +32,7 @@ class AStar : public std::enable_shared_from_this<AStar> {
  public:
   // Negative sizes throw PathFindingError; a zero size gives an empty grid.
   AStar(int maxx, int maxz);
+  ~AStar();
   AStar(const AStar&) = delete;
   AStar& operator=(const AStar&) = delete;
 
@@ -86,13 +87,11 @@ class AStar : public std::enable_shared_from_this<AStar> {
   }
   Node& Checked(int x, int z, const char* what);
   [[noreturn]] void ThrowOutside(int x, int z, const char* what) const;
-  // One search with the open list Queue; false when the queue could not take
-  // an entry (the caller then searches again with another).
-  template <class Queue>
-  bool Search(Node* start, Node* end, std::vector<Node*>& path);
-  // The moves (bit i for move i of the fixed order of (dx, dz)) from a cell
-  // to its walkable neighbours.
-  unsigned GetNeighbours(int x, int z) const;
+  // One search with the cell bookkeeping Cells and the open list Queue;
+  // false when the queue could not take an entry (the caller then searches
+  // again with another).
+  template <class Cells, class Queue>
+  bool Search(Node* start, Node* end, std::vector<Node*>& path, Cells& cells, Queue& queue);
 
   int mMaxX = 0;
   int mMaxZ = 0;
@@ -100,19 +99,12 @@ class AStar : public std::enable_shared_from_this<AStar> {
 
   // One block that never moves, so pointers into the grid stay valid.
   std::unique_ptr<Node[]> mGrid;
-  // Per cell, dense for the searches: walkable (1) or blocked (0), and the
-  // search bookkeeping, written to the nodes when a search ends.
-  struct CellState {
-    // The number of the search that last reached the cell, times 16, plus 8
-    // once closed, plus the move (0 to 7) it was reached by.
-    std::uint32_t mark = 0;
-    float cost = 0.0f;
-  };
+  // Per cell, dense for the searches: walkable (1) or blocked (0).
   std::vector<std::uint8_t> mWalkable;
-  std::vector<CellState> mState;
-  // The order each cell was first opened in by the search that reached it.
-  std::vector<std::uint32_t> mOpenOrder;
-  std::uint32_t mSearchCount = 0;
+  // The searches' working memory, kept from one search to the next; made by
+  // the first search.
+  struct SearchSpace;
+  std::unique_ptr<SearchSpace> mSpace;
 };
 
 }  // namespace Korvane
