@@ -65,7 +65,8 @@ void AnimationPlayer::Awake() {
     renderer_path.reset();
     engine::Transform* at = path.empty() || path == "." ? &transform() : transform().Find(path);
     if (at != nullptr)
-      if (auto go = at->gameObject()) AnimationRenderer = go->GetComponent<AnimationRendererBase>();
+      if (auto go = at->gameObject())
+        set_AnimationRenderer(go->GetComponent<AnimationRendererBase>());
   }
   Init();
 }
@@ -83,7 +84,7 @@ void AnimationPlayer::Init() {
   }
   AliasMap = entry;
 
-  AnimationRendererBase* renderer = AnimationRenderer.Get();
+  AnimationRendererBase* renderer = animation_renderer_.Get();
   if (renderer == nullptr) {
     Logman::LogErrorFormat("{0} 渲染器为空!", {owner});
     return;
@@ -112,6 +113,7 @@ void AnimationPlayer::Init() {
       }
     }
   }
+  has_attach_nodes_ = !mAttach.empty();
 
   if (Runtime::AnimationBoundsManifest* bounds = AnimationBoundsManifest.Get())
     bounds->Init();
@@ -123,11 +125,11 @@ void AnimationPlayer::Init() {
 
 void AnimationPlayer::OnDestroy() {
   ReplaceCallback(nullptr, std::nullopt);
-  if (AnimationRendererBase* renderer = AnimationRenderer.Get()) renderer->Release();
+  if (AnimationRendererBase* renderer = animation_renderer_.Get()) renderer->Release();
 }
 
 bool AnimationPlayer::RendererCheck() const {
-  if (AnimationRenderer) return true;
+  if (animation_renderer_) return true;
   Logman::LogErrorFormat("{0} 渲染器为空！", {OwnerName()});
   return false;
 }
@@ -154,7 +156,7 @@ void AnimationPlayer::PlayAnimation(const std::string& alias, bool loop, bool re
   if (!RendererCheck()) return;
   const std::string clip = ClipName(alias);
   if (clip.empty()) return;
-  mCurrentAnimationMetadata = AnimationRenderer->PlayAnimation(clip);
+  mCurrentAnimationMetadata = animation_renderer_->PlayAnimation(clip);
   if (!mCurrentAnimationMetadata) return;
   const AnimationMetadataBase& meta = *mCurrentAnimationMetadata;
   // A clip the clock cannot run is refused like one the renderer does not know.
@@ -173,7 +175,7 @@ void AnimationPlayer::PlayAnimation(const std::string& alias, bool loop, bool re
   ReplaceCallback(std::move(callback), std::move(args));
   mTimer = timer;
   ResolveAttachTracks();
-  AnimationRenderer->PlayAnimationFrame(startFrame);
+  animation_renderer_->PlayAnimationFrame(startFrame);
   SyncAttachPoints(startFrame);
 }
 
@@ -196,33 +198,47 @@ void AnimationPlayer::Continue() {
 
 void AnimationPlayer::SetPlaySpeed(float speed) {
   mSpeed = speed;
-  if (RendererCheck()) AnimationRenderer->SetPlaySpeed(speed);
+  if (RendererCheck()) animation_renderer_->SetPlaySpeed(speed);
 }
 
 void AnimationPlayer::SetVisible(bool visible) {
-  if (RendererCheck()) AnimationRenderer->ForceVisible = visible;
+  if (RendererCheck()) animation_renderer_->set_ForceVisible(visible);
 }
 
 int AnimationPlayer::GetFrameCount(const std::string& alias) {
-  if (!AnimationRenderer) return -1;
+  if (!animation_renderer_) return -1;
   const std::string clip = ClipName(alias);
   if (clip.empty()) return -1;
-  return AnimationRenderer->GetAnimationFrameCount(clip);
+  return animation_renderer_->GetAnimationFrameCount(clip);
 }
 
 // ---- the clock ----
 
 void AnimationPlayer::FixedUpdate() { Tick(engine::Time::fixedDeltaTime()); }
 
+void AnimationPlayer::set_AnimationRenderer(engine::Handle<AnimationRendererBase> renderer) {
+  animation_renderer_ = std::move(renderer);
+  clock_epoch_ = 0;
+}
+
+// The renderer's liveness and its Visible() answer change only with the
+// engine's state epoch (a destruction, a visibility pass, the renderer's own
+// switch or list); a new handle resets the epoch seen.
+void AnimationPlayer::RefreshClockRenderer() {
+  clock_renderer_ = animation_renderer_.Get();
+  clock_visible_ = clock_renderer_ != nullptr && clock_renderer_->Visible();
+  clock_epoch_ = engine::StateEpoch();
+}
+
 void AnimationPlayer::Tick(float step) {
-  // The player's own state first: the renderer lies elsewhere in memory.
   if (isNativeSkinned() || !mCurrentAnimationMetadata || mTimer < 0.0f || mPause) return;
   const AnimationMetadataBase& meta = *mCurrentAnimationMetadata;
   const int total = meta.TotalFrame;
   const int endFrame = mReverse ? 0 : total - 1;
   if (!mLoop && CurrentFrame == endFrame) return;
-  AnimationRendererBase* renderer = LiveRenderer();
-  if (renderer == nullptr || !renderer->Visible()) return;
+  if (clock_epoch_ != engine::StateEpoch()) [[unlikely]]
+    RefreshClockRenderer();
+  if (!clock_visible_) return;
   mTimer += step * mSpeed;
   if (mTimer < meta.FrameStep) return;
   const float n = std::floor(mTimer / meta.FrameStep);
@@ -249,10 +265,9 @@ void AnimationPlayer::Tick(float step) {
   }
   if (frame == CurrentFrame) return;
   CurrentFrame = frame;
-  renderer->PlayAnimationFrame(frame);
+  clock_renderer_->PlayAnimationFrame(frame);
   if (frame == endFrame && mCallback) FireCallback();
-  // Without a manifest's handle there is nothing to place.
-  if (AttachManifest.InstanceId() != 0) SyncAttachPoints(CurrentFrame);
+  if (has_attach_nodes_) SyncAttachPoints(CurrentFrame);
 }
 
 void AnimationPlayer::FireCallback() {
@@ -422,37 +437,37 @@ std::vector<std::string> AnimationPlayer::GetAllAnimationName() const {
 // ---- material values ----
 
 void AnimationPlayer::SetColor(int id, engine::Color color, bool share) {
-  if (RendererCheck()) AnimationRenderer->SetColor(id, color, share);
+  if (RendererCheck()) animation_renderer_->SetColor(id, color, share);
 }
 void AnimationPlayer::SetColor(std::string_view name, engine::Color color, bool share) {
-  if (RendererCheck()) AnimationRenderer->SetColor(engine::PropertyToID(name), color, share);
+  if (RendererCheck()) animation_renderer_->SetColor(engine::PropertyToID(name), color, share);
 }
 void AnimationPlayer::SetFloat(int id, float value, bool share) {
-  if (RendererCheck()) AnimationRenderer->SetFloat(id, value, share);
+  if (RendererCheck()) animation_renderer_->SetFloat(id, value, share);
 }
 void AnimationPlayer::SetFloat(std::string_view name, float value, bool share) {
-  if (RendererCheck()) AnimationRenderer->SetFloat(engine::PropertyToID(name), value, share);
+  if (RendererCheck()) animation_renderer_->SetFloat(engine::PropertyToID(name), value, share);
 }
 void AnimationPlayer::SetMatrix(int id, const engine::Matrix4x4& matrix, bool share) {
-  if (RendererCheck()) AnimationRenderer->SetMatrix(id, matrix, share);
+  if (RendererCheck()) animation_renderer_->SetMatrix(id, matrix, share);
 }
 void AnimationPlayer::SetMatrix(std::string_view name, const engine::Matrix4x4& matrix,
                                 bool share) {
-  if (RendererCheck()) AnimationRenderer->SetMatrix(engine::PropertyToID(name), matrix, share);
+  if (RendererCheck()) animation_renderer_->SetMatrix(engine::PropertyToID(name), matrix, share);
 }
 void AnimationPlayer::SetTexture(int id, const engine::Handle<engine::Object>& texture,
                                  bool share) {
-  if (RendererCheck()) AnimationRenderer->SetTexture(id, texture, share);
+  if (RendererCheck()) animation_renderer_->SetTexture(id, texture, share);
 }
 void AnimationPlayer::SetTexture(std::string_view name,
                                  const engine::Handle<engine::Object>& texture, bool share) {
-  if (RendererCheck()) AnimationRenderer->SetTexture(engine::PropertyToID(name), texture, share);
+  if (RendererCheck()) animation_renderer_->SetTexture(engine::PropertyToID(name), texture, share);
 }
 void AnimationPlayer::SetVector(int id, engine::Vector4 vector, bool share) {
-  if (RendererCheck()) AnimationRenderer->SetVector(id, vector, share);
+  if (RendererCheck()) animation_renderer_->SetVector(id, vector, share);
 }
 void AnimationPlayer::SetVector(std::string_view name, engine::Vector4 vector, bool share) {
-  if (RendererCheck()) AnimationRenderer->SetVector(engine::PropertyToID(name), vector, share);
+  if (RendererCheck()) animation_renderer_->SetVector(engine::PropertyToID(name), vector, share);
 }
 
 // ---- registration ----
