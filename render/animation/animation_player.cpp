@@ -230,24 +230,34 @@ void AnimationPlayer::RefreshClockRenderer() {
   clock_epoch_ = engine::StateEpoch();
 }
 
-void AnimationPlayer::Tick(float step) {
-  if (isNativeSkinned() || !mCurrentAnimationMetadata || mTimer < 0.0f || mPause) return;
+void AnimationPlayer::AdvanceFrames(float timer) {
   const AnimationMetadataBase& meta = *mCurrentAnimationMetadata;
   const int total = meta.TotalFrame;
   const int endFrame = mReverse ? 0 : total - 1;
-  if (!mLoop && CurrentFrame == endFrame) return;
-  if (clock_epoch_ != engine::StateEpoch()) [[unlikely]]
-    RefreshClockRenderer();
-  if (!clock_visible_) return;
-  mTimer += step * mSpeed;
-  if (mTimer < meta.FrameStep) return;
-  const float n = std::floor(mTimer / meta.FrameStep);
-  mTimer -= n * meta.FrameStep;
-  // Whole frames advanced; huge values are reduced first so that the integer
-  // arithmetic below cannot overflow (a count below the modulus is its own
-  // remainder).
-  const float modulus = mLoop ? static_cast<float>(total) : 1e9f;
-  const long long advance = static_cast<long long>(n < modulus ? n : std::fmod(n, modulus));
+  const float frameStep = meta.FrameStep;
+  // Whole frames advanced, the remainder carried; huge counts are reduced
+  // first so that the integer arithmetic below cannot overflow (a count below
+  // the modulus is its own remainder).
+  const float steps = timer / frameStep;
+  float n;
+  long long advance;
+  if (steps < 1e9f) [[likely]] {
+    // Truncation is the floor of a positive count, and cheaper.
+    const int whole = static_cast<int>(steps);
+    n = static_cast<float>(whole);
+    advance = mLoop && whole >= total ? whole % total : whole;
+  } else if (!std::isfinite(steps)) {
+    // An endless or undefined speed moves nothing: the clock stands until the
+    // next play.
+    n = 0.0f;
+    advance = 0;
+  } else {
+    n = std::floor(steps);
+    // A play that does not loop stops at its end frame however far it goes.
+    advance = static_cast<long long>(mLoop ? std::fmod(n, static_cast<float>(total))
+                                           : std::min(n, static_cast<float>(total)));
+  }
+  mTimer = timer - n * frameStep;
   int frame;
   if (!mLoop) {
     const long long next = mReverse ? CurrentFrame - advance : CurrentFrame + advance;
@@ -265,9 +275,14 @@ void AnimationPlayer::Tick(float step) {
   }
   if (frame == CurrentFrame) return;
   CurrentFrame = frame;
+  if ((frame == endFrame && mCallback) || has_attach_nodes_) [[unlikely]] {
+    clock_renderer_->PlayAnimationFrame(frame);
+    if (frame == endFrame && mCallback) FireCallback();
+    if (has_attach_nodes_) SyncAttachPoints(CurrentFrame);
+    return;
+  }
+  // Nothing follows the renderer's call here, so it can end the step.
   clock_renderer_->PlayAnimationFrame(frame);
-  if (frame == endFrame && mCallback) FireCallback();
-  if (has_attach_nodes_) SyncAttachPoints(CurrentFrame);
 }
 
 void AnimationPlayer::FireCallback() {

@@ -160,8 +160,21 @@ class AnimationPlayer : public engine::Behaviour {
   void SetVector(std::string_view name, engine::Vector4 vector, bool share);
 
   // One step of the frame clock, of `step` seconds (FixedUpdate passes the
-  // fixed step length).
-  void Tick(float step);
+  // fixed step length). A step that only gathers time stays inline.
+  void Tick(float step) {
+    if (isNativeSkinned() || !mCurrentAnimationMetadata || mTimer < 0.0f || mPause) return;
+    const AnimationMetadataBase& meta = *mCurrentAnimationMetadata;
+    if (!mLoop && CurrentFrame == (mReverse ? 0 : meta.TotalFrame - 1)) return;
+    if (clock_epoch_ != engine::StateEpoch()) [[unlikely]]
+      RefreshClockRenderer();
+    if (!clock_visible_) return;
+    const float timer = mTimer + step * mSpeed;
+    if (timer < meta.FrameStep) {
+      mTimer = timer;
+      return;
+    }
+    AdvanceFrames(timer);
+  }
 
   // The template's reference to the renderer, resolved when the player wakes.
   std::optional<std::string> renderer_path;
@@ -188,6 +201,8 @@ class AnimationPlayer : public engine::Behaviour {
   std::shared_ptr<AnimationCallback> mFiring;
   // Looks the renderer and its visibility answer up again.
   void RefreshClockRenderer();
+  // The rest of a step whose gathered time reached a frame.
+  void AdvanceFrames(float timer);
 
   engine::Handle<AnimationRendererBase> animation_renderer_;
   std::unordered_map<std::string, AttachNode> mAttach;

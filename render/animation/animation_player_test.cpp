@@ -145,6 +145,31 @@ TEST_F(AnimationPlayerTest, AFrameWrittenOutsideALoopingClipComesBackIntoIt) {
   EXPECT_THAT(Frames(), ElementsAre(0, 3, 2, 3, 2));
 }
 
+// Many frames in one step: a loop wraps by true modulo, a play that does not
+// loop stops on its end frame however far it goes, and an endless or
+// undefined speed moves nothing.
+TEST_F(AnimationPlayerTest, ManyFramesInOneStepStayInTheClip) {
+  const struct {
+    const char* speed;
+    const char* play;
+    std::vector<int> frames;
+  } cases[] = {
+      {"9", "player:Play('run')", {0, 1, 2, 3}},
+      {"9", "player:Play('run', true, true)", {3, 2, 1, 0}},
+      {"2^32", "player:Play('idle')", {0, 1, 2, 3}},
+      {"4e9", "player:Play('long', false)", {0, 7}},
+      {"4e9", "player:Play('long', false, true)", {7, 0}},
+      {"math.huge", "player:Play('idle')", {0}},
+      {"0/0", "player:Play('idle')", {0}},
+  };
+  for (const auto& c : cases) {  // three steps each
+    Frames().clear();
+    Run(std::string("player:SetPlaySpeed(") + c.speed + "); " + c.play);
+    Step(3);
+    EXPECT_THAT(Frames(), ::testing::ElementsAreArray(c.frames)) << c.speed << " " << c.play;
+  }
+}
+
 TEST_F(AnimationPlayerTest, ScriptMembersAnswerAsStored) {
   EXPECT_EQ(Eval<int>("player:GetFrameCount('idle')"), 5);
   EXPECT_EQ(Eval<int>("player:GetFrameCount('nope')"), -1);
