@@ -238,10 +238,13 @@ void AnimationPlayer::AdvanceFrames(float timer) {
   // Whole frames advanced, the remainder carried; huge counts are reduced
   // first so that the integer arithmetic below cannot overflow (a count below
   // the modulus is its own remainder).
-  const float steps = timer / frameStep;
   float n;
   long long advance;
-  if (steps < 1e9f) [[likely]] {
+  if (timer < frameStep + frameStep) [[likely]] {
+    // One frame, as at any speed up to the clip's rate: no division.
+    n = 1.0f;
+    advance = 1;
+  } else if (const float steps = timer / frameStep; steps < 1e9f) {
     // Truncation is the floor of a positive count, and cheaper.
     const int whole = static_cast<int>(steps);
     n = static_cast<float>(whole);
@@ -257,7 +260,9 @@ void AnimationPlayer::AdvanceFrames(float timer) {
     advance = static_cast<long long>(mLoop ? std::fmod(n, static_cast<float>(total))
                                            : std::min(n, static_cast<float>(total)));
   }
-  mTimer = timer - n * frameStep;
+  // A quotient rounded up to a whole count leaves a remainder a hair below
+  // zero, which would freeze the clock; it is none.
+  mTimer = std::max(timer - n * frameStep, 0.0f);
   int frame;
   if (!mLoop) {
     const long long next = mReverse ? CurrentFrame - advance : CurrentFrame + advance;

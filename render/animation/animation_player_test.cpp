@@ -170,6 +170,20 @@ TEST_F(AnimationPlayerTest, ManyFramesInOneStepStayInTheClip) {
   }
 }
 
+// At a frame step of 0.1 s and speed 7 the second step gathers 1.8 s less a
+// rounding error, whose quotient rounds up to 18 frames.
+TEST_F(AnimationPlayerTest, ARemainderRoundedBelowZeroDoesNotFreezeTheClock) {
+  auto fine =
+      MakeModel("fine", DefaultAliases(), nlohmann::json::array({Clip("Hero_Idle", 30, 0.1f)}));
+  state.Set("fine", fine);
+  Step();
+  Renderer(fine).frames.clear();
+  Run("fine:SetPlaySpeed(7); fine:Play('idle')");
+  Step(3);
+  EXPECT_THAT(Renderer(fine).frames, ElementsAre(0, 17, 5, 22));
+  EXPECT_GE(fine->mTimer, 0.0f);
+}
+
 TEST_F(AnimationPlayerTest, ScriptMembersAnswerAsStored) {
   EXPECT_EQ(Eval<int>("player:GetFrameCount('idle')"), 5);
   EXPECT_EQ(Eval<int>("player:GetFrameCount('nope')"), -1);
