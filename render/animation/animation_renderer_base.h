@@ -47,7 +47,6 @@ class AnimationRendererBase : public engine::Behaviour {
   const std::optional<RendererList>& Renderers() const { return renderers_; }
   void set_Renderers(std::optional<RendererList> renderers);
 
- public:
   std::string Identity;
   int InstanceId = -1;
 
