@@ -166,6 +166,9 @@ void AnimationPlayer::PlayAnimation(const std::string& alias, bool loop, bool re
     mCurrentAnimationMetadata.reset();
     return;
   }
+  // The clock runs on the values checked here, even should the record change.
+  clock_total_ = meta.TotalFrame;
+  clock_frame_step_ = meta.FrameStep;
   if (startFrame < 0) startFrame = reverse ? meta.TotalFrame - 1 : 0;
   startFrame = std::min(startFrame, meta.TotalFrame - 1);
   CurrentName = alias;
@@ -231,10 +234,9 @@ void AnimationPlayer::RefreshClockRenderer() {
 }
 
 void AnimationPlayer::AdvanceFrames(float timer) {
-  const AnimationMetadataBase& meta = *mCurrentAnimationMetadata;
-  const int total = meta.TotalFrame;
+  const int total = clock_total_;
   const int endFrame = mReverse ? 0 : total - 1;
-  const float frameStep = meta.FrameStep;
+  const float frameStep = clock_frame_step_;
   // Whole frames advanced, the remainder carried; huge counts are reduced
   // first so that the integer arithmetic below cannot overflow (a count below
   // the modulus is its own remainder).

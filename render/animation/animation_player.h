@@ -94,6 +94,13 @@ class AnimationPlayer : public engine::Behaviour {
   // ---- fields of the model's template read by the clock ----
   int CurrentFrame = 0;
   EAnimationType AnimationType = EAnimationType::SkinnedAnimation;
+
+ private:
+  // The current clip's TotalFrame and FrameStep as checked when it started.
+  int clock_total_ = 1;
+  float clock_frame_step_ = 1.0f;
+
+ public:
   // ---- the play's flags ----
   bool mLoop = false;
   bool mReverse = false;
@@ -163,13 +170,12 @@ class AnimationPlayer : public engine::Behaviour {
   // fixed step length). A step that only gathers time stays inline.
   void Tick(float step) {
     if (isNativeSkinned() || !mCurrentAnimationMetadata || mTimer < 0.0f || mPause) return;
-    const AnimationMetadataBase& meta = *mCurrentAnimationMetadata;
-    if (!mLoop && CurrentFrame == (mReverse ? 0 : meta.TotalFrame - 1)) return;
+    if (!mLoop && CurrentFrame == (mReverse ? 0 : clock_total_ - 1)) return;
     if (clock_epoch_ != engine::StateEpoch()) [[unlikely]]
       RefreshClockRenderer();
     if (!clock_visible_) return;
     const float timer = mTimer + step * mSpeed;
-    if (timer < meta.FrameStep) {
+    if (timer < clock_frame_step_) {
       mTimer = timer;
       return;
     }

@@ -184,6 +184,24 @@ TEST_F(AnimationPlayerTest, ARemainderRoundedBelowZeroDoesNotFreezeTheClock) {
   EXPECT_GE(fine->mTimer, 0.0f);
 }
 
+// Clip records are shared and reachable by anyone who asks the renderer for
+// them; the clock keeps the frame count and step it checked at the start.
+TEST_F(AnimationPlayerTest, TheClockRunsOnTheClipAsCheckedAtItsStart) {
+  Run("player:Play('run')");
+  auto all = Renderer(player).GetAllAnimationMetadata();
+  ASSERT_TRUE(all);
+  std::shared_ptr<AnimationMetadataBase> run;
+  for (const auto& clip : *all)
+    if (clip->AnimationName == "Hero_Run") run = clip;
+  ASSERT_TRUE(run);
+  const AnimationMetadataBase before = *run;
+  run->TotalFrame = 0;
+  run->FrameStep = 0.0f;
+  Step(5);
+  *run = before;
+  EXPECT_THAT(Frames(), ElementsAre(0, 1, 2, 3, 0, 1));
+}
+
 TEST_F(AnimationPlayerTest, ScriptMembersAnswerAsStored) {
   EXPECT_EQ(Eval<int>("player:GetFrameCount('idle')"), 5);
   EXPECT_EQ(Eval<int>("player:GetFrameCount('nope')"), -1);
