@@ -102,17 +102,17 @@ void BM_AnimationPlayers(benchmark::State& state) {
     model->AddComponent<engine::MeshFilter>()->set_sharedMesh(engine::GetBuiltinMesh("Cube.fbx"));
     auto body = model->AddComponent<engine::MeshRenderer>();
     auto renderer = model->AddComponent<FrameRenderer>();
-    renderer->Renderers.emplace().push_back(body);
+    renderer->set_Renderers(AnimationRendererBase::RendererList{body});
     auto player = root->AddComponent<AnimationPlayer>();
     player->Identity = "walker";
     player->AnimationAlias = {{"walk", "Walk"}};
-    player->AnimationRenderer = renderer;
+    player->set_AnimationRenderer(renderer);
     root->SetActive(true);
     players.push_back(player);
   }
   loop.RunFrame(0.0f);  // one visibility pass
   int visible = 0;
-  for (const auto& p : players) visible += p->AnimationRenderer->Visible() ? 1 : 0;
+  for (const auto& p : players) visible += p->AnimationRenderer()->Visible() ? 1 : 0;
   if (visible != kPlayers) state.SkipWithError("not every model is on screen");
 
   std::vector<AnimationPlayer*> raw;

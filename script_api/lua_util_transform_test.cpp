@@ -294,7 +294,7 @@ TEST_F(LuaUtilModelSizeTest, AnAnimationPlayerGivesTheBoundsOfItsCurrentClip) {
   player->AnimationBoundsManifest = manifest;
   auto model = Make("model");
   model->transform().SetParent(&unit->transform(), false);
-  player->AnimationRenderer = model->AddComponent<BareAnimationRenderer>();
+  player->set_AnimationRenderer(model->AddComponent<BareAnimationRenderer>());
   unit->SetActive(true);
   auto clip = std::make_shared<AnimationMetadataBase>();
   clip->AnimationName = "idle";

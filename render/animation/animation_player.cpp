@@ -65,7 +65,8 @@ void AnimationPlayer::Awake() {
     renderer_path.reset();
     engine::Transform* at = path.empty() || path == "." ? &transform() : transform().Find(path);
     if (at != nullptr)
-      if (auto go = at->gameObject()) AnimationRenderer = go->GetComponent<AnimationRendererBase>();
+      if (auto go = at->gameObject())
+        set_AnimationRenderer(go->GetComponent<AnimationRendererBase>());
   }
   Init();
 }
@@ -83,7 +84,7 @@ void AnimationPlayer::Init() {
   }
   AliasMap = entry;
 
-  AnimationRendererBase* renderer = AnimationRenderer.Get();
+  AnimationRendererBase* renderer = animation_renderer_.Get();
   if (renderer == nullptr) {
     Logman::LogErrorFormat("{0} 渲染器为空!", {owner});
     return;
@@ -112,6 +113,7 @@ void AnimationPlayer::Init() {
       }
     }
   }
+  has_attach_nodes_ = !mAttach.empty();
 
   if (Runtime::AnimationBoundsManifest* bounds = AnimationBoundsManifest.Get())
     bounds->Init();
@@ -123,11 +125,11 @@ void AnimationPlayer::Init() {
 
 void AnimationPlayer::OnDestroy() {
   ReplaceCallback(nullptr, std::nullopt);
-  if (AnimationRendererBase* renderer = AnimationRenderer.Get()) renderer->Release();
+  if (AnimationRendererBase* renderer = animation_renderer_.Get()) renderer->Release();
 }
 
 bool AnimationPlayer::RendererCheck() const {
-  if (AnimationRenderer) return true;
+  if (animation_renderer_) return true;
   Logman::LogErrorFormat("{0} 渲染器为空！", {OwnerName()});
   return false;
 }
@@ -154,7 +156,7 @@ void AnimationPlayer::PlayAnimation(const std::string& alias, bool loop, bool re
   if (!RendererCheck()) return;
   const std::string clip = ClipName(alias);
   if (clip.empty()) return;
-  mCurrentAnimationMetadata = AnimationRenderer->PlayAnimation(clip);
+  mCurrentAnimationMetadata = animation_renderer_->PlayAnimation(clip);
   if (!mCurrentAnimationMetadata) return;
   const AnimationMetadataBase& meta = *mCurrentAnimationMetadata;
   // A clip the clock cannot run is refused like one the renderer does not know.
@@ -164,6 +166,9 @@ void AnimationPlayer::PlayAnimation(const std::string& alias, bool loop, bool re
     mCurrentAnimationMetadata.reset();
     return;
   }
+  // The clock runs on the values checked here, even should the record change.
+  clock_total_ = meta.TotalFrame;
+  clock_frame_step_ = meta.FrameStep;
   if (startFrame < 0) startFrame = reverse ? meta.TotalFrame - 1 : 0;
   startFrame = std::min(startFrame, meta.TotalFrame - 1);
   CurrentName = alias;
@@ -173,7 +178,7 @@ void AnimationPlayer::PlayAnimation(const std::string& alias, bool loop, bool re
   ReplaceCallback(std::move(callback), std::move(args));
   mTimer = timer;
   ResolveAttachTracks();
-  AnimationRenderer->PlayAnimationFrame(startFrame);
+  animation_renderer_->PlayAnimationFrame(startFrame);
   SyncAttachPoints(startFrame);
 }
 
@@ -196,42 +201,70 @@ void AnimationPlayer::Continue() {
 
 void AnimationPlayer::SetPlaySpeed(float speed) {
   mSpeed = speed;
-  if (RendererCheck()) AnimationRenderer->SetPlaySpeed(speed);
+  if (RendererCheck()) animation_renderer_->SetPlaySpeed(speed);
 }
 
 void AnimationPlayer::SetVisible(bool visible) {
-  if (RendererCheck()) AnimationRenderer->ForceVisible = visible;
+  if (RendererCheck()) animation_renderer_->set_ForceVisible(visible);
 }
 
 int AnimationPlayer::GetFrameCount(const std::string& alias) {
-  if (!AnimationRenderer) return -1;
+  if (!animation_renderer_) return -1;
   const std::string clip = ClipName(alias);
   if (clip.empty()) return -1;
-  return AnimationRenderer->GetAnimationFrameCount(clip);
+  return animation_renderer_->GetAnimationFrameCount(clip);
 }
 
 // ---- the clock ----
 
 void AnimationPlayer::FixedUpdate() { Tick(engine::Time::fixedDeltaTime()); }
 
-void AnimationPlayer::Tick(float step) {
-  // The player's own state first: the renderer lies elsewhere in memory.
-  if (isNativeSkinned() || !mCurrentAnimationMetadata || mTimer < 0.0f || mPause) return;
-  const AnimationMetadataBase& meta = *mCurrentAnimationMetadata;
-  const int total = meta.TotalFrame;
+void AnimationPlayer::set_AnimationRenderer(engine::Handle<AnimationRendererBase> renderer) {
+  animation_renderer_ = std::move(renderer);
+  clock_epoch_ = 0;
+}
+
+// The renderer's liveness and its Visible() answer change only with the
+// engine's state epoch (a destruction, a visibility pass, the renderer's own
+// switch or list); a new handle resets the epoch seen.
+void AnimationPlayer::RefreshClockRenderer() {
+  clock_renderer_ = animation_renderer_.Get();
+  clock_visible_ = clock_renderer_ != nullptr && clock_renderer_->Visible();
+  clock_epoch_ = engine::StateEpoch();
+}
+
+void AnimationPlayer::AdvanceFrames(float timer) {
+  const int total = clock_total_;
   const int endFrame = mReverse ? 0 : total - 1;
-  if (!mLoop && CurrentFrame == endFrame) return;
-  AnimationRendererBase* renderer = LiveRenderer();
-  if (renderer == nullptr || !renderer->Visible()) return;
-  mTimer += step * mSpeed;
-  if (mTimer < meta.FrameStep) return;
-  const float n = std::floor(mTimer / meta.FrameStep);
-  mTimer -= n * meta.FrameStep;
-  // Whole frames advanced; huge values are reduced first so that the integer
-  // arithmetic below cannot overflow (a count below the modulus is its own
-  // remainder).
-  const float modulus = mLoop ? static_cast<float>(total) : 1e9f;
-  const long long advance = static_cast<long long>(n < modulus ? n : std::fmod(n, modulus));
+  const float frameStep = clock_frame_step_;
+  // Whole frames advanced, the remainder carried; huge counts are reduced
+  // first so that the integer arithmetic below cannot overflow (a count below
+  // the modulus is its own remainder).
+  float n;
+  long long advance;
+  if (timer < frameStep + frameStep) [[likely]] {
+    // One frame, as at any speed up to the clip's rate: no division.
+    n = 1.0f;
+    advance = 1;
+  } else if (const float steps = timer / frameStep; steps < 1e9f) {
+    // Truncation is the floor of a positive count, and cheaper.
+    const int whole = static_cast<int>(steps);
+    n = static_cast<float>(whole);
+    advance = mLoop && whole >= total ? whole % total : whole;
+  } else if (!std::isfinite(steps)) {
+    // An endless or undefined speed moves nothing: the clock stands until the
+    // next play.
+    n = 0.0f;
+    advance = 0;
+  } else {
+    n = std::floor(steps);
+    // A play that does not loop stops at its end frame however far it goes.
+    advance = static_cast<long long>(mLoop ? std::fmod(n, static_cast<float>(total))
+                                           : std::min(n, static_cast<float>(total)));
+  }
+  // A quotient rounded up to a whole count leaves a remainder a hair below
+  // zero, which would freeze the clock; it is none.
+  mTimer = std::max(timer - n * frameStep, 0.0f);
   int frame;
   if (!mLoop) {
     const long long next = mReverse ? CurrentFrame - advance : CurrentFrame + advance;
@@ -249,10 +282,14 @@ void AnimationPlayer::Tick(float step) {
   }
   if (frame == CurrentFrame) return;
   CurrentFrame = frame;
-  renderer->PlayAnimationFrame(frame);
-  if (frame == endFrame && mCallback) FireCallback();
-  // Without a manifest's handle there is nothing to place.
-  if (AttachManifest.InstanceId() != 0) SyncAttachPoints(CurrentFrame);
+  if ((frame == endFrame && mCallback) || has_attach_nodes_) [[unlikely]] {
+    clock_renderer_->PlayAnimationFrame(frame);
+    if (frame == endFrame && mCallback) FireCallback();
+    if (has_attach_nodes_) SyncAttachPoints(CurrentFrame);
+    return;
+  }
+  // Nothing follows the renderer's call here, so it can end the step.
+  clock_renderer_->PlayAnimationFrame(frame);
 }
 
 void AnimationPlayer::FireCallback() {
@@ -422,37 +459,37 @@ std::vector<std::string> AnimationPlayer::GetAllAnimationName() const {
 // ---- material values ----
 
 void AnimationPlayer::SetColor(int id, engine::Color color, bool share) {
-  if (RendererCheck()) AnimationRenderer->SetColor(id, color, share);
+  if (RendererCheck()) animation_renderer_->SetColor(id, color, share);
 }
 void AnimationPlayer::SetColor(std::string_view name, engine::Color color, bool share) {
-  if (RendererCheck()) AnimationRenderer->SetColor(engine::PropertyToID(name), color, share);
+  if (RendererCheck()) animation_renderer_->SetColor(engine::PropertyToID(name), color, share);
 }
 void AnimationPlayer::SetFloat(int id, float value, bool share) {
-  if (RendererCheck()) AnimationRenderer->SetFloat(id, value, share);
+  if (RendererCheck()) animation_renderer_->SetFloat(id, value, share);
 }
 void AnimationPlayer::SetFloat(std::string_view name, float value, bool share) {
-  if (RendererCheck()) AnimationRenderer->SetFloat(engine::PropertyToID(name), value, share);
+  if (RendererCheck()) animation_renderer_->SetFloat(engine::PropertyToID(name), value, share);
 }
 void AnimationPlayer::SetMatrix(int id, const engine::Matrix4x4& matrix, bool share) {
-  if (RendererCheck()) AnimationRenderer->SetMatrix(id, matrix, share);
+  if (RendererCheck()) animation_renderer_->SetMatrix(id, matrix, share);
 }
 void AnimationPlayer::SetMatrix(std::string_view name, const engine::Matrix4x4& matrix,
                                 bool share) {
-  if (RendererCheck()) AnimationRenderer->SetMatrix(engine::PropertyToID(name), matrix, share);
+  if (RendererCheck()) animation_renderer_->SetMatrix(engine::PropertyToID(name), matrix, share);
 }
 void AnimationPlayer::SetTexture(int id, const engine::Handle<engine::Object>& texture,
                                  bool share) {
-  if (RendererCheck()) AnimationRenderer->SetTexture(id, texture, share);
+  if (RendererCheck()) animation_renderer_->SetTexture(id, texture, share);
 }
 void AnimationPlayer::SetTexture(std::string_view name,
                                  const engine::Handle<engine::Object>& texture, bool share) {
-  if (RendererCheck()) AnimationRenderer->SetTexture(engine::PropertyToID(name), texture, share);
+  if (RendererCheck()) animation_renderer_->SetTexture(engine::PropertyToID(name), texture, share);
 }
 void AnimationPlayer::SetVector(int id, engine::Vector4 vector, bool share) {
-  if (RendererCheck()) AnimationRenderer->SetVector(id, vector, share);
+  if (RendererCheck()) animation_renderer_->SetVector(id, vector, share);
 }
 void AnimationPlayer::SetVector(std::string_view name, engine::Vector4 vector, bool share) {
-  if (RendererCheck()) AnimationRenderer->SetVector(engine::PropertyToID(name), vector, share);
+  if (RendererCheck()) animation_renderer_->SetVector(engine::PropertyToID(name), vector, share);
 }
 
 // ---- registration ----

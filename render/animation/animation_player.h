@@ -78,44 +78,56 @@ class AnimationPlayer : public engine::Behaviour {
   // which stays for the life of the process.
   static std::map<std::string, std::shared_ptr<AliasMapType>, std::less<>> AnimationAliasMap;
 
-  // What every clock step reads comes first and together (a few cache lines
-  // per player): the template fields AnimationType, CurrentFrame,
-  // AnimationRenderer and AttachManifest, then the play's state. The rest of
-  // the template's fields follow.
+  // What one clock step reads lies in one cache line at the start of the
+  // player's own fields: the renderer and its visibility answer as last
+  // found (kept while the engine's state epoch stands), the current clip, the
+  // clock and the play's flags. The rest follows.
+ private:
+  alignas(64) std::uint64_t clock_epoch_ = 0;  // 0: look again
+  AnimationRendererBase* clock_renderer_ = nullptr;
 
-  // ---- fields of the model's template ----
-  EAnimationType AnimationType = EAnimationType::SkinnedAnimation;
-  int CurrentFrame = 0;
-  engine::Handle<AnimationRendererBase> AnimationRenderer;
-  engine::Handle<Runtime::AttachManifest> AttachManifest;
-
-  // ---- runtime ----
+ public:
   // The record of the current clip; none before the first start.
   std::shared_ptr<const AnimationMetadataBase> mCurrentAnimationMetadata;
   float mTimer = 0.0f;
   float mSpeed = 1.0f;
+  // ---- fields of the model's template read by the clock ----
+  int CurrentFrame = 0;
+  EAnimationType AnimationType = EAnimationType::SkinnedAnimation;
+
+ private:
+  // The current clip's TotalFrame and FrameStep as checked when it started.
+  int clock_total_ = 1;
+  float clock_frame_step_ = 1.0f;
+
+ public:
+  // ---- the play's flags ----
   bool mLoop = false;
   bool mReverse = false;
   bool mPause = false;
 
  private:
-  // AnimationRenderer as last found alive (see LiveRenderer).
-  int renderer_id_ = 0;
-  std::uint64_t renderer_epoch_ = 0;
-  AnimationRendererBase* renderer_ = nullptr;
+  bool clock_visible_ = false;  // clock_renderer_ is set and Visible()
+  bool has_attach_nodes_ = false;
 
  public:
   std::shared_ptr<AnimationCallback> mCallback;
   std::optional<std::vector<int>> mCallbackParams;
 
+  // The renderer component. Setting it makes the clock look it up again.
+  const engine::Handle<AnimationRendererBase>& AnimationRenderer() const {
+    return animation_renderer_;
+  }
+  void set_AnimationRenderer(engine::Handle<AnimationRendererBase> renderer);
+
   // ---- fields of the model's template, not read by the clock ----
   std::string Identity;
   std::vector<Alias> AnimationAlias;
   engine::Handle<Runtime::AnimationBoundsManifest> AnimationBoundsManifest;
+  engine::Handle<Runtime::AttachManifest> AttachManifest;
   std::string CurrentName;
 
   // ---- runtime ----
-  std::unordered_map<std::string, AttachNode> mAttach;
   // This player's alias map: the one shared by its identity.
   std::shared_ptr<const AliasMapType> AliasMap;
 
@@ -155,8 +167,20 @@ class AnimationPlayer : public engine::Behaviour {
   void SetVector(std::string_view name, engine::Vector4 vector, bool share);
 
   // One step of the frame clock, of `step` seconds (FixedUpdate passes the
-  // fixed step length).
-  void Tick(float step);
+  // fixed step length). A step that only gathers time stays inline.
+  void Tick(float step) {
+    if (isNativeSkinned() || !mCurrentAnimationMetadata || mTimer < 0.0f || mPause) return;
+    if (!mLoop && CurrentFrame == (mReverse ? 0 : clock_total_ - 1)) return;
+    if (clock_epoch_ != engine::StateEpoch()) [[unlikely]]
+      RefreshClockRenderer();
+    if (!clock_visible_) return;
+    const float timer = mTimer + step * mSpeed;
+    if (timer < clock_frame_step_) {
+      mTimer = timer;
+      return;
+    }
+    AdvanceFrames(timer);
+  }
 
   // The template's reference to the renderer, resolved when the player wakes.
   std::optional<std::string> renderer_path;
@@ -181,18 +205,13 @@ class AnimationPlayer : public engine::Behaviour {
   const std::string& OwnerName() const { return name(); }
 
   std::shared_ptr<AnimationCallback> mFiring;
-  // AnimationRenderer as last found alive: the same id under the same state
-  // epoch is the same renderer, not destroyed since.
-  AnimationRendererBase* LiveRenderer() {
-    const std::uint64_t epoch = engine::StateEpoch();
-    const int id = AnimationRenderer.InstanceId();
-    if (renderer_epoch_ != epoch || renderer_id_ != id) [[unlikely]] {
-      renderer_ = AnimationRenderer.Get();
-      renderer_epoch_ = epoch;
-      renderer_id_ = id;
-    }
-    return renderer_;
-  }
+  // Looks the renderer and its visibility answer up again.
+  void RefreshClockRenderer();
+  // The rest of a step whose gathered time reached a frame.
+  void AdvanceFrames(float timer);
+
+  engine::Handle<AnimationRendererBase> animation_renderer_;
+  std::unordered_map<std::string, AttachNode> mAttach;
 };
 
 // Registers the player and its template fields with the engine. Idempotent.

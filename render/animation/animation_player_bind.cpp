@@ -125,7 +125,7 @@ void BindAnimationPlayer(Lua::Registry& r) {
             p.AnimationAlias = std::move(values);
           })
       .Field("AnimationType", &P::AnimationType)
-      .Field("AnimationRenderer", &P::AnimationRenderer)
+      .Property("AnimationRenderer", &P::AnimationRenderer, &P::set_AnimationRenderer)
       .Field("CurrentFrame", &P::CurrentFrame)
       .Field("CurrentName", &P::CurrentName)
       .StaticProperty(

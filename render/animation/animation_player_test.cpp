@@ -145,6 +145,63 @@ TEST_F(AnimationPlayerTest, AFrameWrittenOutsideALoopingClipComesBackIntoIt) {
   EXPECT_THAT(Frames(), ElementsAre(0, 3, 2, 3, 2));
 }
 
+// Many frames in one step: a loop wraps by true modulo, a play that does not
+// loop stops on its end frame however far it goes, and an endless or
+// undefined speed moves nothing.
+TEST_F(AnimationPlayerTest, ManyFramesInOneStepStayInTheClip) {
+  const struct {
+    const char* speed;
+    const char* play;
+    std::vector<int> frames;
+  } cases[] = {
+      {"9", "player:Play('run')", {0, 1, 2, 3}},
+      {"9", "player:Play('run', true, true)", {3, 2, 1, 0}},
+      {"2^32", "player:Play('idle')", {0, 1, 2, 3}},
+      {"4e9", "player:Play('long', false)", {0, 7}},
+      {"4e9", "player:Play('long', false, true)", {7, 0}},
+      {"math.huge", "player:Play('idle')", {0}},
+      {"0/0", "player:Play('idle')", {0}},
+  };
+  for (const auto& c : cases) {  // three steps each
+    Frames().clear();
+    Run(std::string("player:SetPlaySpeed(") + c.speed + "); " + c.play);
+    Step(3);
+    EXPECT_THAT(Frames(), ::testing::ElementsAreArray(c.frames)) << c.speed << " " << c.play;
+  }
+}
+
+// At a frame step of 0.1 s and speed 7 the second step gathers 1.8 s less a
+// rounding error, whose quotient rounds up to 18 frames.
+TEST_F(AnimationPlayerTest, ARemainderRoundedBelowZeroDoesNotFreezeTheClock) {
+  auto fine =
+      MakeModel("fine", DefaultAliases(), nlohmann::json::array({Clip("Hero_Idle", 30, 0.1f)}));
+  state.Set("fine", fine);
+  Step();
+  Renderer(fine).frames.clear();
+  Run("fine:SetPlaySpeed(7); fine:Play('idle')");
+  Step(3);
+  EXPECT_THAT(Renderer(fine).frames, ElementsAre(0, 17, 5, 22));
+  EXPECT_GE(fine->mTimer, 0.0f);
+}
+
+// Clip records are shared and reachable by anyone who asks the renderer for
+// them; the clock keeps the frame count and step it checked at the start.
+TEST_F(AnimationPlayerTest, TheClockRunsOnTheClipAsCheckedAtItsStart) {
+  Run("player:Play('run')");
+  auto all = Renderer(player).GetAllAnimationMetadata();
+  ASSERT_TRUE(all);
+  std::shared_ptr<AnimationMetadataBase> run;
+  for (const auto& clip : *all)
+    if (clip->AnimationName == "Hero_Run") run = clip;
+  ASSERT_TRUE(run);
+  const AnimationMetadataBase before = *run;
+  run->TotalFrame = 0;
+  run->FrameStep = 0.0f;
+  Step(5);
+  *run = before;
+  EXPECT_THAT(Frames(), ElementsAre(0, 1, 2, 3, 0, 1));
+}
+
 TEST_F(AnimationPlayerTest, ScriptMembersAnswerAsStored) {
   EXPECT_EQ(Eval<int>("player:GetFrameCount('idle')"), 5);
   EXPECT_EQ(Eval<int>("player:GetFrameCount('nope')"), -1);

@@ -35,7 +35,7 @@ std::string AnimationRendererBase::OwnerName() const {
 
 void AnimationRendererBase::ReadBaseFields(const nlohmann::json& f) {
   if (!f.is_object()) return;
-  if (auto v = f.find("ForceVisible"); v != f.end()) ForceVisible = v->get<bool>();
+  if (auto v = f.find("ForceVisible"); v != f.end()) set_ForceVisible(v->get<bool>());
   if (auto v = f.find("Renderers"); v != f.end()) {
     if (!v->is_array()) throw std::runtime_error("\"Renderers\" is not a list of paths");
     auto& paths = renderer_paths_.emplace();
@@ -51,7 +51,7 @@ void AnimationRendererBase::ResolveRendererPaths() {
   if (!renderer_paths_) return;
   const auto paths = std::move(*renderer_paths_);
   renderer_paths_.reset();
-  auto& list = Renderers.emplace();
+  RendererList list;
   list.reserve(paths.size());
   for (const auto& path : paths) {
     engine::Handle<engine::Renderer> found;
@@ -64,6 +64,7 @@ void AnimationRendererBase::ResolveRendererPaths() {
     }
     list.push_back(found);
   }
+  set_Renderers(std::move(list));
 }
 
 void AnimationRendererBase::Awake() { ResolveRendererPaths(); }
@@ -132,33 +133,26 @@ std::shared_ptr<const AnimationMetadataBase> AnimationRendererBase::GetCurrentAn
                          ".GetCurrentAnimationMetadata is not implemented");
 }
 
-// Instance ids are never reused and the epoch moves on every destruction and
-// every change of a renderer's seen state, so equal ids under an equal epoch
-// name the same live (or the same absent) renderers, seen as before.
-bool AnimationRendererBase::VisibleUncached() const {
-  VisibleCache& cache = visible_cache_;
-  bool allSeen = static_cast<bool>(Renderers);
-  if (Renderers) {
-    for (const auto& r : *Renderers) {
-      const engine::Renderer* renderer = r.Get();
-      if (renderer == nullptr) continue;
-      if (!renderer->isVisible()) {
-        allSeen = false;
-        break;
-      }
-    }
+// Whoever keeps a Visible() answer keeps it while the state epoch stands;
+// the epoch already moves on destruction and on every change of a renderer's
+// seen state, and these two inputs move it as well.
+void AnimationRendererBase::set_ForceVisible(bool visible) {
+  force_visible_ = visible;
+  engine::BumpStateEpoch();
+}
+
+void AnimationRendererBase::set_Renderers(std::optional<RendererList> renderers) {
+  renderers_ = std::move(renderers);
+  engine::BumpStateEpoch();
+}
+
+bool AnimationRendererBase::Visible() const {
+  if (!renderers_) return false;
+  for (const auto& r : *renderers_) {
+    const engine::Renderer* renderer = r.Get();
+    if (renderer != nullptr && !renderer->isVisible()) return false;
   }
-  const size_t count = Renderers ? Renderers->size() : 0;
-  if (count <= static_cast<size_t>(kCachedRenderers)) {
-    cache.epoch = engine::StateEpoch();
-    cache.hasList = static_cast<bool>(Renderers);
-    cache.allSeen = allSeen;
-    cache.count = static_cast<int>(count);
-    for (size_t i = 0; i < count; ++i) cache.ids[i] = (*Renderers)[i].InstanceId();
-  } else {
-    cache.epoch = 0;
-  }
-  return allSeen && ForceVisible;
+  return force_visible_;
 }
 
 engine::MaterialPropertyBlock& AnimationRendererBase::PropertyBlock() {
@@ -232,19 +226,19 @@ void ForEachRenderer(const std::optional<std::vector<engine::Handle<engine::Rend
 
 void AnimationRendererBase::SetColor(int id, engine::Color color, bool share) {
   ForEachRenderer(
-      Renderers, share, [&](engine::Material& m) { engine::SetMaterialColor(m, id, color); },
+      renderers_, share, [&](engine::Material& m) { engine::SetMaterialColor(m, id, color); },
       [&](engine::MaterialPropertyBlock& b) { b.SetColor(id, color); });
 }
 
 void AnimationRendererBase::SetFloat(int id, float value, bool share) {
   ForEachRenderer(
-      Renderers, share, [&](engine::Material& m) { engine::SetMaterialFloat(m, id, value); },
+      renderers_, share, [&](engine::Material& m) { engine::SetMaterialFloat(m, id, value); },
       [&](engine::MaterialPropertyBlock& b) { b.SetFloat(id, value); });
 }
 
 void AnimationRendererBase::SetMatrix(int id, const engine::Matrix4x4& matrix, bool share) {
   ForEachRenderer(
-      Renderers, share, [&](engine::Material& m) { engine::SetMaterialMatrix(m, id, matrix); },
+      renderers_, share, [&](engine::Material& m) { engine::SetMaterialMatrix(m, id, matrix); },
       [&](engine::MaterialPropertyBlock& b) { b.SetMatrix(id, matrix); });
 }
 
@@ -255,13 +249,13 @@ void AnimationRendererBase::SetTexture(int id, const engine::Handle<engine::Obje
     return;
   }
   ForEachRenderer(
-      Renderers, share, [&](engine::Material& m) { engine::SetMaterialTexture(m, id, texture); },
+      renderers_, share, [&](engine::Material& m) { engine::SetMaterialTexture(m, id, texture); },
       [&](engine::MaterialPropertyBlock& b) { b.SetTexture(id, texture); });
 }
 
 void AnimationRendererBase::SetVector(int id, engine::Vector4 vector, bool share) {
   ForEachRenderer(
-      Renderers, share, [&](engine::Material& m) { engine::SetMaterialVector(m, id, vector); },
+      renderers_, share, [&](engine::Material& m) { engine::SetMaterialVector(m, id, vector); },
       [&](engine::MaterialPropertyBlock& b) { b.SetVector(id, vector); });
 }
 

@@ -16,7 +16,6 @@
 // Main thread only; the manifest cache and the scratch property block are
 // class-wide and used without locks.
 
-#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -40,40 +39,14 @@ class AnimationRendererBase : public engine::Behaviour {
   ~AnimationRendererBase() override;
 
   // The player's SetVisible switch; false holds the player's clock.
-  bool ForceVisible = true;
+  bool ForceVisible() const { return force_visible_; }
+  void set_ForceVisible(bool visible);
 
   // The components that draw the model; empty handles are skipped.
-  std::optional<std::vector<engine::Handle<engine::Renderer>>> Renderers;
+  using RendererList = std::vector<engine::Handle<engine::Renderer>>;
+  const std::optional<RendererList>& Renderers() const { return renderers_; }
+  void set_Renderers(std::optional<RendererList> renderers);
 
- private:
-  // The last visibility test's answer for the listed renderers (without
-  // ForceVisible), kept while nothing that it depends on changed: the
-  // engine's state epoch and the list's entries. Lists longer than
-  // kCachedRenderers are tested every time. Beside the two fields above,
-  // which every clock step reads.
-  static constexpr int kCachedRenderers = 4;
-  struct VisibleCache {
-    std::uint64_t epoch = 0;
-    bool hasList = false;
-    bool allSeen = false;
-    int count = 0;
-    int ids[kCachedRenderers] = {};
-  };
-  mutable VisibleCache visible_cache_;
-  bool CacheHolds() const {
-    const VisibleCache& cache = visible_cache_;
-    if (cache.epoch != engine::StateEpoch()) return false;
-    if (!Renderers) return !cache.hasList;
-    if (!cache.hasList) return false;
-    const auto& list = *Renderers;
-    if (list.size() != static_cast<size_t>(cache.count)) return false;
-    for (int i = 0; i < cache.count; ++i)
-      if (list[i].InstanceId() != cache.ids[i]) return false;
-    return true;
-  }
-  bool VisibleUncached() const;
-
- public:
   std::string Identity;
   int InstanceId = -1;
 
@@ -102,12 +75,10 @@ class AnimationRendererBase : public engine::Behaviour {
   void SetVector(std::string_view name, engine::Vector4 vector, bool share);
 
   // Every listed renderer was seen by a camera in the last visibility pass
-  // (and ForceVisible is set); false without a list.
-  bool Visible() const {
-    if (CacheHolds()) [[likely]]
-      return visible_cache_.allSeen && ForceVisible;
-    return VisibleUncached();
-  }
+  // (and ForceVisible is set); false without a list. The answer changes only
+  // with the engine's state epoch: the two setters above move it too, so a
+  // caller may keep the answer while the epoch stands.
+  bool Visible() const;
   // One scratch block shared by every renderer of every model.
   static engine::MaterialPropertyBlock& PropertyBlock();
 
@@ -144,6 +115,8 @@ class AnimationRendererBase : public engine::Behaviour {
   void ResolveRendererPaths();
 
  private:
+  bool force_visible_ = true;
+  std::optional<RendererList> renderers_;
   std::shared_ptr<AnimationManifest> mManifest;
   std::optional<std::vector<std::optional<std::string>>> renderer_paths_;
 };

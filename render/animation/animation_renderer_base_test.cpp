@@ -57,9 +57,9 @@ TEST_F(AnimationRendererBaseTest, WithoutAManifestClipLookupsAnswerNone) {
   EXPECT_EQ(renderer->GetAnimationFrameCount("x"), -1);
   EXPECT_EQ(log.Count(engine::LogType::Error, "root animationMetadatas 为空!"), 1);
   EXPECT_FALSE(renderer->Visible()) << "no renderer list";
-  renderer->Renderers.emplace();
+  renderer->set_Renderers(AnimationRendererBase::RendererList{});
   EXPECT_TRUE(renderer->Visible()) << "an empty list is visible while ForceVisible is set";
-  renderer->ForceVisible = false;
+  renderer->set_ForceVisible(false);
   EXPECT_FALSE(renderer->Visible());
 }
 
@@ -70,8 +70,10 @@ TEST_F(AnimationRendererBaseTest, OneRendererOffScreenMakesTheModelInvisible) {
   far->transform().SetParent(&player->transform(), false);
   far->AddComponent<engine::MeshFilter>()->set_sharedMesh(engine::GetBuiltinMesh("Cube.fbx"));
   auto farRenderer = far->AddComponent<engine::MeshRenderer>();
-  renderer.Renderers->push_back(farRenderer);
-  renderer.Renderers->push_back(nullptr);  // empty entries are skipped
+  auto list = *renderer.Renderers();
+  list.push_back(farRenderer);
+  list.push_back(nullptr);  // empty entries are skipped
+  renderer.set_Renderers(std::move(list));
   Step();
   EXPECT_TRUE(renderer.Visible());
   far->transform().set_localPosition({0, 0, -100});
@@ -88,43 +90,85 @@ TEST_F(AnimationRendererBaseTest, VisibleFollowsListEditsDestructionAndTheSwitch
   auto player = MakeModel();
   auto& renderer = Renderer(player);
   Step();
-  auto body = (*renderer.Renderers)[0];
+  const auto body = (*renderer.Renderers())[0];
+  // A copy of the list with one entry changed.
+  const auto with = [&](size_t at, engine::Handle<engine::Renderer> entry) {
+    auto list = *renderer.Renderers();
+    if (at < list.size())
+      list[at] = std::move(entry);
+    else
+      list.push_back(std::move(entry));
+    return list;
+  };
   ASSERT_TRUE(renderer.Visible());
   auto far = engine::GameObject::Create("Unseen");  // made after the pass: not seen
   far->AddComponent<engine::MeshFilter>()->set_sharedMesh(engine::GetBuiltinMesh("Cube.fbx"));
   auto unseen = far->AddComponent<engine::MeshRenderer>();
-  (*renderer.Renderers)[0] = unseen;
-  EXPECT_FALSE(renderer.Visible()) << "an entry replaced in place";
-  (*renderer.Renderers)[0] = body;
+  renderer.set_Renderers(with(0, unseen));
+  EXPECT_FALSE(renderer.Visible()) << "an entry replaced";
+  renderer.set_Renderers(with(0, body));
   EXPECT_TRUE(renderer.Visible());
-  renderer.Renderers->push_back(unseen);
+  renderer.set_Renderers(with(1, unseen));
   EXPECT_FALSE(renderer.Visible());
-  renderer.ForceVisible = false;
+  renderer.set_ForceVisible(false);
   EXPECT_FALSE(renderer.Visible());
-  renderer.ForceVisible = true;
+  renderer.set_ForceVisible(true);
   engine::Object::DestroyImmediate(far);
   EXPECT_TRUE(renderer.Visible()) << "a destroyed entry is skipped";
-  renderer.Renderers.emplace(6, body);
+  renderer.set_Renderers(AnimationRendererBase::RendererList(6, body));
   EXPECT_TRUE(renderer.Visible()) << "a long list";
-  renderer.Renderers->back() = unseen;
+  renderer.set_Renderers(with(5, unseen));
   EXPECT_TRUE(renderer.Visible()) << "still destroyed";
-  renderer.Renderers.reset();
+  renderer.set_Renderers(std::nullopt);
   EXPECT_FALSE(renderer.Visible());
 
   // The player's renderer: replaced, or destroyed between two steps.
-  renderer.Renderers.emplace(1, body);
+  renderer.set_Renderers(AnimationRendererBase::RendererList(1, body));
   const int frame = player->CurrentFrame;
   player->Tick(0.25f);
   EXPECT_EQ(player->CurrentFrame, frame + 1);
-  player->AnimationRenderer = nullptr;
+  player->set_AnimationRenderer(nullptr);
   player->Tick(0.25f);
   EXPECT_EQ(player->CurrentFrame, frame + 1);
-  player->AnimationRenderer = renderer.gameObject()->GetComponent<AnimationRendererBase>();
+  player->set_AnimationRenderer(renderer.gameObject()->GetComponent<AnimationRendererBase>());
   player->Tick(0.25f);
   EXPECT_EQ(player->CurrentFrame, frame + 2);
-  engine::Object::DestroyImmediate(player->AnimationRenderer);
+  engine::Object::DestroyImmediate(player->AnimationRenderer());
   player->Tick(0.25f);
   EXPECT_EQ(player->CurrentFrame, frame + 2);
+}
+
+// The player's clock keeps the renderer's answer between two visibility
+// passes and still follows the switch and the list.
+TEST_F(AnimationRendererBaseTest, TheClockFollowsTheSwitchAndTheListWithinAFrame) {
+  auto player = MakeModel();
+  auto& renderer = Renderer(player);
+  Step();
+  auto far = engine::GameObject::Create("Unseen");  // made after the pass: not seen
+  far->AddComponent<engine::MeshFilter>()->set_sharedMesh(engine::GetBuiltinMesh("Cube.fbx"));
+  auto unseen = far->AddComponent<engine::MeshRenderer>();
+  const auto moves = [&] {
+    const int before = player->CurrentFrame;
+    player->Tick(0.25f);
+    return player->CurrentFrame != before;
+  };
+  EXPECT_TRUE(moves());
+  player->SetVisible(false);
+  EXPECT_FALSE(moves()) << "the switch holds the clock";
+  EXPECT_FALSE(moves());
+  player->SetVisible(true);
+  EXPECT_TRUE(moves());
+  const auto list = *renderer.Renderers();
+  auto longer = list;
+  longer.push_back(unseen);
+  renderer.set_Renderers(longer);
+  EXPECT_FALSE(moves()) << "an unseen renderer joined the list";
+  renderer.set_Renderers(list);
+  EXPECT_TRUE(moves());
+  renderer.set_Renderers(std::nullopt);
+  EXPECT_FALSE(moves()) << "no list";
+  renderer.set_Renderers(list);
+  EXPECT_TRUE(moves());
 }
 
 TEST_F(AnimationRendererBaseTest, SharedValuesReachEveryModelOfTheMaterialPerInstanceOnesDoNot) {

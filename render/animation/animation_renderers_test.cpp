@@ -57,7 +57,7 @@ class AnimationRenderersTest : public AnimationModelTest {
     auto model = engine::GameObject::Create("Model");
     model->transform().SetParent(&root->transform(), false);
     auto renderer = model->AddComponent<R>();
-    auto& list = renderer->Renderers.emplace();
+    AnimationRendererBase::RendererList list;
     for (const auto& name : parts) {
       auto part = engine::GameObject::Create(name);
       part->transform().SetParent(&model->transform(), false);
@@ -68,12 +68,13 @@ class AnimationRenderersTest : public AnimationModelTest {
       drawn->set_sharedMaterial(PartMaterial(name));
       list.push_back(drawn);
     }
+    renderer->set_Renderers(std::move(list));
     if (setup) setup(*renderer);
     auto player = root->AddComponent<AnimationPlayer>();
     player->Identity = identity;
     player->AnimationType = type;
     player->AnimationAlias = {{"idle", "Idle"}, {"run", "Run"}};
-    player->AnimationRenderer = renderer;
+    player->set_AnimationRenderer(renderer);
     root->SetActive(true);
     models.push_back(root);
     return player;
@@ -108,7 +109,7 @@ class AnimationRenderersTest : public AnimationModelTest {
 
   static engine::GameObject& PartOf(const engine::Handle<AnimationPlayer>& p,
                                     const std::string& part, int index = 0) {
-    auto model = p->AnimationRenderer->gameObject();
+    auto model = p->AnimationRenderer()->gameObject();
     int seen = 0;
     for (int i = 0; i < model->transform().childCount(); ++i) {
       auto child = model->transform().GetChild(i).gameObject();
@@ -157,7 +158,7 @@ TEST_F(AnimationRenderersTest, EachFrameChangeSwapsEveryPartsMeshAndPartsOutside
 
 TEST_F(AnimationRenderersTest, AFramePastTheEndShowsTheLastAndANegativeOneTheFirst) {
   auto player = MakeBaked("past");
-  auto& renderer = *player->AnimationRenderer;
+  auto& renderer = *player->AnimationRenderer();
   renderer.PlayAnimationFrame(7);
   EXPECT_EQ(log.Count(engine::LogType::Error, "Model frame : 7 out of Idle length : 3"), 1);
   EXPECT_EQ(MeshName(player, "Body"), "Body_Idle_2");
@@ -221,11 +222,11 @@ TEST_F(AnimationRenderersTest, DestroyingTheLastInstanceDestroysTheCopies) {
 TEST_F(AnimationRenderersTest, BakedRendererBadInputIsLogged) {
   auto empty = Make<MeshAnimationRenderer>("empty", {});
   EXPECT_EQ(log.Count(engine::LogType::Error, "Model meshRenderer is null!"), 1);
-  EXPECT_EQ(empty->AnimationRenderer->Manifest(), nullptr);
+  EXPECT_EQ(empty->AnimationRenderer()->Manifest(), nullptr);
 
   auto skinned = Make<MeshAnimationRenderer, engine::SkinnedMeshRenderer>("skin", {"Body"});
   EXPECT_EQ(log.Count(engine::LogType::Error, "skin MeshAnimationRenderer 包含空的渲染器"), 1);
-  skinned->AnimationRenderer->PlayAnimationFrame(0);
+  skinned->AnimationRenderer()->PlayAnimationFrame(0);
   EXPECT_EQ(log.Count(engine::LogType::Error, "Model current animation metadata is null!"), 1);
   skinned->SetColor(colorId, engine::Color::red, false);  // no parts: nothing to do
 
@@ -275,7 +276,7 @@ TEST_F(AnimationRenderersTest, ABakedModelFromATemplatePlays) {
   models.push_back(go);
   go->transform().set_position({0, 0, 10});
   auto player = go->GetComponent<AnimationPlayer>();
-  ASSERT_TRUE(player->AnimationRenderer.As<MeshAnimationRenderer>());
+  ASSERT_TRUE(player->AnimationRenderer().As<MeshAnimationRenderer>());
   EXPECT_EQ(MeshName(player, "Body"), "Quad");
   Step(2);
   EXPECT_EQ(MeshName(player, "Body"), "Sphere");
@@ -336,7 +337,7 @@ TEST_F(AnimationRenderersTest, OpenGlEs30TurnsInstancingOffAndEveryQueueIs2000) 
 
 TEST_F(AnimationRenderersTest, AGpuFrameWritesItsTextureRowIntoEachRenderersBlock) {
   auto player = Make<GPUSkinnedAnimationRenderer>("rows", {"Body", "Cape"}, GpuClips());
-  auto& renderer = *player->AnimationRenderer.As<GPUSkinnedAnimationRenderer>();
+  auto& renderer = *player->AnimationRenderer().As<GPUSkinnedAnimationRenderer>();
   const int frameId = engine::PropertyToID("_FrameIndex");
   engine::MaterialPropertyBlock block;
   const auto row = [&](const char* part) {
@@ -380,7 +381,7 @@ TEST_F(AnimationRenderersTest, TheGpuManagersMaterialCopyHasInstancingOff) {
 TEST_F(AnimationRenderersTest, WithoutAnAnimatorInitFailsAndEveryPlayLogs) {
   auto player = Make<NativeAnimationRenderer, engine::SkinnedMeshRenderer>(
       "native", {"Body"}, nullptr, EAnimationType::NativeSkinnedAnimation);
-  EXPECT_EQ(player->AnimationRenderer->Manifest(), nullptr);
+  EXPECT_EQ(player->AnimationRenderer()->Manifest(), nullptr);
   const int once = log.Count(engine::LogType::Error, "native Animator 组件为空!");
   EXPECT_GE(once, 1);
   player->Play("idle");
@@ -407,7 +408,7 @@ TEST_F(AnimationRenderersTest, TheAnimatorPlaysTheClipsStateAndSpeedZeroStopsIt)
         }
       },
       EAnimationType::NativeSkinnedAnimation);
-  auto& renderer = *player->AnimationRenderer.As<NativeAnimationRenderer>();
+  auto& renderer = *player->AnimationRenderer().As<NativeAnimationRenderer>();
   ASSERT_NE(renderer.Manifest(), nullptr);
   auto animator = renderer.Animator();
   player->Play("run");
@@ -430,7 +431,7 @@ TEST_F(AnimationRenderersTest, TheAnimatorPlaysTheClipsStateAndSpeedZeroStopsIt)
   EXPECT_EQ(log.Count(engine::LogType::Error, "plain NativeAnimationRenderer 包含空的渲染器！"), 1);
   Make<NativeAnimationRenderer, engine::SkinnedMeshRenderer>(
       "bare", {"Cape"},
-      [](NativeAnimationRenderer& r) { r.Renderers->front()->set_sharedMaterial(nullptr); },
+      [](NativeAnimationRenderer& r) { r.Renderers()->front()->set_sharedMaterial(nullptr); },
       EAnimationType::NativeSkinnedAnimation);
   EXPECT_EQ(log.Count(engine::LogType::Error, "Cape : bare 材质球为空!!"), 1);
 }

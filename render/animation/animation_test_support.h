@@ -193,7 +193,7 @@ class AnimationModelTest : public ::testing::Test {
   }
 
   static ClipRenderer& Renderer(const engine::Handle<AnimationPlayer>& p) {
-    return *p->AnimationRenderer.As<ClipRenderer>();
+    return *p->AnimationRenderer().As<ClipRenderer>();
   }
 
   // Frames of one fixed step each; the first one also makes the model seen.

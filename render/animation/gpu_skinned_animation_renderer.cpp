@@ -85,8 +85,8 @@ bool GPUSkinnedAnimationRenderer::Init(const std::string& identity, int instance
     SetAnimationManifest(identity, std::move(map));
   }
   auto& manager = GPUSkinnedAnimationManager::Instance();
-  if (Renderers) {
-    for (const auto& entry : *Renderers) {
+  if (Renderers()) {
+    for (const auto& entry : *Renderers()) {
       engine::Renderer* renderer = entry.Get();
       if (renderer == nullptr) continue;
       const int queue = manager.GetMaterialQueue(identity + renderer->gameObject()->name());

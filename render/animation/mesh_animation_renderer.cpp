@@ -23,12 +23,12 @@ MeshAnimationRenderer::~MeshAnimationRenderer() = default;
 
 bool MeshAnimationRenderer::Init(const std::string& identity, int instanceId) {
   ResolveRendererPaths();
-  if (!Renderers || Renderers->empty()) {
+  if (!Renderers() || Renderers()->empty()) {
     Logman::LogError(name() + " meshRenderer is null!");
     return false;
   }
   mNodes.clear();
-  for (const auto& entry : *Renderers) {
+  for (const auto& entry : *Renderers()) {
     auto meshRenderer = entry.As<engine::MeshRenderer>();
     if (!meshRenderer) {
       engine::Debug::LogError(identity + " MeshAnimationRenderer 包含空的渲染器");

@@ -23,8 +23,8 @@ bool NativeAnimationRenderer::AnimatorCheck() const {
 
 bool NativeAnimationRenderer::Init(const std::string& identity, int instanceId) {
   ResolveRendererPaths();
-  if (Renderers) {
-    for (const auto& entry : *Renderers) {
+  if (Renderers()) {
+    for (const auto& entry : *Renderers()) {
       auto skinned = entry.As<engine::SkinnedMeshRenderer>();
       if (!skinned) {
         engine::Debug::LogError(identity + " NativeAnimationRenderer 包含空的渲染器！");
