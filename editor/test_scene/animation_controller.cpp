@@ -63,13 +63,16 @@ void TestAnimator::Awake() {
   animator = GetComponentInChildren<engine::Animator>();
   // A handle, not this: a call after the model is gone finds nothing.
   engine::Handle<TestAnimator> self(this);
-  listener_ = EventManager::I().Add(kPlayEvent, [self](const std::any& arg) {
+  auto bus = EventManager::Shared();
+  listener_ = bus->Add(kPlayEvent, [self](const std::any& arg) {
     if (self) self->DegListenPlayAnimator(arg);
   });
+  bus_ = bus;
 }
 
 void TestAnimator::OnDestroy() {
-  if (listener_ >= 0) EventManager::I().Del(kPlayEvent, listener_);
+  if (auto bus = bus_.lock(); bus && listener_ >= 0) bus->Del(kPlayEvent, listener_);
+  bus_.reset();
   listener_ = -1;
 }
 

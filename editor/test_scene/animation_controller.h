@@ -7,6 +7,7 @@
 // Main thread only.
 
 #include <any>
+#include <memory>
 #include <string>
 
 #include "editor/test_scene/template_refs.h"
@@ -14,6 +15,8 @@
 #include "engine/object/game_object.h"
 #include "engine/ui/widgets.h"
 #include "render/animation/animation_player.h"
+
+class EventManager;
 
 // Which animation component an AnimationController drives.
 enum class AnimationType : int { Animation = 0, Animator = 1, GPUAnimation = 2, None = 3 };
@@ -62,6 +65,9 @@ class TestAnimator final : public engine::Behaviour {
   void OnDestroy() override;
 
  private:
+  // The bus the listener was added to: a bus disposed since then is not
+  // touched, and a newer one's slot of the same id is not emptied.
+  std::weak_ptr<EventManager> bus_;
   int listener_ = -1;
 };
 

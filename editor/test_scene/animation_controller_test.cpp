@@ -186,6 +186,24 @@ TEST_F(AnimationFacadeTest, PlayButtonTogglesTheDoorBetweenOpenAndStand) {
   EXPECT_EQ(log.Count(engine::LogType::Exception), 0);
 }
 
+TEST_F(AnimationFacadeTest, DoorGoneAfterItsBusWasDisposedLeavesTheNewBusAlone) {
+  auto first = engine::BuildTemplateObject(DoorScene(), "Assets/Scenes/AnimationTest.unity");
+  ASSERT_TRUE(first);
+  auto oldDoor = first->transform().Find("Door")->GetComponent<TestAnimator>();
+  ASSERT_TRUE(oldDoor);
+  EventManager::I().Dispose();
+
+  // The new bus gives the new door the same id the old door had.
+  auto second = engine::BuildTemplateObject(DoorScene(), "Assets/Scenes/AnimationTest.unity");
+  ASSERT_TRUE(second);
+  auto door = second->transform().Find("Door")->GetComponent<TestAnimator>();
+  ASSERT_TRUE(door);
+  engine::Object::DestroyImmediate(oldDoor->gameObject());
+
+  EventManager::I().Call(TestAnimator::kPlayEvent);
+  EXPECT_EQ(door->curState, "open");
+}
+
 TEST_F(AnimationFacadeTest, ButtonPathThatFindsNothingIsLogged) {
   json ui = {{"name", "UI"},
              {"components", {{{"type", "TestAnimatorUI"}, {"fields", {{"btnPlay", "Missing"}}}}}}};
