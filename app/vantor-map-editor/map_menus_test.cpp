@@ -196,6 +196,22 @@ TEST_F(MapMenusTest, DraggingTheNodeMenuDragsItsNodeOverTheGrid) {
   EXPECT_TRUE(r.dumps[3]["nodeMenu"]["shown"].get<bool>());
 }
 
+// Screen (640, 360) lies over cell 16-7, which holds node 1: node 2 dragged
+// there stays on its own cell and node 1 keeps its cell.
+TEST_F(MapMenusTest, DraggingTheNodeMenuOntoAnotherNodePassesItsCellOver) {
+  EditorRun r = Editor(std::string(kNodes) + "menu node 7 18\ndrag " + kNodeMenu +
+                       " 700 360 640 360 1\nshow nodes\n");
+  ASSERT_EQ(r.status, 0) << r.text;
+  ASSERT_EQ(r.dumps.size(), 1u) << r.text;
+  const json first = NodeById(r.dumps[0], 1);
+  const json second = NodeById(r.dumps[0], 2);
+  EXPECT_EQ(first["x"], 16);
+  EXPECT_TRUE(first["baseNamesNode"].get<bool>());
+  EXPECT_EQ(second["x"], 18);
+  EXPECT_EQ(second["y"], 7);
+  EXPECT_TRUE(second["baseNamesNode"].get<bool>());
+}
+
 TEST_F(MapMenusTest, TriggerPanelBindsChoosesAndConfirms) {
   const std::string dd = std::string("choose ") + kPanel + "/ddTriggerId ";
   const std::string click = std::string("click ") + kPanel + "/";

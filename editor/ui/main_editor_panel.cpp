@@ -10,6 +10,7 @@
 #include "editor/ui/editor_lists.h"
 #include "editor/ui/node_editor_panel.h"
 #include "engine/object/template.h"
+#include "engine/runtime/log.h"
 
 namespace com::korvane::tools {
 
@@ -227,7 +228,9 @@ void AdventureMapEditorPanel::OnChangRadius(float value) { set_radius(value); }
 void AdventureMapEditorPanel::OnInputRadius(const std::string& text) {
   const auto v = ParseFieldFloat(text);
   if (!v) {
-    Log::e("请输入数字");
+    // Straight to the engine's log: the framework's error channel may be
+    // switched off by its configuration.
+    engine::Debug::LogError("请输入数字");
     // The field shows the radius that stays.
     if (radiusField) radiusField->SetTextWithoutNotify(FieldText(_radius));
     return;

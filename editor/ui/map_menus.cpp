@@ -254,8 +254,12 @@ void MapNodeMenu::OnDrag(Vector3 screenPos) {
   // Unlike the drag window this keeps the node's height: no terrain lookup.
   const Vector3 w = hub->MousePos2WorldPos(screenPos) - AdventureConst::MapOffset;
   auto& grids = MapGridManager::I();
+  auto cell = grids.GetGridByPos(w);
+  // A cell that holds another node is passed over: the node stays on its
+  // last cell rather than take the other node's cell from it.
+  if (cell && cell->node && cell->node != n) return;
   n->gameObject->transform().set_localPosition(grids.GetPosByWorldPos(w));
-  n->SetBaseGrid(grids.GetGridByPos(w));
+  n->SetBaseGrid(cell);
 }
 
 void MapNodeMenu::Close() { CloseWindow(NAME); }
