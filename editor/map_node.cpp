@@ -417,9 +417,14 @@ void MapNode::RefreshScale() {
 void MapNode::OnMove(Vector3 wPos) {
   const Vector3 w = wPos - AdventureConst::MapOffset;
   auto& gridManager = MapGridManager::I();
+  auto cell = gridManager.GetGridByPos(w);
+  // A base cell belongs to one node: a cell that holds another node is
+  // passed over and this node stays on its last cell, where taking it would
+  // leave the other node without its cell and both at one place.
+  if (cell && cell->node && cell->node.get() != this) return;
   gameObject->transform().set_localPosition(gridManager.GetPosByWorldPos(w));
   SetOffsetY(gameObject->transform().localPosition());
-  SetBaseGrid(gridManager.GetGridByPos(w));
+  SetBaseGrid(cell);
 }
 
 std::shared_ptr<MapNodeData> MapNode::ToData() {

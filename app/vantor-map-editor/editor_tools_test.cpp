@@ -63,6 +63,30 @@ TEST_F(EditorToolsTest, DragWindowCarriesItsNodeCellByCell) {
   EXPECT_TRUE(r.Logged("! dragwindow: no dragwindow step frob")) << r.text;
 }
 
+// A base cell belongs to one node: dragging over another node's cell passes
+// it over, and the dragged node takes the next free cell after it.
+TEST_F(EditorToolsTest, DragWindowPassesOverAnotherNodesCell) {
+  const std::string w = "Launcher/Canvas/UIRoot/DragWindow(Clone)";
+  EditorRun r =
+      Editor(std::string(kDoc) +
+             "node create a 1 0 0 0 7 10\nnode create b 1 0 0 0 8 17\n"
+             "dragwindow open 1\ndrag " +
+             w + " 640 360 700 360\nshow nodes\ndrag " + w + " 700 360 760 360\nshow nodes\n");
+  ASSERT_EQ(r.status, 0) << r.text;
+  ASSERT_EQ(r.dumps.size(), 2u) << r.text;
+  auto node = [&](int dump, int id) {
+    for (const auto& n : r.dumps[static_cast<std::size_t>(dump)]["nodes"])
+      if (n["tmplId"] == id) return n;
+    return json();
+  };
+  EXPECT_EQ(node(0, 1)["x"], 10);  // column 17 is b's
+  EXPECT_EQ(node(0, 2)["x"], 17);
+  EXPECT_TRUE(node(0, 2)["hasBase"].get<bool>());
+  EXPECT_EQ(node(1, 1)["x"], 18);
+  EXPECT_EQ(node(1, 2)["x"], 17);
+  EXPECT_TRUE(node(1, 2)["hasBase"].get<bool>());
+}
+
 TEST_F(EditorToolsTest, NodeIdListAddsRemovesAndKeepsDeletedRecords) {
   const std::string tool = "Launcher/Canvas/UIRoot/NodeInfoWindow(Clone)/Tool";
   const std::string parked = "Launcher/Canvas/UIHide/NodeInfoWindow(Clone)/Tool";
