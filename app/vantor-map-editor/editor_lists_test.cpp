@@ -13,6 +13,7 @@
 
 namespace {
 
+using Korvane::testing::CountEvents;
 using Korvane::testing::EditorRun;
 using nlohmann::json;
 
@@ -32,11 +33,6 @@ class EditorListsTest : public ::testing::Test {
       if (c["active"].get<bool>()) byIndex[c["index"].get<int>()] = c["text"];
     for (const auto& [i, t] : byIndex) out.push_back(t);
     return out;
-  }
-  static int Count(const json& events, const std::string& name) {
-    int n = 0;
-    for (const auto& e : events) n += e["event"] == name;
-    return n;
   }
   Korvane::testing::TempDir dir;
 };
@@ -67,8 +63,8 @@ TEST_F(EditorListsTest, NodeListDrawsRecordsAndSelectsNodes) {
   EXPECT_EQ(r.dumps[0]["pool"], 6);
   EXPECT_EQ(Texts(r.dumps[1]), (std::vector<std::string>{"1, a, (1,1)", "2, b, (2,1)",
                                                          "3, c, (3,1)", "4, Gate, (10,7)"}));
-  EXPECT_EQ(Count(r.dumps[2], "ALTER_MAP_NODE"), 1);
-  EXPECT_EQ(Count(r.dumps[4], "ALTER_MAP_NODE"), 0);
+  EXPECT_EQ(CountEvents(r.dumps[2], "ALTER_MAP_NODE"), 1);
+  EXPECT_EQ(CountEvents(r.dumps[4], "ALTER_MAP_NODE"), 0);
   EXPECT_NE(r.dumps[3]["pers"]["position"], r.dumps[5]["pers"]["position"]);
   EXPECT_FALSE(r.Logged("! ")) << r.text;
   EXPECT_EQ(Texts(r.dumps[6]), (std::vector<std::string>{"1, d, (2,2)"}));
@@ -91,7 +87,7 @@ TEST_F(EditorListsTest, AreaListAddsSelectsAndDeletes) {
   EXPECT_EQ(Texts(r.dumps[0]), (std::vector<std::string>{"1:", "2:south"}));
   EXPECT_FALSE(r.dumps[0]["delEnabled"].get<bool>());
   EXPECT_EQ(Texts(r.dumps[1]), (std::vector<std::string>{"1:", "2:south"}));
-  EXPECT_EQ(Count(r.dumps[2], "SELECT_MAP_AREA"), 1);
+  EXPECT_EQ(CountEvents(r.dumps[2], "SELECT_MAP_AREA"), 1);
   EXPECT_TRUE(r.dumps[3]["delEnabled"].get<bool>());
   EXPECT_EQ(Texts(r.dumps[4]), (std::vector<std::string>{"2:south"}));
   EXPECT_FALSE(r.dumps[4]["delEnabled"].get<bool>());

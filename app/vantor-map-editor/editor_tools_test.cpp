@@ -12,6 +12,7 @@
 
 namespace {
 
+using Korvane::testing::CountEvents;
 using Korvane::testing::EditorRun;
 using nlohmann::json;
 
@@ -19,11 +20,6 @@ class EditorToolsTest : public ::testing::Test {
  protected:
   EditorRun Editor(const std::string& commands) {
     return Korvane::testing::RunMapEditor(dir.path() / "commands.txt", commands);
-  }
-  static int Count(const json& events, const std::string& name) {
-    int n = 0;
-    for (const auto& e : events) n += e["event"] == name;
-    return n;
   }
   Korvane::testing::TempDir dir;
 };
@@ -120,8 +116,8 @@ TEST_F(EditorToolsTest, NodeIdListAddsRemovesAndKeepsDeletedRecords) {
   ASSERT_EQ(r.dumps[4]["cells"].size(), 2u);
   EXPECT_EQ(r.dumps[4]["cells"][0]["text"], "10,7: a");
   EXPECT_EQ(r.dumps[4]["cells"][1]["text"], "3,3: b");
-  EXPECT_EQ(Count(r.dumps[5], "ALTER_MAP_NODE"), 0);
-  EXPECT_EQ(Count(r.dumps[6], "ALTER_MAP_NODE"), 1);
+  EXPECT_EQ(CountEvents(r.dumps[5], "ALTER_MAP_NODE"), 0);
+  EXPECT_EQ(CountEvents(r.dumps[6], "ALTER_MAP_NODE"), 1);
   EXPECT_TRUE(r.Logged("! nodeinfo: no node 77")) << r.text;
 }
 

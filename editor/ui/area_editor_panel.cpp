@@ -51,15 +51,10 @@ void MapAreaEditorPanel::Awake() {
   if (togDefaultUnlockArea)
     togDefaultUnlockArea->onValueChanged.AddListener([this](bool on) { OnSetUnlock(on); });
 
-  bus_ = EventManager::Shared();
-  scopeListener_ =
-      bus_->AddListener(Events::ADD_MAP_AREA_SCOPE, [this](IEvent* e) { OnAddMapAreaScope(e); });
+  scopeListener_.Listen(Events::ADD_MAP_AREA_SCOPE, [this](IEvent* e) { OnAddMapAreaScope(e); });
 }
 
-void MapAreaEditorPanel::OnDestroy() {
-  if (bus_ && scopeListener_ >= 0) bus_->DelListener(Events::ADD_MAP_AREA_SCOPE, scopeListener_);
-  bus_.reset();
-}
+void MapAreaEditorPanel::OnDestroy() { scopeListener_.Reset(); }
 
 void MapAreaEditorPanel::Show() {
   if (auto go = gameObject()) go->SetActive(true);

@@ -9,6 +9,7 @@
 
 #include "adventure_data/scene_document.h"
 #include "adventure_data/tools_core.h"
+#include "editor/ui/editor_lists.h"
 #include "editor/ui/panel_support.h"
 #include "engine/ui/widgets.h"
 
@@ -71,8 +72,7 @@ class MapAreaEditorPanel final : public engine::Behaviour {
   // nothing back (a float's text may not give the same float again).
   bool binding_ = false;
   bool listsSetUp_ = false;
-  std::shared_ptr<EventManager> bus_;
-  int scopeListener_ = -1;
+  BusListener scopeListener_;
 };
 
 void RegisterAreaEditorPanel();

@@ -89,18 +89,11 @@ void AdventureMapEditorPanel::Awake() {
   SetRadius();
 }
 
-void AdventureMapEditorPanel::OnDestroy() {
-  if (bus_)
-    for (const auto& [id, listener] : listeners_) bus_->DelListener(id, listener);
-  listeners_.clear();
-  bus_.reset();
-}
+void AdventureMapEditorPanel::OnDestroy() { listeners_.clear(); }
 
 void AdventureMapEditorPanel::AddEventListeners() {
-  bus_ = EventManager::Shared();
   auto on = [this](Events id, void (AdventureMapEditorPanel::*handler)(IEvent*)) {
-    listeners_.emplace_back(
-        id, bus_->AddListener(id, [this, handler](IEvent* e) { (this->*handler)(e); }));
+    listeners_.emplace_back().Listen(id, [this, handler](IEvent* e) { (this->*handler)(e); });
   };
   on(Events::Editor_LoadScene, &AdventureMapEditorPanel::OnLoadScene);
   on(Events::CREATE_MAP_NODE, &AdventureMapEditorPanel::OnNewMapNode);

@@ -4,9 +4,11 @@
 // the file actions, the loaded document's name and file, and the node and
 // area panels it opens when a node or an area is to be edited.
 
+#include <list>
 #include <string>
 
 #include "adventure_data/tools_core.h"
+#include "editor/ui/editor_lists.h"
 #include "editor/ui/panel_support.h"
 #include "editor/ui/ui_base.h"
 #include "engine/ui/widgets.h"
@@ -92,8 +94,7 @@ class AdventureMapEditorPanel final : public UIBase {
   void ShowAreaList(bool on);
 
   float _radius = 0.0f;
-  std::shared_ptr<EventManager> bus_;
-  std::vector<std::pair<Events, int>> listeners_;
+  std::list<BusListener> listeners_;
 };
 
 void RegisterMainEditorPanel();

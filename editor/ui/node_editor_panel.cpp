@@ -96,15 +96,10 @@ void MapNodeEditorPanel::Awake() {
   if (btnDelNode) btnDelNode->onClick.AddListener([this] { OnDelNode(); });
   if (btnMove) btnMove->onClick.AddListener([this] { OnMoveNode(); });
 
-  bus_ = EventManager::Shared();
-  modeListener_ =
-      bus_->AddListener(Events::Editor_Mode_Change, [this](IEvent* e) { OnChangeEditorMode(e); });
+  modeListener_.Listen(Events::Editor_Mode_Change, [this](IEvent* e) { OnChangeEditorMode(e); });
 }
 
-void MapNodeEditorPanel::OnDestroy() {
-  if (bus_ && modeListener_ >= 0) bus_->DelListener(Events::Editor_Mode_Change, modeListener_);
-  bus_.reset();
-}
+void MapNodeEditorPanel::OnDestroy() { modeListener_.Reset(); }
 
 void MapNodeEditorPanel::Show() {
   if (auto go = gameObject()) go->SetActive(true);

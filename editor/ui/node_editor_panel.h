@@ -9,6 +9,7 @@
 
 #include "adventure_data/tools_core.h"
 #include "editor/map_grid.h"
+#include "editor/ui/editor_lists.h"
 #include "editor/ui/panel_support.h"
 #include "engine/ui/widgets.h"
 
@@ -80,8 +81,7 @@ class MapNodeEditorPanel final : public engine::Behaviour {
   bool shapeChosen_ = false, triggerChosen_ = false, objectChosen_ = false;
   // True while the panel itself fills its selectors.
   bool filling_ = false;
-  std::shared_ptr<EventManager> bus_;
-  int modeListener_ = -1;
+  BusListener modeListener_;
 };
 
 void RegisterNodeEditorPanel();
