@@ -9,7 +9,7 @@
 #include "engine/runtime/engine_loop.h"
 #include "engine/ui/toolkit.h"
 #include "testing/ui_elements.h"
-#include "ui/base_loop_list.h"
+#include "ui/lists/base_loop_list.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <string>
 
-#include "ui/vexo_rich_text_parser.h"
+#include "ui/text/vexo_rich_text_parser.h"
 
 namespace {
 

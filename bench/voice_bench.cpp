@@ -14,7 +14,7 @@ extern "C" {
 
 #include "engine/audio/audio_clip.h"
 #include "engine/runtime/engine_loop.h"
-#include "platform/voice_record_audio.h"
+#include "platform/voice/record_audio.h"
 
 namespace {
 

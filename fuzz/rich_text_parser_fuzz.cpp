@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "ui/utf16.h"
-#include "ui/vexo_rich_text_parser.h"
+#include "ui/text/vexo_rich_text_parser.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "engine/audio/audio_clip.h"
 #include "engine/runtime/engine_loop.h"
-#include "platform/voice_record_audio.h"
+#include "platform/voice/record_audio.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // One engine world for the whole run; every clip is destroyed again.

@@ -27,8 +27,8 @@
 #include "testing/engine_folders.h"
 #include "testing/files.h"
 #include "testing/temp_dir.h"
-#include "ui/ui_layers.h"
-#include "ui/ui_safe_screen.h"
+#include "ui/screen/ui_layers.h"
+#include "ui/screen/ui_safe_screen.h"
 #include "update/path_helper.h"
 
 namespace Korvane::testing {

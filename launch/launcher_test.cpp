@@ -13,7 +13,7 @@
 #include "launch/launch_agent.h"
 #include "launch/launcher_test_support.h"
 #include "launch/steps/init_environment.h"
-#include "platform/platform_helper.h"
+#include "platform/sdk/platform_helper.h"
 
 namespace Korvane::testing {
 namespace {

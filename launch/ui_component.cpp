@@ -5,8 +5,8 @@
 #include "engine/object/transform.h"
 #include "launch/ui_define.h"
 #include "launch/ui_manager.h"
-#include "ui/lua_behaviour.h"
-#include "ui/lua_behaviour_template_fields.h"
+#include "ui/bridge/lua_behaviour.h"
+#include "ui/bridge/lua_behaviour_template_fields.h"
 
 namespace Korvane::Core::Launch::Runtime {
 

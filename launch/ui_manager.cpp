@@ -13,8 +13,8 @@
 #include "launch/launch_panel.h"
 #include "launch/launcher_multi_language.h"
 #include "script_host/game_app.h"
-#include "ui/ui_layers.h"
-#include "ui/lua_behaviour_template_fields.h"
+#include "ui/screen/ui_layers.h"
+#include "ui/bridge/lua_behaviour_template_fields.h"
 
 namespace Korvane::Core::Launch::Runtime {
 

@@ -16,7 +16,7 @@
 #include "launch/progress_panel.h"
 #include "launch/ui_manager_test_support.h"
 #include "testing/files.h"
-#include "ui/lua_behaviour.h"
+#include "ui/bridge/lua_behaviour.h"
 
 namespace Korvane::Core::Launch::Runtime {
 namespace {

@@ -12,11 +12,11 @@
 #include "binding/binding.h"
 #include "binding/state.h"
 #include "engine/audio/microphone.h"
-#include "platform/jpush_bridge.h"
-#include "platform/platform_helper.h"
+#include "platform/push/jpush_bridge.h"
+#include "platform/sdk/platform_helper.h"
 #include "platform/platform_test_support.h"
-#include "platform/voice_bind.h"
-#include "platform/voice_record_audio.h"
+#include "platform/sdk/platform_helper_bind.h"
+#include "platform/voice/record_audio.h"
 #include "testing/lua_state.h"
 
 namespace Korvane::platform_test {

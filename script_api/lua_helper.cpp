@@ -19,7 +19,7 @@
 #include "render/tween/tween_controller.h"
 #include "script_host/game_app.h"
 #include "script_host/lua_callbacker.h"
-#include "ui/lua_behaviour.h"
+#include "ui/bridge/lua_behaviour.h"
 #include "worldmap/camera_manager.h"
 
 namespace Korvane {

@@ -2,7 +2,7 @@
 // LuaHelper: the script-facing environment component. This part offers
 // scripts the eight full-screen UI layers under the UI root ("Layer0" to
 // "Layer7") and the sort orders of the panels placed on them (UILayers,
-// ui/ui_layers.h, keeps them):
+// ui/screen/ui_layers.h, keeps them):
 //
 //   LuaHelper::AddAllLayer(uiRoot, 8);
 //   LuaHelper::AddChild(2, panel);            // last on layer 2: 6001, 6051, ...
@@ -40,7 +40,7 @@
 #include "engine/ui/event_system.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
-#include "ui/ui_layers.h"
+#include "ui/screen/ui_layers.h"
 
 namespace Korvane {
 

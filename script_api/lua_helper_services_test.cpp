@@ -40,8 +40,8 @@
 #include "script_host/bind.h"
 #include "script_host/game_app.h"
 #include "script_host/game_app_test_support.h"
-#include "ui/lua_behaviour.h"
-#include "ui/ui_layers.h"
+#include "ui/bridge/lua_behaviour.h"
+#include "ui/screen/ui_layers.h"
 
 namespace Korvane {
 

@@ -22,7 +22,7 @@
 #include "script_host/game_app.h"
 #include "script_host/user_data.h"
 #include "testing/lua_state.h"
-#include "ui/ui_layers.h"
+#include "ui/screen/ui_layers.h"
 
 namespace Korvane {
 namespace {

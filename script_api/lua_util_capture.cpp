@@ -18,7 +18,7 @@
 #include "engine/runtime/application.h"
 #include "engine/runtime/input.h"
 #include "engine/runtime/log.h"
-#include "platform/standby_protection.h"
+#include "platform/idle/standby_protection.h"
 #include "script_api/lua_helper.h"
 
 namespace Korvane {

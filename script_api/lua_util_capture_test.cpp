@@ -13,7 +13,7 @@
 #include "engine/runtime/application.h"
 #include "engine/runtime/engine_loop.h"
 #include "engine/runtime/log.h"
-#include "platform/standby_protection.h"
+#include "platform/idle/standby_protection.h"
 #include "script_api/bind.h"
 #include "script_api/lua_util_capture.h"
 #include "script_api/lua_util_test_support.h"

@@ -7,7 +7,7 @@
 #include "engine/graphics/camera.h"
 #include "engine/graphics/renderer.h"
 #include "render/effects/delay_fx.h"
-#include "render/effects/depth_renderer.h"
+#include "render/quality/depth_renderer.h"
 
 namespace Korvane {
 

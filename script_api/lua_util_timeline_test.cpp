@@ -11,7 +11,7 @@
 #include "engine/runtime/engine_loop.h"
 #include "engine/runtime/log.h"
 #include "render/effects/delay_fx.h"
-#include "render/effects/depth_renderer.h"
+#include "render/quality/depth_renderer.h"
 #include "script_api/bind.h"
 #include "script_api/lua_util_test_support.h"
 #include "script_api/lua_util_timeline.h"

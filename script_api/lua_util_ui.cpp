@@ -9,9 +9,9 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/retained_widgets.h"
 #include "script_host/game_app.h"
-#include "ui/l_input_field.h"
-#include "ui/lua_drag_component.h"
-#include "ui/ui_ray_cast.h"
+#include "ui/text/l_input_field.h"
+#include "ui/bridge/lua_drag_component.h"
+#include "ui/images/ui_ray_cast.h"
 
 namespace Korvane {
 

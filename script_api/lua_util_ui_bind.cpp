@@ -7,8 +7,8 @@
 #include "binding/binding.h"
 #include "script_api/bind.h"
 #include "script_api/lua_util_ui.h"
-#include "ui/l_input_field.h"
-#include "ui/lua_drag_component.h"
+#include "ui/text/l_input_field.h"
+#include "ui/bridge/lua_drag_component.h"
 
 namespace Korvane {
 

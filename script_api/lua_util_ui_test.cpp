@@ -17,9 +17,9 @@
 #include "testing/near.h"
 #include "testing/ui_elements.h"
 #include "ui/bind.h"
-#include "ui/l_input_field.h"
-#include "ui/lua_drag_component.h"
-#include "ui/ui_ray_cast.h"
+#include "ui/text/l_input_field.h"
+#include "ui/bridge/lua_drag_component.h"
+#include "ui/images/ui_ray_cast.h"
 #include "worldmap/bind.h"
 
 namespace Korvane {

@@ -9,10 +9,10 @@
 #include "script_api/script_api.h"
 #include "testing/ui_elements.h"
 #include "testing/ui_script_test.h"
-#include "ui/chat_list.h"
-#include "ui/lua_button.h"
-#include "ui/ui_loop_list.h"
-#include "ui/ui_tab_util.h"
+#include "ui/lists/chat_list.h"
+#include "ui/bridge/lua_button.h"
+#include "ui/lists/ui_loop_list.h"
+#include "ui/bridge/ui_tab_util.h"
 
 namespace Korvane {
 namespace {

@@ -1,6 +1,6 @@
 #include "ui/bind.h"
 
-#include "ui/list_copiers.h"
+#include "ui/lists/list_copiers.h"
 
 namespace Korvane {
 

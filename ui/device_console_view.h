@@ -32,7 +32,7 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/widgets.h"
-#include "ui/base_loop_list.h"
+#include "ui/lists/base_loop_list.h"
 
 namespace Korvane {
 

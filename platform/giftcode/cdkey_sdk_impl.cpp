@@ -1,4 +1,4 @@
-#include "platform/cdkey_sdk_impl.h"
+#include "platform/giftcode/cdkey_sdk_impl.h"
 
 #include <atomic>
 #include <chrono>
@@ -11,9 +11,9 @@
 
 #include "core/config.h"
 #include "core/logman.h"
-#include "platform/gmt_en_de_crypt.h"
-#include "platform/platform_helper.h"
-#include "platform/sdk_helper.h"
+#include "platform/giftcode/gmt_en_de_crypt.h"
+#include "platform/sdk/platform_helper.h"
+#include "platform/sdk/sdk_helper.h"
 #include "update/http/http.h"
 #include "update/http/thread_pool.h"
 

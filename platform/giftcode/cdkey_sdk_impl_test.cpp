@@ -1,7 +1,7 @@
 // Gift codes against a loopback gift-code service, with the results reaching
 // a script's keyed callbacks through the platform facade.
 
-#include "platform/cdkey_sdk_impl.h"
+#include "platform/giftcode/cdkey_sdk_impl.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 
 #include "binding/state.h"
 #include "platform/bind.h"
-#include "platform/gmt_en_de_crypt.h"
-#include "platform/platform_helper.h"
+#include "platform/giftcode/gmt_en_de_crypt.h"
+#include "platform/sdk/platform_helper.h"
 #include "platform/platform_test_support.h"
 #include "testing/lua_state.h"
 

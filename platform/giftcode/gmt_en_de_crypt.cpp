@@ -1,4 +1,4 @@
-#include "platform/gmt_en_de_crypt.h"
+#include "platform/giftcode/gmt_en_de_crypt.h"
 
 #include <openssl/evp.h>
 

@@ -1,11 +1,11 @@
-#include "platform/standby_protection.h"
+#include "platform/idle/standby_protection.h"
 
 #include "core/frame_collector.h"
 #include "engine/runtime/application.h"
 #include "engine/runtime/input.h"
 #include "engine/runtime/log.h"
 #include "engine/runtime/time.h"
-#include "platform/android_sdk.h"
+#include "platform/sdk/android_sdk.h"
 
 namespace Korvane {
 namespace {

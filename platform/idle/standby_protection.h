@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "engine/object/game_object.h"
-#include "platform/platform_activity.h"
+#include "platform/sdk/platform_activity.h"
 
 namespace Korvane {
 

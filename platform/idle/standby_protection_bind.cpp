@@ -6,7 +6,7 @@
 
 #include "binding/binding.h"
 #include "platform/bind.h"
-#include "platform/standby_protection.h"
+#include "platform/idle/standby_protection.h"
 
 namespace Korvane {
 

@@ -6,9 +6,9 @@
 #include "core/frame_collector.h"
 #include "engine/runtime/application.h"
 #include "engine/runtime/input.h"
-#include "platform/android_sdk.h"
+#include "platform/sdk/android_sdk.h"
 #include "platform/platform_test_support.h"
-#include "platform/standby_protection.h"
+#include "platform/idle/standby_protection.h"
 
 namespace Korvane::platform_test {
 namespace {

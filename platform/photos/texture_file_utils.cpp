@@ -1,4 +1,4 @@
-#include "platform/texture_file_utils.h"
+#include "platform/photos/texture_file_utils.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,8 +10,8 @@
 #include "engine/graphics/graphics.h"
 #include "engine/graphics/image_decode.h"
 #include "engine/runtime/log.h"
-#include "platform/platform_activity.h"
-#include "platform/voice_base64.h"
+#include "platform/sdk/platform_activity.h"
+#include "platform/voice/base64.h"
 
 namespace Korvane {
 namespace {

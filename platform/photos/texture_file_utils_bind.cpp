@@ -7,7 +7,7 @@
 
 #include "binding/binding.h"
 #include "platform/bind.h"
-#include "platform/texture_file_utils.h"
+#include "platform/photos/texture_file_utils.h"
 
 namespace Korvane {
 

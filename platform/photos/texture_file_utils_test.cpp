@@ -1,4 +1,4 @@
-#include "platform/texture_file_utils.h"
+#include "platform/photos/texture_file_utils.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "engine/object/game_object.h"
 #include "engine/runtime/application.h"
 #include "engine/runtime/engine_loop.h"
-#include "platform/platform_activity.h"
+#include "platform/sdk/platform_activity.h"
 #include "testing/temp_dir.h"
 
 namespace Korvane {

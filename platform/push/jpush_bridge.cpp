@@ -1,10 +1,10 @@
-#include "platform/jpush_bridge.h"
+#include "platform/push/jpush_bridge.h"
 
 #include <nlohmann/json.hpp>
 
 #include "engine/object/game_object.h"
 #include "engine/runtime/dispatcher.h"
-#include "platform/jpush_records.h"
+#include "platform/push/jpush_records.h"
 
 namespace Korvane {
 namespace {

@@ -1,9 +1,9 @@
-#include "platform/jpush_platform.h"
+#include "platform/push/jpush_platform.h"
 
 #include <chrono>
 
 #include "engine/runtime/application.h"
-#include "platform/jpush_records.h"
+#include "platform/push/jpush_records.h"
 
 namespace Korvane {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/jpush_bridge.h"
+#include "platform/push/jpush_bridge.h"
 
 namespace Korvane {
 

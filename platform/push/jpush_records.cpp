@@ -1,4 +1,4 @@
-#include "platform/jpush_records.h"
+#include "platform/push/jpush_records.h"
 
 #include <stdexcept>
 

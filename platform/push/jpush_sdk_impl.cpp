@@ -1,8 +1,8 @@
-#include "platform/jpush_sdk_impl.h"
+#include "platform/push/jpush_sdk_impl.h"
 
 #include "core/log.h"
-#include "platform/jpush_records.h"
-#include "platform/platform_helper.h"
+#include "platform/push/jpush_records.h"
+#include "platform/sdk/platform_helper.h"
 
 namespace Korvane {
 

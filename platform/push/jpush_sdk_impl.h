@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "core/game_object_singleton.h"
-#include "platform/jpush_platform.h"
+#include "platform/push/jpush_platform.h"
 
 namespace Korvane {
 

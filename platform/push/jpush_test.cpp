@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/jpush_records.h"
-#include "platform/jpush_sdk_impl.h"
+#include "platform/push/jpush_records.h"
+#include "platform/push/jpush_sdk_impl.h"
 #include "platform/push_voice_test_support.h"
 
 namespace Korvane::platform_test {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/jpush_sdk_impl.h"
-#include "platform/platform_helper.h"
+#include "platform/push/jpush_sdk_impl.h"
+#include "platform/sdk/platform_helper.h"
 
 namespace Korvane {
 namespace {

@@ -1,10 +1,10 @@
-#include "platform/android_platform.h"
+#include "platform/sdk/android_platform.h"
 
 #include <utility>
 
 #include "core/logman.h"
-#include "platform/device_messages.h"
-#include "platform/jpush_sdk_impl.h"
+#include "platform/sdk/device_messages.h"
+#include "platform/push/jpush_sdk_impl.h"
 
 namespace Korvane {
 namespace {

@@ -13,7 +13,7 @@
 
 #include "binding/lua_object_tool.h"
 #include "engine/object/game_object.h"
-#include "platform/platform_activity.h"
+#include "platform/sdk/platform_activity.h"
 
 namespace Korvane {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "binding/binding.h"
-#include "platform/android_platform.h"
+#include "platform/sdk/android_platform.h"
 #include "platform/bind.h"
 #include "platform/bind_support.h"
 

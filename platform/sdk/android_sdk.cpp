@@ -1,4 +1,4 @@
-#include "platform/android_sdk.h"
+#include "platform/sdk/android_sdk.h"
 
 #include <utility>
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/platform_activity.h"
-#include "platform/sdk_base.h"
+#include "platform/sdk/platform_activity.h"
+#include "platform/sdk/sdk_base.h"
 
 namespace Korvane {
 

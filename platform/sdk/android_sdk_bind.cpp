@@ -5,7 +5,7 @@
 //   local b = A:GetApplicationBrightness()
 
 #include "binding/binding.h"
-#include "platform/android_sdk.h"
+#include "platform/sdk/android_sdk.h"
 #include "platform/bind.h"
 #include "platform/bind_support.h"
 

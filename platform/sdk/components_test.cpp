@@ -6,15 +6,15 @@
 
 #include "core/game_object_singleton.h"
 #include "engine/object/game_object.h"
-#include "platform/android_platform.h"
-#include "platform/android_sdk.h"
-#include "platform/cdkey_sdk_impl.h"
-#include "platform/jpush_sdk_impl.h"
-#include "platform/platform_helper.h"
+#include "platform/sdk/android_platform.h"
+#include "platform/sdk/android_sdk.h"
+#include "platform/giftcode/cdkey_sdk_impl.h"
+#include "platform/push/jpush_sdk_impl.h"
+#include "platform/sdk/platform_helper.h"
 #include "platform/platform_test_support.h"
-#include "platform/sdk_helper.h"
-#include "platform/standby_protection.h"
-#include "platform/telmark_manager.h"
+#include "platform/sdk/sdk_helper.h"
+#include "platform/idle/standby_protection.h"
+#include "platform/telemetry/telmark_manager.h"
 #include "update/http/http_manager.h"
 
 namespace Korvane::platform_test {

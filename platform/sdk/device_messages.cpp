@@ -1,8 +1,8 @@
-#include "platform/device_messages.h"
+#include "platform/sdk/device_messages.h"
 
 #include <string>
 
-#include "platform/platform_helper.h"
+#include "platform/sdk/platform_helper.h"
 
 namespace Korvane {
 

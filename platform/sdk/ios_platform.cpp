@@ -1,11 +1,11 @@
-#include "platform/ios_platform.h"
+#include "platform/sdk/ios_platform.h"
 
 #include <utility>
 
 #include "core/logman.h"
 #include "engine/runtime/log.h"
-#include "platform/device_messages.h"
-#include "platform/platform_helper.h"
+#include "platform/sdk/device_messages.h"
+#include "platform/sdk/platform_helper.h"
 
 namespace Korvane {
 namespace {

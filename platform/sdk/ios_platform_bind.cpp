@@ -7,7 +7,7 @@
 #include "binding/binding.h"
 #include "platform/bind.h"
 #include "platform/bind_support.h"
-#include "platform/ios_platform.h"
+#include "platform/sdk/ios_platform.h"
 
 namespace Korvane {
 

@@ -1,4 +1,4 @@
-#include "platform/ios_sdk.h"
+#include "platform/sdk/ios_sdk.h"
 
 #include <utility>
 

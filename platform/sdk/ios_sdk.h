@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/sdk_base.h"
+#include "platform/sdk/sdk_base.h"
 
 namespace Korvane {
 

@@ -4,7 +4,7 @@
 #include "binding/binding.h"
 #include "platform/bind.h"
 #include "platform/bind_support.h"
-#include "platform/ios_sdk.h"
+#include "platform/sdk/ios_sdk.h"
 
 namespace Korvane {
 

@@ -1,4 +1,4 @@
-#include "platform/platform_activity.h"
+#include "platform/sdk/platform_activity.h"
 
 #include <algorithm>
 #include <filesystem>

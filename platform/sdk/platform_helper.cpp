@@ -1,12 +1,12 @@
-#include "platform/platform_helper.h"
+#include "platform/sdk/platform_helper.h"
 
 #include <utility>
 
 #include "engine/runtime/log.h"
-#include "platform/android_platform.h"
-#include "platform/cdkey_sdk_impl.h"
-#include "platform/ios_platform.h"
-#include "platform/telmark_manager.h"
+#include "platform/sdk/android_platform.h"
+#include "platform/giftcode/cdkey_sdk_impl.h"
+#include "platform/sdk/ios_platform.h"
+#include "platform/telemetry/telmark_manager.h"
 
 namespace Korvane {
 namespace {

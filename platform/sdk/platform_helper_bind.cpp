@@ -15,10 +15,10 @@
 #include <utility>
 
 #include "binding/binding.h"
-#include "platform/voice_bind.h"
+#include "platform/sdk/platform_helper_bind.h"
 #include "platform/bind.h"
 #include "platform/bind_support.h"
-#include "platform/platform_helper.h"
+#include "platform/sdk/platform_helper.h"
 
 namespace Korvane {
 

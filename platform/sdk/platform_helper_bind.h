@@ -9,7 +9,7 @@
 //   BindPlatformHelperVoice(helper);
 
 #include "binding/binding.h"
-#include "platform/platform_helper.h"
+#include "platform/sdk/platform_helper.h"
 
 namespace Korvane {
 

@@ -1,4 +1,4 @@
-#include "platform/sdk_base.h"
+#include "platform/sdk/sdk_base.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,8 +9,8 @@
 #include "core/config.h"
 #include "core/text_format.h"
 #include "engine/runtime/log.h"
-#include "platform/platform_helper.h"
-#include "platform/sdk_helper.h"
+#include "platform/sdk/platform_helper.h"
+#include "platform/sdk/sdk_helper.h"
 
 namespace Korvane {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "binding/binding.h"
 #include "platform/bind.h"
-#include "platform/sdk_base.h"
+#include "platform/sdk/sdk_base.h"
 
 namespace Korvane {
 

@@ -1,4 +1,4 @@
-#include "platform/sdk_helper.h"
+#include "platform/sdk/sdk_helper.h"
 
 #include <stdexcept>
 #include <utility>
@@ -7,9 +7,9 @@
 
 #include "core/text_format.h"
 #include "engine/runtime/log.h"
-#include "platform/android_sdk.h"
-#include "platform/ios_sdk.h"
-#include "platform/jpush_sdk_impl.h"
+#include "platform/sdk/android_sdk.h"
+#include "platform/sdk/ios_sdk.h"
+#include "platform/push/jpush_sdk_impl.h"
 
 namespace Korvane {
 namespace {

@@ -16,7 +16,7 @@
 #include "binding/binding.h"
 #include "platform/bind.h"
 #include "platform/bind_support.h"
-#include "platform/sdk_helper.h"
+#include "platform/sdk/sdk_helper.h"
 
 namespace Korvane {
 

@@ -1,10 +1,10 @@
-#include "platform/error_record_hook.h"
+#include "platform/telemetry/error_record_hook.h"
 
 #include <exception>
 #include <memory>
 
 #include "engine/runtime/application.h"
-#include "platform/record_point_manager.h"
+#include "platform/telemetry/record_point_manager.h"
 
 namespace Korvane {
 namespace {

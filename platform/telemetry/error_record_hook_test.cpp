@@ -1,4 +1,4 @@
-#include "platform/error_record_hook.h"
+#include "platform/telemetry/error_record_hook.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>

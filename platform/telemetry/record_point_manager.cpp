@@ -1,4 +1,4 @@
-#include "platform/record_point_manager.h"
+#include "platform/telemetry/record_point_manager.h"
 
 #include <algorithm>
 #include <memory>
@@ -12,7 +12,7 @@
 #include "engine/runtime/application.h"
 #include "engine/runtime/player_prefs.h"
 #include "net/main_thread_post.h"
-#include "platform/sdk_helper.h"
+#include "platform/sdk/sdk_helper.h"
 #include "update/comm_tools.h"
 #include "update/http/http.h"
 #include "update/http/http_manager.h"

@@ -1,4 +1,4 @@
-#include "platform/record_point_manager.h"
+#include "platform/telemetry/record_point_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include "engine/object/game_object.h"
 #include "engine/runtime/player_prefs.h"
 #include "net/main_thread_post.h"
-#include "platform/android_sdk.h"
+#include "platform/sdk/android_sdk.h"
 #include "platform/platform_test_support.h"
-#include "platform/sdk_helper.h"
+#include "platform/sdk/sdk_helper.h"
 #include "update/http/http_manager.h"
 
 namespace Korvane::platform_test {

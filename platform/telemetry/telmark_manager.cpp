@@ -1,4 +1,4 @@
-#include "platform/telmark_manager.h"
+#include "platform/telemetry/telmark_manager.h"
 
 #include <charconv>
 #include <chrono>
@@ -14,7 +14,7 @@
 #include "core/logman.h"
 #include "engine/runtime/application.h"
 #include "engine/runtime/player_prefs.h"
-#include "platform/platform_helper.h"
+#include "platform/sdk/platform_helper.h"
 #include "update/comm_tools.h"
 
 namespace Korvane {

@@ -23,7 +23,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/object/game_object.h"
-#include "platform/zelmar_services.h"
+#include "platform/telemetry/zelmar_services.h"
 
 namespace Korvane {
 

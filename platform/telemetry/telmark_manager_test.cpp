@@ -1,7 +1,7 @@
 // The telemetry session against the local online-services SDK, driven
 // through the facade's script-facing members in a real frame loop.
 
-#include "platform/telmark_manager.h"
+#include "platform/telemetry/telmark_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 #include "engine/runtime/engine_loop.h"
 #include "engine/runtime/object_message.h"
 #include "engine/runtime/player_prefs.h"
-#include "platform/android_platform.h"
+#include "platform/sdk/android_platform.h"
 #include "platform/bind.h"
-#include "platform/platform_helper.h"
+#include "platform/sdk/platform_helper.h"
 #include "platform/platform_test_support.h"
 #include "testing/lua_state.h"
 

@@ -1,4 +1,4 @@
-#include "platform/zelmar_services.h"
+#include "platform/telemetry/zelmar_services.h"
 
 #include <utility>
 

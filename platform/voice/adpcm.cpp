@@ -1,4 +1,4 @@
-#include "platform/voice_adpcm.h"
+#include "platform/voice/adpcm.h"
 
 #include <algorithm>
 

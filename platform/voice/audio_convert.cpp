@@ -1,11 +1,11 @@
-#include "platform/voice_audio_convert.h"
+#include "platform/voice/audio_convert.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <vector>
 
-#include "platform/voice_bytes.h"
+#include "platform/voice/bytes.h"
 
 extern "C" {
 #include <opencore-amrwb/dec_if.h>

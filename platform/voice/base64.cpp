@@ -1,4 +1,4 @@
-#include "platform/voice_base64.h"
+#include "platform/voice/base64.h"
 
 #include <openssl/evp.h>
 

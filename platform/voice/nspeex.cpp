@@ -1,4 +1,4 @@
-#include "platform/voice_nspeex.h"
+#include "platform/voice/nspeex.h"
 
 #include <speex/speex.h>
 
@@ -8,8 +8,8 @@
 #include <stdexcept>
 
 #include "core/log.h"
-#include "platform/voice_base64.h"
-#include "platform/voice_bytes.h"
+#include "platform/voice/base64.h"
+#include "platform/voice/bytes.h"
 
 namespace Korvane::NSpeexInterface {
 namespace {

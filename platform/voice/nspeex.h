@@ -1,7 +1,7 @@
 #pragma once
 // The Speex voice path: recordings as narrow-band Speex frames, carried as
 // Base64 text. Nothing in the framework uses it; voice messages travel as
-// AMR-WB (voice_record_audio.h).
+// AMR-WB (record_audio.h).
 //
 //   std::vector<std::int16_t> pcm = NSpeakAudioClipConverter::AudioClipToShorts(clip, 1.0f);
 //   NSpeex::encoder_init(8);

@@ -6,8 +6,8 @@
 
 #include "engine/runtime/engine_loop.h"
 #include "engine/runtime/log.h"
-#include "platform/voice_base64.h"
-#include "platform/voice_nspeex.h"
+#include "platform/voice/base64.h"
+#include "platform/voice/nspeex.h"
 
 namespace Korvane::NSpeexInterface {
 namespace {

@@ -2,8 +2,8 @@
 // back to the two script pairs.
 
 #include "engine/runtime/log.h"
-#include "platform/platform_helper.h"
-#include "platform/voice_record_audio.h"
+#include "platform/sdk/platform_helper.h"
+#include "platform/voice/record_audio.h"
 
 namespace Korvane {
 namespace {

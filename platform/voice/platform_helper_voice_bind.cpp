@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/voice_bind.h"
+#include "platform/sdk/platform_helper_bind.h"
 
 namespace Korvane {
 

@@ -1,4 +1,4 @@
-#include "platform/voice_record_audio.h"
+#include "platform/voice/record_audio.h"
 
 #include <msgpack.hpp>
 
@@ -12,11 +12,11 @@
 #include "core/log.h"
 #include "engine/audio/microphone.h"
 #include "engine/runtime/time.h"
-#include "platform/platform_helper.h"
-#include "platform/voice_audio_convert.h"
-#include "platform/voice_base64.h"
-#include "platform/voice_bytes.h"
-#include "platform/voice_nspeex.h"
+#include "platform/sdk/platform_helper.h"
+#include "platform/voice/audio_convert.h"
+#include "platform/voice/base64.h"
+#include "platform/voice/bytes.h"
+#include "platform/voice/nspeex.h"
 
 namespace Korvane {
 namespace {

@@ -33,7 +33,7 @@
 
 #include "engine/audio/audio_clip.h"
 #include "engine/graphics/camera.h"
-#include "platform/voice_adpcm.h"
+#include "platform/voice/adpcm.h"
 
 namespace Korvane {
 

@@ -10,9 +10,9 @@
 #include "engine/audio/microphone.h"
 #include "engine/graphics/camera.h"
 #include "platform/push_voice_test_support.h"
-#include "platform/voice_audio_convert.h"
-#include "platform/voice_base64.h"
-#include "platform/voice_record_audio.h"
+#include "platform/voice/audio_convert.h"
+#include "platform/voice/base64.h"
+#include "platform/voice/record_audio.h"
 
 namespace Korvane::platform_test {
 namespace {

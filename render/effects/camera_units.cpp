@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "engine/object/template.h"
-#include "render/effects/depth_renderer.h"
+#include "render/quality/depth_renderer.h"
 #include "render/effects/planar_mirror.h"
 
 namespace Korvane {

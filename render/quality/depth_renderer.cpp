@@ -1,4 +1,4 @@
-#include "render/effects/depth_renderer.h"
+#include "render/quality/depth_renderer.h"
 
 #include <algorithm>
 #include <limits>

@@ -9,7 +9,7 @@
 #include "engine/runtime/engine_loop.h"
 #include "engine/runtime/log.h"
 #include "engine/runtime/time.h"
-#include "render/effects/depth_renderer.h"
+#include "render/quality/depth_renderer.h"
 
 namespace Korvane {
 namespace {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/object/template.h"
-#include "render/effects/depth_renderer.h"
+#include "render/quality/depth_renderer.h"
 #include "render/effects/planar_mirror.h"
 #include "render/quality/dezididi.h"
 #include "render/quality/projection_shadow.h"

@@ -1,4 +1,4 @@
-#include "ui/guide_highlight_mask.h"
+#include "ui/bridge/guide_highlight_mask.h"
 
 #include <cmath>
 #include <numbers>

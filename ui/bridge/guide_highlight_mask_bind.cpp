@@ -4,7 +4,7 @@
 #include "binding/binding.h"
 #include "engine/graphics/camera.h"
 #include "ui/bind.h"
-#include "ui/guide_highlight_mask.h"
+#include "ui/bridge/guide_highlight_mask.h"
 
 namespace Korvane {
 

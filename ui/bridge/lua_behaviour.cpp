@@ -1,4 +1,4 @@
-#include "ui/lua_behaviour.h"
+#include "ui/bridge/lua_behaviour.h"
 
 #include <cmath>
 #include <string>
@@ -8,8 +8,8 @@
 #include "engine/object/transform.h"
 #include "engine/runtime/time.h"
 #include "script_host/notification_center.h"
-#include "ui/fix_android_input.h"
-#include "ui/novice_guide_component.h"
+#include "ui/text/fix_android_input.h"
+#include "ui/bridge/novice_guide_component.h"
 
 namespace Korvane {
 namespace {

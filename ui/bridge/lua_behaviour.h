@@ -40,10 +40,10 @@
 #include "engine/ui/platform_rich_text.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/widgets.h"
-#include "ui/kv_input_field.h"
-#include "ui/object_pool.h"
-#include "ui/ui_safe_screen.h"
-#include "ui/vexo_rich_text.h"
+#include "ui/text/kv_input_field.h"
+#include "ui/bridge/object_pool.h"
+#include "ui/screen/ui_safe_screen.h"
+#include "ui/text/vexo_rich_text.h"
 
 namespace Korvane {
 

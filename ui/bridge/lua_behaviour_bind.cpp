@@ -16,9 +16,9 @@
 
 #include "binding/binding.h"
 #include "ui/bind.h"
-#include "ui/lua_behaviour.h"
-#include "ui/novice_guide_component.h"
-#include "ui/object_pool.h"
+#include "ui/bridge/lua_behaviour.h"
+#include "ui/bridge/novice_guide_component.h"
+#include "ui/bridge/object_pool.h"
 #include "ui/script_args.h"
 
 namespace Korvane {

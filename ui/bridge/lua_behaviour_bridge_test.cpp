@@ -12,12 +12,12 @@
 #include "engine/ui/widgets.h"
 #include "testing/ui_elements.h"
 #include "testing/ui_script_test.h"
-#include "ui/fix_android_input.h"
-#include "ui/kv_input_field.h"
-#include "ui/lua_behaviour.h"
-#include "ui/lua_behaviour_template_fields.h"
-#include "ui/novice_guide_component.h"
-#include "ui/vexo_rich_text.h"
+#include "ui/text/fix_android_input.h"
+#include "ui/text/kv_input_field.h"
+#include "ui/bridge/lua_behaviour.h"
+#include "ui/bridge/lua_behaviour_template_fields.h"
+#include "ui/bridge/novice_guide_component.h"
+#include "ui/text/vexo_rich_text.h"
 
 namespace Korvane {
 namespace {

@@ -20,7 +20,7 @@
 #include "engine/object/game_object.h"
 #include "engine/object/template.h"
 #include "engine/runtime/log.h"
-#include "ui/lua_behaviour.h"
+#include "ui/bridge/lua_behaviour.h"
 
 namespace Korvane {
 

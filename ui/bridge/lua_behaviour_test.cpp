@@ -1,4 +1,4 @@
-#include "ui/lua_behaviour.h"
+#include "ui/bridge/lua_behaviour.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "engine/runtime/log.h"
 #include "engine/object/template.h"
 #include "engine/ui/toolkit.h"
-#include "ui/lua_behaviour_template_fields.h"
+#include "ui/bridge/lua_behaviour_template_fields.h"
 
 namespace Korvane {
 namespace {

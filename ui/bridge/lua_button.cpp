@@ -1,4 +1,4 @@
-#include "ui/lua_button.h"
+#include "ui/bridge/lua_button.h"
 
 #include <string>
 #include <utility>
@@ -8,7 +8,7 @@
 #include "engine/runtime/time.h"
 #include "render/tween/tween_controller.h"
 #include "script_host/notification_center.h"
-#include "ui/novice_guide_component.h"
+#include "ui/bridge/novice_guide_component.h"
 
 namespace Korvane {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "binding/binding.h"
 #include "ui/bind.h"
-#include "ui/lua_button.h"
+#include "ui/bridge/lua_button.h"
 #include "ui/script_args.h"
 
 namespace Korvane {

@@ -1,4 +1,4 @@
-#include "ui/lua_button.h"
+#include "ui/bridge/lua_button.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 #include "testing/near.h"
 #include "testing/ui_elements.h"
 #include "testing/ui_script_test.h"
-#include "ui/lua_drag_component.h"
-#include "ui/novice_guide_component.h"
+#include "ui/bridge/lua_drag_component.h"
+#include "ui/bridge/novice_guide_component.h"
 
 namespace Korvane {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/lua_drag_component.h"
+#include "ui/bridge/lua_drag_component.h"
 
 #include <utility>
 

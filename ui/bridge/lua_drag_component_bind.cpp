@@ -9,7 +9,7 @@
 
 #include "binding/binding.h"
 #include "ui/bind.h"
-#include "ui/lua_drag_component.h"
+#include "ui/bridge/lua_drag_component.h"
 
 namespace Korvane {
 

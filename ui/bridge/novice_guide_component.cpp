@@ -1,4 +1,4 @@
-#include "ui/novice_guide_component.h"
+#include "ui/bridge/novice_guide_component.h"
 
 #include <type_traits>
 

@@ -1,4 +1,4 @@
-#include "ui/object_pool.h"
+#include "ui/bridge/object_pool.h"
 
 #include <utility>
 

@@ -7,7 +7,7 @@
 
 #include "binding/binding.h"
 #include "ui/bind.h"
-#include "ui/small_components.h"
+#include "ui/bridge/small_components.h"
 
 namespace Korvane {
 

@@ -1,4 +1,4 @@
-#include "ui/small_components.h"
+#include "ui/bridge/small_components.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 
 #include "binding/binding.h"
 #include "ui/bind.h"
-#include "ui/ui_event_listener.h"
+#include "ui/bridge/ui_event_listener.h"
 
 namespace Korvane {
 

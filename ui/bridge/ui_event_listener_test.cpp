@@ -1,4 +1,4 @@
-#include "ui/ui_event_listener.h"
+#include "ui/bridge/ui_event_listener.h"
 
 #include <gtest/gtest.h>
 

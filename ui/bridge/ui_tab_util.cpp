@@ -1,4 +1,4 @@
-#include "ui/ui_tab_util.h"
+#include "ui/bridge/ui_tab_util.h"
 
 #include <stdexcept>
 #include <string>
@@ -7,7 +7,7 @@
 #include "core/logman.h"
 #include "engine/object/transform.h"
 #include "script_host/notification_center.h"
-#include "ui/novice_guide_component.h"
+#include "ui/bridge/novice_guide_component.h"
 
 namespace Korvane {
 namespace {

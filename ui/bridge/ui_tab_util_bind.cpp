@@ -9,7 +9,7 @@
 
 #include "binding/binding.h"
 #include "ui/bind.h"
-#include "ui/ui_tab_util.h"
+#include "ui/bridge/ui_tab_util.h"
 
 namespace Korvane {
 

@@ -1,4 +1,4 @@
-#include "ui/ui_tab_util.h"
+#include "ui/bridge/ui_tab_util.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include "testing/ui_elements.h"
 #include "testing/ui_script_test.h"
-#include "ui/novice_guide_component.h"
+#include "ui/bridge/novice_guide_component.h"
 
 namespace Korvane {
 namespace {

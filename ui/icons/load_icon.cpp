@@ -1,4 +1,4 @@
-#include "ui/load_icon.h"
+#include "ui/icons/load_icon.h"
 
 #include <filesystem>
 #include <fstream>

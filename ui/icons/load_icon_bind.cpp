@@ -12,7 +12,7 @@
 
 #include "binding/binding.h"
 #include "ui/bind.h"
-#include "ui/load_icon.h"
+#include "ui/icons/load_icon.h"
 
 namespace Korvane {
 

@@ -2,7 +2,7 @@
 // cache paths, downloads shared by waiting requests, what each function
 // receives, and refused paths.
 
-#include "ui/load_icon.h"
+#include "ui/icons/load_icon.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>

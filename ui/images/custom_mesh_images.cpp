@@ -1,4 +1,4 @@
-#include "ui/custom_mesh_images.h"
+#include "ui/images/custom_mesh_images.h"
 
 #include <algorithm>
 #include <cmath>

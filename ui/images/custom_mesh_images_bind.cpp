@@ -4,7 +4,7 @@
 #include "binding/binding.h"
 #include "engine/graphics/camera.h"
 #include "ui/bind.h"
-#include "ui/custom_mesh_images.h"
+#include "ui/images/custom_mesh_images.h"
 
 namespace Korvane {
 

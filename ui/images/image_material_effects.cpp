@@ -1,10 +1,10 @@
-#include "ui/image_material_effects.h"
+#include "ui/images/image_material_effects.h"
 
 #include <algorithm>
 
 #include "assets/shader_helper.h"
 #include "engine/physics/physics2d.h"
-#include "ui/custom_mesh_images.h"
+#include "ui/images/custom_mesh_images.h"
 
 namespace Korvane {
 namespace {

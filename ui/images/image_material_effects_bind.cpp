@@ -3,8 +3,8 @@
 
 #include "binding/binding.h"
 #include "ui/bind.h"
-#include "ui/image_material_effects.h"
-#include "ui/ui_ray_cast.h"
+#include "ui/images/image_material_effects.h"
+#include "ui/images/ui_ray_cast.h"
 
 namespace Korvane {
 

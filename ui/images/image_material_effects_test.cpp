@@ -1,4 +1,4 @@
-#include "ui/image_material_effects.h"
+#include "ui/images/image_material_effects.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include "engine/runtime/engine_loop.h"
 #include "engine/ui/toolkit.h"
 #include "testing/ui_elements.h"
-#include "ui/custom_mesh_images.h"
-#include "ui/ui_ray_cast.h"
+#include "ui/images/custom_mesh_images.h"
+#include "ui/images/ui_ray_cast.h"
 
 namespace Korvane {
 namespace {

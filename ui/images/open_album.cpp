@@ -1,4 +1,4 @@
-#include "ui/open_album.h"
+#include "ui/images/open_album.h"
 
 #include <cmath>
 #include <fstream>
@@ -8,11 +8,11 @@
 #include "core/logman.h"
 #include "engine/graphics/image_decode.h"
 #include "engine/runtime/log.h"
-#include "platform/platform_activity.h"
-#include "platform/texture_file_utils.h"
-#include "platform/voice_base64.h"
+#include "platform/sdk/platform_activity.h"
+#include "platform/photos/texture_file_utils.h"
+#include "platform/voice/base64.h"
 #include "script_host/game_app.h"
-#include "ui/small_components.h"
+#include "ui/bridge/small_components.h"
 
 namespace Korvane {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "binding/binding.h"
 #include "ui/bind.h"
-#include "ui/open_album.h"
+#include "ui/images/open_album.h"
 
 namespace Korvane {
 

@@ -1,4 +1,4 @@
-#include "ui/open_album.h"
+#include "ui/images/open_album.h"
 
 #include <gtest/gtest.h>
 
@@ -10,16 +10,16 @@
 #include "engine/runtime/engine_loop.h"
 #include "engine/ui/toolkit.h"
 #include "platform/bind.h"
-#include "platform/platform_activity.h"
-#include "platform/texture_file_utils.h"
-#include "platform/voice_base64.h"
+#include "platform/sdk/platform_activity.h"
+#include "platform/photos/texture_file_utils.h"
+#include "platform/voice/base64.h"
 #include "script_host/bind.h"
 #include "script_host/game_app.h"
 #include "testing/script_holders.h"
 #include "testing/temp_dir.h"
 #include "testing/ui_elements.h"
 #include "ui/bind.h"
-#include "ui/small_components.h"
+#include "ui/bridge/small_components.h"
 
 namespace Korvane {
 namespace {

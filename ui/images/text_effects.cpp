@@ -1,4 +1,4 @@
-#include "ui/text_effects.h"
+#include "ui/images/text_effects.h"
 
 #include <algorithm>
 #include <cmath>

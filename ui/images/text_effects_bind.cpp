@@ -3,7 +3,7 @@
 
 #include "binding/binding.h"
 #include "ui/bind.h"
-#include "ui/text_effects.h"
+#include "ui/images/text_effects.h"
 
 namespace Korvane {
 

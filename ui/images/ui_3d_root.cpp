@@ -1,4 +1,4 @@
-#include "ui/ui_3d_root.h"
+#include "ui/images/ui_3d_root.h"
 
 #include <string>
 

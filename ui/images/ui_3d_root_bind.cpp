@@ -5,7 +5,7 @@
 
 #include "binding/binding.h"
 #include "ui/bind.h"
-#include "ui/ui_3d_root.h"
+#include "ui/images/ui_3d_root.h"
 
 namespace Korvane {
 

@@ -1,4 +1,4 @@
-#include "ui/ui_ray_cast.h"
+#include "ui/images/ui_ray_cast.h"
 
 namespace Korvane {
 

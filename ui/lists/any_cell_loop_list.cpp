@@ -1,4 +1,4 @@
-#include "ui/any_cell_loop_list.h"
+#include "ui/lists/any_cell_loop_list.h"
 
 #include <cmath>
 #include <stdexcept>

@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "binding/binding.h"
-#include "ui/any_cell_loop_list.h"
+#include "ui/lists/any_cell_loop_list.h"
 #include "ui/bind.h"
 
 namespace Korvane {

@@ -1,4 +1,4 @@
-#include "ui/base_loop_list.h"
+#include "ui/lists/base_loop_list.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,8 +10,8 @@
 #include "binding/binding.h"
 #include "engine/object/transform.h"
 #include "engine/ui/graphic.h"
-#include "ui/ui_scroll_rect.h"
-#include "ui/ui_utils.h"
+#include "ui/lists/ui_scroll_rect.h"
+#include "ui/lists/ui_utils.h"
 
 namespace Korvane {
 namespace {

@@ -32,7 +32,7 @@
 #include "engine/ui/event_system.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/widgets.h"
-#include "ui/lua_drag_component.h"
+#include "ui/bridge/lua_drag_component.h"
 
 namespace Korvane {
 

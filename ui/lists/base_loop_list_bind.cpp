@@ -14,9 +14,9 @@
 #include <utility>
 
 #include "binding/binding.h"
-#include "ui/base_loop_list.h"
+#include "ui/lists/base_loop_list.h"
 #include "ui/bind.h"
-#include "ui/loop_list_init_bind.h"
+#include "ui/lists/loop_list_init_bind.h"
 
 namespace Korvane {
 

@@ -18,10 +18,10 @@
 #include "testing/lua_state.h"
 #include "testing/near.h"
 #include "testing/ui_elements.h"
-#include "ui/base_loop_list.h"
+#include "ui/lists/base_loop_list.h"
 #include "ui/bind.h"
-#include "ui/ui_scroll_rect.h"
-#include "ui/ui_utils.h"
+#include "ui/lists/ui_scroll_rect.h"
+#include "ui/lists/ui_utils.h"
 
 namespace Korvane {
 namespace {

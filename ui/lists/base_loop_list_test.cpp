@@ -1,4 +1,4 @@
-#include "ui/base_loop_list.h"
+#include "ui/lists/base_loop_list.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include "testing/near.h"
 #include "testing/ui_elements.h"
 #include "ui/bind.h"
-#include "ui/lua_drag_component.h"
+#include "ui/bridge/lua_drag_component.h"
 
 namespace Korvane {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/chat_list.h"
+#include "ui/lists/chat_list.h"
 
 #include <algorithm>
 #include <cmath>

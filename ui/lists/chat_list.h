@@ -24,7 +24,7 @@
 #include "engine/object/game_object.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/widgets.h"
-#include "ui/template_settings.h"
+#include "ui/lists/template_settings.h"
 
 namespace Korvane {
 

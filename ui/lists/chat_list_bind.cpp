@@ -14,7 +14,7 @@
 
 #include "binding/binding.h"
 #include "ui/bind.h"
-#include "ui/chat_list.h"
+#include "ui/lists/chat_list.h"
 #include "ui/script_args.h"
 
 namespace Korvane {

@@ -1,4 +1,4 @@
-#include "ui/expand_loop_list.h"
+#include "ui/lists/expand_loop_list.h"
 
 #include <algorithm>
 #include <charconv>
@@ -10,7 +10,7 @@
 #include "engine/object/transform.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/widgets.h"
-#include "ui/ui_utils.h"
+#include "ui/lists/ui_utils.h"
 
 namespace Korvane {
 namespace {

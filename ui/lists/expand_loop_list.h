@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/base_loop_list.h"
+#include "ui/lists/base_loop_list.h"
 
 namespace Korvane {
 

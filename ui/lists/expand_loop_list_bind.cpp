@@ -10,7 +10,7 @@
 
 #include "binding/binding.h"
 #include "ui/bind.h"
-#include "ui/expand_loop_list.h"
+#include "ui/lists/expand_loop_list.h"
 
 namespace Korvane {
 

@@ -1,4 +1,4 @@
-#include "ui/expand_loop_list.h"
+#include "ui/lists/expand_loop_list.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include "testing/near.h"
 #include "testing/ui_elements.h"
 #include "ui/bind.h"
-#include "ui/ui_scroll_rect.h"
+#include "ui/lists/ui_scroll_rect.h"
 
 namespace Korvane {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/expand_tips_loop_list.h"
+#include "ui/lists/expand_tips_loop_list.h"
 
 #include <stdexcept>
 #include <string>

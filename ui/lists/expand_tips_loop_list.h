@@ -7,7 +7,7 @@
 
 #include <map>
 
-#include "ui/base_loop_list.h"
+#include "ui/lists/base_loop_list.h"
 
 namespace Korvane {
 

@@ -3,7 +3,7 @@
 
 #include "binding/binding.h"
 #include "ui/bind.h"
-#include "ui/expand_tips_loop_list.h"
+#include "ui/lists/expand_tips_loop_list.h"
 
 namespace Korvane {
 

@@ -12,9 +12,9 @@
 #include "testing/near.h"
 #include "testing/ui_elements.h"
 #include "ui/bind.h"
-#include "ui/expand_tips_loop_list.h"
-#include "ui/flip_page_loop_list.h"
-#include "ui/ui_scroll_rect.h"
+#include "ui/lists/expand_tips_loop_list.h"
+#include "ui/lists/flip_page_loop_list.h"
+#include "ui/lists/ui_scroll_rect.h"
 
 namespace Korvane {
 namespace {

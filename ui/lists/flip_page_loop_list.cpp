@@ -1,4 +1,4 @@
-#include "ui/flip_page_loop_list.h"
+#include "ui/lists/flip_page_loop_list.h"
 
 #include <cmath>
 #include <stdexcept>

@@ -10,7 +10,7 @@
 #include "engine/graphics/assets.h"
 #include "engine/object/transform.h"
 #include "engine/ui/graphic.h"
-#include "ui/base_loop_list.h"
+#include "ui/lists/base_loop_list.h"
 
 namespace Korvane {
 

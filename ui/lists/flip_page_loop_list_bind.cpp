@@ -3,7 +3,7 @@
 
 #include "binding/binding.h"
 #include "ui/bind.h"
-#include "ui/flip_page_loop_list.h"
+#include "ui/lists/flip_page_loop_list.h"
 
 namespace Korvane {
 

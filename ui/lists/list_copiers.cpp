@@ -1,18 +1,18 @@
-#include "ui/list_copiers.h"
+#include "ui/lists/list_copiers.h"
 
 #include <mutex>
 
 #include "engine/object/copy_fields.h"
 #include "engine/ui/copiers.h"
-#include "ui/any_cell_loop_list.h"
-#include "ui/base_loop_list.h"
-#include "ui/chat_list.h"
-#include "ui/expand_loop_list.h"
-#include "ui/expand_tips_loop_list.h"
-#include "ui/flip_page_loop_list.h"
-#include "ui/lua_drag_component.h"
-#include "ui/scroll_components.h"
-#include "ui/ui_loop_list.h"
+#include "ui/lists/any_cell_loop_list.h"
+#include "ui/lists/base_loop_list.h"
+#include "ui/lists/chat_list.h"
+#include "ui/lists/expand_loop_list.h"
+#include "ui/lists/expand_tips_loop_list.h"
+#include "ui/lists/flip_page_loop_list.h"
+#include "ui/bridge/lua_drag_component.h"
+#include "ui/lists/scroll_components.h"
+#include "ui/lists/ui_loop_list.h"
 
 namespace Korvane {
 

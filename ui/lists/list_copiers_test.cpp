@@ -1,4 +1,4 @@
-#include "ui/list_copiers.h"
+#include "ui/lists/list_copiers.h"
 
 #include <gtest/gtest.h>
 
@@ -6,11 +6,11 @@
 #include "engine/object/transform.h"
 #include "testing/ui_elements.h"
 #include "testing/ui_script_test.h"
-#include "ui/any_cell_loop_list.h"
-#include "ui/chat_list.h"
-#include "ui/flip_page_loop_list.h"
-#include "ui/scroll_components.h"
-#include "ui/ui_loop_list.h"
+#include "ui/lists/any_cell_loop_list.h"
+#include "ui/lists/chat_list.h"
+#include "ui/lists/flip_page_loop_list.h"
+#include "ui/lists/scroll_components.h"
+#include "ui/lists/ui_loop_list.h"
 
 namespace Korvane {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "binding/binding.h"
 #include "ui/bind.h"
-#include "ui/scroll_components.h"
+#include "ui/lists/scroll_components.h"
 
 namespace Korvane {
 

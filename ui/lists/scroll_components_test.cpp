@@ -1,4 +1,4 @@
-#include "ui/scroll_components.h"
+#include "ui/lists/scroll_components.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ui/ui_loop_list.h"
+#include "ui/lists/ui_loop_list.h"
 
 #include <stdexcept>
 #include <string>
@@ -6,9 +6,9 @@
 
 #include "core/logman.h"
 #include "engine/object/template.h"
-#include "ui/expand_loop_list.h"
-#include "ui/expand_tips_loop_list.h"
-#include "ui/flip_page_loop_list.h"
+#include "ui/lists/expand_loop_list.h"
+#include "ui/lists/expand_tips_loop_list.h"
+#include "ui/lists/flip_page_loop_list.h"
 
 namespace Korvane {
 

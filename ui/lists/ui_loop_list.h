@@ -24,8 +24,8 @@
 #include "engine/object/game_object.h"
 #include "engine/object/transform.h"
 #include "engine/ui/event_system.h"
-#include "ui/base_loop_list.h"
-#include "ui/template_settings.h"
+#include "ui/lists/base_loop_list.h"
+#include "ui/lists/template_settings.h"
 
 namespace Korvane {
 

@@ -12,8 +12,8 @@
 
 #include "binding/binding.h"
 #include "ui/bind.h"
-#include "ui/loop_list_init_bind.h"
-#include "ui/ui_loop_list.h"
+#include "ui/lists/loop_list_init_bind.h"
+#include "ui/lists/ui_loop_list.h"
 
 namespace Korvane {
 

@@ -1,4 +1,4 @@
-#include "ui/ui_loop_list.h"
+#include "ui/lists/ui_loop_list.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include "engine/object/transform.h"
 #include "testing/ui_elements.h"
 #include "testing/ui_script_test.h"
-#include "ui/expand_loop_list.h"
-#include "ui/expand_tips_loop_list.h"
-#include "ui/flip_page_loop_list.h"
+#include "ui/lists/expand_loop_list.h"
+#include "ui/lists/expand_tips_loop_list.h"
+#include "ui/lists/flip_page_loop_list.h"
 
 namespace Korvane {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/ui_scroll_rect.h"
+#include "ui/lists/ui_scroll_rect.h"
 
 #include <cmath>
 #include <utility>

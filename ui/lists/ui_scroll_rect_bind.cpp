@@ -2,7 +2,7 @@
 
 #include "binding/binding.h"
 #include "ui/bind.h"
-#include "ui/ui_scroll_rect.h"
+#include "ui/lists/ui_scroll_rect.h"
 
 namespace Korvane {
 

@@ -1,4 +1,4 @@
-#include "ui/ui_utils.h"
+#include "ui/lists/ui_utils.h"
 
 #include "engine/object/transform.h"
 

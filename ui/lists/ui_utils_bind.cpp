@@ -3,7 +3,7 @@
 
 #include "binding/binding.h"
 #include "ui/bind.h"
-#include "ui/ui_utils.h"
+#include "ui/lists/ui_utils.h"
 
 namespace Korvane {
 

@@ -1,4 +1,4 @@
-#include "ui/ui_camera_adjustor.h"
+#include "ui/screen/ui_camera_adjustor.h"
 
 #include "engine/runtime/application.h"
 

@@ -1,4 +1,4 @@
-#include "ui/ui_layers.h"
+#include "ui/screen/ui_layers.h"
 
 #include <stdexcept>
 #include <string>

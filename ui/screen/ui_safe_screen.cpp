@@ -1,4 +1,4 @@
-#include "ui/ui_safe_screen.h"
+#include "ui/screen/ui_safe_screen.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "ui/ui_safe_screen.h"
+#include "ui/screen/ui_safe_screen.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +18,8 @@
 #include "testing/engine_folders.h"
 #include "testing/near.h"
 #include "testing/temp_dir.h"
-#include "ui/lua_behaviour.h"
-#include "ui/ui_camera_adjustor.h"
+#include "ui/bridge/lua_behaviour.h"
+#include "ui/screen/ui_camera_adjustor.h"
 #include "update/path_helper.h"
 
 namespace Korvane {

@@ -1,4 +1,4 @@
-#include "ui/emoji_util.h"
+#include "ui/text/emoji_util.h"
 
 #include <nlohmann/json.hpp>
 

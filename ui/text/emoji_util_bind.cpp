@@ -3,7 +3,7 @@
 
 #include "binding/binding.h"
 #include "ui/bind.h"
-#include "ui/emoji_util.h"
+#include "ui/text/emoji_util.h"
 
 namespace Korvane {
 

@@ -1,4 +1,4 @@
-#include "ui/emoji_util.h"
+#include "ui/text/emoji_util.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include "testing/lua_state.h"
 #include "testing/ui_elements.h"
 #include "ui/bind.h"
-#include "ui/get_emoji_code.h"
+#include "ui/text/get_emoji_code.h"
 
 namespace Korvane {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/fix_android_input.h"
+#include "ui/text/fix_android_input.h"
 
 #include "engine/ui/event_system.h"
 #include "engine/ui/widgets.h"

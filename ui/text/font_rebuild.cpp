@@ -1,4 +1,4 @@
-#include "ui/font_rebuild.h"
+#include "ui/text/font_rebuild.h"
 
 #include "core/device_console.h"
 #include "core/logman.h"

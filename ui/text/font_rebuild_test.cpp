@@ -1,4 +1,4 @@
-#include "ui/font_rebuild.h"
+#include "ui/text/font_rebuild.h"
 
 #include <gtest/gtest.h>
 

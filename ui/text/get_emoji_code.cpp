@@ -1,4 +1,4 @@
-#include "ui/get_emoji_code.h"
+#include "ui/text/get_emoji_code.h"
 
 #include <nlohmann/json.hpp>
 
@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "core/logman.h"
-#include "ui/emoji_util.h"
+#include "ui/text/emoji_util.h"
 #include "ui/utf16.h"
 
 namespace Korvane {

@@ -9,7 +9,7 @@
 
 #include "binding/binding.h"
 #include "ui/bind.h"
-#include "ui/kv_input_field.h"
+#include "ui/text/kv_input_field.h"
 #include "ui/utf16.h"
 
 namespace Korvane {

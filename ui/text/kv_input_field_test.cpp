@@ -1,4 +1,4 @@
-#include "ui/kv_input_field.h"
+#include "ui/text/kv_input_field.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ui/l_input_field.h"
+#include "ui/text/l_input_field.h"
 
 #include <cstddef>
 

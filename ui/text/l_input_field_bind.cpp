@@ -4,7 +4,7 @@
 #include "binding/binding.h"
 #include "engine/ui/widgets.h"
 #include "ui/bind.h"
-#include "ui/l_input_field.h"
+#include "ui/text/l_input_field.h"
 
 namespace Korvane {
 

@@ -1,4 +1,4 @@
-#include "ui/l_input_field.h"
+#include "ui/text/l_input_field.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "engine/ui/event_system.h"
 #include "engine/ui/text_input.h"
 #include "testing/ui_elements.h"
-#include "ui/fix_android_input.h"
+#include "ui/text/fix_android_input.h"
 #include "ui/utf16.h"
 
 namespace Korvane {

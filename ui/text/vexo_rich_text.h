@@ -24,7 +24,7 @@
 #include "engine/ui/layout.h"
 #include "engine/ui/vertex_helper.h"
 #include "script_host/vexo_delegate_util.h"
-#include "ui/vexo_rich_text_parser.h"
+#include "ui/text/vexo_rich_text_parser.h"
 
 namespace Korvane {
 

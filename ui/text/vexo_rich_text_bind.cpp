@@ -9,7 +9,7 @@
 
 #include "binding/binding.h"
 #include "ui/bind.h"
-#include "ui/vexo_rich_text.h"
+#include "ui/text/vexo_rich_text.h"
 
 namespace Korvane {
 

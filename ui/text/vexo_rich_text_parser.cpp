@@ -1,4 +1,4 @@
-#include "ui/vexo_rich_text_parser.h"
+#include "ui/text/vexo_rich_text_parser.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>

@@ -1,4 +1,4 @@
-#include "ui/vexo_rich_text.h"
+#include "ui/text/vexo_rich_text.h"
 
 #include <gtest/gtest.h>
 
