@@ -16,7 +16,7 @@
 //   ("lua/ui/login.pavrel.bytes"): one bundle per folder. Files directly in
 //   Assets/ belong to no bundle and are refused.
 // - The kind comes from the file name's suffix (engine::AssetSuffixTable):
-//   .prefab.json template; .unity.json, .scene.json scene; .mat.json material;
+//   .prefab.json template; .scene.json scene; .mat.json material;
 //   .sprite.json sprite; .mesh.json mesh; .json data; .lua.bytes, .bytes, .txt
 //   text; .shader shader; .png texture. Any other suffix is refused. Files and
 //   folders whose name starts with "." are skipped.

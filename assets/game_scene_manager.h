@@ -13,7 +13,7 @@
 // A scene named Scenes/World/Map01 has the path
 // "Assets/Scenes/World/Map01.scene" and lives in the bundle of its lower-cased
 // folder, "scenes/world.pavrel.bytes" (packed from
-// Assets/Scenes/World/Map01.scene.json or .unity.json). Main thread only.
+// Assets/Scenes/World/Map01.scene.json). Main thread only.
 
 #include <cstdint>
 #include <functional>

@@ -18,7 +18,7 @@ using engine::LogType;
 const std::map<std::string, std::string> kContent = {
     {"Assets/Scenes/World/Map01.scene.json", R"({"roots":[{"name":"Terrain"},{"name":"Sun"}]})"},
     {"Assets/Scenes/World/Map02.scene.json", R"({"roots":[{"name":"Sea"}]})"},
-    {"Assets/Scenes/Battle/Arena.unity.json", R"({"roots":[{"name":"Arena"}]})"},
+    {"Assets/Scenes/Battle/Arena.scene.json", R"({"roots":[{"name":"Arena"}]})"},
     {"Assets/UI/Hud/Hud.prefab.json", R"({"name":"Hud"})"},
 };
 

@@ -137,7 +137,7 @@ void LoaderManager::Clear() { Templates().clear(); }
 int LoaderManager::InstallSceneResolver() {
   return engine::SceneManager::AddSceneResolver(
       [](std::string_view name) -> engine::SceneManager::SceneBuilder {
-        const std::string asset = "Assets/Scenes/" + std::string(name) + ".unity";
+        const std::string asset = "Assets/Scenes/" + std::string(name) + ".scene.json";
         if (!SafeProjectPath(asset)) return {};
         std::error_code ec;
         if (!std::filesystem::is_regular_file(DataManager::projectFolder / asset, ec)) return {};

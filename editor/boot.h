@@ -68,7 +68,7 @@ class LoaderManager {
   // The file below the project folder for a project path; nothing when the
   // path is refused (logged).
   static std::optional<std::filesystem::path> Resolve(const std::string& path);
-  // Levels by name: "Assets/Scenes/<name>.unity" of the project, built from
+  // Levels by name: "Assets/Scenes/<name>.scene.json" of the project, built from
   // its JSON roots. Installed once; returns the resolver id.
   static int InstallSceneResolver();
   // Forgets the loaded templates (a new engine world).

@@ -16,7 +16,7 @@
 namespace {
 constexpr std::string_view kUsage =
     "usage: vantor-map-editor --project DIR [--commands FILE]\n"
-    "  --project DIR    the project: Assets/ (start scene Assets/Scenes/AdventureMapEditor.unity,\n"
+    "  --project DIR    the project: Assets/ (start scene Assets/Scenes/AdventureMapEditor.scene.json,\n"
     "                   levels, templates) and LuaProj/LuaScripts/ (data tables)\n"
     "  --commands FILE  the commands, one a line (default: standard input)\n"
     "  --documents DIR  where save and open keep documents (default: PROJECT/Documents)\n"

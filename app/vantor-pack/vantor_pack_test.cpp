@@ -65,7 +65,7 @@ class BundlePackerTest : public testing::AssetsTest {
          R"({"name":"a","children":[{"name":"ref","tag":"Assets/B/b.prefab.json"}]})"},
         {"Assets/B/b.prefab.json",
          R"({"name":"b","components":[{"type":"X","fields":{"other":"Assets/A/a.prefab.json"}}]})"},
-        {"Assets/Scenes/World/Map01.unity.json", R"({"roots":[{"name":"Terrain"}]})"},
+        {"Assets/Scenes/World/Map01.scene.json", R"({"roots":[{"name":"Terrain"}]})"},
         {"Assets/Shader/Default.shader", "Shader \"UI/Default\" {}"},
         {"Assets/UI/Common/.hidden.png", "not looked at"},
     });

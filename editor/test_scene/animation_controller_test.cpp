@@ -152,7 +152,7 @@ json DoorScene() {
 TEST_F(AnimationFacadeTest, PlayButtonTogglesTheDoorBetweenOpenAndStand) {
   camera->transform().set_position({0, 3, -10});
   camera->gameObject()->set_tag("MainCamera");
-  auto stage = engine::BuildTemplateObject(DoorScene(), "Assets/Scenes/AnimationTest.unity");
+  auto stage = engine::BuildTemplateObject(DoorScene(), "Assets/Scenes/AnimationTest.scene.json");
   ASSERT_TRUE(stage);
   auto door = stage->transform().Find("Door")->GetComponent<TestAnimator>();
   ASSERT_TRUE(door && door->animator);
@@ -187,14 +187,14 @@ TEST_F(AnimationFacadeTest, PlayButtonTogglesTheDoorBetweenOpenAndStand) {
 }
 
 TEST_F(AnimationFacadeTest, DoorGoneAfterItsBusWasDisposedLeavesTheNewBusAlone) {
-  auto first = engine::BuildTemplateObject(DoorScene(), "Assets/Scenes/AnimationTest.unity");
+  auto first = engine::BuildTemplateObject(DoorScene(), "Assets/Scenes/AnimationTest.scene.json");
   ASSERT_TRUE(first);
   auto oldDoor = first->transform().Find("Door")->GetComponent<TestAnimator>();
   ASSERT_TRUE(oldDoor);
   EventManager::I().Dispose();
 
   // The new bus gives the new door the same id the old door had.
-  auto second = engine::BuildTemplateObject(DoorScene(), "Assets/Scenes/AnimationTest.unity");
+  auto second = engine::BuildTemplateObject(DoorScene(), "Assets/Scenes/AnimationTest.scene.json");
   ASSERT_TRUE(second);
   auto door = second->transform().Find("Door")->GetComponent<TestAnimator>();
   ASSERT_TRUE(door);

@@ -456,7 +456,7 @@ bool EditorTool::Boot(const std::filesystem::path& project) {
   }
   LoaderManager::InstallSceneResolver();
   if (!engine::SceneManager::LoadScene(kStartScene)) {
-    Report(std::string("the project has no start scene Assets/Scenes/") + kStartScene + ".unity");
+    Report(std::string("the project has no start scene Assets/Scenes/") + kStartScene + ".scene.json");
     return false;
   }
   for (int id = 0; id < kEventCount; ++id)

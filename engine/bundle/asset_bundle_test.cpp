@@ -455,7 +455,7 @@ TEST(AssetBundleFormat, NamesKindsAndSafety) {
       {"a/Notes.TXT", AssetKind::Text, "Notes"},
       {"a/Data.bytes", AssetKind::Text, "Data"},
       {"a/Login.prefab.json", AssetKind::Template, "Login"},
-      {"a/Map.unity.json", AssetKind::Scene, "Map"},
+      {"a/Map.scene.json", AssetKind::Scene, "Map"},
       {"a/Map.scene.json", AssetKind::Scene, "Map"},
       {"a/M.mat.json", AssetKind::Material, "M"},
       {"a/S.shader", AssetKind::Shader, "S"},

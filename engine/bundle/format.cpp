@@ -59,7 +59,6 @@ std::optional<AssetKind> AssetKindFromName(std::string_view name) {
 const std::vector<AssetSuffix>& AssetSuffixTable() {
   static const std::vector<AssetSuffix> table = {
       {".prefab.json", AssetKind::Template},
-      {".unity.json", AssetKind::Scene},
       {".scene.json", AssetKind::Scene},
       {".sprite.json", AssetKind::Sprite},
       {".mesh.json", AssetKind::Mesh},

@@ -70,7 +70,7 @@ std::optional<AssetKind> AssetKindFromName(std::string_view name);
 
 // The content file name suffixes and the kind each gives, longest first (the
 // first that matches, ignoring case, wins):
-//   .prefab.json → template   .unity.json, .scene.json → scene
+//   .prefab.json → template   .scene.json → scene
 //   .mat.json → material      .sprite.json → sprite     .mesh.json → mesh
 //   .json → data              .lua.bytes, .bytes, .txt → text
 //   .shader → shader          .png → texture

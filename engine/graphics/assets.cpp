@@ -333,7 +333,7 @@ Handle<Texture2D> Texture2D::whiteTexture() {
   // A reset engine world reads the handle as null; a fresh texture is made.
   static Handle<Texture2D> white;
   if (!white) {
-    white = Object::Create<Texture2D>("UnityWhite", 4, 4);
+    white = Object::Create<Texture2D>("White", 4, 4);
     white->SetPixels(std::vector<Color>(16, Color(1, 1, 1, 1)));
   }
   return white;

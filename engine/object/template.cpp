@@ -262,7 +262,6 @@ std::string SceneAsset::scenePath() const { return ScenePathOfAssetName(asset_na
 std::string ScenePathOfAssetName(std::string_view asset_name) {
   std::string path(asset_name);
   if (EndsWithIgnoreAsciiCase(path, ".json")) path.resize(path.size() - 5);
-  if (EndsWithIgnoreAsciiCase(path, ".unity")) path.resize(path.size() - 6);
   if (EndsWithIgnoreAsciiCase(path, kSceneFileExtension))
     path.resize(path.size() - kSceneFileExtension.size());
   return path + std::string(kSceneFileExtension);

@@ -130,8 +130,8 @@ class SceneAsset final : public Object {
   const std::string& assetName() const { return asset_name_; }
   const nlohmann::json& roots() const { return roots_; }
   // The scene path the engine loads it under: the asset name without ".json",
-  // with ".unity" replaced by the engine's scene extension
-  // ("Assets/Scenes/Map01.unity.json" → "Assets/Scenes/Map01.scene").
+  // ending in the engine's scene extension
+  // ("Assets/Scenes/Map01.scene.json" → "Assets/Scenes/Map01.scene").
   std::string scenePath() const;
 
  private:
