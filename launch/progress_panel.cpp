@@ -17,10 +17,11 @@ void ProgressPanel::SetShowContent(long current, long total, const std::string& 
   if (!textDownload) return;
   const bool has0 = showText.find("{0}") != std::string::npos;
   const bool has1 = showText.find("{1}") != std::string::npos;
-  if (has0 && has1) {
-    textDownload->text = FormatComposite(showText, {current, total});
-  } else if (has0) {
-    textDownload->text = FormatComposite(showText, {current});
+  if (has0) {
+    FormatArgs args;
+    args.emplace_back(current);
+    if (has1) args.emplace_back(total);
+    textDownload->text = FormatComposite(showText, args);
   } else {
     textDownload->text = showText;
   }

@@ -30,6 +30,12 @@ void Note(std::size_t n) {
 }
 }  // namespace
 
+// GCC pairs the replaced operator delete's free() with the new-expression it
+// was inlined into and warns of a mismatch; both sides are malloc and free.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
 void* operator new(std::size_t n) {
   Note(n);
   if (void* p = std::malloc(n ? n : 1)) return p;

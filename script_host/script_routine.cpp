@@ -110,19 +110,20 @@ std::optional<engine::WaitInstruction> Resume(const Lua::LuaRef& thread) {
   throw engine::ErrorWithStackTrace(message, std::move(traceback));
 }
 
+// Resumes the thread with its key on the resuming stack while it runs.
+std::optional<engine::WaitInstruction> ResumeAs(const void* key, const Lua::LuaRef& thread) {
+  Resuming().push_back(key);
+  struct PopWhenDone {
+    ~PopWhenDone() { Resuming().pop_back(); }
+  } pop;
+  return Resume(thread);
+}
+
 engine::Routine Body(Lua::LuaRef thread) {
   const void* key = thread.Identity();
   ForgetOnEnd forget{key};
   for (;;) {
-    Resuming().push_back(key);
-    std::optional<engine::WaitInstruction> wait;
-    try {
-      wait = Resume(thread);
-    } catch (const std::exception&) {
-      Resuming().pop_back();
-      throw;
-    }
-    Resuming().pop_back();
+    std::optional<engine::WaitInstruction> wait = ResumeAs(key, thread);
     const Running* self = Find(key);
     if (!wait || (self != nullptr && self->stopRequested)) co_return;
     co_await std::move(*wait);

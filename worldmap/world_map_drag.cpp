@@ -1,5 +1,7 @@
 #include "worldmap/world_map_drag.h"
 
+#include "binding/stack.h"
+
 namespace Korvane {
 
 using engine::Vector2;

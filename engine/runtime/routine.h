@@ -116,7 +116,7 @@ class Routine {
     auto await_transform(WaitFrames w) { return Awaiter(this, WaitInstruction(w)); }
     auto await_transform(WaitUntil w) { return Awaiter(this, WaitInstruction(std::move(w))); }
     auto await_transform(WaitWhile w) { return Awaiter(this, WaitInstruction(std::move(w))); }
-    auto await_transform(WaitInstruction w) { return Awaiter(this, std::move(w)); }
+    auto await_transform(WaitInstruction&& w) { return Awaiter(this, std::move(w)); }
     auto await_transform(Routine&& nested) { return NestedAwaiter(this, nested.Release()); }
     auto await_transform(RoutineHandle other) { return HandleAwaiter(this, std::move(other)); }
 
@@ -155,7 +155,7 @@ class Routine {
   struct Awaiter {
     promise_type* promise;
     WaitInstruction wait;
-    Awaiter(promise_type* p, WaitInstruction w) : promise(p), wait(std::move(w)) {}
+    Awaiter(promise_type* p, WaitInstruction&& w) : promise(p), wait(std::move(w)) {}
     bool await_ready();
     bool await_suspend(std::coroutine_handle<promise_type>);
     void await_resume() const noexcept {}
