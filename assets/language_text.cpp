@@ -21,4 +21,9 @@ void RegisterLanguageComponents() {
       });
 }
 
+namespace {
+// Before main: the executables link every folder library whole.
+[[maybe_unused]] const bool kLanguageComponentsRegistered = (RegisterLanguageComponents(), true);
+}  // namespace
+
 }  // namespace Korvane

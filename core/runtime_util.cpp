@@ -86,4 +86,6 @@ void ObjectUtil::Destroy(const engine::Handle<engine::Object>& obj) {
   if (obj) engine::Object::Destroy(obj);
 }
 
+ENGINE_REGISTER_COMPONENT(PrefabsDependent);
+
 }  // namespace Korvane::Core::Runtime

@@ -45,4 +45,9 @@ void RegisterEditorComponents() {
   RegisterTestSceneComponents();
 }
 
+namespace {
+// Before main: the executables link every folder library whole.
+[[maybe_unused]] const bool kEditorComponentsRegistered = (RegisterEditorComponents(), true);
+}  // namespace
+
 }  // namespace com::korvane::tools

@@ -10,6 +10,8 @@
 #include <map>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "assets/assets_test_support.h"
 #include "assets/bundle_packer.h"
 #include "testing/child_process.h"
@@ -89,6 +91,22 @@ TEST_F(LauncherClientTest, TheDemoPackageRunsTheEightStepsAndTheStartScript) {
   fs::remove(dir.path() / "client.log");
   ASSERT_EQ(RunClient("10"), 0) << Out();
   EXPECT_NE(Log().find("[Log] VantorStart: demo start script running"), std::string::npos);
+}
+
+TEST_F(LauncherClientTest, TheUiRootBuiltInTheSecondStepMakesItsLanguageText) {
+  // The UI root is built long before the last step sets up the localised
+  // texts; its label's component is made all the same.
+  const fs::path canvas = kDemo / "content/Assets/Prefabs/ui/start/Canvas.prefab.json";
+  nlohmann::json root = nlohmann::json::parse(testing::ReadFile(canvas));
+  root["components"].push_back(
+      {{"type", "Korvane.LanguageText"}, {"fields", {{"type1", "LAUNCH"}, {"type2", "TITLE"}}}});
+  ASSERT_NO_FATAL_FAILURE(
+      MakePackage({{"Assets/Prefabs/ui/start/Canvas.prefab.json", root.dump()}}));
+  ASSERT_EQ(RunClient("30"), 0) << Out();
+  const std::string log = Log();
+  EXPECT_NE(log.find("------------开始启动步骤 : 打开UI, "), std::string::npos) << log;
+  EXPECT_EQ(log.find("cannot make a component"), std::string::npos) << log;
+  EXPECT_EQ(log.find("no field reader for Korvane.LanguageText"), std::string::npos) << log;
 }
 
 TEST_F(LauncherClientTest, BadInputEndsTheClientWithAClearReason) {

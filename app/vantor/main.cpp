@@ -28,12 +28,10 @@
 
 #include "assets/asset_bundle_manager.h"
 #include "core/config.h"
-#include "engine/graphics/graphics.h"
 #include "engine/object/game_object.h"
 #include "engine/runtime/application.h"
 #include "engine/runtime/engine_loop.h"
 #include "engine/runtime/log.h"
-#include "engine/ui/toolkit.h"
 #include "launch/auto_answer.h"
 #include "launch/launch_agent.h"
 #include "launch/launcher.h"
@@ -267,8 +265,6 @@ int main(int argc, char** argv) {
     };
     engine::Application::SetPackageFolder(FullPath(options.package_dir));
     engine::Application::SetPersistentDataPath(FullPath(options.data_dir));
-    engine::RegisterUiComponents();
-    engine::RegisterRenderComponents();
     if (!options.start_script_host && !Korvane::Core::Runtime::Config::Instance().data.is_object()) {
       engine::Debug::LogError("vantor: the configuration \"config\" of the package is missing or malformed");
       quit();

@@ -434,8 +434,7 @@ void MapObjectWindow::Awake() {
 namespace {
 
 template <class W>
-void RegisterWindow() {
-  engine::ComponentFactory::Register<W>();
+void RegisterWindowFields() {
   engine::TemplateFieldReaders::Register<W>(
       [](W& w, const json& f, const engine::TemplateContext&) {
         for (const char* field : W::kWidgets)
@@ -542,13 +541,20 @@ void DialogCommand(EditorTool& tool, const EditorTool::Args& a) {
 }  // namespace
 
 void RegisterDialogWindows() {
-  RegisterWindow<NewMapDataWindow>();
-  RegisterWindow<LoadMapDataWindow>();
-  RegisterWindow<SaveMapDataWindow>();
-  RegisterWindow<NewMapNodeWindow>();
-  RegisterWindow<AlterMapNodeWindow>();
-  RegisterWindow<NewMapObjectWindow>();
-  RegisterWindow<AlterMapObjectWindow>();
+  engine::ComponentFactory::Register<NewMapDataWindow>();
+  RegisterWindowFields<NewMapDataWindow>();
+  engine::ComponentFactory::Register<LoadMapDataWindow>();
+  RegisterWindowFields<LoadMapDataWindow>();
+  engine::ComponentFactory::Register<SaveMapDataWindow>();
+  RegisterWindowFields<SaveMapDataWindow>();
+  engine::ComponentFactory::Register<NewMapNodeWindow>();
+  RegisterWindowFields<NewMapNodeWindow>();
+  engine::ComponentFactory::Register<AlterMapNodeWindow>();
+  RegisterWindowFields<AlterMapNodeWindow>();
+  engine::ComponentFactory::Register<NewMapObjectWindow>();
+  RegisterWindowFields<NewMapObjectWindow>();
+  engine::ComponentFactory::Register<AlterMapObjectWindow>();
+  RegisterWindowFields<AlterMapObjectWindow>();
 }
 
 void RegisterDialogCommands(EditorTool& tool) {

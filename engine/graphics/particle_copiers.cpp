@@ -30,4 +30,9 @@ void RegisterParticleCopiers() {
   });
 }
 
+namespace {
+// Before main: the executables link every folder library whole.
+[[maybe_unused]] const bool kParticleCopiersRegistered = (RegisterParticleCopiers(), true);
+}  // namespace
+
 }  // namespace engine

@@ -82,8 +82,7 @@ Handle<Mesh> NamedMesh(const std::string& name) {
 }
 
 template <class R>
-void RegisterRenderer() {
-  ComponentFactory::Register<R>();
+void RegisterRendererFields() {
   TemplateFieldReaders::Register<R>(
       [](R& r, const json& f, const TemplateContext&) { RendererFields(r, f); });
 }
@@ -118,12 +117,17 @@ void RegisterRenderComponents() {
     Num(f, "characterSize", t.characterSize);
     Col(f, "color", t.color);
   });
-  RegisterRenderer<MeshRenderer>();
-  RegisterRenderer<SkinnedMeshRenderer>();
-  RegisterRenderer<LineRenderer>();
-  RegisterRenderer<TrailRenderer>();
-  RegisterRenderer<ParticleSystemRenderer>();
-  ComponentFactory::Register<Renderer>();
+  ComponentFactory::Register<MeshRenderer>();
+  RegisterRendererFields<MeshRenderer>();
+  ComponentFactory::Register<SkinnedMeshRenderer>();
+  RegisterRendererFields<SkinnedMeshRenderer>();
+  ComponentFactory::Register<LineRenderer>();
+  RegisterRendererFields<LineRenderer>();
+  ComponentFactory::Register<TrailRenderer>();
+  RegisterRendererFields<TrailRenderer>();
+  ComponentFactory::Register<ParticleSystemRenderer>();
+  RegisterRendererFields<ParticleSystemRenderer>();
+  ComponentFactory::RegisterAbstract<Renderer>();
   ComponentFactory::Register<MeshFilter>();
   TemplateFieldReaders::Register<MeshFilter>([](MeshFilter& m, const json& f, const TemplateContext&) {
     if (f.contains("mesh")) m.set_sharedMesh(NamedMesh(f.at("mesh").get<std::string>()));
@@ -163,7 +167,7 @@ void RegisterRenderComponents() {
   ComponentFactory::Register<Skybox>();
   ComponentFactory::Register<FlareLayer>();
 
-  ComponentFactory::Register<Collider>();
+  ComponentFactory::RegisterAbstract<Collider>();
   ComponentFactory::Register<BoxCollider>();
   TemplateFieldReaders::Register<BoxCollider>(
       [](BoxCollider& c, const json& f, const TemplateContext&) {
@@ -262,5 +266,10 @@ void RegisterRenderComponents() {
         Enum(f, "antialiasingMode", l.antialiasingMode);
       });
 }
+
+namespace {
+// Before main: the executables link every folder library whole.
+[[maybe_unused]] const bool kRenderComponentsRegistered = (RegisterRenderComponents(), true);
+}  // namespace
 
 }  // namespace engine

@@ -423,7 +423,7 @@ Bounds TransformBounds(const Bounds& local, const Matrix4x4& m) {
   return out;
 }
 
-ENGINE_REGISTER_COMPONENT(Renderer);
+ENGINE_REGISTER_ABSTRACT_COMPONENT(Renderer);
 ENGINE_REGISTER_COMPONENT(MeshFilter);
 ENGINE_REGISTER_COMPONENT(MeshRenderer);
 ENGINE_REGISTER_COMPONENT(SkinnedMeshRenderer);

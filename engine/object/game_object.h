@@ -31,11 +31,13 @@
 //
 // Component types are made by name through ComponentFactory: AddComponent<T>()
 // registers T on first use; types that must be makeable by name before that
-// (from a script or a template) register with ENGINE_REGISTER_COMPONENT(T) in
-// the .cpp that defines their members, or call ComponentFactory::Register<T>()
-// from their module's set-up function. A registrar placed in a .cpp that
-// nothing else references is dropped by the static linker, so keep it beside
-// the class's own members.
+// (from a script or a template) register with ENGINE_REGISTER_COMPONENT(T)
+// beside the class's own members, or through ComponentFactory::Register<T>()
+// in a registration function that such a registrar calls. Abstract bases,
+// whose names resolve but which are never made, use
+// ENGINE_REGISTER_ABSTRACT_COMPONENT(T) or RegisterAbstract<T>(). The
+// executables link every folder library whole, so no registrar is dropped by
+// the linker and every one has run before main.
 
 #include <functional>
 #include <map>
@@ -63,8 +65,13 @@ class ComponentFactory {
  public:
   using Maker = std::function<std::shared_ptr<Component>()>;
 
+  // T can be made by name.
   template <class T>
   static void Register();
+  // T's names resolve, but T is not made by name: an abstract base, or a type
+  // without a default constructor.
+  template <class T>
+  static void RegisterAbstract();
   // Returns false (and logs an error) when the name is already registered for
   // another type. A null maker registers a type that cannot be made by name
   // (abstract or without a default constructor), which still resolves names.
@@ -80,6 +87,12 @@ class ComponentFactory {
   // Whether Make(type) would make one.
   static bool IsMakeable(std::type_index type);
   static std::vector<std::string> RegisteredNames();
+
+ private:
+  friend class GameObject;
+  // Either, as T allows; what AddComponent<T> uses.
+  template <class T>
+  static void RegisterType();
 };
 
 #define ENGINE_CONCAT_INNER(a, b) a##b
@@ -87,6 +100,9 @@ class ComponentFactory {
 #define ENGINE_REGISTER_COMPONENT(Class)                                                        \
   static const bool ENGINE_CONCAT(engine_component_registered_, __COUNTER__) [[maybe_unused]] = \
       (::engine::ComponentFactory::Register<Class>(), true)
+#define ENGINE_REGISTER_ABSTRACT_COMPONENT(Class)                                               \
+  static const bool ENGINE_CONCAT(engine_component_registered_, __COUNTER__) [[maybe_unused]] = \
+      (::engine::ComponentFactory::RegisterAbstract<Class>(), true)
 
 class Component : public Object {
   ENGINE_TYPE(Component, "engine.Component")
@@ -318,7 +334,7 @@ std::vector<Handle<T>> AllOf(const std::function<void(const ComponentVisitor&)>&
 // ---- templates ----
 
 template <class T>
-void ComponentFactory::Register() {
+void ComponentFactory::RegisterType() {
   static_assert(std::is_base_of_v<Component, T>, "only component types are registered");
   static_assert(std::is_same_v<typename T::EngineSelf, T>,
                 "the component type needs its own ENGINE_TYPE(Class, \"Full.Name\")");
@@ -329,12 +345,26 @@ void ComponentFactory::Register() {
   Register(T::StaticTypeName(), std::type_index(typeid(T)), std::move(maker));
 }
 
+template <class T>
+void ComponentFactory::Register() {
+  static_assert(!std::is_abstract_v<T> && std::is_default_constructible_v<T>,
+                "a type that cannot be made by name registers with RegisterAbstract");
+  RegisterType<T>();
+}
+
+template <class T>
+void ComponentFactory::RegisterAbstract() {
+  static_assert(std::is_abstract_v<T> || !std::is_default_constructible_v<T>,
+                "a type that can be made by name registers with Register");
+  RegisterType<T>();
+}
+
 template <class T, class... Args>
 Handle<T> GameObject::AddComponent(Args&&... args) {
   static_assert(std::is_base_of_v<Component, T>, "AddComponent<T> needs a component type");
   static_assert(std::is_same_v<typename T::EngineSelf, T>,
                 "the component type needs its own ENGINE_TYPE(Class, \"Full.Name\")");
-  ComponentFactory::Register<T>();
+  ComponentFactory::RegisterType<T>();
   auto component = std::make_shared<T>(std::forward<Args>(args)...);
   return Attach(component).template As<T>();
 }

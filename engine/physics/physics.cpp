@@ -585,7 +585,7 @@ void Physics::set_queriesHitTriggers(bool on) { State().hit_triggers = on; }
 Vector3 Physics::gravity() { return State().gravity; }
 void Physics::set_gravity(Vector3 g) { State().gravity = g; }
 
-ENGINE_REGISTER_COMPONENT(Collider);
+ENGINE_REGISTER_ABSTRACT_COMPONENT(Collider);
 ENGINE_REGISTER_COMPONENT(BoxCollider);
 ENGINE_REGISTER_COMPONENT(SphereCollider);
 ENGINE_REGISTER_COMPONENT(CapsuleCollider);

@@ -32,6 +32,6 @@ void UIBehaviour::Awake() {
   OnAwake();
 }
 
-ENGINE_REGISTER_COMPONENT(UIBehaviour);
+ENGINE_REGISTER_ABSTRACT_COMPONENT(UIBehaviour);
 
 }  // namespace engine

@@ -174,6 +174,6 @@ void CanvasUpdateRegistry::PerformUpdate() {
 }
 
 ENGINE_REGISTER_COMPONENT(CanvasRenderer);
-ENGINE_REGISTER_COMPONENT(BaseMeshEffect);
+ENGINE_REGISTER_ABSTRACT_COMPONENT(BaseMeshEffect);
 
 }  // namespace engine

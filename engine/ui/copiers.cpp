@@ -84,4 +84,9 @@ void RegisterUiCopiers() {
   });
 }
 
+namespace {
+// Before main: the executables link every folder library whole.
+[[maybe_unused]] const bool kUiCopiersRegistered = (RegisterUiCopiers(), true);
+}  // namespace
+
 }  // namespace engine

@@ -574,7 +574,7 @@ void EventSystem::HandlePointerExitAndEnter(PointerEventData& data,
   }
 }
 
-ENGINE_REGISTER_COMPONENT(BaseRaycaster);
+ENGINE_REGISTER_ABSTRACT_COMPONENT(BaseRaycaster);
 ENGINE_REGISTER_COMPONENT(GraphicRaycaster);
 ENGINE_REGISTER_COMPONENT(EventSystem);
 ENGINE_REGISTER_COMPONENT(EventTrigger);

@@ -492,8 +492,8 @@ bool RectMask2D::IsRaycastLocationValid(Vector2 screen_point, const Camera* even
                                                             event_camera);
 }
 
-ENGINE_REGISTER_COMPONENT(Graphic);
-ENGINE_REGISTER_COMPONENT(MaskableGraphic);
+ENGINE_REGISTER_ABSTRACT_COMPONENT(Graphic);
+ENGINE_REGISTER_ABSTRACT_COMPONENT(MaskableGraphic);
 ENGINE_REGISTER_COMPONENT(Text);
 ENGINE_REGISTER_COMPONENT(Image);
 ENGINE_REGISTER_COMPONENT(RawImage);

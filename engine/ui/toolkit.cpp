@@ -4,14 +4,14 @@ namespace engine {
 
 void RegisterUiComponents() {
   ComponentFactory::Register<RectTransform>();
-  ComponentFactory::Register<UIBehaviour>();
+  ComponentFactory::RegisterAbstract<UIBehaviour>();
   ComponentFactory::Register<Canvas>();
   ComponentFactory::Register<CanvasScaler>();
   ComponentFactory::Register<CanvasGroup>();
   ComponentFactory::Register<CanvasRenderer>();
-  ComponentFactory::Register<BaseMeshEffect>();
-  ComponentFactory::Register<Graphic>();
-  ComponentFactory::Register<MaskableGraphic>();
+  ComponentFactory::RegisterAbstract<BaseMeshEffect>();
+  ComponentFactory::RegisterAbstract<Graphic>();
+  ComponentFactory::RegisterAbstract<MaskableGraphic>();
   ComponentFactory::Register<Text>();
   ComponentFactory::Register<Image>();
   ComponentFactory::Register<RawImage>();
@@ -19,12 +19,12 @@ void RegisterUiComponents() {
   ComponentFactory::Register<RectMask2D>();
   ComponentFactory::Register<LayoutElement>();
   ComponentFactory::Register<ContentSizeFitter>();
-  ComponentFactory::Register<LayoutGroup>();
-  ComponentFactory::Register<HorizontalOrVerticalLayoutGroup>();
+  ComponentFactory::RegisterAbstract<LayoutGroup>();
+  ComponentFactory::RegisterAbstract<HorizontalOrVerticalLayoutGroup>();
   ComponentFactory::Register<HorizontalLayoutGroup>();
   ComponentFactory::Register<VerticalLayoutGroup>();
   ComponentFactory::Register<GridLayoutGroup>();
-  ComponentFactory::Register<BaseRaycaster>();
+  ComponentFactory::RegisterAbstract<BaseRaycaster>();
   ComponentFactory::Register<GraphicRaycaster>();
   ComponentFactory::Register<EventSystem>();
   ComponentFactory::Register<EventTrigger>();
@@ -39,5 +39,10 @@ void RegisterUiComponents() {
   ComponentFactory::Register<ScrollRect>();
   RegisterUiTemplateFields();
 }
+
+namespace {
+// Before main: the executables link every folder library whole.
+[[maybe_unused]] const bool kUiComponentsRegistered = (RegisterUiComponents(), true);
+}  // namespace
 
 }  // namespace engine

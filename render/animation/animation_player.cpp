@@ -497,7 +497,7 @@ void AnimationPlayer::SetVector(std::string_view name, engine::Vector4 vector, b
 void RegisterAnimationPlayer() {
   RegisterAnimationAssets();
   engine::ComponentFactory::Register<AnimationPlayer>();
-  engine::ComponentFactory::Register<AnimationRendererBase>();
+  engine::ComponentFactory::RegisterAbstract<AnimationRendererBase>();
   engine::TemplateFieldReaders::Register<AnimationPlayer>(
       [](AnimationPlayer& p, const nlohmann::json& f, const engine::TemplateContext&) {
         if (!f.is_object()) return;

@@ -91,4 +91,9 @@ void RegisterAnimationRenderers() {
       });
 }
 
+namespace {
+// Before main: the executables link every folder library whole.
+[[maybe_unused]] const bool kAnimationRenderersRegistered = (RegisterAnimationRenderers(), true);
+}  // namespace
+
 }  // namespace Korvane::Animation::Runtime

@@ -46,4 +46,9 @@ void RegisterCameraUnits() {
   });
 }
 
+namespace {
+// Before main: the executables link every folder library whole.
+[[maybe_unused]] const bool kCameraUnitsRegistered = (RegisterCameraUnits(), true);
+}  // namespace
+
 }  // namespace Korvane

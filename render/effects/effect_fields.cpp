@@ -129,4 +129,9 @@ void RegisterEffectFields() {
   });
 }
 
+namespace {
+// Before main: the executables link every folder library whole.
+[[maybe_unused]] const bool kEffectFieldsRegistered = (RegisterEffectFields(), true);
+}  // namespace
+
 }  // namespace Korvane

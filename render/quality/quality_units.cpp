@@ -250,4 +250,9 @@ void CaptureScreen::Clear() {
   mCommandBuffersRefs.clear();
 }
 
+namespace {
+// Before main: the executables link every folder library whole.
+[[maybe_unused]] const bool kQualityComponentsRegistered = (RegisterQualityComponents(), true);
+}  // namespace
+
 }  // namespace Korvane::Quality::Runtime

@@ -81,4 +81,9 @@ void RegisterListCopiers() {
   });
 }
 
+namespace {
+// Before main: the executables link every folder library whole.
+[[maybe_unused]] const bool kListCopiersRegistered = (RegisterListCopiers(), true);
+}  // namespace
+
 }  // namespace Korvane
