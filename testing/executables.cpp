@@ -1,9 +1,19 @@
 #include "testing/executables.h"
 
+#include <fstream>
+
 namespace Korvane::testing {
 
 std::string ExecutablePath(const std::string& name) {
   return std::string(VANTOR_BINARY_DIR) + "/app/" + name + "/" + name;
+}
+
+std::vector<std::string> ComponentTypes(const std::string& name) {
+  std::vector<std::string> names;
+  std::ifstream in(std::string(VANTOR_BINARY_DIR) + "/app/" + name + "_component_types.txt");
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) names.push_back(line);
+  return names;
 }
 
 int ListeningPort(const std::string& line) {

@@ -6,13 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "testing/executables.h"
 #include "testing/map_editor.h"
 #include "testing/temp_dir.h"
 
@@ -20,17 +21,8 @@ namespace {
 
 using nlohmann::json;
 
-std::vector<std::string> ReadTypeList(const std::filesystem::path& path) {
-  std::vector<std::string> names;
-  std::ifstream in(path);
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty()) names.push_back(line);
-  return names;
-}
-
 TEST(ComponentTypesEditorTest, EveryRegisteredTypeIsMadeByNameFromALevel) {
-  const auto names = ReadTypeList(std::filesystem::path(VANTOR_BINARY_DIR) / "app" /
-                                  "vantor-map-editor_component_types.txt");
+  const auto names = Korvane::testing::ComponentTypes("vantor-map-editor");
   for (const char* expected :
        {"VirEraZiduvo.a_AdditionalMapStream", "VirEraZiduvo.MapNode", "VirEraZiduvo.Player",
         "SpringManager", "UVAnimation", "com.korvane.tools.Launcher"}) {

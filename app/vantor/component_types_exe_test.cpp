@@ -6,26 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "assets/assets_test_support.h"
 #include "assets/bundle_packer.h"
 #include "testing/client.h"
+#include "testing/executables.h"
 #include "testing/temp_dir.h"
 
 namespace Korvane {
 namespace {
-
-std::vector<std::string> ReadTypeList(const std::filesystem::path& path) {
-  std::vector<std::string> names;
-  std::ifstream in(path);
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty()) names.push_back(line);
-  return names;
-}
 
 std::string LuaList(const std::vector<std::string>& names) {
   std::string out = "{";
@@ -83,8 +76,7 @@ class ComponentTypesClientTest : public ::testing::Test {
 };
 
 TEST_F(ComponentTypesClientTest, EveryRegisteredTypeIsMadeByName) {
-  const auto names = ReadTypeList(std::filesystem::path(VANTOR_BINARY_DIR) / "app" /
-                                  "vantor_component_types.txt");
+  const auto names = testing::ComponentTypes("vantor");
   // Types that nothing but a separate object file registers, which a
   // partial link used to leave out.
   for (const char* expected :
