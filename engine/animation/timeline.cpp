@@ -1,8 +1,10 @@
 #include "engine/animation/timeline.h"
 
 #include <cmath>
+#include <map>
 
 #include "engine/detail/world.h"
+#include "engine/graphics/data_assets.h"
 #include "engine/runtime/log.h"
 #include "engine/runtime/time.h"
 
@@ -276,5 +278,120 @@ void PlayableDirector::ClearReferenceValue(std::string_view id) {
 }
 
 ENGINE_REGISTER_COMPONENT(PlayableDirector);
+
+// ---- timelines as data assets ----
+
+namespace {
+
+std::map<std::string, TimelineClipTypes::Maker, std::less<>>& ClipMakers() {
+  static std::map<std::string, TimelineClipTypes::Maker, std::less<>> makers;
+  return makers;
+}
+
+bool FiniteNumber(const nlohmann::json& v) { return v.is_number() && std::isfinite(v.get<double>()); }
+
+// Reads an optional finite, non-negative number.
+bool Seconds(const nlohmann::json& node, const char* key, double& out, const std::string& where,
+             std::string* error) {
+  auto it = node.find(key);
+  if (it == node.end()) return true;
+  if (!FiniteNumber(*it) || it->get<double>() < 0.0) {
+    if (error) *error = where + ": \"" + key + "\" is not a number of seconds of 0 or more";
+    return false;
+  }
+  out = it->get<double>();
+  return true;
+}
+
+}  // namespace
+
+void TimelineClipTypes::Register(std::string full_type_name, Maker maker) {
+  ClipMakers()[std::move(full_type_name)] = std::move(maker);
+}
+
+bool TimelineClipTypes::Has(std::string_view full_type_name) {
+  return ClipMakers().find(full_type_name) != ClipMakers().end();
+}
+
+Handle<TimelineAsset> TimelineFromJson(std::string name, const nlohmann::json& data,
+                                       std::string* error) {
+  if (!data.is_object()) {
+    if (error) *error = "a timeline is not a JSON object";
+    return {};
+  }
+  auto timeline = Object::Create<TimelineAsset>(name);
+  if (!Seconds(data, "fixedDuration", timeline->fixedDuration, "the timeline", error)) return {};
+  auto tracks = data.find("tracks");
+  if (tracks == data.end()) return timeline;
+  if (!tracks->is_array()) {
+    if (error) *error = "\"tracks\" is not a list";
+    return {};
+  }
+  for (std::size_t t = 0; t < tracks->size(); ++t) {
+    const auto& node = (*tracks)[t];
+    const std::string where = "track " + std::to_string(t);
+    if (!node.is_object()) {
+      if (error) *error = where + " is not an object";
+      return {};
+    }
+    const auto track_name = node.value("name", nlohmann::json(std::string())).is_string()
+                                ? node.value("name", std::string())
+                                : std::string();
+    const auto output = node.contains("outputType") && node["outputType"].is_string()
+                            ? node["outputType"].get<std::string>()
+                            : std::string("GameObject");
+    auto track = timeline->CreateTrack(track_name, output);
+    if (auto m = node.find("muted"); m != node.end() && m->is_boolean()) track->muted = m->get<bool>();
+    auto clips = node.find("clips");
+    if (clips == node.end()) continue;
+    if (!clips->is_array()) {
+      if (error) *error = where + ": \"clips\" is not a list";
+      return {};
+    }
+    for (std::size_t c = 0; c < clips->size(); ++c) {
+      const auto& cn = (*clips)[c];
+      const std::string at = where + ", clip " + std::to_string(c);
+      if (!cn.is_object()) {
+        if (error) *error = at + " is not an object";
+        return {};
+      }
+      TimelineClip clip;
+      if (auto d = cn.find("displayName"); d != cn.end() && d->is_string())
+        clip.displayName = d->get<std::string>();
+      if (!Seconds(cn, "start", clip.start, at, error)) return {};
+      if (!Seconds(cn, "duration", clip.duration, at, error)) return {};
+      if (auto a = cn.find("asset"); a != cn.end() && a->is_object()) {
+        const std::string type = a->value("type", nlohmann::json()).is_string()
+                                     ? a->value("type", std::string())
+                                     : std::string();
+        auto maker = ClipMakers().find(type);
+        if (maker == ClipMakers().end()) {
+          Debug::LogWarning("Timeline " + name + ", " + at + ": no clip type \"" + type +
+                            "\"; the clip plays nothing");
+        } else {
+          std::string why;
+          const nlohmann::json fields = a->value("fields", nlohmann::json::object());
+          clip.asset = maker->second(fields, &why);
+          if (!clip.asset)
+            Debug::LogWarning("Timeline " + name + ", " + at + ": " + why +
+                              "; the clip plays nothing");
+        }
+      }
+      track->clips.push_back(std::move(clip));
+    }
+  }
+  return timeline;
+}
+
+namespace {
+
+// Timelines travel in bundles as data assets.
+[[maybe_unused]] const bool kTimelineAssetsRegistered = (DataAssetTypes::Register(
+    std::string(TimelineAsset::StaticTypeName()),
+    [](std::string name, const nlohmann::json& data, std::string* error) -> Handle<Object> {
+      return TimelineFromJson(std::move(name), data, error);
+    }), true);
+
+}  // namespace
 
 }  // namespace engine

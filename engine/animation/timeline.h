@@ -14,11 +14,14 @@
 // the director's time is inside the clip, the behaviour is "playing". The
 // graph is built by Play (or Evaluate) and torn down by Stop.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/object/game_object.h"
 #include "engine/runtime/event.h"
@@ -106,6 +109,32 @@ class TimelineAsset final : public PlayableAsset {
   // One binding per track, in track order (tracks may share a name).
   std::vector<PlayableBinding> outputs() const override;
 };
+
+// Timelines as data assets: a bundle's data asset
+//
+//   {"type":"engine.TimelineAsset", "fixedDuration":0,
+//    "tracks":[{"name":"Hero", "outputType":"GameObject", "muted":false,
+//               "clips":[{"displayName":"Hide", "start":1, "duration":2,
+//                         "asset":{"type":"Korvane.MyActivationPlayableAsset",
+//                                  "fields":{"postPlayback":"Active"}}}]}]}
+//
+// loads as a TimelineAsset. A clip's asset is made by the clip type
+// registered under its "type"; a clip of an unknown type, or whose fields
+// its type refuses, is kept without an asset (it plays nothing) and logged.
+class TimelineClipTypes {
+ public:
+  // The clip asset of the fields, or null with the reason in *error.
+  using Maker = std::function<std::shared_ptr<PlayableClipAsset>(const nlohmann::json& fields,
+                                                                  std::string* error)>;
+  // Replaces any maker of that type name.
+  static void Register(std::string full_type_name, Maker maker);
+  static bool Has(std::string_view full_type_name);
+};
+
+// The timeline of a data asset's JSON (see above); null with the reason in
+// *error when its shape is wrong.
+Handle<TimelineAsset> TimelineFromJson(std::string name, const nlohmann::json& data,
+                                       std::string* error);
 
 // Numbered as the original engine numbers them.
 enum class PlayState : int { Paused = 0, Playing = 1, Delayed = 2 };

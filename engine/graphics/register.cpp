@@ -20,6 +20,7 @@
 #include "engine/graphics/post_processing.h"
 #include "engine/graphics/renderer.h"
 #include "engine/graphics/text_mesh.h"
+#include "engine/object/field_table.h"
 #include "engine/object/template.h"
 #include "engine/physics/navigation.h"
 #include "engine/physics/physics.h"
@@ -242,13 +243,17 @@ void RegisterRenderComponents() {
     Enum(f, "constraints", b.constraints);
   });
   ComponentFactory::Register<PlayableDirector>();
-  TemplateFieldReaders::Register<PlayableDirector>(
-      [](PlayableDirector& d, const json& f, const TemplateContext&) {
-        Num(f, "playOnAwake", d.playOnAwake);
-        Num(f, "initialTime", d.initialTime);
-        Enum(f, "extrapolationMode", d.extrapolationMode);
-        Enum(f, "timeUpdateMode", d.timeUpdateMode);
-      });
+  // The director's fields, its timeline by asset name among them.
+  FieldTable<PlayableDirector>()
+      .Field("playOnAwake", &PlayableDirector::playOnAwake)
+      .Field("initialTime", &PlayableDirector::initialTime)
+      .Enum("extrapolationMode", &PlayableDirector::extrapolationMode,
+            {{"Hold", 0}, {"Loop", 1}, {"None", 2}})
+      .Enum("timeUpdateMode", &PlayableDirector::timeUpdateMode,
+            {{"DSPClock", 0}, {"GameTime", 1}, {"UnscaledGameTime", 2}, {"Manual", 3}})
+      .Property<Handle<PlayableAsset>>("playableAsset", &PlayableDirector::playableAsset,
+                                       &PlayableDirector::set_playableAsset)
+      .Register();
   ComponentFactory::Register<VideoPlayer>();
 
   ComponentFactory::Register<PostProcessVolume>();

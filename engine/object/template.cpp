@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
+#include <set>
 #include <vector>
 
 #include "engine/bundle/format.h"
@@ -20,6 +22,8 @@ struct ReaderEntry {
   int depth = -1;
   std::function<bool(const Component&)> is_a;
   TemplateFieldReaders::Reader reader;
+  // The field names the reader knows, when it has declared them.
+  std::shared_ptr<const std::set<std::string>> keys;
 };
 
 std::map<std::string, ReaderEntry, std::less<>>& Readers() {
@@ -84,7 +88,27 @@ bool CheckNode(const json& node, int depth, int* objects, std::string* error) {
   return true;
 }
 
-void AddComponents(GameObject& go, const json& node, std::string_view asset_name) {
+// Warns of keys that no reader of the component knows, when every one of
+// its readers has declared the names it knows.
+void WarnUnknownKeys(const Component& component, const json& fields, const TemplateContext& ctx) {
+  if (!fields.is_object()) return;
+  const auto chain = ReadersFor(component);
+  if (chain.empty()) return;
+  for (const ReaderEntry* e : chain)
+    if (!e->keys) return;
+  for (const auto& [key, value] : fields.items()) {
+    bool known = false;
+    for (const ReaderEntry* e : chain) known = known || e->keys->count(key) > 0;
+    if (!known)
+      Debug::LogWarning("Template " + std::string(ctx.asset_name) + ": object " +
+                        (ctx.game_object != nullptr ? ctx.game_object->name() : std::string("?")) +
+                        ", " + std::string(component.TypeName()) + " has no field \"" + key +
+                        "\"; it is ignored");
+  }
+}
+
+void AddComponents(GameObject& go, const json& node, std::string_view asset_name,
+                   std::vector<std::function<void()>>* after_build) {
   auto list = node.find("components");
   if (list == node.end()) return;
   for (const auto& entry : *list) {
@@ -111,13 +135,14 @@ void AddComponents(GameObject& go, const json& node, std::string_view asset_name
     auto fields = entry.find("fields");
     if (fields == entry.end()) continue;
     std::string full = std::string(component->TypeName());
-    TemplateContext ctx{asset_name, &go};
+    TemplateContext ctx{asset_name, &go, after_build};
     if (!TemplateFieldReaders::HasFor(*component.Get())) {
       Debug::LogWarning("Template " + std::string(asset_name) + ": no field reader for " + full +
                         "; its fields are ignored");
       continue;
     }
-    TemplateFieldReaders::Apply(*component.Get(), *fields, ctx);
+    if (TemplateFieldReaders::Apply(*component.Get(), *fields, ctx))
+      WarnUnknownKeys(*component.Get(), *fields, ctx);
   }
 }
 
@@ -125,7 +150,8 @@ void AddComponents(GameObject& go, const json& node, std::string_view asset_name
 // inactive for now; returns the node's object and, through `actives`, the
 // active flag each object should end with.
 Handle<GameObject> BuildNode(const json& node, Transform* parent, std::string_view asset_name,
-                             std::vector<std::pair<Handle<GameObject>, bool>>* actives) {
+                             std::vector<std::pair<Handle<GameObject>, bool>>* actives,
+                             std::vector<std::function<void()>>* after_build) {
   std::string name = "GameObject";
   if (auto n = node.find("name"); n != node.end() && n->is_string()) name = n->get<std::string>();
   Handle<GameObject> go = GameObject::Create(name);
@@ -141,7 +167,7 @@ Handle<GameObject> BuildNode(const json& node, Transform* parent, std::string_vi
   if (ReadVector3(node, "rotation", &v, asset_name)) go->transform().set_localEulerAngles(v);
   if (ReadVector3(node, "scale", &v, asset_name)) go->transform().set_localScale(v);
 
-  AddComponents(*go, node, asset_name);
+  AddComponents(*go, node, asset_name, after_build);
 
   bool active = true;
   if (auto a = node.find("active"); a != node.end() && a->is_boolean()) active = a->get<bool>();
@@ -149,7 +175,7 @@ Handle<GameObject> BuildNode(const json& node, Transform* parent, std::string_vi
 
   if (auto ch = node.find("children"); ch != node.end())
     for (const auto& child : *ch)
-      if (go) BuildNode(child, &go->transform(), asset_name, actives);
+      if (go) BuildNode(child, &go->transform(), asset_name, actives, after_build);
   return go;
 }
 
@@ -158,12 +184,20 @@ Handle<GameObject> BuildNode(const json& node, Transform* parent, std::string_vi
 // ---- field readers ----
 
 void TemplateFieldReaders::Register(std::string full_type_name, Reader reader) {
-  Readers()[std::move(full_type_name)] = ReaderEntry{-1, nullptr, std::move(reader)};
+  Readers()[std::move(full_type_name)] = ReaderEntry{-1, nullptr, std::move(reader), nullptr};
 }
 
 void TemplateFieldReaders::Register(std::string full_type_name, int depth, IsA is_a,
                                     Reader reader) {
-  Readers()[std::move(full_type_name)] = ReaderEntry{depth, std::move(is_a), std::move(reader)};
+  Readers()[std::move(full_type_name)] =
+      ReaderEntry{depth, std::move(is_a), std::move(reader), nullptr};
+}
+
+void TemplateFieldReaders::DeclareKeys(std::string_view full_type_name,
+                                       std::set<std::string> keys) {
+  auto it = Readers().find(full_type_name);
+  if (it != Readers().end())
+    it->second.keys = std::make_shared<const std::set<std::string>>(std::move(keys));
 }
 
 void TemplateFieldReaders::Unregister(std::string_view full_type_name) {
@@ -225,7 +259,17 @@ Handle<GameObject> BuildTemplateObject(const json& node, std::string_view asset_
     return {};
   }
   std::vector<std::pair<Handle<GameObject>, bool>> actives;
-  Handle<GameObject> root = BuildNode(node, nullptr, asset_name, &actives);
+  std::vector<std::function<void()>> after_build;
+  Handle<GameObject> root = BuildNode(node, nullptr, asset_name, &actives, &after_build);
+  // A resolver may build further trees; each has its own list.
+  for (auto& resolve : after_build) {
+    try {
+      resolve();
+    } catch (const std::exception& e) {
+      Debug::LogError("Template " + std::string(asset_name) + ": a reference could not be set: " +
+                      e.what());
+    }
+  }
   // Children first, so that activating the root wakes the whole tree at once.
   for (auto it = actives.rbegin(); it != actives.rend(); ++it)
     if (it->first && it->second) it->first->SetActive(true);

@@ -29,9 +29,11 @@
 // still built; fields with no reader registered are logged as a warning.
 
 #include <functional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -50,6 +52,9 @@ struct TemplateContext {
   std::string_view asset_name;
   // The object the component is on.
   GameObject* game_object = nullptr;
+  // What runs once the whole tree is built, before it wakes (references
+  // between its objects); null when fields are applied outside a build.
+  std::vector<std::function<void()>>* after_build = nullptr;
 };
 
 // A component whose type has no reader of its own is read by the reader of
@@ -77,6 +82,10 @@ class TemplateFieldReaders {
         });
   }
   static void Unregister(std::string_view full_type_name);
+  // The field names the reader of that type knows. When every reader that
+  // applies to a component has declared its names, a key no reader knows is
+  // logged as a warning.
+  static void DeclareKeys(std::string_view full_type_name, std::set<std::string> keys);
   // Whether a reader of that exact full type name is registered.
   static bool Has(std::string_view full_type_name);
   // Whether the component's fields would be read: by its own type's reader

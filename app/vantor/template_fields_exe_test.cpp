@@ -1,0 +1,65 @@
+// The real client loads every fixture template of app/vantor/template_fields
+// through the script host's asset loader, and copies it, without a field
+// being lost on the way (no reader missing, no field refused, no reference
+// left unset).
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "app/vantor/template_fields_support.h"
+#include "assets/assets_test_support.h"
+#include "testing/client.h"
+#include "testing/temp_dir.h"
+
+namespace Korvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(TemplateFieldsClientTest, TheClientLoadsAndCopiesEveryFixtureTemplateWithoutLosingAField) {
+  testing::TempDir dir;
+  fs::create_directories(dir.path() / "package" / "Resources");
+  fs::create_directories(dir.path() / "data");
+  std::string paths = "{";
+  for (const auto& f : template_fields::LoadFixtures()) {
+    template_fields::WriteContent(f, dir.path() / "content");
+    for (const auto& c : f.cases) paths += "\"" + c.path + "\",";
+  }
+  paths += "}";
+  dir.Write("content/Assets/Lua/VantorStart.lua.bytes", R"(
+local Logman = Korvane.Logman
+local loader = Korvane.AssetsLoader.New()
+loader:Init("template fields")
+for _, path in ipairs()" + paths + R"() do
+  local ok, err = pcall(function()
+    local go = loader:LoadAssetSync(path, true)
+    assert(go ~= nil, "nothing loaded")
+    local copy = engine.Object.Instantiate(go)
+    assert(copy ~= nil, "no copy")
+  end)
+  if ok then Logman.Log("loaded " .. path) else Logman.Log("failed " .. path .. ": " .. tostring(err)) end
+end
+Logman.Log("all loaded")
+function Update() end
+)");
+  const auto packed =
+      testing::PackFolder(dir.path() / "content", dir.path() / "package" / "StreamingAssets");
+  ASSERT_TRUE(packed.ok) << packed.error;
+  ASSERT_EQ(testing::RunClient(dir.path(), "3", {"--start-script-host"}), 0) << dir.Read("out.txt");
+  const std::string log = dir.Read("client.log");
+  ASSERT_NE(log.find("all loaded"), std::string::npos) << log;
+  for (const auto& f : template_fields::LoadFixtures())
+    for (const auto& c : f.cases)
+      EXPECT_NE(log.find("[Log] loaded " + c.path + "\n"), std::string::npos) << c.name << "\n" << log;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);)
+    for (const auto& text : template_fields::LostFieldTexts())
+      EXPECT_EQ(line.find(text), std::string::npos) << line;
+  EXPECT_EQ(log.find("[Exception]"), std::string::npos) << log;
+}
+
+}  // namespace
+}  // namespace Korvane
