@@ -19,20 +19,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
+const fs::path kDemo = fs::path(VANTOR_SOURCE_DIR) / "demo";
+
+// The demo package with the fixtures' content and a start script that loads
+// each fixture template and copies it, run through the client's launch.
 TEST(TemplateFieldsClientTest, TheClientLoadsAndCopiesEveryFixtureTemplateWithoutLosingAField) {
   testing::TempDir dir;
-  fs::create_directories(dir.path() / "package" / "Resources");
-  fs::create_directories(dir.path() / "data");
+  const fs::path content = dir.path() / "content";
+  fs::copy(kDemo / "content", content, fs::copy_options::recursive);
   std::string paths = "{";
   for (const auto& f : template_fields::LoadFixtures()) {
-    template_fields::WriteContent(f, dir.path() / "content");
+    template_fields::WriteContent(f, content);
     for (const auto& c : f.cases) paths += "\"" + c.path + "\",";
   }
   paths += "}";
   dir.Write("content/Assets/Lua/VantorStart.lua.bytes", R"(
 local Logman = Korvane.Logman
-local loader = Korvane.AssetsLoader.New()
-loader:Init("template fields")
+local loader = Korvane.AssetsLoaderManager.Instance:GetLoader("template fields")
 for _, path in ipairs()" + paths + R"() do
   local ok, err = pcall(function()
     local go = loader:LoadAssetSync(path, true)
@@ -45,10 +48,15 @@ end
 Logman.Log("all loaded")
 function Update() end
 )");
-  const auto packed =
-      testing::PackFolder(dir.path() / "content", dir.path() / "package" / "StreamingAssets");
+  const auto packed = testing::PackFolder(content, dir.path() / "package" / "StreamingAssets");
   ASSERT_TRUE(packed.ok) << packed.error;
-  ASSERT_EQ(testing::RunClient(dir.path(), "3", {"--start-script-host"}), 0) << dir.Read("out.txt");
+  fs::create_directories(dir.path() / "package" / "Resources");
+  fs::create_directories(dir.path() / "data");
+  fs::copy_file(kDemo / "config.json", dir.path() / "package" / "Resources" / "config");
+  for (const auto& entry : fs::directory_iterator(kDemo / "resources"))
+    fs::copy_file(entry.path(), dir.path() / "package" / "Resources" / entry.path().filename(),
+                  fs::copy_options::overwrite_existing);
+  ASSERT_EQ(testing::RunClient(dir.path(), "60", {"--answer", "ok"}), 0) << dir.Read("out.txt");
   const std::string log = dir.Read("client.log");
   ASSERT_NE(log.find("all loaded"), std::string::npos) << log;
   for (const auto& f : template_fields::LoadFixtures())

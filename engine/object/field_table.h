@@ -173,6 +173,12 @@ template <class U>
 struct IsHandle<Handle<U>> : std::true_type {
   using Target = U;
 };
+// Whether V is a handle to a scene object or component (false for any
+// other V, which has no target to ask about).
+template <class V>
+constexpr bool kIsSceneHandle = false;
+template <class U>
+constexpr bool kIsSceneHandle<Handle<U>> = kIsSceneRef<U>;
 template <class V>
 struct IsVector : std::false_type {};
 template <class E, class A>
@@ -203,23 +209,23 @@ bool Read(const json& v, V& out, const Site& site, std::function<bool()> alive) 
       V* slot = &out;
       Site later{nullptr, site.type, site.field};
       std::string asset(site.ctx->asset_name);
-      std::string object_name = go->name();
-      AfterBuild(*site.ctx, [owner, slot, name, later, asset, object_name, alive] {
+      AfterBuild(*site.ctx, [owner, slot, name, later, asset, alive] {
         if (!owner || !alive()) return;
         Transform* at = FindPath(owner->transform(), name);
         Handle<U> found = at != nullptr ? ResolveSceneRef<U>(*at) : Handle<U>();
         if (!found) {
-          TemplateContext ctx{asset, nullptr};
+          TemplateContext ctx{asset, owner.Get()};
           Site s{&ctx, later.type, later.field};
-          Warn(s, "no " + std::string(U::StaticTypeName()) + " at \"" + name + "\" (below " +
-                      object_name + ")");
+          Warn(s, "no " + std::string(U::StaticTypeName()) + " at \"" + name + "\"");
           return;
         }
         *slot = found;
       });
       return true;
     } else {
-      Handle<U> found = FindAssetByName(name, ObjectType::Of<U>()).template As<U>();
+      ObjectType type;  // any object for a Handle<Object>
+      if constexpr (!std::is_same_v<U, Object>) type = ObjectType::Of<U>();
+      Handle<U> found = FindAssetByName(name, type).template As<U>();
       if (!found) {
         Warn(site, "no " + std::string(U::StaticTypeName()) + " asset \"" + name + "\" is loaded");
         return false;
@@ -330,9 +336,7 @@ class FieldTable {
     entries_.push_back({key,
                         [get, set](T& t, const json& v, const field_detail::Site& s,
                                    const std::function<bool()>& alive) {
-                          static_assert(!field_detail::IsHandle<V>::value ||
-                                            !field_detail::kIsSceneRef<
-                                                typename field_detail::IsHandle<V>::Target>,
+                          static_assert(!field_detail::kIsSceneHandle<V>,
                                         "a scene reference needs a member");
                           V value{};
                           if (field_detail::Read<V>(v, value, s, alive)) std::invoke(set, t, value);
@@ -508,7 +512,9 @@ class FieldTable {
       if (const auto* t = dynamic_cast<const T*>(&c)) {
         const Transform* at = nullptr;
         if (c.gameObject()) at = &c.transform();
-        for (auto& [k, v] : shared->Write(*t, at).items()) out[k] = v;
+        // Held by name: items() of a temporary would outlive the object.
+        const json fields = shared->Write(*t, at);
+        for (const auto& [k, v] : fields.items()) out[k] = v;
       }
     });
   }
