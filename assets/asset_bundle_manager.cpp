@@ -204,7 +204,8 @@ std::shared_ptr<AssetBundleUnit> AssetBundleManager::GetABUnitByBundleName(std::
     }
     const std::string path = PathHelper::GetBundlePathByBundleName(name, true);
     if (path.empty()) {
-      if (MissResAction) MissResAction(name);
+      // The handler hears of the path that was looked up, which is empty here.
+      if (MissResAction) MissResAction(path);
       engine::Debug::LogError("Bundle path is empty!!");
       return nullptr;
     }

@@ -146,7 +146,7 @@ class AssetBundleManager : public Core::Runtime::Singleton<AssetBundleManager> {
   // The unit of a bundle, made on first request (with the units of its
   // dependencies); with init it is also referenced and opened. Null for an
   // empty or unsafe name, without a manifest, or when the file has no local
-  // copy (MissResAction then hears the name).
+  // copy (MissResAction then hears the path looked up: empty).
   std::shared_ptr<AssetBundleUnit> GetABUnitByBundleName(std::string_view bundleName, bool init);
   // The unit of an asset, made on first request; always one more reference.
   // byFolder has no effect: an asset's bundle is always found by its folder.
@@ -161,7 +161,8 @@ class AssetBundleManager : public Core::Runtime::Singleton<AssetBundleManager> {
   // Logs every unit (debug builds, while the plain log is on).
   void Dump();
 
-  // Raised with the name of a bundle whose file cannot be located.
+  // Raised when a bundle's file cannot be located, with the path that was
+  // looked up (empty in that case).
   std::function<void(const std::string&)> MissResAction;
 
   // The name an asset path has inside its bundle.

@@ -182,7 +182,8 @@ TEST_F(AssetBundleManagerTest, ABundleFileThatCannotBeLocatedMakesNoUnit) {
     EXPECT_FALSE(abm.GetABUnitByBundleName("dynload/quality.pavrel.bytes", true));
     EXPECT_FALSE(abm.GetAssetUnitByAssetPath("DynLoad/Quality/QualityConfigs.json"));
   }
-  EXPECT_EQ(missed, std::vector<std::string>(4, "dynload/quality.pavrel.bytes"));
+  // The handler gets the path looked up, empty when none was found.
+  EXPECT_EQ(missed, std::vector<std::string>(4, ""));
   EXPECT_EQ(log.Count(LogType::Error, "Bundle path is empty!!"), 4);
   EXPECT_EQ(log.Count(LogType::Error,
                       "AssetBundleManager.GetAssetUnitByAssetPath->Asset path : DynLoad/Quality/QualityConfigs.json, "

@@ -201,6 +201,29 @@ TEST_F(InputSystemTest, WithoutAReceiverNothingHappens) {
   Frame();
 }
 
+// Every joystick button has its name, twenty per joystick from 330.
+TEST(MyKeyCodeTest, JoystickButtonsAreNamedTwentyPerJoystick) {
+  struct Case {
+    MyKeyCode key;
+    int code;
+  } cases[] = {
+      {MyKeyCode::Mouse6, 329},
+      {MyKeyCode::JoystickButton0, 330},
+      {MyKeyCode::JoystickButton1, 331},
+      {MyKeyCode::JoystickButton19, 349},
+      {MyKeyCode::Joystick1Button0, 350},
+      {MyKeyCode::Joystick1Button19, 369},
+      {MyKeyCode::Joystick2Button0, 370},
+      {MyKeyCode::Joystick2Button7, 377},
+      {MyKeyCode::Joystick3Button0, 390},
+      {MyKeyCode::Joystick3Button19, 409},
+      {MyKeyCode::Joystick4Button0, 410},
+      {MyKeyCode::Joystick4Button18, 428},
+      {MyKeyCode::Joystick4Button19, 429},
+  };
+  for (const auto& c : cases) EXPECT_EQ(static_cast<int>(c.key), c.code);
+}
+
 TEST(IInputSystemTest, TheBaseAnswersNothingAndRefusesToRegister) {
   IInputSystem base;
   testing::ExpectNear(base.GetScreen(), {0, 0});

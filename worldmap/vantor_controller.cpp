@@ -191,10 +191,9 @@ void VantorController::Update() {
 void VantorController::OnTriggerExit(engine::Collider& other) {
   if (state != AnimState::Run) return;
   float s = 0.0f;
-  if (auto* own = playerCollider.Get()) {
-    const Vector3 size = own->bounds().size();
-    s = std::max(size.x, size.z);
-  }
+  // The collider's own size: the unit's scale and turn do not widen the
+  // stop distance.
+  if (auto* own = playerCollider.Get()) s = std::max(own->size.x, own->size.z);
   const Vector3 otherSize = other.bounds().size();
   const float o = std::max(otherSize.x, otherSize.z);
   const Vector3 at = transform().position();

@@ -210,6 +210,24 @@ TEST_F(VantorControllerTest, LeavingATriggerNearTheTargetArrives) {
   EXPECT_GT(Pos().z, 4.9f);
 }
 
+// The stop distance comes from the unit's collider size, not from its
+// scaled world bounds: a unit four times as large leaves the post 2.5 away,
+// beyond the collider's 1 plus the post's 1, and walks on to its target.
+TEST_F(VantorControllerTest, LeavingATriggerMeasuresTheUnitsColliderNotItsScale) {
+  unit->transform().set_localScale({4, 4, 4});
+  Corners({{0, 0, 10}});
+  auto post = engine::GameObject::Create("Post");
+  post->AddComponent<engine::BoxCollider>();
+  post->transform().set_position({0, 0.5f, 4});
+  controller->ChangeTarget(0, 0, 10);
+  RunFor(2.5f);
+  EXPECT_GT(Pos().z, 7.0f) << "past the point where it left the post";
+  EXPECT_EQ(States(), (std::vector<int>{3})) << "still running";
+  RunFor(2.0f);
+  EXPECT_EQ(States(), (std::vector<int>{3, 2}));
+  EXPECT_GT(Pos().z, 9.4f);
+}
+
 TEST_F(VantorControllerTest, OneMarkerFollowsEveryNewTarget) {
   Corners({});
   for (int i = 0; i < 100; ++i) controller->ChangeTarget(static_cast<float>(i), 0, 5);

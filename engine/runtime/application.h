@@ -23,6 +23,9 @@ enum class RuntimePlatform : int {
   Android = 11,
   LinuxPlayer = 13,
   LinuxEditor = 16,
+  BlackBerryPlayer = 22,
+  tvOS = 31,
+  TizenPlayer = 33,
 };
 
 enum class NetworkReachability : int {

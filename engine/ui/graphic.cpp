@@ -161,6 +161,7 @@ void Graphic::SetVerticesDirty() {
   vertices_dirty_ = true;
   // A graphic switched off is queued again when it is switched on.
   if (isActiveAndEnabled()) CanvasUpdateRegistry::RegisterCanvasElementForGraphicRebuild(*this);
+  verticesDirtied.Invoke();
 }
 
 void Graphic::SetMaterialDirty() {

@@ -15,6 +15,7 @@
 
 #include "engine/graphics/assets.h"
 #include "engine/math/math.h"
+#include "engine/runtime/event.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_update.h"
 #include "engine/ui/font.h"
@@ -53,6 +54,9 @@ class Graphic : public UIBehaviour {
   // update; marking it again before then changes nothing.
   void SetAllDirty();
   void SetVerticesDirty();
+  // Told on every SetVerticesDirty, already dirty or not: what is drawn
+  // beside the graphic (an input field's caret) follows its geometry.
+  Event<> verticesDirtied;
   void SetMaterialDirty();
   // Asks for a layout pass over the element (run before the graphics).
   void SetLayoutDirty();

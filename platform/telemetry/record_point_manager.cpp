@@ -115,12 +115,24 @@ RecordPointManager& RecordPointManager::Instance() {
 
 void RecordPointManager::Destroy() { Stored().reset(); }
 
-void RecordPointManager::Init() {
-  Asset::AssetBundle::AssetBundleManager::Instance().MissResAction =
-      [](const std::string& resPath) { RecordPointManager::Instance().OnMissRes(resPath); };
+namespace {
+
+void InstallSocketSink() {
   Net::SetSocketRecordPointSink([](std::string_view point, std::string_view extra) {
     RecordPointManager::Instance().RecordPoinWithLocal(std::string(point), extra);
   });
+}
+
+// The server connection is a sender like any other: its first failure makes
+// the tracker, also in a session where nothing else reported before.
+[[maybe_unused]] const bool kSocketSinkInstalled = (InstallSocketSink(), true);
+
+}  // namespace
+
+void RecordPointManager::Init() {
+  Asset::AssetBundle::AssetBundleManager::Instance().MissResAction =
+      [](const std::string& resPath) { RecordPointManager::Instance().OnMissRes(resPath); };
+  InstallSocketSink();
 }
 
 void RecordPointManager::OnMissRes(const std::string& resPath) {

@@ -9,8 +9,10 @@
 //
 // Made and initialised on first use; its initialisation makes the bundle
 // layer's missing-resource handler and the server connection's failure
-// reports arrive here. Main thread only: callers on other threads post to the
-// main thread first. Nothing is reported back to a caller.
+// reports arrive here. The connection's reports are routed here from the
+// start, so the first of them makes the tracker. Main thread only: callers
+// on other threads post to the main thread first. Nothing is reported back
+// to a caller.
 
 #include <memory>
 #include <optional>

@@ -114,7 +114,20 @@ TEST_F(RecordPointTest, TheConnectionsFailuresAreReported) {
   Frame();
   EXPECT_EQ(RecordPointManager::Instance().preMsg,
             "Game_Socket_Error::File:PacketReader Line:90 Error:12");
-  Net::SetSocketRecordPointSink(nullptr);
+}
+
+// No sender made the tracker before: the connection's first failure does.
+TEST_F(RecordPointTest, TheConnectionsFirstFailureMakesTheTracker) {
+  const std::string extra = "File:PacketReader Line:90 Error:Socket_Log:ReceiveHead";
+  Net::MainThreadPost::RecordPoint(extra);
+  Frame();
+  EXPECT_EQ(Queued("Game_Socket_Error::" + extra), 1);
+  EXPECT_EQ(Sending("Game_Socket_Error::" + extra), 1);
+  // A tracker made again after it was dropped is reached the same way.
+  RecordPointManager::Destroy();
+  Net::MainThreadPost::RecordPoint("File:PacketWriter Line:105 Error:gone");
+  Frame();
+  EXPECT_EQ(Queued("Game_Socket_Error::File:PacketWriter Line:105 Error:gone"), 1);
 }
 
 TEST_F(RecordPointTest, WithoutAnAddressTheHttpClientFailsWithItsWarning) {

@@ -81,14 +81,14 @@ engine::Routine TelmarkManager::InitRoutine() {
     sessionCreated = false;
     if (facade) {
       auto deleting = facade->deleteSession();
-      while (deleting->isProcessing()) co_await engine::WaitForSecondsRealtime{1.0f};
+      while (deleting->isProcessing()) co_await engine::WaitForSeconds{1.0f};
       facade->Dispose();
       facade.reset();
     }
     if (inited) {
       inited = false;
       while (sdk->uninitializeSdk() == Zelmar::UninitializeResult::InProgress)
-        co_await engine::WaitForSecondsRealtime{1.0f};
+        co_await engine::WaitForSeconds{1.0f};
     }
   }
   Log("initialized.0");
@@ -114,7 +114,7 @@ engine::Routine TelmarkManager::InitRoutine() {
   facade = sdk->newFacade();
   auto created = facade->createSession(session);
   Log("facade.createSession");
-  while (created->isProcessing()) co_await engine::WaitForSecondsRealtime{1.0f};
+  while (created->isProcessing()) co_await engine::WaitForSeconds{1.0f};
   if (created->hasSucceeded()) {
     DeleteUnsentEventCache();
     profileID = facade->getProfileId();

@@ -11,6 +11,7 @@
 #include "engine/runtime/engine_loop.h"
 #include "engine/runtime/object_message.h"
 #include "engine/runtime/player_prefs.h"
+#include "engine/runtime/time.h"
 #include "platform/sdk/android_platform.h"
 #include "platform/bind.h"
 #include "platform/sdk/platform_helper.h"
@@ -108,6 +109,28 @@ TEST_F(TelemetryTest, TheSessionIsConfiguredWithTheGameStartAndThePreviousUnsent
   EXPECT_EQ(nlohmann::json::parse(sdk->configs[1].gameStartJson)["pushNotif"], 0);
   EXPECT_EQ(sdk->deletedSessions, 1);
   EXPECT_TRUE(telmark->sessionCreated);
+}
+
+// The set-up's waits are game seconds: at a quarter of the speed the
+// session's one wait takes four frames of 1.1 s, and none ends while the game
+// stands still.
+TEST_F(TelemetryTest, TheSetUpWaitsInGameTime) {
+  const auto frames_to_session = [&] {
+    int frames = 0;
+    while (!telmark->sessionCreated && frames < 10) {
+      loop_->RunFrame(1.1f);
+      ++frames;
+    }
+    return telmark->sessionCreated ? frames : 0;
+  };
+  engine::Time::set_timeScale(0.25f);
+  helper->ZelmarTelmarkInitializeSdk();
+  EXPECT_EQ(frames_to_session(), 4);
+  engine::Time::set_timeScale(0.0f);
+  helper->ZelmarTelmarkInitializeSdk();  // tears the session down first
+  EXPECT_EQ(frames_to_session(), 0);
+  engine::Time::set_timeScale(1.0f);
+  EXPECT_GT(frames_to_session(), 0);
 }
 
 TEST_F(TelemetryTest, AFailedConfigurationOrSessionLeavesSendingShut) {

@@ -97,14 +97,18 @@ engine::Handle<engine::Sprite> LoadIcon::SpriteFromFile(const std::string& path,
   }
   std::ostringstream bytes;
   bytes << in.rdbuf();
-  engine::PixelBuffer image;
-  if (!engine::DecodeImage(bytes.str(), image, error)) return {};
   const std::string name = std::filesystem::path(path).filename().string();
-  auto texture = engine::CreateTexture(name, image);
+  // A texture whose pixels stay readable, so that alpha hit tests on the
+  // icon can sample it.
+  auto texture = engine::Object::Create<engine::Texture2D>(name, 1, 1);
+  if (!engine::LoadImage(*texture, bytes.str(), error)) {
+    engine::Object::DestroyImmediate(engine::Handle<engine::Object>(texture));
+    return {};
+  }
   auto sprite = engine::Object::Create<engine::Sprite>(name);
   sprite->ownTexture = texture;
-  sprite->rect = engine::Rect(0.0f, 0.0f, static_cast<float>(image.width()),
-                              static_cast<float>(image.height()));
+  sprite->rect = engine::Rect(0.0f, 0.0f, static_cast<float>(texture->width()),
+                              static_cast<float>(texture->height()));
   sprite->pivot = engine::Vector2(0.0f, 0.0f);
   return sprite;
 }

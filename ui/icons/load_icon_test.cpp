@@ -19,6 +19,7 @@
 #include "engine/graphics/image.h"
 #include "engine/runtime/engine_loop.h"
 #include "testing/engine_folders.h"
+#include "testing/files.h"
 #include "testing/http_server.h"
 #include "testing/lua_state.h"
 #include "testing/temp_dir.h"
@@ -138,6 +139,31 @@ TEST_F(LoadIconTest, ADownloadedIconIsCachedUnderTheTailOfItsName) {
   EXPECT_EQ(sprite->pivot.x, 0.0f);
   EXPECT_EQ(sprite->pivot.y, 0.0f);
   EXPECT_EQ(sprite->texture()->width(), 6);
+}
+
+// An icon's pixels can be read back, bilinearly: left half clear, right
+// half opaque.
+TEST_F(LoadIconTest, AnIconsTextureIsReadable) {
+  engine::PixelBuffer image(8, 2);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 8; ++x)
+      image.SetPixel32(x, y, engine::Color32(255, 255, 255, x < 4 ? 0 : 255));
+  const fs::path file = dir.path() / "half.png";
+  testing::WriteFile(file, engine::EncodeToPNG(image));
+  auto sprite = LoadIcon::SpriteFromFile(file.string(), nullptr);
+  ASSERT_TRUE(sprite);
+  auto texture = sprite->texture();
+  ASSERT_TRUE(texture && texture->isReadable());
+  EXPECT_EQ(texture->filterMode, engine::FilterMode::Bilinear);
+  EXPECT_EQ(sprite->rect, engine::Rect(0, 0, 8, 2));
+  EXPECT_FLOAT_EQ(texture->GetPixelBilinear(0.1f, 0.5f).a, 0.0f);
+  EXPECT_FLOAT_EQ(texture->GetPixelBilinear(0.9f, 0.5f).a, 1.0f);
+  EXPECT_NEAR(texture->GetPixelBilinear(0.5f, 0.5f).a, 0.5f, 1e-6f);
+  // A file that is no picture makes no sprite and leaves no texture behind.
+  testing::WriteFile(dir.path() / "bad.png", "not a picture");
+  std::string error;
+  EXPECT_FALSE(LoadIcon::SpriteFromFile((dir.path() / "bad.png").string(), &error));
+  EXPECT_FALSE(error.empty());
 }
 
 TEST_F(LoadIconTest, NoticesAreCachedByTheUrlsMd5AndCachedOnesGetOneArgument) {

@@ -7,6 +7,7 @@
 
 #include "assets/shader_helper.h"
 #include "engine/bundle/asset_bundle.h"
+#include "engine/graphics/graphics.h"
 #include "engine/runtime/log.h"
 #include "engine/ui/rect_transform.h"
 
@@ -94,14 +95,18 @@ Handle<engine::Texture2D> FakeImage::m_defaultTex() {
 
 Handle<engine::Object> FakeImage::mainTexture() const {
   if (auto s = overrideSprite()) return Handle<engine::Object>(s->texture());
-  if (!material || material->GetTexturePath("_MainTex").empty())
-    return Handle<engine::Object>(m_defaultTex());
+  // A texture set on the material at run time counts first; a stored
+  // material names its texture by asset path.
+  const Handle<engine::Object> set =
+      material ? engine::GetMaterialTexture(*material, engine::kMainTexture) : nullptr;
+  const std::string path = material ? material->GetTexturePath(engine::kMainTexture) : "";
+  if (!set && path.empty()) return Handle<engine::Object>(m_defaultTex());
   if (material->shaderName() != mShader) {
     if (auto shader = Asset::Runtime::ShaderHelper::Find(mShader))
       material->set_shaderName(shader->name());
     material->SetColor("_Color", engine::Color::white);
   }
-  const std::string path = material->GetTexturePath("_MainTex");
+  if (set) return set;
   return engine::AssetBundle::FindAsset(path, engine::ObjectType::Of<engine::Texture2D>());
 }
 

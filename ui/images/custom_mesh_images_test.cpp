@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "engine/graphics/graphics.h"
 #include "engine/runtime/engine_loop.h"
 #include "engine/ui/toolkit.h"
 #include "testing/ui_elements.h"
@@ -92,6 +93,26 @@ TEST_F(CustomMeshImagesTest, FakeImageNativeSizeAndTextures) {
   ASSERT_TRUE(tex);
   EXPECT_EQ(tex, FakeImage::m_defaultTex());
   EXPECT_NEAR(tex->GetPixel(0, 0).g, 27.0f / 255.0f, 1e-6f);
+}
+
+// A material's main texture set at run time is the image's texture, with
+// the material turned to the custom UI shader in place.
+TEST_F(CustomMeshImagesTest, FakeImageTakesTheMainTextureSetOnItsMaterial) {
+  auto image = Element({10, 10})->AddComponent<FakeImage>();
+  auto material = engine::Object::Create<engine::Material>("m");
+  material->set_shaderName("UI/Default");
+  material->SetColor("_Color", engine::Color(1, 0, 0, 1));
+  image->material = material;
+  EXPECT_EQ(image->mainTexture(), engine::Handle<engine::Object>(FakeImage::m_defaultTex()))
+      << "no main texture yet";
+  for (const char* name : {"picture", ""}) {  // a texture's name is no condition
+    auto tex = engine::Object::Create<engine::Texture2D>(name, 2, 2);
+    engine::SetMaterialTexture(*material, engine::kMainTexture, tex);
+    EXPECT_EQ(image->mainTexture(), engine::Handle<engine::Object>(tex)) << name;
+    EXPECT_EQ(material->GetColor("_Color"), engine::Color::white);
+  }
+  engine::SetMaterialTexture(*material, engine::kMainTexture, nullptr);
+  EXPECT_EQ(image->mainTexture(), engine::Handle<engine::Object>(FakeImage::m_defaultTex()));
 }
 
 TEST_F(CustomMeshImagesTest, FakeImageAlphaHitTest) {

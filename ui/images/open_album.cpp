@@ -185,12 +185,12 @@ void OpenAlbum::ValueChanged(float value) {
   const engine::Vector2 imgMax = imgRect->offsetMax();
   const engine::Vector2 frameMin = rangeObject->offsetMin();
   const engine::Vector2 frameMax = rangeObject->offsetMax();
+  // One corner is pinned to the frame's and the other stays where it is, so
+  // the image stretches to reach the frame.
   if (imgMin.x >= frameMin.x && imgMin.y >= frameMin.y) {
     imgRect->set_offsetMin(frameMin);
-    imgRect->set_offsetMax(frameMin + (imgMax - imgMin));
   } else if (imgMin.x < frameMin.x && imgMax.x <= frameMax.x && imgMin.y < frameMin.y) {
     imgRect->set_offsetMax(frameMax);
-    imgRect->set_offsetMin(frameMax - (imgMax - imgMin));
   }
 }
 

@@ -15,6 +15,7 @@
 #include "platform/voice/base64.h"
 #include "script_host/bind.h"
 #include "script_host/game_app.h"
+#include "testing/near.h"
 #include "testing/script_holders.h"
 #include "testing/temp_dir.h"
 #include "testing/ui_elements.h"
@@ -171,6 +172,33 @@ TEST_F(OpenAlbumTest, TheAlbumPicksAPhotoAndTheFrameYieldsAJpegOfItsSize) {
               engine::ImageFormat::Jpeg);
   }
   EXPECT_EQ(Held(), 0) << "the callback and table are released after the upload";
+}
+
+// The zoom pins one corner of the image to the frame's and leaves the other
+// where it was; an image that overlaps the frame otherwise stays put.
+TEST_F(OpenAlbumTest, TheZoomPinsOneCornerToTheFrame) {
+  album->imgRect = engine::HandleOf(&image->rectTransform());
+  album->rangeObject = album->rangeObjArray[0];  // offsets (-100, -100) to (100, 100)
+  album->minScale = 1.0f;
+  struct Case {
+    const char* name;
+    Vector2 min, max;          // the image's offsets before
+    Vector2 wantMin, wantMax;  // and after
+  } cases[] = {
+      {"inside the frame", {0, 0}, {150, 150}, {-100, -100}, {150, 150}},
+      {"below and left", {-150, -150}, {50, 300}, {-150, -150}, {100, 100}},
+      {"left only", {-150, 0}, {300, 300}, {-150, 0}, {300, 300}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto& rt = image->rectTransform();
+    rt.set_offsetMin(c.min);
+    rt.set_offsetMax(c.max);
+    album->ValueChanged(0.5f);
+    EXPECT_EQ(rt.transform().localScale(), engine::Vector3(2.5f, 2.5f, 2.5f));
+    ExpectNear(rt.offsetMin(), c.wantMin);
+    ExpectNear(rt.offsetMax(), c.wantMax);
+  }
 }
 
 TEST_F(OpenAlbumTest, CancelCallsBackWithoutValuesAndTheTypeIsChecked) {

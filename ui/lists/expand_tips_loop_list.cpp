@@ -7,6 +7,7 @@
 #include "engine/object/transform.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/widgets.h"
+#include "ui/bridge/novice_guide_component.h"
 
 namespace Korvane {
 namespace {
@@ -63,6 +64,9 @@ engine::Handle<engine::GameObject> ExpandTipsLoopList::GetPoolsObj() {
   const engine::Handle<engine::GameObject> weak = cell;
   button->onClick.AddListener([self, weak] {
     if (self && weak) self->OnClickCell(weak);
+    // The tutorial hears of the tap after the list has opened its tips.
+    if (weak)
+      if (auto hook = weak->GetComponent<NoviceGuideComponent>()) hook->OnPointerClick();
   });
   return cell;
 }

@@ -8,10 +8,12 @@
 #include "engine/runtime/engine_loop.h"
 #include "engine/ui/toolkit.h"
 #include "script_host/bind.h"
+#include "script_host/notification_center.h"
 #include "testing/lua_state.h"
 #include "testing/near.h"
 #include "testing/ui_elements.h"
 #include "ui/bind.h"
+#include "ui/bridge/novice_guide_component.h"
 #include "ui/lists/expand_tips_loop_list.h"
 #include "ui/lists/flip_page_loop_list.h"
 #include "ui/lists/ui_scroll_rect.h"
@@ -29,7 +31,7 @@ using testing::MakeRect;
 
 class LoopListKindsTest : public testing::LuaTest {
  protected:
-  void SetUp() override { state.Bind({&BindEngine, &BindUi}); }
+  void SetUp() override { state.Bind({&BindEngine, &BindScriptHost, &BindUi}); }
 
   // A scroll view of the given size over cells of the given size.
   template <class List>
@@ -129,6 +131,32 @@ TEST_F(TipsListTest, HidingInTheCallbackClosesTheGapOnTheSameTapAndShowListClose
   Run("list:ShowList(4)");
   EXPECT_FALSE(list->isExpand());
   EXPECT_FALSE(tips->activeSelf());
+}
+
+// A cell whose object carries a tutorial hook tells the tutorial of the tap
+// after the list has handled it; a hook of id 0 and a cell without one say
+// nothing.
+TEST_F(TipsListTest, ATapOnAHookedCellStartsTheNextGuideAfterTheList) {
+  Run(R"(
+    guides = {}
+    guide = {}
+    Korvane.NotificationCenter.Instance:RegisterObserver("startNextGuide", function(self, id)
+      guides[#guides + 1] = id .. " after tap " .. taps[#taps]
+    end, guide)
+  )");
+  auto hook_of = [&](int index, int id) {
+    auto hook =
+        list->cellInfos()[static_cast<size_t>(index)].obj->AddComponent<NoviceGuideComponent>();
+    hook->componentId = id;
+  };
+  hook_of(2, 7);
+  hook_of(4, 0);
+  Tap(2);
+  Tap(1);
+  Tap(4);
+  EXPECT_EQ(Eval<std::string>("table.concat(taps, ', ')"), "3, 2, 5");
+  EXPECT_EQ(Eval<std::string>("table.concat(guides, ', ')"), "7 after tap 3");
+  NotificationCenter::Instance().ClearObservers();
 }
 
 TEST_F(LoopListKindsTest, ATipsListWithoutTipsObjectIsAnError) {

@@ -158,7 +158,7 @@ void UISafeScreen::Reset() {
   haveSet = false;
   runtimeSafeScreen.width = 1280;
   runtimeSafeScreen.height = 720;
-  std::erase_if(baseScales,
+  std::erase_if(adaptedFactors,
                 [](const auto& entry) { return !engine::Object::FindById(entry.first); });
 }
 
@@ -257,7 +257,7 @@ void UISafeScreen::FitBackground(engine::RectTransform& bg) {
     bg.set_sizeDelta(engine::Vector2(0, 0));
   }
   // Plain objects under the background (models, effects) grow with it, from
-  // the scale they had before the first adaptation.
+  // their current scale without the factor of their last adaptation.
   const engine::Vector2 size = bg.sizeDelta();
   const float t = size.x != 0.0f ? size.x / 1280.0f : size.y / 720.0f;
   if (t <= 0.0f) return;
@@ -266,9 +266,10 @@ void UISafeScreen::FitBackground(engine::RectTransform& bg) {
     engine::Transform& child = tf.GetChild(i);
     auto go = child.gameObject();
     if (!go || go->GetComponent<engine::RectTransform>()) continue;
-    const engine::Vector3 s =
-        baseScales.try_emplace(go->GetInstanceID(), child.localScale()).first->second;
-    child.set_localScale(engine::Vector3(s.x * t, s.y * t, child.localScale().z));
+    float& last = adaptedFactors.try_emplace(go->GetInstanceID(), 1.0f).first->second;
+    const engine::Vector3 s = child.localScale();
+    child.set_localScale(engine::Vector3(s.x / last * t, s.y / last * t, s.z));
+    last = t;
   }
 }
 

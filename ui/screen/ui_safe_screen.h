@@ -107,9 +107,11 @@ class UISafeScreen {
 
   // The loaded table asset, given back on Reset.
   static inline engine::Handle<engine::Object> configAsset;
-  // The scale of each plain child of a background before its first
-  // adaptation, by instance id, so that adapting again does not multiply.
-  static inline std::map<int, engine::Vector3> baseScales;
+  // The factor each plain child of a background was last scaled by, by
+  // instance id: adapting again first takes it back out of the child's
+  // current scale, so factors never multiply while a scale set in between
+  // stays.
+  static inline std::map<int, float> adaptedFactors;
 };
 
 }  // namespace Korvane

@@ -247,6 +247,11 @@ TEST_F(UISafeScreenTest, TheFirstPanelSetsUpTheUiRootAndTheBackgroundForTheScree
     // scaled once.
     panel->OnSafeScreen();
     testing::ExpectNear(model->localScale(), scaled, 1e-5f);
+    // A scale set between two adaptations is kept: the second one only
+    // takes the first one's factor out and puts its own in.
+    model->set_localScale(engine::Vector3(5, 5, 5));
+    panel->OnSafeScreen();
+    testing::ExpectNear(model->localScale(), engine::Vector3(5, 5, 5), 1e-5f);
     Clean();
   }
 }

@@ -5,6 +5,8 @@
 #include <exception>
 #include <vector>
 
+#include <unicode/uchar.h>
+
 #include "engine/runtime/application.h"
 #include "engine/runtime/log.h"
 #include "engine/runtime/time.h"
@@ -23,11 +25,18 @@ constexpr std::u16string_view kEmailSpecial = u"!#$%&'*+-/=?^_`{|}~";
 
 bool IsAsciiLetter(char16_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsDigit(char16_t c) { return c >= '0' && c <= '9'; }
-// Letters for name validation: ASCII letters, and characters of other
-// scripts (which carry no case here).
-bool IsLetter(char16_t c) {
-  return IsAsciiLetter(c) || (c >= 0xC0 && c != 0xD7 && c != 0xF7 && (c < 0xD800 || c > 0xDFFF));
+// Letters for name validation are Unicode's letters of every script, with
+// their simple case mappings; half a surrogate pair is no letter.
+bool IsLetter(char16_t c) { return u_isalpha(static_cast<UChar32>(c)) != 0; }
+bool IsLower(char16_t c) { return u_islower(static_cast<UChar32>(c)) != 0; }
+bool IsUpper(char16_t c) { return u_isupper(static_cast<UChar32>(c)) != 0; }
+// A mapping that leaves the 16-bit range (none does for letters today) keeps
+// the character as typed.
+char16_t InRange(UChar32 mapped, char16_t c) {
+  return mapped >= 0 && mapped <= 0xFFFF ? static_cast<char16_t>(mapped) : c;
 }
+char16_t ToUpper(char16_t c) { return InRange(u_toupper(static_cast<UChar32>(c)), c); }
+char16_t ToLower(char16_t c) { return InRange(u_tolower(static_cast<UChar32>(c)), c); }
 bool Contains(std::u16string_view s, char16_t c) { return s.find(c) != std::u16string_view::npos; }
 
 }  // namespace
@@ -44,7 +53,7 @@ KvInputField::KvInputField() {
     UpdateLabel();
   };
 }
-KvInputField::~KvInputField() = default;
+KvInputField::~KvInputField() { StopFollowingLabel(); }
 
 std::u16string KvInputField::Utf16Of(std::string_view utf8) { return Utf16::FromUtf8(utf8); }
 std::string KvInputField::text() const { return Utf16::ToUtf8(edit_.text); }
@@ -54,7 +63,17 @@ bool KvInputField::InPlaceEditing() const { return !engine::TouchScreenKeyboard:
 bool KvInputField::shouldHideMobileInput() const {
   // Only the touch platforms have the setting; everywhere else the field
   // draws its own caret and text.
-  return engine::TouchScreenKeyboard::isSupported() ? shouldHideMobileInputSetting : true;
+  using P = engine::RuntimePlatform;
+  switch (engine::Application::platform()) {
+    case P::IPhonePlayer:
+    case P::Android:
+    case P::BlackBerryPlayer:
+    case P::TizenPlayer:
+    case P::tvOS:
+      return shouldHideMobileInputSetting;
+    default:
+      return true;
+  }
 }
 
 // ---- text ----
@@ -114,7 +133,12 @@ void KvInputField::SendOnValueChanged() {
 
 void KvInputField::UpdateLabel() {
   engine::Text* label = textComponent.Get();
-  if (label == nullptr) return;
+  if (label == nullptr || updating_label_) return;
+  struct Guard {
+    bool& on;
+    ~Guard() { on = false; }
+  } guard{updating_label_ = true};
+  if (isActiveAndEnabled()) FollowLabel();
   shown_ = edit_.text;
   composition_length_ = 0;
   if (const std::string comp = engine::Ime::compositionString(); !comp.empty() && allow_input_) {
@@ -332,6 +356,13 @@ void KvInputField::set_selectionFocusPosition(int pos) {
   edit_.caret = std::clamp(pos, 0, edit_.length());
 }
 
+void KvInputField::SetCaretBlinkRate(float rate) {
+  if (rate == caretBlinkRate) return;
+  caretBlinkRate = rate;
+  if (allow_input_) blink_start_ = engine::Time::unscaledTime();
+  caret_dirty_ = true;
+}
+
 void KvInputField::MoveTextStart(bool shift) {
   edit_.MoveTextStart(shift);
   UpdateLabel();
@@ -364,12 +395,11 @@ char16_t KvInputField::Validate(const std::u16string& text, int pos, char16_t ch
       return IsAsciiLetter(ch) || IsDigit(ch) ? ch : 0;
     case CharacterValidation::Name: {
       if (IsLetter(ch)) {
-        const bool after_space =
-            pos == 0 || text[static_cast<std::size_t>(std::min(pos, len) - 1)] == ' ';
-        if (ch >= 'a' && ch <= 'z' && after_space) return static_cast<char16_t>(ch - 'a' + 'A');
-        if (ch >= 'A' && ch <= 'Z' && pos > 0 && !after_space &&
-            text[static_cast<std::size_t>(std::min(pos, len) - 1)] != '\'')
-          return static_cast<char16_t>(ch - 'A' + 'a');
+        // The start of the text counts as a space.
+        const int prev_index = std::min(pos, len) - 1;
+        const char16_t prev = prev_index >= 0 ? text[static_cast<std::size_t>(prev_index)] : u' ';
+        if (IsLower(ch) && prev == ' ') return ToUpper(ch);
+        if (IsUpper(ch) && prev != ' ' && prev != '\'') return ToLower(ch);
         return ch;
       }
       if (ch == '\'' && before != ' ' && before != '\'' && after != ' ' && after != '\'' &&
@@ -508,11 +538,15 @@ void KvInputField::LateUpdate() {
       engine::Time::unscaledTime() >= next_drag_step_ - 1e-5f)
     DragOutsideStep();
   if (should_activate_next_update_) {
-    should_activate_next_update_ = false;
+    // Cleared after the activation: selecting the field schedules it again,
+    // and two fields scheduled in one frame would otherwise take the
+    // selection from each other in every later frame.
     if (!isFocused()) {
       ActivateNow();
+      should_activate_next_update_ = false;
       return;
     }
+    should_activate_next_update_ = false;
   }
   if (InPlaceEditing() || !isFocused()) return;
   if (!keyboard_) {
@@ -688,7 +722,9 @@ void KvInputField::DragOutsideStep() {
 
 void KvInputField::OnSelect(engine::BaseEventData& data) {
   Selectable::OnSelect(data);
-  ActivateInputField();
+  // On tvOS the remote moves the selection across fields without opening
+  // the keyboard at each.
+  if (engine::Application::platform() != engine::RuntimePlatform::tvOS) ActivateInputField();
 }
 
 void KvInputField::OnDeselect(engine::BaseEventData& data) {
@@ -703,11 +739,32 @@ void KvInputField::OnSubmit(engine::BaseEventData& /*data*/) {
 
 void KvInputField::OnEnable() {
   Selectable::OnEnable();
+  FollowLabel();
   UpdateLabel();
+}
+
+void KvInputField::FollowLabel() {
+  if (label_listener_ != 0 && followed_label_ == textComponent) return;
+  StopFollowingLabel();
+  engine::Text* label = textComponent.Get();
+  if (label == nullptr) return;
+  followed_label_ = textComponent;
+  label_listener_ = label->verticesDirtied.Add([this] {
+    caret_dirty_ = true;
+    UpdateLabel();
+  });
+}
+
+void KvInputField::StopFollowingLabel() {
+  if (engine::Text* label = followed_label_.Get(); label != nullptr && label_listener_ != 0)
+    label->verticesDirtied.Remove(label_listener_);
+  followed_label_ = {};
+  label_listener_ = 0;
 }
 
 void KvInputField::OnDisable() {
   DeactivateInputField(false);
+  StopFollowingLabel();
   should_activate_next_update_ = false;
   if (caret_go_)
     if (auto renderer = caret_go_->GetComponent<engine::CanvasRenderer>()) renderer->Clear();

@@ -124,6 +124,8 @@ class KvInputField : public engine::Selectable,
   engine::Handle<engine::GameObject> caretObject() const { return caret_go_; }
   // Marks the caret mesh for rebuild at the next late frame.
   void MarkCaretDirty() { caret_dirty_ = true; }
+  // A new rate restarts the blinking during an edit, shown first.
+  void SetCaretBlinkRate(float rate);
   // The part of the shown text (composition included) the label holds:
   // everything while idle, the part around the caret during an edit.
   int drawStart() const { return draw_start_; }
@@ -192,6 +194,10 @@ class KvInputField : public engine::Selectable,
   void DragOutsideStep();
   void EnsureCaret();
   void UpdateCaret();
+  // Subscribes to the geometry changes of the label in textComponent (a
+  // caret rebuild and a label refresh each), leaving a label set before.
+  void FollowLabel();
+  void StopFollowingLabel();
 
   // The text, caret and anchor, edited as the toolkit's field edits.
   engine::TextEdit edit_;
@@ -216,6 +222,11 @@ class KvInputField : public engine::Selectable,
   int draw_start_ = 0;
   int draw_end_ = 0;
   bool focus_transition_ = false;
+  engine::Handle<engine::Text> followed_label_;
+  int label_listener_ = 0;
+  // The label refresh marks the label's own geometry dirty, which calls
+  // back into the refresh.
+  bool updating_label_ = false;
   // The pointer of the drag, while it is outside the label.
   bool drag_outside_ = false;
   engine::Vector2 drag_position_;

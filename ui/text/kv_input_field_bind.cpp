@@ -60,10 +60,7 @@ void BindKvInputField(Lua::Registry& r) {
       .Property("multiLine", &F::multiLine)
       .Property(
           "caretBlinkRate", [](const F& f) { return f.caretBlinkRate; },
-          [](F& f, decltype(F::caretBlinkRate) v) {
-            f.caretBlinkRate = v;
-            f.MarkCaretDirty();
-          })
+          [](F& f, decltype(F::caretBlinkRate) v) { f.SetCaretBlinkRate(v); })
       .Property(
           "caretWidth", [](const F& f) { return f.caretWidth; },
           [](F& f, decltype(F::caretWidth) v) {

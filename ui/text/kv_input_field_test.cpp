@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/runtime/application.h"
 #include "engine/runtime/engine_loop.h"
 #include "engine/runtime/log.h"
 #include "engine/ui/canvas_update.h"
@@ -26,11 +27,13 @@ using engine::TouchScreenKeyboard;
 using namespace Korvane::testing;
 using Ends = std::vector<std::pair<std::string, bool>>;
 
-// An event system, a canvas and a field with its label; every end of edit
-// is recorded.
+// An event system, a canvas and a field with its label, on a phone with a
+// touch keyboard or a desktop without one; every end of edit is recorded.
 struct FieldScene {
   explicit FieldScene(bool touch_keyboard = false) {
     TouchScreenKeyboard::set_isSupported(touch_keyboard);
+    engine::Application::SetPlatform(touch_keyboard ? engine::RuntimePlatform::Android
+                                                    : engine::RuntimePlatform::LinuxPlayer);
     events->AddComponent<engine::EventSystem>();
     auto label_go = MakeRect(go, "Text", {0, 0}, {1, 1}, {0, 0});
     label = label_go->AddComponent<engine::Text>();
@@ -129,6 +132,47 @@ TEST(KvInputFieldTest, ClipboardAndSelectionKeys) {
           KeyEvent::Key(KeyCode::C, engine::EventModifiers::Control)});
   EXPECT_EQ(engine::Clipboard::text(), "");
   EXPECT_EQ(s.label->text, "*********");
+}
+
+// Fields activated in the same frame take the selection in turn once: the
+// last one keeps the edit and each earlier one ends once.
+TEST(KvInputFieldTest, FieldsActivatedInOneFrameSettleOnTheLastOne) {
+  for (int count : {2, 3}) {
+    SCOPED_TRACE(count);
+    FieldScene s;
+    std::vector<engine::Handle<KvInputField>> fields{s.field};
+    std::vector<int> ends(static_cast<std::size_t>(count), 0);
+    for (int i = 1; i < count; ++i) {
+      auto go =
+          MakeRect(s.canvas, "Input" + std::to_string(i), {0.5f, 0.5f}, {0.5f, 0.5f}, {300, 40});
+      auto label = MakeRect(go, "Text", {0, 0}, {1, 1}, {0, 0})->AddComponent<engine::Text>();
+      auto field = go->AddComponent<KvInputField>();
+      field->textComponent = label;
+      fields.push_back(field);
+    }
+    for (int i = 0; i < count; ++i)
+      fields[static_cast<std::size_t>(i)]->onEndEdit.AddListener(
+          [&ends, i](const std::string&, bool finished) {
+            EXPECT_FALSE(finished);
+            ++ends[static_cast<std::size_t>(i)];
+          });
+    s.loop.RunFrame(0.02f);
+    for (auto& f : fields) f->ActivateInputField();
+    for (int frame = 0; frame < 20; ++frame) s.loop.RunFrame(0.02f);
+    // Whichever activates last keeps the edit; every other one ended once.
+    int focused = 0;
+    for (int i = 0; i < count; ++i) {
+      const auto& f = fields[static_cast<std::size_t>(i)];
+      if (f->isFocused()) {
+        ++focused;
+        EXPECT_EQ(ends[static_cast<std::size_t>(i)], 0);
+        EXPECT_EQ(engine::EventSystem::current()->currentSelectedGameObject(), f->gameObject());
+      } else {
+        EXPECT_EQ(ends[static_cast<std::size_t>(i)], 1) << i;
+      }
+    }
+    EXPECT_EQ(focused, 1);
+  }
 }
 
 TEST(KvInputFieldTest, RegainedFocusEndsTheEditWithFalseAndLogs) {
@@ -240,6 +284,68 @@ TEST(KvInputFieldTest, ValidationTable) {
   EXPECT_EQ(s.field->keyboardType(), engine::TouchScreenKeyboardType::NumberPad);
 }
 
+// Names take the letters of every script, with their cases: upper after a
+// space (or at the start), lower elsewhere except after an apostrophe.
+TEST(KvInputFieldTest, NameValidationKnowsEveryScriptsLettersAndCases) {
+  FieldScene s;
+  s.field->set_contentType(KvInputField::ContentType::Name);
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"a€b", "Ab"},  // a sign is no letter
+      {"éMILE", "Émile"},
+      {"σοφία", "Σοφία"},
+      {"иван пЕТРОВ", "Иван Петров"},
+      {"o'brien", "O'brien"},
+      {"ŁÓDŹ", "Łódź"},
+      {"李 小龙", "李 小龙"},  // letters without case stay
+      {"a1b", "Ab"},
+  };
+  for (const auto& c : cases) {
+    s.field->set_text("");
+    s.field->set_text(c.in);
+    EXPECT_EQ(s.field->text(), c.out) << c.in;
+  }
+  // A position past an empty text is the start.
+  EXPECT_EQ(s.field->Validate(u"", 5, u'ä'), u'Ä');
+  EXPECT_EQ(s.field->Validate(u"Ab", 9, u'C'), u'c');
+}
+
+// The platform's own text line exists on the phone and television
+// platforms; elsewhere the field always draws its caret.
+TEST(KvInputFieldTest, HidingTheMobileInputFollowsThePlatform) {
+  using P = engine::RuntimePlatform;
+  FieldScene s;
+  struct Case {
+    P platform;
+    bool has_setting;
+  } cases[] = {
+      {P::IPhonePlayer, true}, {P::Android, true},      {P::BlackBerryPlayer, true},
+      {P::TizenPlayer, true},  {P::tvOS, true},         {P::WindowsPlayer, false},
+      {P::OSXPlayer, false},   {P::LinuxPlayer, false}, {P::WindowsEditor, false},
+  };
+  for (const auto& c : cases) {
+    engine::Application::SetPlatform(c.platform);
+    for (bool setting : {false, true}) {
+      s.field->shouldHideMobileInputSetting = setting;
+      EXPECT_EQ(s.field->shouldHideMobileInput(), c.has_setting ? setting : true)
+          << static_cast<int>(c.platform) << " " << setting;
+    }
+  }
+}
+
+TEST(KvInputFieldTest, SelectingActivatesTheFieldEverywhereButOnTvOS) {
+  using P = engine::RuntimePlatform;
+  for (P platform : {P::tvOS, P::LinuxPlayer}) {
+    FieldScene t;
+    engine::Application::SetPlatform(platform);
+    engine::EventSystem::current()->SetSelectedGameObject(t.go);
+    t.loop.RunFrame(0.02f);
+    EXPECT_EQ(t.field->isFocused(), platform != P::tvOS);
+  }
+}
+
 TEST(KvInputFieldCaretTest, CaretAndSelectionAreDrawnBesideTheLabel) {
   FieldScene s;
   s.field->caretBlinkRate = 0;  // steady
@@ -274,6 +380,53 @@ TEST(KvInputFieldCaretTest, CaretAndSelectionAreDrawnBesideTheLabel) {
   s.field->DeactivateInputField(true);
   s.loop.RunFrame(0.02f);
   EXPECT_TRUE(renderer->vertices().empty());
+}
+
+// A new blink rate starts the blinking again, shown first; the label's
+// geometry changes rebuild the caret and refresh the label while the field is
+// enabled.
+TEST(KvInputFieldCaretTest, ANewBlinkRateRestartsTheBlinkAndTheLabelIsFollowed) {
+  FieldScene s;
+  s.field->caretBlinkRate = 1;  // shown 0.5 s of every second
+  s.Begin("abc");
+  s.Keys({KeyEvent::Key(KeyCode::End)});
+  auto renderer = s.field->caretObject()->GetComponent<engine::CanvasRenderer>();
+  s.loop.RunFrame(0.02f);
+  EXPECT_EQ(renderer->vertices().size(), 4u);
+  for (int i = 0; i < 30; ++i) s.loop.RunFrame(0.02f);  // 0.62 s into the period
+  EXPECT_TRUE(renderer->vertices().empty());
+  s.field->SetCaretBlinkRate(1.5f);
+  s.loop.RunFrame(0.02f);
+  EXPECT_EQ(renderer->vertices().size(), 4u);
+  // The same rate again changes nothing.
+  for (int i = 0; i < 20; ++i) s.loop.RunFrame(0.02f);  // 0.4 s of a 0.667 s period
+  s.field->SetCaretBlinkRate(1.5f);
+  s.loop.RunFrame(0.02f);
+  EXPECT_TRUE(renderer->vertices().empty());
+
+  // Something else writing the label and marking it is followed by the
+  // field's own text; after the field is switched off it is left alone.
+  s.label->text = "elsewhere";
+  s.label->SetVerticesDirty();
+  EXPECT_EQ(s.label->text, "abc");
+  s.loop.RunFrame(0.02f);
+  EXPECT_EQ(renderer->vertices().size(), 4u);  // the refresh restarted the blink
+  s.field->set_enabled(false);
+  s.label->text = "elsewhere";
+  s.label->SetVerticesDirty();
+  EXPECT_EQ(s.label->text, "elsewhere");
+  s.field->set_enabled(true);
+  EXPECT_EQ(s.label->text, "abc");
+  // A label given after the field was enabled is followed too.
+  auto other = MakeRect(s.go, "Other", {0, 0}, {1, 1}, {0, 0})->AddComponent<engine::Text>();
+  s.field->textComponent = other;
+  s.field->ForceLabelUpdate();
+  other->text = "x";
+  other->SetVerticesDirty();
+  EXPECT_EQ(other->text, "abc");
+  s.label->text = "old";
+  s.label->SetVerticesDirty();
+  EXPECT_EQ(s.label->text, "old");
 }
 
 TEST(KvInputFieldViewTest, OneLineScrollsByCharactersToKeepTheCaretInView) {
