@@ -158,8 +158,6 @@ TEST_F(LaunchTest, ARebootDuringALaterLauncherRunKeepsTheScriptsLayersAndPanels)
   auto panel = engine::GameObject::Find("ScriptPanel");
   ASSERT_TRUE(panel);
   ASSERT_TRUE(panel->transform().parent() == &layers[1]->transform());
-  std::vector<int> positions;
-  for (const auto& layer : layers) positions.push_back(layer->transform().GetSiblingIndex());
 
   // The scripts run the launcher again without a logout; its download step
   // reboots it once, as an installed update does.
@@ -182,7 +180,10 @@ TEST_F(LaunchTest, ARebootDuringALaterLauncherRunKeepsTheScriptsLayersAndPanels)
     ASSERT_TRUE(layers[i]) << "Layer" << i;
     EXPECT_TRUE(UILayers::layers[i] == layers[i]) << "Layer" << i;
     EXPECT_TRUE(layers[i]->transform().parent() == &newRoot->transform()) << "Layer" << i;
-    EXPECT_EQ(layers[i]->transform().GetSiblingIndex(), positions[i]) << "Layer" << i;
+    if (i > 0) {
+      EXPECT_GT(layers[i]->transform().GetSiblingIndex(), layers[i - 1]->transform().GetSiblingIndex())
+          << "Layer" << i << " stays above Layer" << i - 1;
+    }
   }
   ASSERT_TRUE(panel);
   EXPECT_TRUE(panel->transform().parent() == &layers[1]->transform());

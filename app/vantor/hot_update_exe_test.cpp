@@ -237,13 +237,14 @@ end
   server->Fault("version-fault version:1.0.0*1");
 
   ASSERT_EQ(Run("600", "ok"), 0) << dir.Read("out.txt");
-  EXPECT_TRUE(Logged("Layers: running the launcher again")) << Log();
+  EXPECT_TRUE(Logged("[Log] Layers: running the launcher again")) << Log();
   EXPECT_TRUE(Logged("Game_End_Update")) << Log();
   EXPECT_TRUE(Logged("启动器开始重启")) << Log();
   EXPECT_TRUE(Logged("Layers: after the restart the panel is on Layer1")) << Log();
   EXPECT_TRUE(Logged("Layers: adding to layer 1 works")) << Log();
   EXPECT_FALSE(Logged("has been destroyed")) << Log();
-  EXPECT_EQ(LinesWith("VantorStart: demo start script running").size(), 1u);
+  // The log also holds the script's text: only logged lines count.
+  EXPECT_EQ(LinesWith("[Log] VantorStart: demo start script running").size(), 1u);
 }
 
 TEST_F(HotUpdateClientTest, HotUpdateOffStillAsksTheVersionServerAndAnOldAppCanOnlyQuit) {
