@@ -40,6 +40,9 @@ void ScheduleAutoAnswer(UIComponent& panel, AutoAnswer answer) {
     auto button = self->AnswerButton(answer);
     if (!button) return;
     const std::string label = button->gameObject() ? button->gameObject()->name() : std::string("?");
+    // The operator of a headless client reads what was answered.
+    if (const std::string asked = self->AnswerText(); !asked.empty())
+      engine::Debug::Log("[AutoAnswer] " + UIDefineName(self->panelId) + " asks: " + asked);
     engine::Debug::Log("[AutoAnswer] " + UIDefineName(self->panelId) + ": pressed " + label + " (--answer " +
                        std::string(AutoAnswerName(answer)) + ")");
     button->onClick.Invoke();

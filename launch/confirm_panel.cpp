@@ -75,4 +75,9 @@ engine::Handle<engine::Button> ConfirmPanel::AnswerButton(AutoAnswer answer) {
   return answer == AutoAnswer::None ? engine::Handle<engine::Button>() : MemberComponent<engine::Button>("BtnOK");
 }
 
+std::string ConfirmPanel::AnswerText() const {
+  auto label = MemberComponent<engine::Text>("TxtContent");
+  return label ? label->text : std::string();
+}
+
 }  // namespace Korvane::Core::Launch::Runtime

@@ -22,6 +22,7 @@ class ConfirmPanel : public UIComponent {
 
   // Cancel when it is shown; otherwise the lone OK button.
   engine::Handle<engine::Button> AnswerButton(AutoAnswer answer) override;
+  std::string AnswerText() const override;
 };
 
 }  // namespace Korvane::Core::Launch::Runtime

@@ -93,44 +93,6 @@ TEST_F(LaunchTest, TheSecondLaunchOfAnInstallationIsNotTheFirst) {
   EXPECT_FALSE(launcher->First());
 }
 
-// Wraps a step: the first time it is entered it waits one frame and then asks
-// for a reboot; afterwards it is the wrapped step. Checks what the launcher
-// shows at the moment it resets this step.
-class RebootOnce : public LauncherStep {
- public:
-  void Wrap(std::unique_ptr<LauncherStep> inner) { inner_ = std::move(inner); }
-  std::string StepName() override { return inner_->StepName(); }
-  bool UI() override { return inner_->UI(); }
-  LauncherOperation Init(bool first) override {
-    firsts.push_back(first);
-    if (!rebooted) return LauncherOperation::UpdateProgressUI;
-    return inner_->Init(first);
-  }
-  LauncherOperation Update(int frame, float dt) override {
-    if (!rebooted) {
-      rebooted = true;
-      return LauncherOperation::Reboot;
-    }
-    return inner_->Update(frame, dt);
-  }
-  void FinishStep() override { inner_->FinishStep(); }
-  void ResetStep() override {
-    ++resets;
-    blackShownAtReset = static_cast<bool>(UiManager::Instance().GetUI(UIDefine::eBlackPanel));
-    progressShownAtReset = static_cast<bool>(UiManager::Instance().GetUI(UIDefine::eProgressPanel));
-    inner_->ResetStep();
-  }
-
-  bool rebooted = false;
-  int resets = 0;
-  bool blackShownAtReset = false;
-  bool progressShownAtReset = true;
-  std::vector<bool> firsts;
-
- private:
-  std::unique_ptr<LauncherStep> inner_;
-};
-
 TEST_F(LaunchTest, TheEnvironmentStepLogsEveryDevicePropertyAndFormatInWholeEntries) {
   ASSERT_NO_FATAL_FAILURE(MakePackage());
   Launcher::Instance()->Init();

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -98,6 +99,53 @@ class LaunchTest : public LaunchWorldTest {
     for (const auto& e : log.Entries()) n += e.message.rfind(text, 0) == 0 ? 1 : 0;
     return n;
   }
+};
+
+// Wraps a step: the first time it is entered it waits one frame and then asks
+// for a reboot; afterwards it is the wrapped step. Checks what the launcher
+// shows at the moment it resets this step.
+//
+//   auto wrapper = std::make_unique<RebootOnce>();
+//   RebootOnce* reboot = wrapper.get();
+//   reboot->Wrap(launcher->ReplaceStep(5, std::move(wrapper)));
+class RebootOnce : public Core::Launch::Runtime::LauncherStep {
+  using Step = Core::Launch::Runtime::LauncherStep;
+  using Operation = Core::Launch::Runtime::LauncherOperation;
+  using UIDefine = Core::Launch::Runtime::UIDefine;
+  using UiManager = Core::Launch::Runtime::UiManager;
+
+ public:
+  void Wrap(std::unique_ptr<Step> inner) { inner_ = std::move(inner); }
+  std::string StepName() override { return inner_->StepName(); }
+  bool UI() override { return inner_->UI(); }
+  Operation Init(bool first) override {
+    firsts.push_back(first);
+    if (!rebooted) return Operation::UpdateProgressUI;
+    return inner_->Init(first);
+  }
+  Operation Update(int frame, float dt) override {
+    if (!rebooted) {
+      rebooted = true;
+      return Operation::Reboot;
+    }
+    return inner_->Update(frame, dt);
+  }
+  void FinishStep() override { inner_->FinishStep(); }
+  void ResetStep() override {
+    ++resets;
+    blackShownAtReset = static_cast<bool>(UiManager::Instance().GetUI(UIDefine::eBlackPanel));
+    progressShownAtReset = static_cast<bool>(UiManager::Instance().GetUI(UIDefine::eProgressPanel));
+    inner_->ResetStep();
+  }
+
+  bool rebooted = false;
+  int resets = 0;
+  bool blackShownAtReset = false;
+  bool progressShownAtReset = true;
+  std::vector<bool> firsts;
+
+ private:
+  std::unique_ptr<Step> inner_;
 };
 
 }  // namespace Korvane::testing

@@ -27,4 +27,9 @@ engine::Handle<engine::Button> OkPanel::AnswerButton(AutoAnswer answer) {
   return MemberComponent<engine::Button>("btnOk");
 }
 
+std::string OkPanel::AnswerText() const {
+  auto label = MemberComponent<engine::Text>("msg");
+  return label ? label->text : std::string();
+}
+
 }  // namespace Korvane::Core::Launch::Runtime

@@ -18,6 +18,7 @@ class OkPanel : public UIComponent {
 
   // The one button, whatever the answer.
   engine::Handle<engine::Button> AnswerButton(AutoAnswer answer) override;
+  std::string AnswerText() const override;
 };
 
 }  // namespace Korvane::Core::Launch::Runtime

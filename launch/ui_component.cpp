@@ -41,6 +41,8 @@ void UIComponent::Close() { UiManager::Instance().CloseUIById(panelId); }
 
 engine::Handle<engine::Button> UIComponent::AnswerButton(AutoAnswer /*answer*/) { return {}; }
 
+std::string UIComponent::AnswerText() const { return {}; }
+
 engine::Handle<engine::GameObject> UIComponent::MemberObject(std::string_view name) const {
   auto it = member.find(name);
   if (it == member.end()) return {};

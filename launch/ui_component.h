@@ -47,6 +47,9 @@ class UIComponent : public engine::Behaviour {
   // The button a headless answer presses, or null for a panel that is not a
   // dialog.
   virtual engine::Handle<engine::Button> AnswerButton(AutoAnswer answer);
+  // What a dialog asks, as a headless answer reports it; empty for a panel
+  // that is not a dialog.
+  virtual std::string AnswerText() const;
 
   // The scene object of a member (a member that is a component gives its
   // object); null when the template does not list it.

@@ -130,8 +130,12 @@ engine::Handle<engine::Material> LuaUtilMaterial::GetTransparentPBR(const Materi
     LogError("Origin material is null!!");
     return {};
   }
-  // A material names its shader by text; an empty name is the empty prefix and
-  // passes the check below, as the prefix rule reads it.
+  if (!origin->hasShader()) {
+    LogError("Origin material shader is null!!");
+    return {};
+  }
+  // A shader with an empty name is the empty prefix and passes the check
+  // below, as the prefix rule reads it.
   if (!Core::Runtime::Expansion::StringExpansion::BetterStartsWith(origin->shaderName(),
                                                                    "korvane/PBR/Standard")) {
     LogError("Origin material shader not PBR!!");

@@ -90,6 +90,17 @@ TEST_F(LuaUtilMaterialTest, GetTransparentPBRAcceptsEitherPrefixOfTheShaderName)
   }
   Run("assert(U.GetTransparentPBR(nil) == nil)");
   EXPECT_TRUE(log.Contains("Origin material is null!!"));
+
+  // A material without any shader is refused, unchanged, where a shader with
+  // an empty name passes above.
+  auto bare = engine::Object::Create<Material>("bare");
+  state.Set("bare", bare);
+  log.Clear();
+  Run("assert(U.GetTransparentPBR(bare) == nil)");
+  EXPECT_TRUE(log.Contains("Origin material shader is null!!"));
+  EXPECT_FALSE(log.Contains("Origin material shader not PBR!!"));
+  EXPECT_EQ(bare->renderQueue(), -1);
+  EXPECT_EQ(engine::GetMaterialOverrideTag(*bare, "RenderType"), "");
 }
 
 TEST_F(LuaUtilMaterialTest, AddAndDelMaterialEditTheSharedList) {

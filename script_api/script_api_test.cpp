@@ -129,6 +129,74 @@ TEST_F(LaunchTest, RunningTheLauncherAgainRestartsTheScriptsWithoutRunningTheSta
   EXPECT_EQ(launcher->CurrentStep(), nullptr);
 }
 
+// The scripts' panels stay where they put them when a later run of the
+// launcher reboots it (an update installed): the new UI root takes the same
+// eight layers, and the scripts go on adding to them.
+constexpr std::string_view kLayeredScript = R"lua(
+local H = Korvane.LuaHelper
+panel = engine.GameObject.New('ScriptPanel')
+H.AddChild(1, panel)
+function ReStart()
+  restarts = (restarts or 0) + 1
+  later = engine.GameObject.New('LaterPanel')
+  H.AddChild(1, later)
+end
+function Update() end
+)lua";
+
+TEST_F(LaunchTest, ARebootDuringALaterLauncherRunKeepsTheScriptsLayersAndPanels) {
+  using Core::Launch::Runtime::UiManager;
+  ASSERT_NO_FATAL_FAILURE(MakePackage({{"Assets/Lua/VantorStart.lua.bytes", std::string(kLayeredScript)}}));
+  auto launcher = Launcher::Instance();
+  launcher->Init();
+  Frames(2);
+  ASSERT_EQ(launcher->CurrentStep(), nullptr);
+  const auto oldRoot = UiManager::Instance().UIRoot;
+  ASSERT_TRUE(oldRoot);
+  ASSERT_EQ(UILayers::layers.size(), 8u);
+  const auto layers = UILayers::layers;
+  auto panel = engine::GameObject::Find("ScriptPanel");
+  ASSERT_TRUE(panel);
+  ASSERT_TRUE(panel->transform().parent() == &layers[1]->transform());
+
+  // The scripts run the launcher again without a logout; its download step
+  // reboots it once, as an installed update does.
+  auto wrapper = std::make_unique<testing::RebootOnce>();
+  testing::RebootOnce* reboot = wrapper.get();
+  reboot->Wrap(launcher->ReplaceStep(5, std::move(wrapper)));
+  LuaHelper::SetGameLogoutState(false);
+  LuaHelper::RunLauncher();
+  Frames(6);
+  ASSERT_EQ(reboot->resets, 1);
+  ASSERT_EQ(launcher->CurrentStep(), nullptr);
+  EXPECT_FALSE(launcher->FailureReason()) << *launcher->FailureReason();
+
+  const auto newRoot = UiManager::Instance().UIRoot;
+  ASSERT_TRUE(newRoot);
+  EXPECT_FALSE(oldRoot) << "the old UI root went with the reboot";
+  EXPECT_FALSE(newRoot == oldRoot);
+  ASSERT_EQ(UILayers::layers.size(), 8u);
+  for (std::size_t i = 0; i < layers.size(); ++i) {
+    ASSERT_TRUE(layers[i]) << "Layer" << i;
+    EXPECT_TRUE(UILayers::layers[i] == layers[i]) << "Layer" << i;
+    EXPECT_TRUE(layers[i]->transform().parent() == &newRoot->transform()) << "Layer" << i;
+    if (i > 0) {
+      EXPECT_GT(layers[i]->transform().GetSiblingIndex(), layers[i - 1]->transform().GetSiblingIndex())
+          << "Layer" << i << " stays above Layer" << i - 1;
+    }
+  }
+  ASSERT_TRUE(panel);
+  EXPECT_TRUE(panel->transform().parent() == &layers[1]->transform());
+  Lua::State* state = GameApp::Instance()->LuaMgr()->LuaState();
+  ASSERT_NE(state, nullptr);
+  EXPECT_EQ(state->Load("return restarts", "=test").Call<int>(), 1);
+  auto later = engine::GameObject::Find("LaterPanel");
+  ASSERT_TRUE(later) << "the script's ReStart could add to layer 1";
+  EXPECT_TRUE(later->transform().parent() == &layers[1]->transform());
+  EXPECT_EQ(log.Count(engine::LogType::Exception), 0);
+  EXPECT_EQ(log.Count(engine::LogType::Error, "has been destroyed"), 0);
+}
+
 // A panel with a canvas whose effect (a particle system with a scaler, and
 // one below it) sorts with it.
 constexpr std::string_view kEffectPanel = R"({

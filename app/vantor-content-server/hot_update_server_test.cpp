@@ -97,8 +97,10 @@ class HotUpdateServerTest : public ServedContentTest {
     }
     EXPECT_FALSE(fs::exists(dataDir / "DownloadAssetTemp"));
     EXPECT_FALSE(fs::exists(dataDir / "HotUpdateInstall.json"));
-    for (const auto& entry : fs::recursive_directory_iterator(dataDir / "AssetBundles"))
+    for (const auto& entry : fs::recursive_directory_iterator(dataDir / "AssetBundles")) {
       EXPECT_FALSE(entry.path().string().ends_with(".installing")) << entry.path();
+      EXPECT_FALSE(entry.path().string().ends_with(".replaced")) << entry.path();
+    }
   }
 
   // Nothing of an update reached the data folder. A run that trusted the
@@ -535,6 +537,33 @@ TEST_F(HotUpdateServerTest, InstallThatCannotWriteItsBundlesDoesNotRebootAndTheN
   ExpectUpdated(data);
   for (const auto& bundle : Changed())
     EXPECT_EQ(BundleRequests(bundle), before.at(BundleUrlPath(kV2, bundle))) << bundle;
+}
+
+// Without its journal an installation cut off halfway could be neither
+// completed nor undone: when the journal cannot be written (a folder where
+// it is written) nothing is replaced, and a retry once it can be written
+// installs.
+TEST_F(HotUpdateServerTest, AJournalThatCannotBeWrittenInstallsNothingUntilItCan) {
+  const fs::path obstacle = data / "HotUpdateInstall.json.writing";
+  fs::create_directories(obstacle / "in the way");
+  auto w = World();
+  w->Launch();
+  ASSERT_TRUE(w->PumpToPanelOrEnd());
+  w->Press();
+  ASSERT_TRUE(w->PumpToPanelOrEnd()) << w->LogText();
+  EXPECT_EQ(w->panels.back().content, "INSTALL_FAILED\n300001");
+  EXPECT_TRUE(w->Logged("the install journal cannot be written")) << w->LogText();
+  EXPECT_EQ(w->CountPoints("Game_End_Update"), 0);
+  EXPECT_EQ(CommTools::Version(), kV1);
+  EXPECT_FALSE(fs::exists(data / "VersionInfos.vis"));
+  EXPECT_FALSE(fs::exists(data / "HotUpdateInstall.json"));
+  for (const auto& bundle : Changed())
+    EXPECT_FALSE(fs::exists(data / "AssetBundles" / bundle)) << bundle;
+
+  fs::remove_all(obstacle);
+  w->Press();  // retry
+  ASSERT_TRUE(w->PumpUntil([&] { return w->vc->CurrentStep() == EStep::Reboot; })) << w->LogText();
+  ExpectUpdated(data);
 }
 
 // ---- interrupted runs: a child process killed with SIGKILL ----

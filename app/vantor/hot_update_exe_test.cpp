@@ -1,12 +1,16 @@
 // The real client against the real content server with a signed update of
 // the demo content: launches cut short while the version query is in flight,
-// an install that cannot write its bundles, and "HotUpdate" off.
+// installs that cannot write their bundles, the download question's text, an
+// update installed during a later run of the launcher, and "HotUpdate" off.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <memory>
+#include <regex>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -75,6 +79,23 @@ class HotUpdateClientTest : public ::testing::Test {
     return fs::exists(dir.path() / "client.log") ? dir.Read("client.log") : "";
   }
   bool Logged(const std::string& text) const { return Log().find(text) != std::string::npos; }
+  // The log lines that contain the text.
+  std::vector<std::string> LinesWith(const std::string& text) const {
+    std::vector<std::string> lines;
+    std::istringstream in(Log());
+    for (std::string line; std::getline(in, line);)
+      if (line.find(text) != std::string::npos) lines.push_back(line);
+    return lines;
+  }
+  // The bundle files below the data folder's bundle folder.
+  std::vector<std::string> InstalledFiles() const {
+    std::vector<std::string> files;
+    const fs::path bundles = dir.path() / "data/AssetBundles";
+    if (!fs::exists(bundles)) return files;
+    for (const auto& entry : fs::recursive_directory_iterator(bundles))
+      if (entry.is_regular_file()) files.push_back(fs::relative(entry.path(), bundles).string());
+    return files;
+  }
 
   testing::TempDir dir;
   Ed25519Key key;
@@ -126,6 +147,104 @@ TEST_F(HotUpdateClientTest, AnInstallThatCannotWriteDoesNotRebootAndTheNextStart
   EXPECT_TRUE(Logged(kNewScript)) << Log();
   EXPECT_FALSE(fs::exists(dir.path() / "data/HotUpdateInstall.json"));
   EXPECT_EQ(server->RequestsOf("/android/1.0.1/AssetBundles/lua.pavrel.bytes"), downloads);
+}
+
+// An installation that fails after it has put most of the new files in
+// place (here at the last one, the main bundle: a folder sits where the
+// replaced file is kept) puts them all back: the old content runs whole at
+// every start until the obstacle is gone, and then the update installs.
+TEST_F(HotUpdateClientTest, AnInstallFailingHalfwayRunsTheOldContentWholeUntilItCanInstall) {
+  const auto manifest = nlohmann::json::parse(dir.Read("server/android/1.0.1/VersionInfos.vis"));
+  const std::string main = manifest.at("m_MainAssetBundle").at("m_ABPath").get<std::string>();
+  const fs::path obstacle = dir.path() / "data/AssetBundles" / (main + ".replaced");
+  fs::create_directories(obstacle / "in the way");
+
+  ASSERT_EQ(Run("120", "ok"), 0) << dir.Read("out.txt");
+  EXPECT_TRUE(Logged("could not be installed (cannot install " + main)) << Log();
+  EXPECT_FALSE(Logged("启动器开始重启")) << Log();
+  EXPECT_TRUE(InstalledFiles().empty()) << "every new bundle was taken back";
+  EXPECT_TRUE(fs::exists(dir.path() / "data/HotUpdateInstall.json"));
+  EXPECT_FALSE(fs::exists(dir.path() / "data/VersionInfos.vis"));
+
+  for (int start = 0; start < 2; ++start) {
+    SCOPED_TRACE("start " + std::to_string(start));
+    ASSERT_EQ(Run("120", "cancel"), 0) << dir.Read("out.txt");
+    EXPECT_TRUE(Logged("cannot be completed yet")) << Log();
+    EXPECT_TRUE(Logged(kOldScript)) << Log();
+    EXPECT_FALSE(Logged(kNewScript));
+    EXPECT_TRUE(InstalledFiles().empty());
+    EXPECT_TRUE(fs::exists(dir.path() / "data/HotUpdateInstall.json"));
+  }
+
+  fs::remove_all(obstacle);
+  ASSERT_EQ(Run("120", "ok"), 0) << dir.Read("out.txt");
+  EXPECT_TRUE(Logged(kNewScript)) << Log();
+  EXPECT_FALSE(fs::exists(dir.path() / "data/HotUpdateInstall.json"));
+  for (const std::string& file : InstalledFiles()) {
+    EXPECT_FALSE(file.ends_with(".replaced")) << file;
+    EXPECT_FALSE(file.ends_with(".installing")) << file;
+  }
+}
+
+// The download question names the network and the size to download.
+TEST_F(HotUpdateClientTest, TheDownloadQuestionShowsTheNetworkAndTheSize) {
+  ASSERT_EQ(Run("120", "ok"), 0) << dir.Read("out.txt");
+  const auto asks = LinesWith("[AutoAnswer] eConfirmPanel asks: ");
+  ASSERT_FALSE(asks.empty()) << Log();
+  const std::string& line = asks.front();
+  const auto texts = nlohmann::json::parse(
+      testing::ReadFile(kDemo / "content/Assets/DynLoad/Launcher/LauncherMultiLanguage.json"));
+  bool network = false;
+  for (const auto& [language, text] : texts.at("WIFI_NETWORK").items())
+    network = network || line.find(text.get<std::string>()) != std::string::npos;
+  EXPECT_TRUE(network) << line;
+  EXPECT_TRUE(std::regex_search(line, std::regex(R"([0-9]+\.[0-9]{2} (Byte|K|M|G))"))) << line;
+  EXPECT_EQ(line.find('{'), std::string::npos) << line;
+}
+
+// A script that runs the launcher again without logging out, while an
+// update is announced: the update installs and the launcher reboots, and the
+// panel the script had put on layer 1 is still there, on a layer the script
+// can go on using.
+TEST_F(HotUpdateClientTest, APanelOnAScriptLayerSurvivesARebootOfALaterLauncherRun) {
+  const std::string script = R"lua(
+local H = Korvane.LuaHelper
+local Logman = Korvane.Logman
+local frames = 0
+panel = engine.GameObject.New('ScriptPanel')
+H.AddChild(1, panel)
+Logman.Log("VantorStart: demo start script running")
+function Update()
+  frames = frames + 1
+  if frames == 20 then
+    Logman.Log("Layers: running the launcher again")
+    H.SetGameLogoutState(false)
+    H.RunLauncher()
+  end
+end
+function ReStart()
+  local parent = panel and panel.transform.parent
+  Logman.Log("Layers: after the restart the panel is on " .. (parent and parent.gameObject.name or "nothing"))
+  local ok, err = pcall(H.AddChild, 1, engine.GameObject.New('LaterPanel'))
+  Logman.Log("Layers: adding to layer 1 " .. (ok and "works" or ("fails: " .. tostring(err))))
+end
+)lua";
+  const fs::path v1 = dir.path() / "v1";
+  testing::WriteFile(v1 / "Assets/Lua/VantorStart.lua.bytes", script);
+  fs::remove_all(dir.path() / "package/StreamingAssets");
+  Pack(v1, dir.path() / "package/StreamingAssets", "1.0.0", false);
+  // The first launch finds its own version; the later run finds the update.
+  server->Fault("version-fault version:1.0.0*1");
+
+  ASSERT_EQ(Run("600", "ok"), 0) << dir.Read("out.txt");
+  EXPECT_TRUE(Logged("[Log] Layers: running the launcher again")) << Log();
+  EXPECT_TRUE(Logged("Game_End_Update")) << Log();
+  EXPECT_TRUE(Logged("启动器开始重启")) << Log();
+  EXPECT_TRUE(Logged("Layers: after the restart the panel is on Layer1")) << Log();
+  EXPECT_TRUE(Logged("Layers: adding to layer 1 works")) << Log();
+  EXPECT_FALSE(Logged("has been destroyed")) << Log();
+  // The log also holds the script's text: only logged lines count.
+  EXPECT_EQ(LinesWith("[Log] VantorStart: demo start script running").size(), 1u);
 }
 
 TEST_F(HotUpdateClientTest, HotUpdateOffStillAsksTheVersionServerAndAnOldAppCanOnlyQuit) {

@@ -240,6 +240,7 @@ Material::Material(std::string name) : Object(std::move(name)) {}
 Material::Material(const Material& other)
     : Object(other.name()),
       shader_name_(other.shader_name_),
+      has_shader_(other.has_shader_),
       render_queue_(other.render_queue_),
       keywords_(other.keywords_),
       properties_(other.properties_) {}

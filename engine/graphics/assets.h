@@ -56,8 +56,14 @@ class Material final : public Object {
   explicit Material(std::string name);
   Material(const Material& other);  // a copy of the values (the name included)
 
+  // A material made without a shader has none until one is set; a shader's
+  // name may itself be empty, so the name alone cannot tell.
+  bool hasShader() const { return has_shader_; }
   const std::string& shaderName() const { return shader_name_; }
-  void set_shaderName(std::string name) { shader_name_ = std::move(name); }
+  void set_shaderName(std::string name) {
+    shader_name_ = std::move(name);
+    has_shader_ = true;
+  }
   int renderQueue() const { return render_queue_; }
   void set_renderQueue(int queue) { render_queue_ = queue; }
   const std::vector<std::string>& shaderKeywords() const { return keywords_; }
@@ -83,6 +89,7 @@ class Material final : public Object {
 
  private:
   std::string shader_name_;
+  bool has_shader_ = false;
   int render_queue_ = -1;
   std::vector<std::string> keywords_;
   std::map<std::string, Value, std::less<>> properties_;

@@ -49,14 +49,17 @@ LauncherOperation OpenUI::Init(bool /*first*/) {
 
 void OpenUI::openLaunchPanel() {
   auto& ui = UiManager::Instance();
-  if (ui.GetUI(UIDefine::eLaunchPanel)) return;
-  engine::Debug::Log("Open LaunchPanel");
-  UIParams params;
-  params["copyright_zelmar"] = Text("COPYRIGHT_ZELMAR");
-  params["copyright_korvane"] = Text("COPYRIGHT_KORVANE");
-  auto panel = ui.OpenUI(UIDefine::eLaunchPanel, &params);
-  if (!panel) return;
-  m_LaunchPanel = ObjectOf(panel);
+  // A launch panel found open (a later pass of the launcher) still ends the
+  // black panel and the native splash, as a newly opened one does.
+  if (!ui.GetUI(UIDefine::eLaunchPanel)) {
+    engine::Debug::Log("Open LaunchPanel");
+    UIParams params;
+    params["copyright_zelmar"] = Text("COPYRIGHT_ZELMAR");
+    params["copyright_korvane"] = Text("COPYRIGHT_KORVANE");
+    auto panel = ui.OpenUI(UIDefine::eLaunchPanel, &params);
+    if (!panel) return;
+    m_LaunchPanel = ObjectOf(panel);
+  }
   if (ui.GetUI(UIDefine::eBlackPanel)) ui.CloseUIById(UIDefine::eBlackPanel);
   if (auto platform = PlatformHelper::Instance()) platform->HideSplash();
 }

@@ -1,5 +1,7 @@
 #include "launch/steps/init_environment.h"
 
+#include <algorithm>
+
 #include "assets/game_language.h"
 #include "assets/game_loader.h"
 #include "assets/game_scene_manager.h"
@@ -21,6 +23,7 @@
 #include "platform/telemetry/telmark_manager.h"
 #include "render/quality/quality_manager.h"
 #include "ui/icons/load_icon.h"
+#include "ui/screen/ui_layers.h"
 #include "ui/screen/ui_safe_screen.h"
 #include "update/comm_tools.h"
 #include "update/hot_update/hot_update_services.h"
@@ -197,8 +200,40 @@ bool InitEnvironment::initUIRoot() {
   mUIRoot->transform().SetParent(nullptr);
   mUIRoot->transform().set_position(engine::Vector3{0.0f, 100.0f, 0.0f});
   engine::Object::DontDestroyOnLoad(mUIRoot);
+  restoreScriptLayers();
   UiManager::Instance().Init(mUIRoot);
   return true;
+}
+
+void InitEnvironment::keepScriptLayers() {
+  mKeptLayers.clear();
+  engine::Transform& root = mUIRoot->transform();
+  for (const auto& layer : UILayers::layers) {
+    if (!layer || layer->transform().parent() != &root) continue;
+    mKeptLayers.push_back({layer, layer->transform().GetSiblingIndex()});
+  }
+  if (mKeptLayers.empty()) return;
+  if (!mLayerHolder) {
+    mLayerHolder = engine::GameObject::Create("ScriptLayers (kept over a reboot)");
+    engine::Object::DontDestroyOnLoad(mLayerHolder);
+  }
+  // Local placement stays: each layer fills whatever root takes it next.
+  for (const KeptLayer& kept : mKeptLayers) kept.layer->transform().SetParent(&mLayerHolder->transform(), false);
+}
+
+void InitEnvironment::restoreScriptLayers() {
+  std::sort(mKeptLayers.begin(), mKeptLayers.end(),
+            [](const KeptLayer& a, const KeptLayer& b) { return a.siblingIndex < b.siblingIndex; });
+  for (const KeptLayer& kept : mKeptLayers) {
+    if (!kept.layer) continue;
+    kept.layer->transform().SetParent(&mUIRoot->transform(), false);
+    kept.layer->transform().SetSiblingIndex(kept.siblingIndex);
+  }
+  mKeptLayers.clear();
+  if (mLayerHolder) {
+    engine::Object::Destroy(mLayerHolder);
+    mLayerHolder.Reset();
+  }
 }
 
 void InitEnvironment::initSDKEnvironment() {
@@ -244,6 +279,7 @@ void InitEnvironment::intiQualityManager() {
 void InitEnvironment::ResetStep() {
   UiManager::Instance().Reset();
   if (mUIRoot) {
+    keepScriptLayers();
     if (auto loader = GameLoader::Instance()) loader->UnLoadGameObject(mUIRoot);
     mUIRoot.Reset();
   }

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/object/game_object.h"
 #include "engine/runtime/log.h"
@@ -39,8 +40,20 @@ class InitEnvironment : public LauncherStep {
   bool initUIRoot();
   void initSDKEnvironment();
   void intiQualityManager();
+  // The scripts' UI layers live under the UI root but belong to the script
+  // host, which a reboot keeps running: they are lifted off the root before
+  // it is unloaded and put under the next one, panels and all.
+  void keepScriptLayers();
+  void restoreScriptLayers();
+
+  struct KeptLayer {
+    engine::Handle<engine::GameObject> layer;
+    int siblingIndex = 0;
+  };
 
   engine::Handle<engine::GameObject> mUIRoot;
+  std::vector<KeptLayer> mKeptLayers;
+  engine::Handle<engine::GameObject> mLayerHolder;
   bool mInit = false;
 };
 

@@ -1,6 +1,6 @@
 #include "ui/text/font_rebuild.h"
 
-#include "core/device_console.h"
+#include "ui/device_console.h"
 #include "core/logman.h"
 #include "core/text_format.h"
 #include "engine/ui/debug_gui.h"

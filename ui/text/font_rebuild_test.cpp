@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/device_console.h"
+#include "ui/device_console.h"
 #include "engine/runtime/engine_loop.h"
 #include "engine/runtime/log.h"
 #include "engine/ui/debug_gui.h"

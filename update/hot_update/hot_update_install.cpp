@@ -263,25 +263,74 @@ bool HotUpdateInstall::Apply(const Plan& plan, const Observer& observer, std::st
     return refuse("cannot write the manifest: " + reason);
   }
 
-  // Second pass: renames within one folder, each an atomic replace.
+  // Second pass: renames within one folder, each an atomic replace. What a
+  // file replaces or deletes is first kept beside it as "<path>.replaced",
+  // so that a failure anywhere in this pass puts every file back and the old
+  // set runs whole. A kept file found from an interrupted run holds what was
+  // there before that run, and stays what a failure restores.
+  struct Touched {
+    fs::path dest;
+    fs::path kept;  // empty: the path held nothing before
+  };
+  std::vector<Touched> touched;
+  const auto rollBack = [&](std::string text) {
+    std::string lost;
+    for (auto it = touched.rbegin(); it != touched.rend(); ++it) {
+      std::error_code rc;
+      if (!it->kept.empty()) {
+        fs::rename(it->kept, it->dest, rc);
+      } else {
+        fs::remove(it->dest, rc);
+      }
+      if (rc) lost += "; cannot put back " + it->dest.string() + ": " + rc.message();
+    }
+    if (!touched.empty()) SyncFolder(bundles);
+    if (!lost.empty()) engine::Debug::LogError("Hot update: the replaced files are not all back" + lost);
+    return refuse(std::move(text) + lost);
+  };
   for (std::size_t i = 0; i < plan.files.size(); ++i) {
     const fs::path dest = PathHelper::Combine(bundles.string(), plan.files[i].path);
+    const fs::path kept = dest.string() + ".replaced";
     std::error_code ec;
+    tell("install:replace:" + std::to_string(i));
+    const bool keptBefore = fs::exists(kept, ec);
+    if (keptBefore && !fs::is_regular_file(kept, ec))
+      return rollBack("cannot install " + plan.files[i].path + ": " + kept.string() + " is not a file");
+    const bool hasOld = fs::exists(dest, ec);
+    if (steps[i] == Step::Keep) {
+      if (keptBefore) touched.push_back({dest, kept});
+      tell("install:file:" + std::to_string(i));
+      continue;
+    }
+    bool keptNow = false;
     if (steps[i] == Step::Place) {
-      const fs::path partial = dest.string() + ".installing";
-      fs::rename(partial, dest, ec);
+      if (hasOld && !keptBefore) {
+        if (!PrepareFile(dest, kept, &reason))
+          return rollBack("cannot install " + plan.files[i].path + ": cannot keep the old file: " + reason);
+        keptNow = true;
+      }
+      fs::rename(dest.string() + ".installing", dest, ec);
       // A rename between two links of one file does nothing: the link that
       // an interrupted run already put in place stays, the spare one goes.
       std::error_code ignored;
-      if (!ec) fs::remove(partial, ignored);
-    } else if (steps[i] == Step::Delete) {
-      fs::remove(dest, ec);
+      if (!ec) fs::remove(dest.string() + ".installing", ignored);
+    } else if (hasOld) {
+      if (keptBefore) {
+        fs::remove(dest, ec);
+      } else {
+        fs::rename(dest, kept, ec);
+        keptNow = !ec;
+      }
     }
     if (ec) {
-      // Some files are new already: the journal stays, so the next launch
-      // completes the installation before it reads any bundle.
-      return refuse("cannot install " + plan.files[i].path + ": " + ec.message());
+      // This file is as it was; what it had kept goes, unless that holds the
+      // content from before an interrupted run.
+      std::error_code ignored;
+      if (keptNow) fs::remove(kept, ignored);
+      if (keptBefore) touched.push_back({dest, kept});
+      return rollBack("cannot install " + plan.files[i].path + ": " + ec.message());
     }
+    touched.push_back({dest, keptBefore || keptNow ? kept : fs::path()});
     tell("install:file:" + std::to_string(i));
   }
   std::error_code ec;
@@ -289,10 +338,12 @@ bool HotUpdateInstall::Apply(const Plan& plan, const Observer& observer, std::st
   if (ec) {
     engine::Debug::LogError(
         FormatComposite("输出版本信息文件{0}失败，{1}!", {manifestPath, ec.message()}));
-    return refuse("cannot write the manifest: " + ec.message());
+    return rollBack("cannot write the manifest: " + ec.message());
   }
   SyncFolder(fs::path(manifestPath).parent_path());
   tell("install:manifest");
+  for (const Touched& t : touched)
+    if (!t.kept.empty()) fs::remove(t.kept, ec);
   fs::remove_all(staging, ec);
   fs::remove(JournalPath(), ec);
   SyncFolder(fs::path(JournalPath()).parent_path());

@@ -27,17 +27,23 @@
 //      journal stays, so a later launch tries again.
 //   4. Each prepared file is renamed over its installed path (an atomic
 //      replace: a bundle path always holds either the old or the new complete
-//      file); a removed bundle is deleted. Then the manifest is renamed over
-//      VersionInfos.vis.
-//   5. DownloadAssetTemp is deleted, then the journal.
+//      file); a removed bundle is deleted. What each rename replaces or
+//      deletes is kept first as "<path>.replaced" (a link where the file
+//      system allows it). Then the manifest is renamed over VersionInfos.vis.
+//      A failure anywhere in this step puts every kept file back and removes
+//      the new ones, so the old set runs whole; the journal stays and a later
+//      launch tries again.
+//   5. The kept files go, then DownloadAssetTemp, then the journal.
 //   Killed anywhere in 3 to 5: the journal exists, so the next launch, before
 //   it reads any manifest or bundle, applies it again (Recover): a file still
 //   staged is installed; a file already installed is recognised by its MD5; a
 //   file that is neither is deleted so that the asset check fetches it again
-//   rather than running old content under the new manifest. Applying is
-//   idempotent, so a kill during recovery is recovered the same way.
-// Before the renames of 4 the old content runs; after the first one, the next
-// launch completes the new content before anything uses it.
+//   rather than running old content under the new manifest. A kept file that
+//   the cut-off run left stays what a failure of the recovery puts back.
+//   Applying is idempotent, so a kill during recovery is recovered the same
+//   way.
+// Before the manifest's rename the old content runs (or is put back); after
+// it, the next launch completes the new content before anything uses it.
 //
 // Main thread only.
 
@@ -64,8 +70,9 @@ class HotUpdateInstall {
   };
 
   // Told of each point of an installation: "install:committed",
-  // "install:file:<index>", "install:manifest", "install:done". Tests stop the
-  // process at one of them.
+  // "install:replace:<index>" (before the file is replaced),
+  // "install:file:<index>" (after), "install:manifest", "install:done". Tests
+  // stop the process at one of them.
   using Observer = std::function<void(std::string_view point)>;
 
   // DataPath + "/DownloadAssetTemp/" (with the trailing slash).
@@ -79,9 +86,8 @@ class HotUpdateInstall {
   static bool Commit(const Plan& plan, std::string* why);
   // Puts the files in place, writes the manifest, then deletes the staging
   // folder and the journal. False (with the reason) when a file or the
-  // manifest could not be written; the journal is then kept, so the next
-  // launch tries again, and a failure before the first rename leaves the
-  // installed content as it was.
+  // manifest could not be written; the installed content is then as it was
+  // before, and the journal is kept, so the next launch tries again.
   static bool Apply(const Plan& plan, const Observer& observer, std::string* why = nullptr);
   // Completes an installation that an earlier process left unfinished. True
   // when a journal was found and applied. A journal that cannot be read or

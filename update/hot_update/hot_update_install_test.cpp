@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "update/hot_update_test_support.h"
 #include "update/http_test_support.h"
@@ -47,9 +51,30 @@ class HotUpdateInstallTest : public ::testing::Test {
     EXPECT_EQ(ReadFile(fs::path(world.Data()) / "VersionInfos.vis"), plan.manifestText);
     EXPECT_FALSE(fs::exists(staging));
     EXPECT_FALSE(fs::exists(HotUpdateInstall::JournalPath()));
-    for (const auto& entry : fs::recursive_directory_iterator(bundles))
-      EXPECT_FALSE(entry.path().string().ends_with(".installing")) << entry.path();
+    ExpectNoSpareFiles();
   }
+
+  // The content from before the installation, whole.
+  void ExpectOld() const {
+    EXPECT_EQ(ReadFile(bundles / "a.pavrel.bytes"), "old a");
+    EXPECT_EQ(ReadFile(bundles / "dir/b.pavrel.bytes"), "old b");
+    EXPECT_EQ(ReadFile(bundles / "gone.pavrel.bytes"), "old gone");
+    EXPECT_FALSE(fs::exists(bundles / "t1.pavrel.bytes"));
+    EXPECT_FALSE(fs::exists(bundles / "deep/t2.pavrel.bytes"));
+    EXPECT_EQ(ReadFile(fs::path(world.Data()) / "VersionInfos.vis"), kOldManifest);
+    EXPECT_FALSE(fs::exists(fs::path(world.Data()) / "VersionInfos.vis.writing"));
+    EXPECT_TRUE(fs::exists(HotUpdateInstall::JournalPath()));
+    ExpectNoSpareFiles();
+  }
+
+  void ExpectNoSpareFiles() const {
+    for (const auto& entry : fs::recursive_directory_iterator(bundles)) {
+      EXPECT_FALSE(entry.path().string().ends_with(".installing")) << entry.path();
+      EXPECT_FALSE(entry.path().string().ends_with(".replaced")) << entry.path();
+    }
+  }
+
+  static constexpr const char* kOldManifest = "the old manifest";
 
   testing::EngineWorld world;
   fs::path bundles;
@@ -172,6 +197,110 @@ TEST_F(HotUpdateInstallTest, AnUnwritableDestinationChangesNothingAndALaterRecov
     EXPECT_FALSE(HotUpdateInstall::Recover(nullptr));
     EXPECT_TRUE(fs::exists(HotUpdateInstall::JournalPath()));
     fs::remove_all(bundles / blocker);
+    EXPECT_TRUE(HotUpdateInstall::Recover(nullptr));
+    ExpectInstalled();
+  }
+}
+
+// Something that makes one step of the second pass fail for real, planted
+// just before that step runs.
+struct Obstacle {
+  std::string what;
+  std::size_t file;  // the obstacle goes in before this file is replaced
+  std::function<void(const fs::path& bundles, const fs::path& data)> plant;
+};
+
+std::vector<Obstacle> SecondPassObstacles() {
+  const auto noPrepared = [](std::string path) {
+    return [path](const fs::path& bundles, const fs::path&) {
+      fs::remove(bundles / (path + ".installing"));
+    };
+  };
+  const auto folderAtKept = [](std::string path) {
+    return [path](const fs::path& bundles, const fs::path&) {
+      fs::create_directories(bundles / (path + ".replaced") / "x");
+    };
+  };
+  return {
+      {"the first replace", 0, noPrepared("a.pavrel.bytes")},
+      {"keeping the first old file", 0, folderAtKept("a.pavrel.bytes")},
+      {"a replace after another", 1, noPrepared("dir/b.pavrel.bytes")},
+      {"keeping a removed file", 2, folderAtKept("gone.pavrel.bytes")},
+      {"a new file after a removal", 3, noPrepared("t1.pavrel.bytes")},
+      {"the last file", 4, noPrepared("deep/t2.pavrel.bytes")},
+      {"the manifest", 5,
+       [](const fs::path&, const fs::path& data) { fs::remove(data / "VersionInfos.vis.writing"); }},
+  };
+}
+
+void Unplant(const fs::path& bundles) {
+  std::vector<fs::path> kept;
+  for (const auto& entry : fs::recursive_directory_iterator(bundles))
+    if (entry.path().string().ends_with(".replaced") && entry.is_directory()) kept.push_back(entry.path());
+  for (const auto& p : kept) fs::remove_all(p);
+}
+
+// A failure at any step of the second pass puts every replaced or removed
+// file back and takes the new ones away: the old set runs whole, with its
+// manifest, and the journal stays for the next start, which installs.
+TEST_F(HotUpdateInstallTest, AFailureAtAnyStepOfTheSecondPassPutsTheOldSetBack) {
+  for (const Obstacle& o : SecondPassObstacles()) {
+    SCOPED_TRACE(o.what);
+    fs::remove_all(bundles);
+    SetUp();
+    WriteFile(fs::path(world.Data()) / "VersionInfos.vis", kOldManifest);
+    ASSERT_TRUE(HotUpdateInstall::Commit(plan, nullptr));
+    const std::string at = o.file < plan.files.size()
+                               ? "install:replace:" + std::to_string(o.file)
+                               : "install:file:" + std::to_string(plan.files.size() - 1);
+    std::vector<std::string> points;
+    std::string why;
+    EXPECT_FALSE(HotUpdateInstall::Apply(
+        plan,
+        [&](std::string_view p) {
+          points.emplace_back(p);
+          if (p == at) o.plant(bundles, world.Data());
+        },
+        &why));
+    EXPECT_FALSE(why.empty());
+    EXPECT_EQ(std::count(points.begin(), points.end(), "install:manifest"), 0);
+    Unplant(bundles);
+    ExpectOld();
+
+    EXPECT_TRUE(HotUpdateInstall::Recover(nullptr));
+    ExpectInstalled();
+  }
+}
+
+// The same failure at every start: each start puts the old set back and
+// keeps the journal, also when the first attempt was cut off halfway and had
+// already replaced files; once the obstacle is gone the next start installs.
+TEST_F(HotUpdateInstallTest, AFailureThatPersistsAcrossStartsRunsTheOldSetEachTime) {
+  for (const bool cutOffFirst : {false, true}) {
+    SCOPED_TRACE(cutOffFirst ? "first attempt cut off after two files" : "first attempt fails");
+    fs::remove_all(bundles);
+    SetUp();
+    WriteFile(fs::path(world.Data()) / "VersionInfos.vis", kOldManifest);
+    ASSERT_TRUE(HotUpdateInstall::Commit(plan, nullptr));
+    const auto blocked = [&](std::string_view p) {
+      if (p == "install:replace:3") fs::remove(bundles / "t1.pavrel.bytes.installing");
+    };
+    if (cutOffFirst) {
+      EXPECT_THROW(HotUpdateInstall::Apply(plan,
+                                           [](std::string_view p) {
+                                             if (p == "install:file:2") throw Killed();
+                                           }),
+                   Killed);
+      EXPECT_EQ(ReadFile(bundles / "a.pavrel.bytes"), "new a");
+    } else {
+      EXPECT_FALSE(HotUpdateInstall::Apply(plan, blocked));
+      ExpectOld();
+    }
+    for (int start = 0; start < 2; ++start) {
+      SCOPED_TRACE("start " + std::to_string(start));
+      EXPECT_FALSE(HotUpdateInstall::Recover(blocked));
+      ExpectOld();
+    }
     EXPECT_TRUE(HotUpdateInstall::Recover(nullptr));
     ExpectInstalled();
   }

@@ -319,12 +319,16 @@ void VersionControl::moveAssets() {
   plan.manifestText = merged->ToJson();
 
   std::string why;
-  if (HotUpdateInstall::Commit(plan, &why)) {
-    if (InstallObserver) InstallObserver("install:committed");
-  } else {
+  // Without its journal an installation cut off halfway could not be
+  // completed or undone by the next launch: nothing is replaced then.
+  if (!HotUpdateInstall::Commit(plan, &why)) {
     engine::Debug::LogError("Hot update: the install journal cannot be written (" + why +
-                            "); installing without it");
+                            "); nothing is installed and the content already installed keeps "
+                            "running");
+    openConfirmPanel_InstallError(Guarded(&VersionControl::moveAssets));
+    return;
   }
+  if (InstallObserver) InstallObserver("install:committed");
   if (!HotUpdateInstall::Apply(plan, InstallObserver, &why)) {
     engine::Debug::LogError("Hot update: the content update could not be installed (" + why +
                             "); the content already installed keeps running, and the next "

@@ -1,4 +1,4 @@
-#include "core/device_console.h"
+#include "ui/device_console.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

@@ -1,4 +1,4 @@
-#include "ui/device_console_view.h"
+#include "ui/device_console.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include "engine/runtime/engine_loop.h"
 #include "engine/runtime/log.h"
 #include "testing/temp_dir.h"
+#include "engine/object/instantiate.h"
 #include "engine/object/template.h"
 #include "engine/object/transform.h"
 #include "engine/ui/toolkit.h"
@@ -32,7 +33,7 @@ const std::string kSep = "\r\n--------------------------------------------------
 // A console panel as a scene would build it: the open button outside the
 // panel, and inside it the buttons, toggles, the entry list (a 400 x 300
 // scroll view with 400 x 30 cells) and the detail view (300 units wide).
-class DeviceConsoleViewTest : public ::testing::Test {
+class DeviceConsolePanelTest : public ::testing::Test {
  protected:
   void SetUp() override {
     engine::Application::SetPersistentDataPath(dir.str());
@@ -40,7 +41,7 @@ class DeviceConsoleViewTest : public ::testing::Test {
 
     auto canvas = MakeCanvas();
     auto root = MakeRect(canvas, "DeviceConsole", {0, 0}, {1, 1}, {0, 0});
-    view = root->AddComponent<DeviceConsoleView>();
+    view = root->AddComponent<DeviceConsole>();
     view->FPS = MakeRect(canvas, "FPS", {0, 0}, {0, 0}, {80, 40})->AddComponent<engine::Button>();
     stale_listener = view->FPS->onClick.AddListener([this] { ++stale_calls; });
 
@@ -72,7 +73,7 @@ class DeviceConsoleViewTest : public ::testing::Test {
     view->detailText->text = "placeholder";
 
     loop.RunFrame(0.02f);
-    ASSERT_TRUE(view->console());
+    ASSERT_FALSE(view->path().empty());
   }
   void TearDown() override { LogClock::Set(nullptr); }
 
@@ -99,13 +100,13 @@ class DeviceConsoleViewTest : public ::testing::Test {
 
   testing::TempDir dir;
   engine::EngineLoop loop;
-  Handle<DeviceConsoleView> view;
+  Handle<DeviceConsole> view;
   Handle<GameObject> content;
   int stale_listener = 0;
   int stale_calls = 0;
 };
 
-TEST_F(DeviceConsoleViewTest, StartsClosedWithEverythingWired) {
+TEST_F(DeviceConsolePanelTest, StartsClosedWithEverythingWired) {
   EXPECT_FALSE(view->consolePanel->activeSelf());
   EXPECT_EQ(view->detailText->text, "");
   EXPECT_TRUE(view->btnInfo->isOn() && view->btnError->isOn() && view->btnWarning->isOn());
@@ -115,13 +116,13 @@ TEST_F(DeviceConsoleViewTest, StartsClosedWithEverythingWired) {
   EXPECT_EQ(view->oneRowHeight, 20.0f);
   EXPECT_EQ(view->maxTextWidth, 300.0f);
   EXPECT_EQ(view->selectedIndex, -1);
-  EXPECT_TRUE(view->GetComponent<SocketLog>()) << "the console started beside the view";
+  EXPECT_TRUE(view->GetComponent<SocketLog>()) << "the console started";
   EXPECT_EQ(view->FPS->onClick.GetListenerCount(), 1) << "earlier click handlers are removed";
   view->FPS->onClick.Invoke();
   EXPECT_EQ(stale_calls, 0);
 }
 
-TEST_F(DeviceConsoleViewTest, OpeningListsTheEntriesInTheirColours) {
+TEST_F(DeviceConsolePanelTest, OpeningListsTheEntriesInTheirColours) {
   engine::Debug::Write(engine::LogType::Error, "boom", "at Foo()");
   engine::Debug::LogWarning("careful");
   engine::Debug::Log("plain");
@@ -148,7 +149,7 @@ TEST_F(DeviceConsoleViewTest, OpeningListsTheEntriesInTheirColours) {
   EXPECT_FALSE(DeviceConsole::isShowForceUpdateText);
 }
 
-TEST_F(DeviceConsoleViewTest, TogglesFilterTheList) {
+TEST_F(DeviceConsolePanelTest, TogglesFilterTheList) {
   engine::Debug::LogError("e");
   engine::Debug::LogWarning("w");
   engine::Debug::Log("l");
@@ -164,7 +165,7 @@ TEST_F(DeviceConsoleViewTest, TogglesFilterTheList) {
   EXPECT_EQ(ShownCells().size(), 2u);
 }
 
-TEST_F(DeviceConsoleViewTest, ClickingACellShowsItsEntryInTheDetailView) {
+TEST_F(DeviceConsolePanelTest, ClickingACellShowsItsEntryInTheDetailView) {
   engine::Debug::Log("short");
   engine::Debug::LogWarning("0123456789012345678901234567890123456789");
   view->FPS->onClick.Invoke();
@@ -199,7 +200,7 @@ TEST_F(DeviceConsoleViewTest, ClickingACellShowsItsEntryInTheDetailView) {
   EXPECT_FALSE(shown[1].selected);
 }
 
-TEST_F(DeviceConsoleViewTest, ClearingEmptiesTheListTheDetailAndTheFile) {
+TEST_F(DeviceConsolePanelTest, ClearingEmptiesTheListTheDetailAndTheFile) {
   engine::Debug::Log("one");
   view->FPS->onClick.Invoke();
   CellNamed("0")->GetComponent<engine::Button>()->onClick.Invoke();
@@ -208,16 +209,16 @@ TEST_F(DeviceConsoleViewTest, ClearingEmptiesTheListTheDetailAndTheFile) {
   EXPECT_TRUE(ShownCells().empty());
   EXPECT_EQ(view->list->startIndex(), -1);
   EXPECT_EQ(view->detailText->text, "");
-  EXPECT_EQ(ReadLogFile(view->console()->path()), "");
+  EXPECT_EQ(ReadLogFile(view->path()), "");
 
   engine::Debug::Log("two");
   view->FPS->onClick.Invoke();
   EXPECT_EQ(ShownCells().size(), 1u);
-  EXPECT_EQ(ReadLogFile(view->console()->path()), "3_log= 2024-05-06 09:07:03:73 two" + kSep);
+  EXPECT_EQ(ReadLogFile(view->path()), "3_log= 2024-05-06 09:07:03:73 two" + kSep);
 }
 
 // A scene built from a template names the controls by paths.
-TEST(DeviceConsoleViewTemplate, ASceneWiresTheControlsByPath) {
+TEST(DeviceConsoleTemplate, ASceneWiresTheControlsByPath) {
   testing::TempDir dir;
   engine::EngineLoop loop;
   engine::RegisterUiComponents();
@@ -228,7 +229,7 @@ TEST(DeviceConsoleViewTemplate, ASceneWiresTheControlsByPath) {
       {"name": "FPS", "components": [{"type": "RectTransform"}, {"type": "Button"}]},
       {"name": "DeviceConsole",
        "components": [{"type": "RectTransform"},
-                      {"type": "Korvane.DeviceConsoleView",
+                      {"type": "Korvane.DeviceConsole",
                        "fields": {"FPS": "../FPS", "btnExit": "Panel/Exit", "btnClear": "Panel/Clear",
                                   "btnInfo": "Panel/Info", "btnError": "Panel/Error", "btnWarning": "Panel/Warning",
                                   "panel": "Panel/List", "consolePanel": "Panel",
@@ -265,7 +266,7 @@ TEST(DeviceConsoleViewTemplate, ASceneWiresTheControlsByPath) {
   ASSERT_TRUE(canvas);
   loop.RunFrame(0.02f);
   EXPECT_EQ(capture.Count(engine::LogType::Warning), 0) << capture.Entries().front().message;
-  auto view = canvas->GetComponentInChildren<DeviceConsoleView>(true);
+  auto view = canvas->GetComponentInChildren<DeviceConsole>(true);
   ASSERT_TRUE(view);
   EXPECT_TRUE(view->FPS && view->btnExit && view->btnClear && view->btnInfo && view->btnError && view->btnWarning);
   EXPECT_TRUE(view->panel && view->detailText && view->detailContent && view->list && view->oneRowText);
@@ -280,19 +281,69 @@ TEST(DeviceConsoleViewTemplate, ASceneWiresTheControlsByPath) {
             std::string::npos);
 }
 
-TEST(DeviceConsoleViewTemplate, APathThatFindsNothingIsNamed) {
+// A copy of a console points at the copy's own controls: those the original
+// had already found, and those it was still waiting to find because it
+// never woke.
+TEST(DeviceConsoleTemplate, ACopyWiresItsOwnControls) {
+  testing::TempDir dir;
+  engine::EngineLoop loop;
+  engine::RegisterUiComponents();
+  engine::Application::SetPersistentDataPath(dir.str());
+  const auto node = nlohmann::json::parse(R"({
+    "name": "Console", "components": [{"type": "RectTransform"},
+      {"type": "Korvane.DeviceConsole",
+       "fields": {"FPS": "Open", "consolePanel": "Panel", "btnExit": "Panel/Exit",
+                  "detailText": "Panel/Shown"}}],
+    "children": [
+      {"name": "Open", "components": [{"type": "RectTransform"}, {"type": "Button"}]},
+      {"name": "Panel", "components": [{"type": "RectTransform"}],
+       "children": [{"name": "Exit", "components": [{"type": "Button"}]},
+                    {"name": "Shown", "components": [{"type": "Text"}]}]}]})");
+  for (const bool woke : {true, false}) {
+    SCOPED_TRACE(woke ? "copy of a woken console" : "copy of a console that never woke");
+    nlohmann::json built = node;
+    built["active"] = woke;
+    auto original = engine::BuildTemplateObject(built, "Assets/Prefabs/Console.prefab.json");
+    ASSERT_TRUE(original);
+    auto console = original->GetComponent<DeviceConsole>();
+    ASSERT_TRUE(console);
+    EXPECT_EQ(static_cast<bool>(console->FPS), woke);
+    EXPECT_EQ(console->FieldPaths().empty(), woke);
+
+    auto copy = engine::Instantiate(*original);
+    ASSERT_TRUE(copy);
+    copy->SetActive(true);
+    loop.RunFrame(0.02f);
+    auto copied = copy->GetComponent<DeviceConsole>();
+    ASSERT_TRUE(copied);
+    ASSERT_TRUE(copied->FPS && copied->consolePanel && copied->btnExit && copied->detailText);
+    EXPECT_TRUE(copied->FPS->gameObject() == copy->transform().Find("Open")->gameObject());
+    EXPECT_TRUE(copied->consolePanel == copy->transform().Find("Panel")->gameObject());
+    EXPECT_TRUE(copied->btnExit->gameObject() == copy->transform().Find("Panel/Exit")->gameObject());
+    EXPECT_FALSE(copied->consolePanel->activeSelf()) << "the copy started closed";
+
+    copied->FPS->onClick.Invoke();
+    EXPECT_TRUE(copied->consolePanel->activeSelf());
+    copied->btnExit->onClick.Invoke();
+    EXPECT_FALSE(copied->consolePanel->activeSelf());
+    engine::Object::DestroyImmediate(copy);
+    engine::Object::DestroyImmediate(original);
+  }
+}
+
+TEST(DeviceConsoleTemplate, APathThatFindsNothingIsNamed) {
   testing::TempDir dir;
   engine::EngineLoop loop;
   engine::Application::SetPersistentDataPath(dir.str());
   engine::LogCapture capture;
   auto go = GameObject::Create("Console");
   go->SetActive(false);
-  auto view = go->AddComponent<DeviceConsoleView>();
+  auto view = go->AddComponent<DeviceConsole>();
   view->SetFieldPath("FPS", "Missing/Button");
   go->SetActive(true);
   loop.RunFrame(0.02f);
   EXPECT_FALSE(view->FPS);
-  EXPECT_EQ(capture.Count(engine::LogType::Warning, "DeviceConsoleView.FPS: nothing fitting at \"Missing/Button\""), 1);
+  EXPECT_EQ(capture.Count(engine::LogType::Warning, "DeviceConsole.FPS: nothing fitting at \"Missing/Button\""), 1);
 }
 
 }  // namespace
