@@ -122,15 +122,15 @@ TEST_F(NodeCellsTest, ADraggedNodeTakesTheTerrainHeightUnderTheCellItLandsOn) {
   ASSERT_EQ(probe.dumps.size(), 1u) << probe.text;
   const json raised = probe.dumps[0]["position"];
 
-  // A copy of the project whose level has a small hill, its top 0.7 high,
-  // under cell (6, 6) only.
+  // The level's cells lie 0.7 high. A copy of the project whose level has a
+  // small hill, its top 1.5 high, under cell (6, 6) only.
   const fs::path project = dir.path() / "project";
   fs::copy(Korvane::testing::MapEditorTestProject(), project, fs::copy_options::recursive);
   const fs::path level = project / "Assets/Scenes/edit20x10.scene.json";
   json scene = json::parse(Korvane::testing::ReadFile(level));
   scene["roots"].push_back(
       {{"name", "Hill"},
-       {"position", {raised[0], 0.6, raised[2]}},
+       {"position", {raised[0], 1.4, raised[2]}},
        {"components",
         json::array({{{"type", "BoxCollider"}, {"fields", {{"size", {0.3, 0.2, 0.3}}}}}})}});
   Korvane::testing::WriteFile(level, scene.dump());
@@ -147,12 +147,12 @@ TEST_F(NodeCellsTest, ADraggedNodeTakesTheTerrainHeightUnderTheCellItLandsOn) {
   const json& onHill = NodeOf(r.dumps[0], 1);
   EXPECT_EQ(onHill["y"], 6);
   EXPECT_EQ(onHill["x"], 6);
-  EXPECT_FLOAT_EQ(onHill["offsetY"].get<float>(), 0.7f) << r.dumps[0];
+  EXPECT_FLOAT_EQ(onHill["offsetY"].get<float>(), 1.5f) << r.dumps[0];
   const float flatHeight = NodeOf(r.dumps[1], 1)["offsetY"].get<float>();
-  EXPECT_LT(flatHeight, 0.7f);
+  EXPECT_FLOAT_EQ(flatHeight, 0.7f) << r.dumps[1];
   // A node dragged onto a cell stands as high as one made there.
   const json& last = r.dumps[2];
-  EXPECT_FLOAT_EQ(NodeOf(last, 2)["offsetY"].get<float>(), 0.7f) << last;
+  EXPECT_FLOAT_EQ(NodeOf(last, 2)["offsetY"].get<float>(), 1.5f) << last;
   EXPECT_FLOAT_EQ(NodeOf(last, 3)["offsetY"].get<float>(), flatHeight) << last;
   EXPECT_FLOAT_EQ(NodeOf(last, 1)["offsetY"].get<float>(), flatHeight) << last;
 }

@@ -145,7 +145,9 @@ TEST_F(LauncherClientTest, ABlurAskedForSoonAfterItsCameraStartsShowsAfterThatFr
     EXPECT_NE(log.find("blur shown: asked " + std::to_string(after) + ", in 0, late update before"),
               std::string::npos)
         << log;
-    EXPECT_EQ(log.find("blur shown", log.find("blur shown") + 1), std::string::npos) << log;
+    const std::size_t shown = log.find("[Log] blur shown");
+    EXPECT_NE(shown, std::string::npos) << log;
+    EXPECT_EQ(log.find("[Log] blur shown", shown + 1), std::string::npos) << "shown twice\n" << log;
   }
 }
 
