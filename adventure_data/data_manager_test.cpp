@@ -144,6 +144,9 @@ TEST_F(DataHubTest, BadTablesFailStartUpNamingTheTableAndLeaveNoHub) {
        "row k7"},
       {"tpl_adventure_cell", "{ __title = { tmplId = 1 }, __container = { [1] = { 'x' } } }",
        "tmplId"},
+      // Two signs: one is dropped, the other must not be read as the number's.
+      {"tpl_adventure_tower", "{ __title = { tmplId = 1 }, __container = { k5 = { '+-5' } } }",
+       "row k5, column \"tmplId\": text \"+-5\" is not a 32-bit integer"},
   };
   for (const Case& c : cases) {
     Data(c.table, c.body);

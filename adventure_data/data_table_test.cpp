@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "testing/temp_dir.h"
 
 namespace com::korvane::tools {
@@ -87,6 +91,50 @@ TEST_F(DataTableTest, CellConversions) {
   EXPECT_THROW(t.Get<ScriptTableRef>(r1, "a"), DataTableError);  // a number is no table
   EXPECT_THROW(t.Get<std::int32_t>(r1, "e"), DataTableError);    // a table is no integer
   EXPECT_THROW(t.Get(2, "a"), std::out_of_range);
+}
+
+TEST_F(DataTableTest, NumberTextTakesBlanksAndOneLeadingSign) {
+  struct Case {
+    const char* text;
+    std::optional<std::int32_t> integer;  // none: refused
+    std::optional<float> single;
+  };
+  const std::vector<Case> cases = {
+      {"5", 5, 5.0f},          {" +5 ", 5, 5.0f},       {"\t-12 ", -12, -12.0f},
+      {"+-5", {}, {}},         {"-+5", {}, {}},         {"++5", {}, {}},
+      {"--5", {}, {}},         {"+-1.5", {}, {}},       {"+1.5", {}, 1.5f},
+      {"-1.5", {}, -1.5f},     {"+", {}, {}},           {"- 5", {}, {}},
+      {"2147483647", 2147483647, 2147483648.0f},        {"2147483648", {}, 2147483648.0f},
+  };
+  std::string rows;
+  for (std::size_t i = 0; i < cases.size(); ++i)
+    rows += "[" + std::to_string(i + 1) + "]={" + std::to_string(i + 1) + ", '" + cases[i].text +
+            "'},";
+  Write("signs", DataScript("signs", "tmplId=1, value=2", rows));
+  XLuaTable<SimpleRow> table("signs", loader);
+  const Table& t = *table.table;
+  for (int i = 0; i < static_cast<int>(cases.size()); ++i) {
+    const Case& c = cases[static_cast<std::size_t>(t.Get<std::int32_t>(i, "tmplId") - 1)];
+    SCOPED_TRACE(c.text);
+    if (c.integer) {
+      EXPECT_EQ(t.Get<std::int32_t>(i, "value"), *c.integer);
+    } else {
+      try {
+        (void)t.Get<std::int32_t>(i, "value");
+        ADD_FAILURE() << "read as an integer";
+      } catch (const DataTableError& e) {
+        // Named like every bad cell: its row key and column.
+        EXPECT_NE(std::string(e.what()).find("row " + t.keys()[static_cast<std::size_t>(i)] +
+                                             ", column \"value\""),
+                  std::string::npos)
+            << e.what();
+      }
+    }
+    if (c.single)
+      EXPECT_FLOAT_EQ(t.Get<float>(i, "value"), *c.single);
+    else
+      EXPECT_THROW(t.Get<float>(i, "value"), DataTableError);
+  }
 }
 
 TEST_F(DataTableTest, MissingScriptLeavesTableEmpty) {

@@ -1,6 +1,7 @@
 #include "adventure_data/scene_document.h"
 
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 #include "adventure_data/data_manager.h"
@@ -84,8 +85,19 @@ std::string GridLines(const std::optional<Grid>& grid) {
 }
 
 // Single-precision ceil of scale × value, as the grid code computes cells.
+// A product beyond the 32-bit range is held at the range's end (logged):
+// converting it as it is would be undefined and could flip its sign.
 std::int32_t Scaled(float scale, std::int32_t value) {
-  return static_cast<std::int32_t>(std::ceil(scale * static_cast<float>(value)));
+  const float scaled = std::ceil(scale * static_cast<float>(value));
+  // 2^31 is the first single above the range; -2^31 is its lowest value.
+  if (scaled >= 2147483648.0f || scaled < -2147483648.0f || std::isnan(scaled)) {
+    const std::int32_t kept = scaled < 0.0f ? std::numeric_limits<std::int32_t>::min()
+                                            : std::numeric_limits<std::int32_t>::max();
+    Korvane::Log::e("rescale: {0} scaled by {1} is outside the 32-bit integer range; {2} is kept",
+                    value, FormatSingle(scale), kept);
+    return kept;
+  }
+  return static_cast<std::int32_t>(scaled);
 }
 
 // An odd count of cells of the given pitch covering a length.

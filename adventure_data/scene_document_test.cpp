@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "adventure_data/hub_test_support.h"
 #include "adventure_data/locale_test_support.h"
 #include "binding/state.h"
@@ -213,6 +215,45 @@ TEST_F(SceneDocumentTest, ShrinkingDropsCellsOnTheNewEdge) {
   EXPECT_EQ((*doc.areaShapes)[2][1], 3);
   EXPECT_EQ(area->born.x, 5);
   EXPECT_EQ(area->born.y, 3);
+}
+
+TEST_F(SceneDocumentTest, RescaledPlacesBeyondTheIntegerRangeAreHeldAtItsEnds) {
+  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+  struct Case {
+    std::int32_t x;
+    std::int32_t expected;
+    bool logged;
+  };
+  // A column scale of 5 (65 new columns over 13), rows unchanged.
+  const Case cases[] = {
+      {3, 15, false},          {-3, -15, false},
+      {400000000, 2000000000, false},
+      {kMax, kMax, true},      {500000000, kMax, true},
+      {-500000000, kMin, true}, {kMin, kMin, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.x);
+    capture.Clear();
+    tpl_adventure_point doc = Empty();
+    doc.rows = 43;
+    doc.cols = 13;
+    doc.nodes.emplace();
+    auto node = std::make_shared<MapNodeData>(1, "n", 1, 2, 0, 0, 4, c.x);
+    node->triggerArea = std::vector<V2Int>{{c.x, 4}};
+    doc.nodes->push_back(node);
+    auto area = std::make_shared<MapAreaData>();
+    area->born = V2Int(c.x, 4);
+    doc.areas = std::vector<std::shared_ptr<MapAreaData>>{area};
+    doc.areaShapes = Grid(43, std::vector<std::int32_t>(13, -1));
+    doc.paths = Grid(43, std::vector<std::int32_t>(13, 1));
+    doc.Check();
+    EXPECT_EQ(node->x, c.expected);
+    EXPECT_EQ(node->y, 4);
+    EXPECT_EQ(node->triggerArea->front().x, c.expected);
+    EXPECT_EQ(area->born.x, c.expected);
+    EXPECT_EQ(capture.Contains("is outside the 32-bit integer range"), c.logged);
+  }
 }
 
 TEST_F(SceneDocumentTest, CheckWithoutCellsOrWithShortRowsStaysInside) {

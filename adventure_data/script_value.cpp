@@ -61,6 +61,15 @@ std::string Lower(std::string_view s) {
   return out;
 }
 
+// One leading sign is allowed: from_chars reads a minus but no plus, so a
+// plus is dropped here, unless another sign follows it ("+-5" is no number;
+// the text left then fails to parse).
+std::string_view DropPlus(std::string_view s) {
+  if (s.size() >= 2 && s[0] == '+' && (s[1] == '+' || s[1] == '-')) return s;
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  return s;
+}
+
 }  // namespace
 
 std::string TextForm(const ScriptValue& v) {
@@ -84,8 +93,7 @@ std::int32_t ToInt32(const ScriptValue& v) {
   }
   if (v.IsBool()) return v.AsBool() ? 1 : 0;
   if (v.IsString()) {
-    std::string_view s = Trim(v.AsString());
-    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    std::string_view s = DropPlus(Trim(v.AsString()));
     std::int32_t out = 0;
     const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
     if (s.empty() || ec == std::errc::result_out_of_range)
@@ -101,8 +109,7 @@ float ToFloat(const ScriptValue& v) {
   if (v.IsNumber()) return static_cast<float>(v.AsNumber());
   if (v.IsBool()) return v.AsBool() ? 1.0f : 0.0f;
   if (v.IsString()) {
-    std::string_view s = Trim(v.AsString());
-    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    std::string_view s = DropPlus(Trim(v.AsString()));
     float out = 0;
     const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
     if (s.empty() || ec != std::errc() || ptr != s.data() + s.size())

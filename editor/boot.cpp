@@ -165,6 +165,25 @@ std::optional<Grid> ReadGrid(const json& j, const char* key) {
   return g;
 }
 
+// A document from its stored form; throws when it is none.
+std::shared_ptr<tpl_adventure_point> ReadDocument(const json& j) {
+  if (!j.is_object()) throw std::runtime_error("not an object");
+  auto doc = std::make_shared<tpl_adventure_point>();
+  doc->height = j.value("height", 0);
+  doc->width = j.value("width", 0);
+  doc->tmplId = j.value("tmplId", 0);
+  doc->fileName = j.value("fileName", std::string());
+  doc->sceneName = j.value("sceneName", std::string());
+  doc->rows = j.value("rows", 0);
+  doc->cols = j.value("cols", 0);
+  doc->sceneConfigId = j.value("sceneConfigId", 0);
+  doc->defaultUnlockArea = j.value("defaultUnlockArea", 0);
+  doc->paths = ReadGrid(j, "paths");
+  doc->areaShapes = ReadGrid(j, "areaShapes");
+  ReadDocumentRecords(j, *doc);
+  return doc;
+}
+
 }  // namespace
 
 template <>
@@ -178,25 +197,39 @@ std::shared_ptr<tpl_adventure_point> JsonUtils::GetJson<tpl_adventure_point>(
   auto j = ReadJson(path, "document");
   if (!j) return nullptr;
   try {
-    if (!j->is_object()) throw std::runtime_error("not an object");
-    auto doc = std::make_shared<tpl_adventure_point>();
-    doc->height = j->value("height", 0);
-    doc->width = j->value("width", 0);
-    doc->tmplId = j->value("tmplId", 0);
-    doc->fileName = j->value("fileName", std::string());
-    doc->sceneName = j->value("sceneName", std::string());
-    doc->rows = j->value("rows", 0);
-    doc->cols = j->value("cols", 0);
-    doc->sceneConfigId = j->value("sceneConfigId", 0);
-    doc->defaultUnlockArea = j->value("defaultUnlockArea", 0);
-    doc->paths = ReadGrid(*j, "paths");
-    doc->areaShapes = ReadGrid(*j, "areaShapes");
-    ReadDocumentRecords(*j, *doc);
-    return doc;
+    return ReadDocument(*j);
   } catch (const std::exception& e) {
     Log::e("not a scene document: " + path.string() + ": " + e.what());
     return nullptr;
   }
+}
+
+template <>
+std::shared_ptr<std::vector<std::shared_ptr<tpl_adventure_point>>>
+JsonUtils::GetJsonList<tpl_adventure_point>(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    Log::e("no document list at " + path.string());
+    return nullptr;
+  }
+  auto j = ReadJson(path, "document list");
+  if (!j) return nullptr;
+  if (!j->is_array()) {
+    Log::e("not a list of scene documents: " + path.string());
+    return nullptr;
+  }
+  auto list = std::make_shared<std::vector<std::shared_ptr<tpl_adventure_point>>>();
+  for (std::size_t i = 0; i < j->size(); ++i) {
+    try {
+      list->push_back(ReadDocument((*j)[i]));
+    } catch (const std::exception& e) {
+      // One bad entry spoils the list: nothing half read is handed on.
+      Log::e("not a scene document: " + path.string() + " entry " + std::to_string(i) + ": " +
+             e.what());
+      return nullptr;
+    }
+  }
+  return list;
 }
 
 template <>

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "adventure_data/scene_document.h"
 #include "adventure_data/tools_core.h"
@@ -85,6 +86,11 @@ class JsonUtils {
   // Null (logged) for a file that cannot be read or is not a document.
   template <class T>
   static std::shared_ptr<T> GetJson(const std::filesystem::path& path);
+  // A file holding a JSON list of them; null (logged) when it cannot be
+  // read, is no list, or one entry is not a document.
+  template <class T>
+  static std::shared_ptr<std::vector<std::shared_ptr<T>>> GetJsonList(
+      const std::filesystem::path& path);
   template <class T>
   static std::string ToJson(const T& obj);
 };
@@ -92,6 +98,9 @@ class JsonUtils {
 template <>
 std::shared_ptr<tpl_adventure_point> JsonUtils::GetJson<tpl_adventure_point>(
     const std::filesystem::path& path);
+template <>
+std::shared_ptr<std::vector<std::shared_ptr<tpl_adventure_point>>>
+JsonUtils::GetJsonList<tpl_adventure_point>(const std::filesystem::path& path);
 template <>
 std::string JsonUtils::ToJson<tpl_adventure_point>(const tpl_adventure_point& obj);
 

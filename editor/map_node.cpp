@@ -422,8 +422,11 @@ void MapNode::OnMove(Vector3 wPos) {
   // passed over and this node stays on its last cell, where taking it would
   // leave the other node without its cell and both at one place.
   if (cell && cell->node && cell->node.get() != this) return;
-  gameObject->transform().set_localPosition(gridManager.GetPosByWorldPos(w));
-  SetOffsetY(gameObject->transform().localPosition());
+  const Vector3 centre = gridManager.GetPosByWorldPos(w);
+  gameObject->transform().set_localPosition(centre);
+  // The terrain is looked up under the cell's centre in the world: the node
+  // layer lies at the map's offset, so the local centre is not that place.
+  SetOffsetY(centre + AdventureConst::MapOffset);
   SetBaseGrid(cell);
 }
 
@@ -550,6 +553,15 @@ std::shared_ptr<MapNode> MapNodeManager::CreateMapNode(std::shared_ptr<MapNodeDa
 std::shared_ptr<MapNode> MapNodeManager::CreateMapNode(const std::string& name, int nodeType,
                                                        int triggerType, int objType, int objId,
                                                        const MapGrid& grid) {
+  // A base cell names one node: a second node there would take the cell
+  // from the first and leave two nodes on one place.
+  if (grid.node) {
+    Log::w("cell (row " + std::to_string(grid.row) + ", column " + std::to_string(grid.col) +
+           ") is the base cell of node " +
+           (grid.node->data ? std::to_string(grid.node->data->tmplId) : std::string("?")) +
+           "; nothing created");
+    return nullptr;
+  }
   // The next id skips ids in use: a document not listed in ascending order
   // leaves NodeCount at or below a taken id.
   while (nodes.count(NodeCount)) ++NodeCount;

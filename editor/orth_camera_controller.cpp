@@ -3,6 +3,7 @@
 
 #include "adventure_data/data_manager.h"
 #include "core/log.h"
+#include "core/runtime_util.h"
 #include "editor/map_grid.h"
 #include "editor/pers_camera_controller.h"
 #include "engine/runtime/application.h"
@@ -170,7 +171,9 @@ void OrthCameraController::SetPosition(Vector3 pos) {
 }
 
 engine::Handle<engine::GameObject> OrthCameraController::CreateTestCube(Vector3 pos) {
-  auto cube = engine::GameObject::Create("Cube");
+  auto cube = Korvane::Core::Runtime::GameObjectUtil::CreatePrimitive(
+      Korvane::Core::Runtime::PrimitiveType::Cube);
+  if (!cube) return cube;
   if (mTest) cube->transform().SetParent(&mTest->transform(), false);
   cube->transform().set_localScale({0.1f, 0.1f, 0.1f});
   cube->transform().set_position(pos);

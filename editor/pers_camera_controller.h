@@ -13,6 +13,36 @@
 
 namespace com::korvane::tools {
 
+// Touch steps of a camera: began, moved and ended at a pointer position,
+// and a per-frame update.
+class ITouchLogic {
+ public:
+  virtual ~ITouchLogic() = default;
+  virtual void OnTouchBegan(engine::Vector3 mousePos) = 0;
+  virtual void OnTouchMoved(engine::Vector3 mousePos) = 0;
+  virtual void OnTouchEnded(engine::Vector3 mousePos) = 0;
+  virtual void OnUpdate(float deltaTime) = 0;
+};
+
+// The base of touch logics over a camera controller: every step does
+// nothing until a subclass gives it a meaning.
+class BaseTouchLogic : public ITouchLogic {
+ public:
+  explicit BaseTouchLogic(ICameraController* controller) : m_controller(controller) {}
+
+  void OnTouchBegan(engine::Vector3) override {}
+  void OnTouchMoved(engine::Vector3) override {}
+  void OnTouchEnded(engine::Vector3) override {}
+  void OnUpdate(float) override {}
+
+  ICameraController* controller() const { return m_controller; }
+  engine::Camera* camera() const { return m_camera; }
+
+ protected:
+  ICameraController* m_controller;
+  engine::Camera* m_camera = nullptr;
+};
+
 // What both cameras share: the wheel and button rules of the input
 // handlers, the brush stroke's painting and the clicks at the cursor's cell.
 class GestureCamera : public engine::Behaviour, public ICameraController {

@@ -62,6 +62,9 @@ class CameraManager : public Core::Runtime::Singleton<CameraManager> {
   engine::Handle<engine::Camera> UI();
   // The index of the layer "Ignore", looked up once (-1 when missing).
   int IgnoreLayer();
+  // Forgets the looked-up index: for a new engine world, whose project
+  // layers may differ.
+  void ForgetIgnoreLayer() { mIgnoreLayer = -999; }
 
   void RegistCamera(ECameraType type, const engine::Handle<engine::Camera>& camera);
   void UnRegistCamera(ECameraType type, const engine::Handle<engine::Camera>& camera);

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 
+#include "engine/graphics/graphics.h"
 #include "engine/physics/physics.h"
 #include "engine/runtime/application.h"
 #include "engine/runtime/engine_loop.h"
@@ -262,6 +264,55 @@ TEST_F(CameraManagerTest, TimedCommandBuffersExpireAndReportAfterTheirFrames) {
   loop.RunFrame(0.02f);
   EXPECT_EQ(calls, 1);
   EXPECT_FALSE(u.camera->forceIntoRenderTexture);
+}
+
+// Runs a step once, from the next frame's update.
+class UpdateHook final : public engine::Behaviour {
+  ENGINE_TYPE(UpdateHook, "Korvane.Tests.UpdateHook")
+  std::function<void()> step;
+
+ protected:
+  void Update() override {
+    if (!step) return;
+    auto run = std::move(step);
+    step = nullptr;
+    run();
+  }
+};
+
+TEST_F(CameraManagerTest, ABufferForOneFrameDrawsInThatFrameAndReportsAfterItsRendering) {
+  const int probe = engine::PropertyToID("_ExpiryProbe");
+  // Added from an update this many frames after the unit's first frame.
+  for (int later : {0, 1, 2, 5}) {
+    SCOPED_TRACE(later);
+    engine::GraphicsGlobals::SetGlobalFloat(probe, 0.0f);
+    const UnitCamera u = MakeUnit("Blur", ECameraType::None);
+    auto hook = u.go->AddComponent<UpdateHook>();
+    for (int i = 0; i < later; ++i) loop.RunFrame(0.02f);
+    int addedAt = -1, reportedAt = -1, calls = 0;
+    bool renderedFirst = false;
+    float drawn = 0.0f;
+    hook->step = [&] {
+      auto buffer = std::make_shared<engine::CommandBuffer>("once");
+      buffer->SetGlobalFloat(probe, 1.0f);
+      addedAt = engine::Time::frameCount();
+      EXPECT_TRUE(u.unit->AddCommandBuffer(engine::CameraEvent::AfterForwardAlpha, buffer, 0, [&] {
+        ++calls;
+        reportedAt = engine::Time::frameCount();
+        renderedFirst = u.camera->lastRenderFrame() == reportedAt;
+        drawn = engine::GraphicsGlobals::GetGlobalFloat(probe);
+      }));
+    };
+    loop.RunFrame(0.02f);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(reportedAt, addedAt) << "at the end of the frame it was added in";
+    EXPECT_TRUE(renderedFirst) << "reported before the camera rendered";
+    EXPECT_EQ(drawn, 1.0f) << "removed before it drew";
+    EXPECT_EQ(u.camera->commandBufferCount(), 0);
+    loop.RunFrame(0.02f);
+    EXPECT_EQ(calls, 1);
+    engine::Object::DestroyImmediate(u.go);
+  }
 }
 
 TEST_F(CameraManagerTest, WithoutACameraCommandBuffersAreRefused) {

@@ -124,8 +124,10 @@ bool CameraUnit::RemoveCommandBuffer(engine::CameraEvent evt,
 }
 
 engine::Routine CameraUnit::ExpiryPass() {
-  co_await engine::NextFrame{};
+  // Every pass runs at the end of a frame, after the cameras rendered, the
+  // first one included: a buffer added in any frame draws before it expires.
   for (;;) {
+    co_await mEndOfFrame;
     const int now = engine::Time::frameCount();
     for (const CommandBufferInfo& info : mBufferTimer) {
       if (now - info.StartFrame >= info.Duration) mRemoveList.push_back(info);
@@ -137,7 +139,6 @@ engine::Routine CameraUnit::ExpiryPass() {
       if (record.Callback) record.Callback();
     }
     mRemoveList.clear();
-    co_await mEndOfFrame;
   }
 }
 

@@ -12,6 +12,7 @@
 
 #include "adventure_data/data_manager.h"
 #include "editor/tool/editor_tool.h"
+#include "script_api/script_api.h"
 
 namespace {
 constexpr std::string_view kUsage =
@@ -49,6 +50,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   using com::korvane::tools::DataManager;
+  // The data scripts' state sees the framework's script-facing classes, as
+  // the client's scripts do.
+  DataManager::SetBinders(Korvane::AllBinders());
   DataManager::documentFolder =
       documents.empty() ? std::filesystem::path(project) / "Documents" : std::filesystem::path(documents);
   DataManager::exportFolder =

@@ -109,6 +109,48 @@ TEST_F(LauncherClientTest, TheUiRootBuiltInTheSecondStepMakesItsLanguageText) {
   EXPECT_EQ(log.find("no field reader for Korvane.LanguageText"), std::string::npos) << log;
 }
 
+TEST_F(LauncherClientTest, ABlurAskedForSoonAfterItsCameraStartsShowsAfterThatFramesRendering) {
+  // The start script makes a main camera with its camera unit, then asks for
+  // a blur a few frames later; the blur's callback says in which frame it
+  // ran and whether that frame's late update had run before it.
+  for (int after : {1, 2, 3, 4}) {
+    SCOPED_TRACE(after);
+    fs::remove_all(dir.path());
+    fs::create_directories(dir.path());
+    const std::string script = R"lua(
+      local Logman = Korvane.Logman
+      local frames, lateAt, askedAt = 0, -1, -1
+      function Update()
+        frames = frames + 1
+        if frames == 2 then
+          local go = engine.GameObject.New("BlurCamera")
+          go.tag = "MainCamera"
+          go:AddComponent(typeof(engine.Camera))
+          Korvane.LuaUtil.AddCameraUnit(go)
+        elseif frames == 2 + )lua" + std::to_string(after) + R"lua( then
+          askedAt = frames
+          local panel = engine.GameObject.New("BlurredPanel")
+          Korvane.LuaHelper.ShowBlur(3, panel, false, function()
+            Logman.Log("blur shown: asked " .. (askedAt - 2) .. ", in " .. (frames - askedAt) ..
+                       ", late update " .. (lateAt == frames and "before" or "after"))
+          end, false)
+        end
+      end
+      function LateUpdate() lateAt = frames end
+      function FixedUpdate() end
+    )lua";
+    ASSERT_NO_FATAL_FAILURE(MakePackage({{"Assets/Lua/VantorStart.lua.bytes", script}}));
+    ASSERT_EQ(RunClient("40"), 0) << Out();
+    const std::string log = Log();
+    EXPECT_NE(log.find("blur shown: asked " + std::to_string(after) + ", in 0, late update before"),
+              std::string::npos)
+        << log;
+    const std::size_t shown = log.find("[Log] blur shown");
+    EXPECT_NE(shown, std::string::npos) << log;
+    EXPECT_EQ(log.find("[Log] blur shown", shown + 1), std::string::npos) << "shown twice\n" << log;
+  }
+}
+
 TEST_F(LauncherClientTest, BadInputEndsTheClientWithAClearReason) {
   ASSERT_TRUE(fs::exists(kClient)) << kClient;
   struct Case {

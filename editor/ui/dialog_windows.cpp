@@ -298,6 +298,12 @@ void NewMapNodeWindow::OnConfirm() {
     Log::t("a new node needs the cell it stands on: open the window on a grid cell");
     return;
   }
+  // The window stays open, so that the designer can pick another cell.
+  if (grid->node) {
+    Log::t("cell (row " + std::to_string(grid->row) + ", column " + std::to_string(grid->col) +
+           ") already holds a node: a new node needs a cell that is no node's base cell");
+    return;
+  }
   auto& hub = DataManager::I();
   const int nodeType = hub.cells.GetTmplId(ValueOf(ddNodeType));
   const int kind = ValueOf(ddObjectType);

@@ -169,8 +169,9 @@ void AnimationPlayer::PlayAnimation(const std::string& alias, bool loop, bool re
   // The clock runs on the values checked here, even should the record change.
   clock_total_ = meta.TotalFrame;
   clock_frame_step_ = meta.FrameStep;
+  // A frame past the clip's end is stored as asked; the renderer reports it
+  // and shows the last frame.
   if (startFrame < 0) startFrame = reverse ? meta.TotalFrame - 1 : 0;
-  startFrame = std::min(startFrame, meta.TotalFrame - 1);
   CurrentName = alias;
   mLoop = loop;
   mReverse = reverse;

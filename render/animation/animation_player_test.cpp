@@ -82,11 +82,13 @@ TEST_F(AnimationPlayerTest, PlayFrameFreezesThroughContinueUntilAPlay) {
   Run("player:PlayFrame('idle', 3); player:Pause(); player:Continue()");
   Step(4);
   EXPECT_THAT(Frames(), ElementsAre(3));
-  Run("player:PlayFrame('idle', 99); player:PlayFrame('idle', -2)");
-  EXPECT_THAT(Frames(), ElementsAre(3, 4, 0)) << "frames outside the clip are held within it";
+  Run("player:PlayFrame('idle', 99); at99 = player.CurrentFrame; player:PlayFrame('idle', -2)");
+  EXPECT_THAT(Frames(), ElementsAre(3, 99, 0)) << "the renderer is given the frame asked for";
+  EXPECT_EQ(Eval<int>("at99"), 99);
+  EXPECT_EQ(player->CurrentFrame, 0) << "a negative frame shows frame 0";
   Run("player:Play('run')");
   Step(2);
-  EXPECT_THAT(Frames(), ElementsAre(3, 4, 0, 0, 1, 2));
+  EXPECT_THAT(Frames(), ElementsAre(3, 99, 0, 0, 1, 2));
 }
 
 TEST_F(AnimationPlayerTest, SetVisibleFalseHoldsTheClockWhileTheModelStillDraws) {

@@ -165,6 +165,15 @@ TEST_F(AnimationRenderersTest, AFramePastTheEndShowsTheLastAndANegativeOneTheFir
   renderer.PlayAnimationFrame(-4);
   EXPECT_EQ(MeshName(player, "Body"), "Body_Idle_0");
   EXPECT_EQ(renderer.GetCurrentAnimationMetadata()->AnimationName, "Idle");
+  // Played past the end: the player stores the frame, the renderer logs it
+  // and shows the last one; the frozen clock moves nothing afterwards.
+  player->PlayFrame("idle", 99);
+  EXPECT_EQ(player->CurrentFrame, 99);
+  EXPECT_EQ(log.Count(engine::LogType::Error, "Model frame : 99 out of Idle length : 3"), 1);
+  EXPECT_EQ(MeshName(player, "Body"), "Body_Idle_2");
+  Step(3);
+  EXPECT_EQ(player->CurrentFrame, 99);
+  EXPECT_EQ(MeshName(player, "Body"), "Body_Idle_2");
 }
 
 TEST_F(AnimationRenderersTest, OfTwoPartsWithOneNameOnlyTheFirstAnimatesAndTakesValues) {

@@ -54,21 +54,32 @@ void ProjectionShadow::set_QualityLevel(int level) {
 
 void ProjectionShadow::OnEnable() { EnableStep(); }
 
+engine::Handle<engine::Light> ProjectionShadow::NamedLight() {
+  if (auto go = engine::GameObject::Find(MainLightPath))
+    if (auto light = go->GetComponent<engine::Light>()) return light;
+  // A tree that is being activated has objects that are not active yet: a
+  // path from this object's root ("World(Clone)/Sun") is followed through it.
+  const std::string_view path = MainLightPath;
+  const std::size_t slash = path.find('/');
+  engine::Transform* root = &transform();
+  while (root->parent() != nullptr) root = root->parent();
+  // A template's root is given its "(Clone)" name only once its tree is
+  // awake, so while it wakes the path's first name may carry it already.
+  const std::string& rootName = root->gameObject()->name();
+  const std::string_view first = path.substr(0, slash);
+  if (first != rootName && first != rootName + "(Clone)") return {};
+  engine::Transform* found = slash == std::string_view::npos ? root : root->Find(path.substr(slash + 1));
+  if (found == nullptr) return {};
+  return found->gameObject()->GetComponent<engine::Light>();
+}
+
 bool ProjectionShadow::EnableStep() {
   using Asset::Runtime::ShaderHelper;
   if (!m_ReplaceShader) m_ReplaceShader = ShaderHelper::Find(ReplaceShaderName);
   if (!m_ProjectorShader) m_ProjectorShader = ShaderHelper::Find(ProjectorShaderName);
-  if (!MainLight && !MainLightPath.empty())
-    if (auto go = engine::GameObject::Find(MainLightPath))
-      MainLight = go->GetComponent<engine::Light>();
-  if (!m_ReplaceShader || !m_ProjectorShader) {
+  if (!MainLight && !MainLightPath.empty()) MainLight = NamedLight();
+  if (!m_ReplaceShader || !m_ProjectorShader || !MainLight) {
     set_enabled(false);
-    return false;
-  }
-  if (!MainLight) {
-    // A light that content names may belong to objects that wake later: the
-    // unit stays on and looks again each frame.
-    if (MainLightPath.empty()) set_enabled(false);
     return false;
   }
 
@@ -137,7 +148,6 @@ bool ProjectionShadow::EnableStep() {
 }
 
 void ProjectionShadow::LateUpdate() {
-  if (!MainLight && !MainLightPath.empty() && !EnableStep()) return;
   const engine::Vector3 position = transform().position();
   const bool never = mOldPosition == engine::Vector3::zero;
   if (never || position.y != mOldPosition.y ||

@@ -39,7 +39,8 @@ class ProjectionShadow final : public QualityFeatureUnitBase {
   int IgnoreLayers = 0;
   engine::Handle<engine::Light> MainLight;
   // Where content names the light instead (an object's name or path): while
-  // MainLight is empty the unit stays on and looks it up each frame.
+  // MainLight is empty, each enable looks it up; not found, the unit turns
+  // itself off like one without a light.
   std::string MainLightPath;
   engine::Color ShadowColor{0, 0, 0, 1};
 
@@ -66,6 +67,9 @@ class ProjectionShadow final : public QualityFeatureUnitBase {
 
  private:
   bool EnableStep();
+  // The light at MainLightPath: an active object's, or one below this
+  // object's root when the path starts with the root's name.
+  engine::Handle<engine::Light> NamedLight();
   void SyncProjectionCamera();
   void SyncProjector();
 

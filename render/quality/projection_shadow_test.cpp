@@ -180,6 +180,23 @@ TEST_F(ProjectionShadowTest, WithoutLightOrShaderTheUnitSwitchesItselfOff) {
   EXPECT_FALSE(dark->ShadowTarget());
   engine::Object::DestroyImmediate(dark);
 
+  // A light named by a path that leads nowhere counts as no light: the unit
+  // is off and stays off through the frames; a path to a light finds it.
+  for (const auto& [path, found] : std::vector<std::pair<std::string, bool>>{
+           {"Nowhere/Sun", false}, {"Sun", true}}) {
+    auto named = Make(false);
+    named->set_enabled(false);
+    named->MainLightPath = path;
+    named->set_enabled(true);
+    loop.RunFrame(0.02f);
+    loop.RunFrame(0.02f);
+    EXPECT_EQ(named->enabled(), found) << path;
+    EXPECT_EQ(named->QualityLevel(), 2) << path;
+    EXPECT_EQ(static_cast<bool>(named->ShadowTarget()), found) << path;
+    EXPECT_EQ(named->MainLight, found ? sun : Handle<engine::Light>()) << path;
+    engine::Object::DestroyImmediate(named);
+  }
+
   Asset::Runtime::ShaderHelper::Clear();
   auto unshaded = Make();
   EXPECT_FALSE(unshaded->enabled());

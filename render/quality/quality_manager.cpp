@@ -156,6 +156,8 @@ void QualityManager::Clear() {
   mHasConfigMap = false;
   Configs = nullptr;
   mConfigAsset = nullptr;
+  mConfigSource = nullptr;
+  mSourceConfigs = nullptr;
   m_PresetLevel = EQualityPresetLevel::None;
   m_RecommendLevel = EQualityPresetLevel::None;
   mRecommendRead = false;
@@ -236,7 +238,13 @@ void QualityManager::ReadConfig() {
   engine::Handle<engine::Object> asset;
   if (auto loader = Asset::Runtime::GameLoader::Instance())
     asset = loader->LoadAssetSync(ConfigFilePath, {}, false, false);
-  auto configs = QualityConfigs::FromAsset(asset);
+  // The same asset read again gives the same rows: their levels stay, so only
+  // a level that differs is switched, and rows that scripts edited are kept.
+  engine::Handle<QualityConfigs> configs;
+  if (asset && asset == mConfigSource && mSourceConfigs)
+    configs = mSourceConfigs;
+  else
+    configs = QualityConfigs::FromAsset(asset);
   if (!configs) {
     if (asset) {
       if (auto loader = Asset::Runtime::GameLoader::Instance()) loader->UnLoadGameObject(asset);
@@ -251,6 +259,8 @@ void QualityManager::ReadConfig() {
       loader->UnLoadGameObject(mConfigAsset);
   }
   mConfigAsset = asset;
+  mConfigSource = asset;
+  mSourceConfigs = configs;
   Configs = configs;
 
   mRows.clear();

@@ -192,6 +192,10 @@ class QualityManager : public Core::Runtime::Singleton<QualityManager> {
   std::vector<QualityConfigPtr> mRows;
   bool mHasConfigMap = false;
   engine::Handle<engine::Object> mConfigAsset;
+  // The asset the rows were last built from, and those rows; kept through
+  // Reset, so that a read of the same asset object finds its rows again.
+  engine::Handle<engine::Object> mConfigSource;
+  engine::Handle<QualityConfigs> mSourceConfigs;
   EQualityPresetLevel m_PresetLevel = EQualityPresetLevel::None;
   EQualityPresetLevel m_RecommendLevel = EQualityPresetLevel::None;
   bool mRecommendRead = false;

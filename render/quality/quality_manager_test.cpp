@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/graphics/graphics.h"
@@ -121,6 +124,56 @@ TEST_F(QualityManagerTest, SwitchesReachUnitsOnlyWhenTheLevelChangesUnlessAPrese
   engine::Object::DestroyImmediate(go);
   quality.SwitchPresetLevel(Quality::Runtime::EQualityPresetLevel::Low);
   EXPECT_TRUE(quality.Feature(EQualityFeature::Shadow)->QualityFeatureUnitBases().empty());
+}
+
+TEST_F(QualityManagerTest, ALaterReadOfTheSameRowsActsOnlyWhereTheLevelDiffers) {
+  PlayerPrefs::SetInt("Quality_PresetLevelKey", 101);
+  PlayerPrefs::SetInt("QualityLevel_Shadow", 2);
+  PlayerPrefs::SetInt("QualityLevel_TextureQuality", 3);
+  quality.ReadConfig();
+  auto go = engine::GameObject::Create("Units");
+  auto shadow = go->AddComponent<testing::RecordingUnit<EQualityFeature::Shadow>>();
+  auto texture = go->AddComponent<testing::RecordingUnit<EQualityFeature::TextureQuality>>();
+  shadow->levels.clear();
+  texture->levels.clear();
+  // A script edits a row; the player's stored shadow level changes meanwhile.
+  Run(R"lua(
+    local Q = Korvane.Quality.Runtime
+    local quality = Q.QualityManager.Instance
+    local row = quality:GetQualityConfigByFeatureType(Q.EQualityFeature.Shadow)
+    row.Name = "edited"
+    row.Levels = 2
+    edited = row
+  )lua");
+  PlayerPrefs::SetInt("QualityLevel_Shadow", 3);
+  Run(R"lua(
+    local Q = Korvane.Quality.Runtime
+    local quality = Q.QualityManager.Instance
+    quality:ReadConfig()
+    local row = quality:GetQualityConfigByFeatureType(Q.EQualityFeature.Shadow)
+    assert(row == edited, "the rows were made again")
+    assert(row.Name == "edited", row.Name)
+    -- The stored 3 is beyond the edited row's 2 levels: 1 is applied and stored.
+    assert(row.CurrentLevel == 1, "at " .. row.CurrentLevel)
+    assert(quality.Configs.Configs[1] == row)
+  )lua");
+  EXPECT_EQ(shadow->levels, (std::vector<int>{1}));
+  EXPECT_TRUE(texture->levels.empty()) << "an unchanged feature is switched again";
+  EXPECT_EQ(PlayerPrefs::GetInt("QualityLevel_Shadow", -1), 1);
+  EXPECT_EQ(engine::QualitySettings::masterTextureLimit(), 0);
+
+  // Nothing differs now: a third read switches nothing and saves nothing.
+  shadow->levels.clear();
+  PlayerPrefs::Save();
+  const auto savedAgain = std::filesystem::last_write_time(PlayerPrefs::FilePath());
+  std::filesystem::last_write_time(PlayerPrefs::FilePath(),
+                                   savedAgain - std::chrono::seconds(10));
+  quality.ReadConfig();
+  EXPECT_TRUE(shadow->levels.empty());
+  EXPECT_TRUE(texture->levels.empty());
+  EXPECT_EQ(std::filesystem::last_write_time(PlayerPrefs::FilePath()),
+            savedAgain - std::chrono::seconds(10))
+      << "the preferences were saved although no level changed";
 }
 
 TEST_F(QualityManagerTest, BadLevelsAreRejectedAndThePresetLevelsListed) {

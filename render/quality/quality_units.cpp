@@ -6,6 +6,7 @@
 #include "engine/object/template.h"
 #include "engine/physics/physics.h"
 #include "engine/runtime/application.h"
+#include "engine/runtime/log.h"
 #include "render/quality/benchmark.h"
 #include "render/quality/dezididi.h"
 #include "render/quality/projection_shadow.h"
@@ -187,7 +188,17 @@ void Distortion::Clear() {
     CaptureScreen::Instance().UnRegister(this);
     mCameraInited.clear();
   }
-  if (auto go = gameObject()) go->set_layer(CameraManager::Instance().IgnoreLayer() & 31);
+  auto go = gameObject();
+  if (!go) return;
+  const int ignore = CameraManager::Instance().IgnoreLayer();
+  // Without an "Ignore" layer there is nowhere to park the object: it keeps
+  // its layer rather than landing on whatever layer the bits would name.
+  if (ignore < 0 || ignore > 31) {
+    engine::Debug::LogError("Distortion: the project has no layer named \"Ignore\"; " +
+                            go->name() + " stays on layer " + std::to_string(go->layer()));
+    return;
+  }
+  go->set_layer(ignore);
 }
 
 // ---- the shared capture ----

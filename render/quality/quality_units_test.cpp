@@ -3,12 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <set>
+
 #include "engine/graphics/graphics.h"
 #include "engine/graphics/light.h"
 #include "engine/graphics/renderer.h"
 #include "engine/physics/physics.h"
+#include "engine/runtime/application.h"
+#include "engine/runtime/engine_loop.h"
+#include "engine/runtime/log.h"
 #include "render/quality/light_system.h"
 #include "render/quality/quality_test_support.h"
+#include "testing/temp_dir.h"
 #include "worldmap/camera_manager.h"
 
 namespace Korvane::Quality::Runtime {
@@ -34,6 +41,7 @@ class QualityUnitsTest : public testing::QualityTest {
     Start({{testing::kQualityAssetPath, kRows}});
     engine::LayerMask::SetLayerName(9, "Shadow");
     engine::LayerMask::SetLayerName(10, "Ignore");
+    CameraManager::Instance().ForgetIgnoreLayer();
     quality.ReadConfig();
   }
   void Level(EQualityFeature feature, int level) { quality.SwitchFeatureLevel(feature, level); }
@@ -113,8 +121,8 @@ TEST_F(QualityUnitsTest, DistortionUnitsShareOneCaptureUntilBothAreOff) {
   EXPECT_EQ(record->Buffer->commands().size(), 2u);
 
   a->set_enabled(false);
-  // Parked on "Ignore" (the registry looks its index up once).
-  EXPECT_EQ(a->gameObject()->layer(), CameraManager::Instance().IgnoreLayer() & 31);
+  // Parked on "Ignore".
+  EXPECT_EQ(a->gameObject()->layer(), 10);
   EXPECT_EQ(record->ReferenceCount(), 1);
   EXPECT_TRUE(capture.Find(camera.Get()));
   Level(EQualityFeature::Distortion, 0);  // b goes off too
@@ -130,6 +138,51 @@ TEST_F(QualityUnitsTest, DistortionUnitsShareOneCaptureUntilBothAreOff) {
   a->IncludeTransparence = true;
   camera->Render();
   EXPECT_FALSE(capture.Find(camera.Get()));
+}
+
+TEST_F(QualityUnitsTest, WithoutAnIgnoreLayerADisabledDistortionKeepsItsLayer) {
+  // A world whose project names no "Ignore" layer.
+  engine::LayerMask::SetLayerName(10, "");
+  CameraManager::Instance().ForgetIgnoreLayer();
+  ASSERT_EQ(CameraManager::Instance().IgnoreLayer(), -1);
+  auto go = GameObject::Create("Heat");
+  go->AddComponent<engine::MeshRenderer>();
+  auto unit = go->AddComponent<Distortion>();
+  unit->Layer = 4;
+  unit->set_enabled(false);
+  unit->set_enabled(true);
+  ASSERT_EQ(go->layer(), 4);
+  log.Clear();
+  for (int level : {0, -1}) {
+    Level(EQualityFeature::Distortion, 1);
+    Level(EQualityFeature::Distortion, level);
+    EXPECT_FALSE(unit->enabled()) << level;
+    EXPECT_EQ(go->layer(), 4) << "level " << level << ": not moved to layer 31";
+  }
+  EXPECT_EQ(log.Count(engine::LogType::Error, "no layer named \"Ignore\""), 2);
+}
+
+TEST(DemoLayersTest, TheDemoPackageNamesEveryLayerThatIsLookedUpByName) {
+  Korvane::testing::TempDir dir;
+  std::filesystem::create_directories(dir.path() / "Resources");
+  std::filesystem::copy_file(
+      std::filesystem::path(VANTOR_SOURCE_DIR) / "demo/resources/Layers.json",
+      dir.path() / "Resources/Layers.json");
+  engine::Application::SetPackageFolder(dir.path().string());
+  {
+    engine::LogCapture log;
+    engine::EngineLoop loop;
+    std::set<int> seen;
+    for (const char* name : {"UI", "UIHide", "ShowModel", "ShowModelScene", "PostProcessing",
+                             "ShowModelPostProcessing", "Ignore", "Shadow", "Water", "Reflection",
+                             "Terrain", "Default"}) {
+      const int layer = engine::LayerMask::NameToLayer(name);
+      EXPECT_GE(layer, 0) << name;
+      EXPECT_TRUE(seen.insert(layer).second) << name << " shares layer " << layer;
+    }
+    EXPECT_EQ(log.Count(engine::LogType::Error), 0);
+  }
+  engine::Application::SetPackageFolder("");
 }
 
 TEST_F(QualityUnitsTest, LightSettingsInstallOnChangeOrWhenForced) {

@@ -32,7 +32,7 @@ class SceneUnitsTest : public testing::QualityTest {
 
 TEST_F(SceneUnitsTest, TemplatesMakeTheUnitsWithTheirSettings) {
   const auto root = nlohmann::json::parse(R"({"name":"World","children":[
-    {"name":"Main Camera","components":[
+    {"name":"Main Camera","tag":"MainCamera","components":[
       {"type":"Camera"},
       {"type":"Korvane.DepthRenderer","fields":{"DepthLayer":256,"TextureOffset":1}},
       {"type":"Korvane.Quality.Runtime.ProjectionShadow",
@@ -62,7 +62,8 @@ TEST_F(SceneUnitsTest, TemplatesMakeTheUnitsWithTheirSettings) {
   EXPECT_EQ(shadow->ProjectionLayer, 4096);
   EXPECT_EQ(shadow->IgnoreLayers, 32);
   EXPECT_EQ(shadow->ShadowColor, engine::Color(0.1f, 0.2f, 0.3f, 0.4f));
-  // The light named by path is found once the tree is live.
+  // The light named by path (from the root, as the tree will be named) is
+  // found while the tree wakes.
   loop.RunFrame(0.02f);
   EXPECT_TRUE(shadow->ShadowCamera());
   EXPECT_EQ(shadow->MainLight,
