@@ -508,7 +508,9 @@ class FieldTable {
       if (const auto* t = dynamic_cast<const T*>(&c)) {
         const Transform* at = nullptr;
         if (c.gameObject()) at = &c.transform();
-        for (auto& [k, v] : shared->Write(*t, at).items()) out[k] = v;
+        // Held by name: items() of a temporary would outlive the object.
+        const json fields = shared->Write(*t, at);
+        for (const auto& [k, v] : fields.items()) out[k] = v;
       }
     });
   }
