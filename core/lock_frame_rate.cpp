@@ -1,7 +1,7 @@
 #include "core/lock_frame_rate.h"
 
-#include "engine/runtime/application.h"
 #include "engine/object/field_table.h"
+#include "engine/runtime/application.h"
 
 namespace Korvane {
 namespace {

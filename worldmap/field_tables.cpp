@@ -43,8 +43,8 @@ void ReadCameraType(CameraUnit& unit, const json& v, const engine::TemplateConte
     return;
   }
   std::int64_t n = 0;
-  const std::string err = engine::field_detail::ReadInteger(
-      v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), n);
+  const std::string err = engine::field_detail::ReadInteger(v, std::numeric_limits<int>::min(),
+                                                            std::numeric_limits<int>::max(), n);
   if (!err.empty()) {
     Refuse(ctx, CameraUnit::StaticTypeName(), "CameraType",
            "expected one of None Main UI, or a number");
@@ -117,9 +117,7 @@ engine::FieldTable<WarCurve>& CurveField(engine::FieldTable<WarCurve>& table, co
         to.*member = std::make_shared<engine::AnimationCurve>(
             from.*member ? *(from.*member) : engine::AnimationCurve());
       },
-      [member](const WarCurve& c) {
-        return c.*member ? WriteCurve(*(c.*member)) : json::array();
-      });
+      [member](const WarCurve& c) { return c.*member ? WriteCurve(*(c.*member)) : json::array(); });
 }
 
 }  // namespace

@@ -46,8 +46,8 @@ class WorldmapFieldsTest : public ::testing::Test {
 TEST_F(WorldmapFieldsTest, ACameraUnitRegistersItsCameraUnderTheRoleItsTemplateSets) {
   const json tree = {{"name", "Scene"},
                      {"children",
-                      {CameraNode("World", "Main"), CameraNode("Hud", "UI"),
-                       CameraNode("Spare", 5), CameraNode("Plain", "None")}}};
+                      {CameraNode("World", "Main"), CameraNode("Hud", "UI"), CameraNode("Spare", 5),
+                       CameraNode("Plain", "None")}}};
   auto root = engine::BuildTemplateObject(tree, "Assets/Scenes/World.prefab.json");
   ASSERT_TRUE(root);
   auto camera = [&](int child) {
@@ -86,13 +86,12 @@ TEST_F(WorldmapFieldsTest, ARoleOfAnotherFormIsRefusedAndTheCameraStaysUnregiste
 }
 
 TEST_F(WorldmapFieldsTest, WarCurvesEvaluateAsSetAndACopyOwnsItsCurves) {
-  const json tree = {
-      {"name", "Curves"},
-      {"components",
-       {{{"type", "Korvane.WarCurve"},
-         {"fields",
-          {{"curveGO", json::parse("[[0, 0], [1, 10]]")},
-           {"curveBack", json::parse("[[0, 4, 0, 0], [2, 4, 0, 0]]")}}}}}}};
+  const json tree = {{"name", "Curves"},
+                     {"components",
+                      {{{"type", "Korvane.WarCurve"},
+                        {"fields",
+                         {{"curveGO", json::parse("[[0, 0], [1, 10]]")},
+                          {"curveBack", json::parse("[[0, 4, 0, 0], [2, 4, 0, 0]]")}}}}}}};
   auto root = engine::BuildTemplateObject(tree, "Assets/Curves.prefab.json");
   ASSERT_TRUE(root);
   auto curves = root->GetComponent<WarCurve>();
@@ -122,10 +121,12 @@ TEST_F(WorldmapFieldsTest, AMalformedCurveIsRefusedByNameAndTheOtherCurveStillAp
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     log.Clear();
-    const json tree = {{"name", "Curves"},
-                       {"components",
-                        {{{"type", "Korvane.WarCurve"},
-                          {"fields", {{"curveGO", json::parse(c.keys)}, {"curveBack", json::parse("[[0, 7]]")}}}}}}};
+    const json tree = {
+        {"name", "Curves"},
+        {"components",
+         {{{"type", "Korvane.WarCurve"},
+           {"fields",
+            {{"curveGO", json::parse(c.keys)}, {"curveBack", json::parse("[[0, 7]]")}}}}}}};
     auto root = engine::BuildTemplateObject(tree, "Assets/Curves.prefab.json");
     ASSERT_TRUE(root);
     auto curves = root->GetComponent<WarCurve>();

@@ -70,12 +70,9 @@ TEST_F(MapFieldsTest, ANodeTypeIsANameAListOfNamesOrANumber) {
     int want;
     bool refused;
   } cases[] = {
-      {R"("Road")", 2, false},
-      {R"(["Trigger", "Interaction"])", 24, false},
-      {"18", 18, false},
-      {R"("Bridge")", 1, true},
-      {R"(["Road", 4])", 1, true},
-      {"2.5", 1, true},
+      {R"("Road")", 2, false},     {R"(["Trigger", "Interaction"])", 24, false},
+      {"18", 18, false},           {R"("Bridge")", 1, true},
+      {R"(["Road", 4])", 1, true}, {"2.5", 1, true},
       {"true", 1, true},
   };
   for (const auto& c : cases) {
@@ -98,7 +95,8 @@ TEST_F(MapFieldsTest, AreasMayBeAbsentAndACopiedNodePointsAtItsOwnObject) {
   const json tree = {
       {"name", "Node"},
       {"components",
-       {NodeEntry({{"go", "."}, {"objArea", json::parse("[[0, 0, 0]]")}, {"triggerArea", nullptr}})}},
+       {NodeEntry(
+           {{"go", "."}, {"objArea", json::parse("[[0, 0, 0]]")}, {"triggerArea", nullptr}})}},
       {"children", {{{"name", "Model"}}}}};
   auto root = engine::BuildTemplateObject(tree, "Assets/Adventure/Node.prefab.json");
   ASSERT_TRUE(root);
@@ -115,9 +113,10 @@ TEST_F(MapFieldsTest, AreasMayBeAbsentAndACopiedNodePointsAtItsOwnObject) {
   EXPECT_FALSE(copied.triggerArea.has_value());
 
   log.Clear();
-  const json bad = {{"name", "Node"},
-                    {"components", {NodeEntry({{"objArea", json::parse("[[0, 0, 0], [1, 2]]")},
-                                               {"triggerArea", "near"}})}}};
+  const json bad = {
+      {"name", "Node"},
+      {"components",
+       {NodeEntry({{"objArea", json::parse("[[0, 0, 0], [1, 2]]")}, {"triggerArea", "near"}})}}};
   auto refused = engine::BuildTemplateObject(bad, "Assets/Adventure/Node.prefab.json");
   ASSERT_TRUE(refused);
   EXPECT_FALSE(refused->GetComponent<MapNode>()->data.objArea.has_value());

@@ -116,7 +116,8 @@ void AreaField(engine::FieldTable<a_MapNode>& table, const char* key, AreaMember
           engine::Vector3Int cell;
           const std::string err = engine::field_detail::ReadValue(v[i], cell);
           if (!err.empty()) {
-            Refuse(ctx, std::string("data.") + key + "[" + std::to_string(i) + "]", "expected " + err);
+            Refuse(ctx, std::string("data.") + key + "[" + std::to_string(i) + "]",
+                   "expected " + err);
             return;
           }
           cells.push_back(cell);

@@ -145,7 +145,10 @@ TEST_F(FieldTableTest, EveryKindIsReadCopiedAndWrittenBack) {
   ASSERT_TRUE(root);
   auto probe = root->GetComponent<Probe>();
   ASSERT_TRUE(probe);
-  EXPECT_EQ(log.Count(LogType::Warning, ""), 0);
+  EXPECT_EQ(log.Count(LogType::Warning, "Template "), 0);
+  // The one warning: the timeline's clip of an unknown type plays nothing.
+  EXPECT_EQ(log.Count(LogType::Warning, ""), 1);
+  EXPECT_EQ(log.Count(LogType::Warning, "no clip type \"Test.NoSuchClip\""), 1);
   EXPECT_TRUE(probe->target_set_at_awake) << "references are set before the tree wakes";
   EXPECT_EQ(probe->target->name(), "B");
   EXPECT_EQ(probe->holder.Get(), root.Get());
