@@ -1,24 +1,19 @@
 #include "assets/language_text.h"
 
 #include "assets/sprite_language_manager.h"
-#include "engine/object/template.h"
+#include "engine/object/field_table.h"
 
 namespace Korvane {
 
 void RegisterLanguageComponents() {
   engine::ComponentFactory::Register<LanguageText>();
   engine::ComponentFactory::Register<imageLanguageChange>();
-  engine::TemplateFieldReaders::Register<LanguageText>(
-      [](LanguageText& t, const nlohmann::json& f, const engine::TemplateContext&) {
-        if (!f.is_object()) return;
-        auto text = [&](const char* key, std::string& out) {
-          if (auto it = f.find(key); it != f.end() && it->is_string()) out = it->get<std::string>();
-        };
-        text("type1", t.type1);
-        text("type2", t.type2);
-        text("maxLimit", t.maxLimit);
-        text("notes", t.notes);
-      });
+  engine::FieldTable<LanguageText>()
+      .Field("type1", &LanguageText::type1)
+      .Field("type2", &LanguageText::type2)
+      .Field("maxLimit", &LanguageText::maxLimit)
+      .Field("notes", &LanguageText::notes)
+      .Register();
 }
 
 namespace {

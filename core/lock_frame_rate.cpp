@@ -1,9 +1,7 @@
 #include "core/lock_frame_rate.h"
 
-#include <nlohmann/json.hpp>
-
+#include "engine/object/field_table.h"
 #include "engine/runtime/application.h"
-#include "engine/object/template.h"
 
 namespace Korvane {
 namespace {
@@ -11,12 +9,7 @@ namespace {
 // A scene sets the rate as {"type":"Korvane.LockFrameRate", "fields":{"FrameRate":60}}.
 bool RegisterLockFrameRate() {
   engine::ComponentFactory::Register<LockFrameRate>();
-  engine::TemplateFieldReaders::Register<LockFrameRate>(
-      [](LockFrameRate& c, const nlohmann::json& f, const engine::TemplateContext&) {
-        if (!f.is_object()) return;
-        if (auto it = f.find("FrameRate"); it != f.end() && it->is_number_integer())
-          c.FrameRate = it->get<std::int32_t>();
-      });
+  engine::FieldTable<LockFrameRate>().Field("FrameRate", &LockFrameRate::FrameRate).Register();
   return true;
 }
 

@@ -1,6 +1,7 @@
 #include "core/runtime_util.h"
 
 #include "engine/graphics/mesh_util.h"
+#include "engine/object/field_table.h"
 #include "engine/object/template.h"
 #include "engine/runtime/log.h"
 #include "engine/runtime/resources.h"
@@ -87,5 +88,13 @@ void ObjectUtil::Destroy(const engine::Handle<engine::Object>& obj) {
 }
 
 ENGINE_REGISTER_COMPONENT(PrefabsDependent);
+
+namespace {
+// Before main: the executables link every folder library whole.
+[[maybe_unused]] const bool kPrefabsDependentFieldsRegistered = [] {
+  engine::FieldTable<PrefabsDependent>().Field("prefab", &PrefabsDependent::prefab).Register();
+  return true;
+}();
+}  // namespace
 
 }  // namespace Korvane::Core::Runtime

@@ -10,6 +10,7 @@
 #include "engine/object/game_object.h"
 #include "engine/math/math.h"
 #include "engine/object/object.h"
+#include "engine/object/template.h"
 
 namespace Korvane::Core::Runtime {
 
@@ -77,10 +78,11 @@ class TypeUtil {
   static constexpr std::string_view TypeAudioClip = "engine.AudioClip";
 };
 
-// Editor marker: the template a scene object depends on.
+// Editor marker: the template a scene object depends on, named in templates
+// by its asset name ("Assets/Prefabs/Hero.prefab.json").
 class PrefabsDependent : public engine::Behaviour {
   ENGINE_TYPE(PrefabsDependent, "Korvane.Core.Runtime.PrefabsDependent")
-  engine::Handle<engine::GameObject> prefab;
+  engine::Handle<engine::Template> prefab;
 };
 
 // Editor marker: the limits of a float range field.

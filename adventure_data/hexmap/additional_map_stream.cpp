@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "adventure_data/hexmap/hex_util.h"
 #include "core/log.h"
 #include "engine/graphics/graphics.h"
+#include "engine/object/field_table.h"
 
 namespace VirEraZiduvo {
 
@@ -18,6 +20,39 @@ a_AdditionalMapStream::a_AdditionalMapStream() = default;
 a_AdditionalMapStream::~a_AdditionalMapStream() = default;
 
 ENGINE_REGISTER_COMPONENT(a_AdditionalMapStream);
+
+struct HexMapFieldAccess {
+  static void Register() {
+    engine::FieldTable<a_MapSizeSet> sizeSet;
+    sizeSet.Field("mapSize", &a_MapSizeSet::mapSize)
+        .Field("offset", &a_MapSizeSet::offset)
+        .Field("origin", &a_MapSizeSet::origin)
+        .Field("size", &a_MapSizeSet::size)
+        .Field("flat", &a_MapSizeSet::flat)
+        .Field("rowCol", &a_MapSizeSet::rowCol);
+    engine::FieldTable<a_AdditionalMapStream>()
+        .Struct("mapSizeSet", &a_AdditionalMapStream::mapSizeSet, std::move(sizeSet))
+        .Field("Player", &a_AdditionalMapStream::Player)
+        .Field("projector", &a_AdditionalMapStream::projector)
+        .Field("dot", &a_AdditionalMapStream::dot)
+        .Field("ShowModel", &a_AdditionalMapStream::ShowModel)
+        .Field("showHex", &a_AdditionalMapStream::showHex)
+        .Field("index", &a_AdditionalMapStream::index)
+        .Field("sceneID", &a_AdditionalMapStream::sceneID)
+        .Field("sceneName", &a_AdditionalMapStream::sceneName)
+        .Field("defaultUnlockArea", &a_AdditionalMapStream::defaultUnlockArea)
+        .Field("_roadParent", &a_AdditionalMapStream::_roadParent)
+        .Field("road", &a_AdditionalMapStream::road)
+        .Register();
+  }
+};
+
+namespace {
+// Before main: the executables link every folder library whole. The layout,
+// the overlay texture and the containers are not copied: a copy rebuilds them
+// from its own children before its first frame.
+[[maybe_unused]] const bool kMapStreamFieldsRegistered = (HexMapFieldAccess::Register(), true);
+}  // namespace
 
 engine::Transform& a_AdditionalMapStream::roadParent() {
   if (_roadParent) return *_roadParent;

@@ -93,6 +93,9 @@ class a_AdditionalMapStream final : public engine::Behaviour, public a_IValid {
   void Start() override { RedrawMapByCube(); }
 
  private:
+  // The template reader reads the road child reference.
+  friend struct HexMapFieldAccess;
+
   // Hands a layout to both containers; false (logged) for an unusable set.
   bool UseSizeSet(const a_MapSizeSet& set);
 

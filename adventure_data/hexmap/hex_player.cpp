@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "adventure_data/hexmap/hex_util.h"
+#include "engine/object/field_table.h"
 #include "engine/object/instantiate.h"
 #include "engine/physics/physics.h"
 #include "engine/runtime/input.h"
@@ -17,6 +18,32 @@ Player::Player() = default;
 Player::~Player() = default;
 
 ENGINE_REGISTER_COMPONENT(Player);
+
+namespace {
+// Before main: the executables link every folder library whole. The road
+// cells, the layout and the dots are run-time state and are not read.
+[[maybe_unused]] const bool kPlayerFieldsRegistered = [] {
+  engine::FieldTable<Player>()
+      .Field("angel", &Player::angel)
+      .Field("fov", &Player::fov)
+      .Field("distance", &Player::distance)
+      .Field("moveSpeed", &Player::moveSpeed)
+      .Field("stopDistance", &Player::stopDistance)
+      .Field("radius", &Player::radius)
+      .Field("height", &Player::height)
+      .Field("angularSpeed", &Player::angularSpeed)
+      .Field("gap", &Player::gap)
+      .Field("moveSmooth", &Player::moveSmooth)
+      .Field("fovSpeed", &Player::fovSpeed)
+      .Field("Cam", &Player::Cam)
+      .Field("camStop", &Player::camStop)
+      .Field("playerStop", &Player::playerStop)
+      .Field("dot", &Player::dot)
+      .Field("destination", &Player::destination)
+      .Register();
+  return true;
+}();
+}  // namespace
 
 void Player::Awake() {
   Cam = engine::Camera::main();

@@ -26,7 +26,7 @@
 #include <string_view>
 #include <thread>
 
-#include "assets/asset_bundle_manager.h"
+#include "assets/game_loader.h"
 #include "core/config.h"
 #include "engine/object/game_object.h"
 #include "engine/runtime/application.h"
@@ -182,9 +182,11 @@ bool StartScriptHost() {
   if (auto manifest = VersionInfos::GetVersionInfosFromStreamingAssets(true)) {
     PathHelper::SetCurrentVersionInfosSource([manifest] { return manifest; });
   }
-  Asset::AssetBundle::AssetBundleManager::Instance().Init();
   auto host = engine::GameObject::Create("ScriptHost");
   engine::Object::DontDestroyOnLoad(host);
+  // The asset loader scripts load through (it opens the bundle layer), as
+  // the launch's environment step makes it.
+  host->AddComponent<Asset::Runtime::MobileLoader>()->Initialize();
   auto app = host->AddComponent<GameApp>();
   try {
     app->Init();

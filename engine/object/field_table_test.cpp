@@ -145,7 +145,8 @@ TEST_F(FieldTableTest, EveryKindIsReadCopiedAndWrittenBack) {
   ASSERT_TRUE(root);
   auto probe = root->GetComponent<Probe>();
   ASSERT_TRUE(probe);
-  // Only the timeline's clip of an unknown type is reported.
+  EXPECT_EQ(log.Count(LogType::Warning, "Template "), 0);
+  // The one warning: the timeline's clip of an unknown type plays nothing.
   EXPECT_EQ(log.Count(LogType::Warning, ""), 1);
   EXPECT_EQ(log.Count(LogType::Warning, "no clip type \"Test.NoSuchClip\""), 1);
   EXPECT_TRUE(probe->target_set_at_awake) << "references are set before the tree wakes";
