@@ -2,8 +2,10 @@
 
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "core/log.h"
+#include "engine/runtime/json_text.h"
 
 namespace com::korvane::tools {
 
@@ -263,7 +265,8 @@ void DataManager::SetCurSceneNodeFile(std::shared_ptr<tpl_adventure_point> node)
   EventManager::I().Dispatch(Events::Editor_LoadScene, &load);
 }
 
-bool DataManager::SaveFile(const std::string& text, const std::filesystem::path& path) {
+bool DataManager::SaveFile(const std::string& text, const std::filesystem::path& path,
+                           const std::function<std::string(const std::string&)>& readBack) {
   std::filesystem::path temp = path;
   temp += ".tmp";
   {
@@ -279,6 +282,17 @@ bool DataManager::SaveFile(const std::string& text, const std::filesystem::path&
       std::error_code ec;
       std::filesystem::remove(temp, ec);
       Log::e("cannot write " + path.string());
+      return false;
+    }
+  }
+  if (readBack) {
+    // What was written, as the next open will read it.
+    std::string problem = readBack(ReadFile(temp));
+    if (!problem.empty()) {
+      std::error_code ec;
+      std::filesystem::remove(temp, ec);
+      Log::e("refused to write " + path.string() + ", which would not read back (" + problem +
+             "); the previous file is kept");
       return false;
     }
   }
@@ -320,13 +334,16 @@ bool DataManager::SaveData(const std::string& filename) {
     return false;
   }
   if (collectState) collectState(*curSceneNodeFile_);
-  curSceneNodeFile_->fileName = filename;
+  // The stored form carries the name; a refused save keeps the name before.
+  std::string previousName = std::exchange(curSceneNodeFile_->fileName, filename);
   if (!storedForm) {
     Log::e("no stored form of documents: nothing saved");
     return false;
   }
   const std::filesystem::path path = documentFolder / (filename + ".map.json");
-  if (!EnsureFolder(documentFolder) || !SaveFile(storedForm(*curSceneNodeFile_), path)) {
+  if (!EnsureFolder(documentFolder) ||
+      !SaveFile(storedForm(*curSceneNodeFile_), path, readBackProblem)) {
+    curSceneNodeFile_->fileName = std::move(previousName);
     Log::e("the document " + filename + " was not saved");
     return false;
   }
@@ -353,9 +370,22 @@ bool DataManager::OnExportData(const std::shared_ptr<tpl_adventure_point>& nodeF
   server.tmplId = nodeFile->tmplId;
   if (nodeFile->nodes) server.nodes = *nodeFile->nodes;
   server.areas = listArea;
+  // Both forms are written from the document: one that would not read back
+  // (a number that is not finite, say) is not exported at all.
+  if (storedForm && readBackProblem) {
+    if (const std::string problem = readBackProblem(storedForm(*nodeFile)); !problem.empty()) {
+      Log::e("refused to export " + name + ": the document would not read back (" + problem + ")");
+      return false;
+    }
+  }
+  const std::string serverText = server.ToJson();
+  if (std::string why; engine::ParseJson(serverText, &why).is_discarded()) {
+    Log::e("refused to export " + name + ": the server data is not JSON (" + why + ")");
+    return false;
+  }
   if (!EnsureFolder(SaveAs)) return false;
   const bool client = SaveFile(nodeFile->ToLua(), SaveAs / (name + ".lua"));
-  const bool json = SaveFile(server.ToJson(), SaveAs / (name + ".json"));
+  const bool json = SaveFile(serverText, SaveAs / (name + ".json"));
   if (!client || !json) {
     Log::e("the export of " + name + " failed");
     return false;

@@ -121,6 +121,9 @@ class DataManager : public Singleton<DataManager> {
   // export, and gives a document's stored (JSON) form.
   static inline std::function<void(tpl_adventure_point&)> collectState;
   static inline std::function<std::string(const tpl_adventure_point&)> storedForm;
+  // Why a stored form does not read back as a document (empty when it does):
+  // a document is written only when it can be opened again.
+  static inline std::function<std::string(const std::string&)> readBackProblem;
 
   // A document or export name: not empty, ".", "..", and without a path
   // separator, colon, NUL or line break, so that it names one file in its
@@ -140,7 +143,10 @@ class DataManager : public Singleton<DataManager> {
   // Writes to a temporary file beside path, then renames it over path, so
   // that a failed write leaves an existing file whole; false (logged) on
   // failure.
-  static bool SaveFile(const std::string& text, const std::filesystem::path& path);
+  // Writes beside the file and renames over it; with `readBack`, the file
+  // written is read again and kept only when readBack finds no problem.
+  static bool SaveFile(const std::string& text, const std::filesystem::path& path,
+                       const std::function<std::string(const std::string&)>& readBack = {});
   static std::string ReadFile(const std::filesystem::path& path);
 
   static void DisposeLua() { lua.reset(); }

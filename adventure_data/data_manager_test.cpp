@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <string>
+
 #include "adventure_data/hub_test_support.h"
 #include "adventure_data/locale_test_support.h"
 #include "binding/state.h"
@@ -242,6 +247,49 @@ TEST_F(DataHubTest, SaveDataWritesTheStoredFormOrNothing) {
       std::string::npos);
   DataManager::storedForm = nullptr;
   DataManager::collectState = nullptr;
+}
+
+TEST_F(DataHubTest, AStoredFormThatWouldNotReadBackIsRefusedAndThePreviousFilesStay) {
+  auto& hub = DataManager::I();
+  DataManager::documentFolder = dir.path() / "docs";
+  DataManager::exportFolder = dir.path() / "out";
+  bool faulty = false;
+  DataManager::storedForm = [&](const tpl_adventure_point& d) {
+    return (faulty ? "bad " : "doc ") + d.fileName;
+  };
+  DataManager::readBackProblem = [](const std::string& text) {
+    return text.rfind("doc ", 0) == 0 ? std::string() : "type must be number, but is null";
+  };
+  hub.SetCurSceneNodeFile(hub.NewNodeData(12, 0, "forest"));
+  ASSERT_TRUE(hub.SaveData("kept"));
+  EventManager::I().Dispatch(Events::Editor_Export_Data, nullptr);
+  const auto doc = DataManager::documentFolder / "kept.map.json";
+  const std::string lua = Korvane::testing::ReadFile(DataManager::exportFolder / "kept.lua");
+  ASSERT_FALSE(lua.empty());
+
+  faulty = true;
+  EXPECT_FALSE(hub.SaveData("kept"));
+  EXPECT_EQ(Korvane::testing::ReadFile(doc), "doc kept");
+  EXPECT_FALSE(std::filesystem::exists(doc.string() + ".tmp"));
+  EXPECT_TRUE(capture.Contains("which would not read back (type must be number, but is null); "
+                               "the previous file is kept"));
+  EXPECT_FALSE(hub.SaveData("fresh")) << "nor is a new file made";
+  EXPECT_FALSE(std::filesystem::exists(DataManager::documentFolder / "fresh.map.json"));
+
+  EXPECT_FALSE(hub.ExportCurrent());
+  EXPECT_TRUE(capture.Contains("refused to export kept: the document would not read back"));
+  EXPECT_EQ(Korvane::testing::ReadFile(DataManager::exportFolder / "kept.lua"), lua);
+
+  // A number that is not finite in a node: the server data would not be JSON.
+  faulty = false;
+  DataManager::readBackProblem = nullptr;
+  auto node = std::make_shared<MapNodeData>(3, "gate", 1, -1, 2, 2001, 7, 10);
+  node->offsetY = std::numeric_limits<float>::quiet_NaN();
+  hub.curSceneNodeFile()->nodes.emplace().push_back(node);
+  EXPECT_FALSE(hub.ExportCurrent());
+  EXPECT_TRUE(capture.Contains("refused to export kept: the server data is not JSON"));
+  EXPECT_EQ(Korvane::testing::ReadFile(DataManager::exportFolder / "kept.lua"), lua);
+  DataManager::storedForm = nullptr;
 }
 
 }  // namespace

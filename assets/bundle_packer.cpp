@@ -17,6 +17,7 @@
 #include "engine/bundle/format.h"
 #include "engine/graphics/assets.h"
 #include "engine/object/template.h"
+#include "engine/runtime/json_text.h"
 #include "update/encrypt_util.h"
 #include "update/path_helper.h"
 #include "update/version_infos.h"
@@ -129,7 +130,7 @@ void Examine(ContentAsset& asset) {
     return;
   }
   if (!IsJsonKind(asset.kind)) return;
-  json doc = json::parse(asset.bytes, nullptr, /*allow_exceptions=*/false);
+  json doc = engine::ParseJson(asset.bytes);
   if (doc.is_discarded()) throw PackError{asset.name + " is not valid JSON"};
   std::string why;
   if (asset.kind == engine::AssetKind::Template && !engine::ValidateTemplateTree(doc, &why))

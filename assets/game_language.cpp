@@ -8,6 +8,7 @@
 
 #include "assets/game_loader.h"
 #include "core/logman.h"
+#include "engine/runtime/json_text.h"
 #include "engine/runtime/player_prefs.h"
 
 namespace Korvane {
@@ -113,7 +114,7 @@ void GameLanguage::Init() {
   if (text.empty()) return;
 
   std::vector<std::string> languages;
-  const nlohmann::json list = nlohmann::json::parse(text, nullptr, false);
+  const nlohmann::json list = engine::ParseJson(text);
   if (!list.is_array()) {
     // A broken list still lets the player keep a stored choice or fall back
     // to the default, rather than leaving the game without a language.

@@ -5,6 +5,7 @@
 #include "assets/language_text.h"
 #include "core/logman.h"
 #include "engine/object/transform.h"
+#include "engine/runtime/json_text.h"
 #include "engine/ui/graphic.h"
 
 namespace Korvane {
@@ -77,7 +78,7 @@ void PrefabString::Init() {
   const std::string tablePath = TablePath(GameLanguage::Instance().CurrentLanguage());
   const std::string text = loader->LoadTextSync(tablePath);
   if (text.empty()) return;
-  const json table = json::parse(text, nullptr, false);
+  const json table = engine::ParseJson(text);
   if (!table.is_array()) {
     Logman::LogError("PrefabString.Init->" + tablePath + " is not a JSON array of {\"key\", \"value\"}");
     return;

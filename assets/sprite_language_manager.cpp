@@ -6,6 +6,7 @@
 #include "assets/game_loader.h"
 #include "core/logman.h"
 #include "engine/graphics/assets.h"
+#include "engine/runtime/json_text.h"
 #include "engine/runtime/resources.h"
 #include "engine/ui/graphic.h"
 
@@ -27,7 +28,7 @@ void SpriteLanguageManager::Init() {
   map.clear();
   const auto text = engine::Resources::LoadText(ResourceName);
   if (!text || text->empty()) return;
-  const nlohmann::json list = nlohmann::json::parse(*text, nullptr, false);
+  const nlohmann::json list = engine::ParseJson(*text);
   if (!list.is_array()) {
     Logman::LogError("SpriteLanguageManager.Init->" + std::string(ResourceName) + " is not a JSON array of {\"key\"}");
     return;

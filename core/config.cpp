@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "core/logman.h"
+#include "engine/runtime/json_text.h"
 #include "engine/runtime/resources.h"
 
 namespace Korvane::Core::Runtime {
@@ -42,7 +43,7 @@ void Config::LoadJson() {
     Logman::LogError("not find config.json");
     return;
   }
-  nlohmann::json parsed = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
+  nlohmann::json parsed = engine::ParseJson(*text);
   if (parsed.is_discarded() || parsed.is_null()) {
     Logman::LogError("not parse config");
     return;

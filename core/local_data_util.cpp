@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/runtime/application.h"
+#include "engine/runtime/json_text.h"
 
 namespace Korvane {
 
@@ -95,12 +96,10 @@ void WriteAtomically(const std::string& path, std::string_view text) {
 Members Parse(const std::string& text, const std::string& path) {
   Members members;
   if (text.empty()) return members;
-  nlohmann::ordered_json doc;
-  try {
-    doc = nlohmann::ordered_json::parse(text);
-  } catch (const nlohmann::json::exception& e) {
-    throw std::runtime_error("LocalDataUtil: " + path + " is not a JSON object: " + e.what());
-  }
+  std::string error;
+  const nlohmann::ordered_json doc = engine::ParseOrderedJson(text, &error);
+  if (doc.is_discarded())
+    throw std::runtime_error("LocalDataUtil: " + path + " is not a JSON object: " + error);
   if (!doc.is_object()) throw std::runtime_error("LocalDataUtil: " + path + " is not a JSON object");
   for (auto it = doc.begin(); it != doc.end(); ++it) {
     // Only a raw write can put a non-text value here; it reads back as its JSON text.

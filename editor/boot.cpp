@@ -11,6 +11,7 @@
 #include "editor/map_document.h"
 #include "editor/map_grid.h"
 #include "editor/ui/ui_manager.h"
+#include "engine/runtime/json_text.h"
 
 namespace com::korvane::tools {
 
@@ -100,7 +101,7 @@ std::optional<json> ReadJson(const std::filesystem::path& file, const std::strin
   if (!in) return std::nullopt;
   std::stringstream text;
   text << in.rdbuf();
-  json value = json::parse(text.str(), nullptr, false);
+  json value = engine::ParseJson(text.str());
   if (value.is_discarded()) {
     Log::e(what + " is not JSON: " + file.string());
     return std::nullopt;
@@ -196,12 +197,29 @@ std::shared_ptr<tpl_adventure_point> JsonUtils::GetJson<tpl_adventure_point>(
   }
   auto j = ReadJson(path, "document");
   if (!j) return nullptr;
+  std::string why;
+  auto doc = DocumentFromJson(*j, &why);
+  if (!doc) Log::e("not a scene document: " + path.string() + ": " + why);
+  return doc;
+}
+
+std::shared_ptr<tpl_adventure_point> JsonUtils::DocumentFromJson(const json& value,
+                                                                 std::string* why) {
+  const json* j = &value;
   try {
     return ReadDocument(*j);
   } catch (const std::exception& e) {
-    Log::e("not a scene document: " + path.string() + ": " + e.what());
+    if (why) *why = e.what();
     return nullptr;
   }
+}
+
+std::string JsonUtils::DocumentTextProblem(const std::string& text) {
+  std::string why;
+  const json value = engine::ParseJson(text, &why);
+  if (value.is_discarded()) return "not JSON: " + why;
+  if (!DocumentFromJson(value, &why)) return "not a scene document: " + why;
+  return {};
 }
 
 template <>

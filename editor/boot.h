@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "adventure_data/scene_document.h"
 #include "adventure_data/tools_core.h"
 #include "engine/object/game_object.h"
@@ -93,6 +95,12 @@ class JsonUtils {
       const std::filesystem::path& path);
   template <class T>
   static std::string ToJson(const T& obj);
+  // The document of a parsed value; null, with the reason in *why, when the
+  // value is not a scene document.
+  static std::shared_ptr<tpl_adventure_point> DocumentFromJson(const nlohmann::json& value,
+                                                               std::string* why);
+  // Why the text does not read back as a scene document; empty when it does.
+  static std::string DocumentTextProblem(const std::string& text);
 };
 
 template <>

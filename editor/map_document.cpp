@@ -153,6 +153,7 @@ void ConnectEditorDocuments() {
   DataManager::storedForm = [](const tpl_adventure_point& d) {
     return JsonUtils::ToJson<tpl_adventure_point>(d);
   };
+  DataManager::readBackProblem = JsonUtils::DocumentTextProblem;
 }
 
 std::shared_ptr<tpl_adventure_point> LoadData(const std::string& name) {
@@ -451,7 +452,10 @@ void RegisterModelCommands(EditorTool& tool) {
   tool.Register("open", "open NAME", "reads NAME.map.json from the document folder and loads it",
                 [](EditorTool&, const Args& a) { LoadData(Word(a, 0)); });
   tool.Register("save", "save NAME", "writes the document as NAME.map.json in the document folder",
-                [](EditorTool&, const Args& a) { DataManager::I().SaveData(Word(a, 0)); });
+                [](EditorTool&, const Args& a) {
+                  if (!DataManager::I().SaveData(Word(a, 0)))
+                    throw std::runtime_error("the document was not saved");
+                });
   tool.Register("export", "export",
                 "sends the export event: the client script and server JSON go to the export folder",
                 [](EditorTool&, const Args&) {

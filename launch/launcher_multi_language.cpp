@@ -3,6 +3,7 @@
 #include "assets/game_language.h"
 #include "assets/game_loader.h"
 #include "core/logman.h"
+#include "engine/runtime/json_text.h"
 #include "engine/runtime/log.h"
 
 namespace Korvane::Core::Launch::Runtime {
@@ -15,7 +16,7 @@ void LauncherMultiLanguage::Init() {
     engine::Debug::LogError("LauncherMultiLanguage json is Empty!");
     return;
   }
-  nlohmann::json table = nlohmann::json::parse(text, nullptr, false);
+  nlohmann::json table = engine::ParseJson(text);
   // Lookups walk objects of objects; anything else would answer nothing
   // useful and, read blindly, fail.
   if (!table.is_object()) {

@@ -206,6 +206,9 @@ engine::Handle<engine::RenderTexture> LuaUtilMaterial::CreateRenderTexture(int w
     throw std::invalid_argument("render texture size " + std::to_string(width) + " x " +
                                 std::to_string(height) + " is not positive");
   }
+  // Refused rather than clamped: the caller would draw into a texture of
+  // another size than it asked for.
+  engine::Texture2D::CheckRuntimeSize("LuaUtil.CreateRenderTexture", width, height);
   if (depth != 0 && depth != 16 && depth != 24) {
     throw std::invalid_argument("depth " + std::to_string(depth) + " is not 0, 16 or 24");
   }

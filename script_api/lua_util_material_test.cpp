@@ -191,6 +191,24 @@ TEST_F(LuaUtilMaterialTest, RenderTexturesAndLights) {
         "U.CreateRenderTexture(0, 32, 0, 1)"}) {
     EXPECT_NE(ErrorOf(call).find("CreateRenderTexture"), std::string::npos) << call;
   }
+  // Too large: refused, not clamped into a texture of another size.
+  struct Big {
+    const char* call;
+    const char* says;
+  };
+  const Big big[] = {
+      {"U.CreateRenderTexture(1e6, 1e6, 24, 1)", "outside 1 to 16384 on a side"},
+      {"U.CreateRenderTexture(16384, 16384, 24, 1)", "more than the 16777216 pixels"},
+      {"U.CreateRenderTexture(16384, 1025, 0, 1)", "more than the 16777216 pixels"},
+  };
+  for (const Big& b : big) {
+    const std::string error = ErrorOf(b.call);
+    EXPECT_NE(error.find("LuaUtil.CreateRenderTexture: the size"), std::string::npos) << error;
+    EXPECT_NE(error.find(b.says), std::string::npos) << error;
+  }
+  Run("rt = U.CreateRenderTexture(16384, 1024, 0, 1)");
+  EXPECT_EQ(state.Get<Handle<engine::RenderTexture>>("rt")->width(), 16384);
+  Run("U.ReleaseRenderTexture(rt)");
 
   Run("assert(U.GetLight() == nil)");
   auto sun = Make("sun");

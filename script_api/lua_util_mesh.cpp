@@ -24,9 +24,14 @@ void CheckIndex(int index, std::size_t size, const char* buffer) {
   }
 }
 
-void CheckCapacity(int capacity) {
+void CheckCapacity(const char* operation, int capacity) {
   if (capacity < 0)
-    throw std::invalid_argument("capacity " + std::to_string(capacity) + " is negative");
+    throw std::invalid_argument(std::string(operation) + ": capacity " + std::to_string(capacity) +
+                                " is negative");
+  if (capacity > engine::Mesh::kMaxVertexCount)
+    throw std::invalid_argument(std::string(operation) + ": capacity " + std::to_string(capacity) +
+                                " is more than the " + std::to_string(engine::Mesh::kMaxVertexCount) +
+                                " vertices that a mesh may hold");
 }
 
 }  // namespace
@@ -38,7 +43,7 @@ engine::Handle<engine::Mesh> LuaUtilMesh::GetMesh(GameObject& obj) {
 }
 
 void LuaUtilMesh::SetVerticesBegin(int capacity) {
-  CheckCapacity(capacity);
+  CheckCapacity("LuaUtil.SetVerticesBegin", capacity);
   tempVertices.emplace(static_cast<std::size_t>(capacity), engine::Vector3(0, 0, 0));
 }
 
@@ -56,7 +61,7 @@ void LuaUtilMesh::SetMeshVerticesEnd(Mesh& mesh) {
 void LuaUtilMesh::SetVerticesEnd(GameObject& obj) { SetMeshVerticesEnd(*OwnMesh(obj)); }
 
 void LuaUtilMesh::SetUVsBegin(int capacity) {
-  CheckCapacity(capacity);
+  CheckCapacity("LuaUtil.SetUVsBegin", capacity);
   tempUvs.emplace(static_cast<std::size_t>(capacity), engine::Vector2(0, 0));
 }
 

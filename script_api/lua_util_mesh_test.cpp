@@ -147,6 +147,9 @@ TEST_F(LuaUtilMeshTest, BadIndicesAndMissingPiecesAreScriptErrorsThatLeaveTheBuf
       {"U.SetVerticesXYZ(0, 1, 1, 1)", "SetVerticesXYZ", "SetVerticesBegin"},
       {"U.SetUVsXY(0, 1, 1)", "SetUVsXY", "SetUVsBegin"},
       {"U.SetVerticesBegin(-1)", "SetVerticesBegin", "negative"},
+      {"U.SetVerticesBegin(2e9)", "LuaUtil.SetVerticesBegin", "more than the 65535 vertices"},
+      {"U.SetVerticesBegin(65536)", "LuaUtil.SetVerticesBegin", "more than the 65535 vertices"},
+      {"U.SetUVsBegin(2e9)", "LuaUtil.SetUVsBegin", "more than the 65535 vertices"},
       {"U.SetVertices4XYZ(4, 1, 1, 1)", "SetVertices4XYZ", "outside"},
       {"U.SetUvs4(-1, 1, 1)", "SetUvs4", "outside"},
       {"U.SetVerticesEnd(bare)", "SetVerticesEnd", "mesh filter"},
@@ -159,7 +162,10 @@ TEST_F(LuaUtilMeshTest, BadIndicesAndMissingPiecesAreScriptErrorsThatLeaveTheBuf
     EXPECT_NE(error.find(c.says), std::string::npos) << c.call << ": " << error;
   }
   EXPECT_FALSE(LuaUtilMesh::tempVertices.has_value()) << "a refused capacity makes no buffer";
+  EXPECT_FALSE(LuaUtilMesh::tempUvs.has_value());
 
+  Run("U.SetVerticesBegin(65535); U.SetUVsBegin(65535)");
+  EXPECT_EQ(LuaUtilMesh::tempVertices->size(), 65535u) << "a full mesh is still allowed";
   Run("U.SetVerticesBegin(2); U.SetVerticesXYZ(1, 5, 5, 5)");
   EXPECT_NE(ErrorOf("U.SetVerticesXYZ(2, 7, 7, 7)").find("outside"), std::string::npos);
   EXPECT_EQ(*LuaUtilMesh::tempVertices, (std::vector<Vector3>{{0, 0, 0}, {5, 5, 5}}));

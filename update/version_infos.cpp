@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "core/text_format.h"
+#include "engine/runtime/json_text.h"
 #include "engine/runtime/log.h"
 #include "update/encrypt_util.h"
 #include "update/path_helper.h"
@@ -290,7 +291,9 @@ std::shared_ptr<VersionInfos> VersionInfos::AnalysisVersionInfos(std::string_vie
   }
   auto infos = std::make_shared<VersionInfos>();
   try {
-    const json doc = json::parse(text.begin(), text.end());
+    std::string why;
+    const json doc = engine::ParseJson(text, &why);
+    if (doc.is_discarded()) throw BadManifest("the manifest is not JSON: " + why);
     if (!doc.is_object()) throw BadManifest("the manifest is not a JSON object");
     infos->m_Version = ReadText(doc, "m_Version", "", "1.0.0");
     infos->m_Platform = ReadText(doc, "m_Platform", "", "");

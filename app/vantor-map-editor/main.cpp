@@ -6,6 +6,7 @@
 // booted or the command file read, 2 when the command line is wrong.
 
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -57,13 +58,26 @@ int main(int argc, char** argv) {
       documents.empty() ? std::filesystem::path(project) / "Documents" : std::filesystem::path(documents);
   DataManager::exportFolder =
       exports.empty() ? std::filesystem::path(project) / "Export" : std::filesystem::path(exports);
+  if (!commands.empty()) {
+    // Refused before the project boots: a run without its commands would
+    // look like a run whose commands all passed.
+    std::error_code ec;
+    if (std::filesystem::is_directory(commands, ec)) {
+      std::cerr << "cannot read the command file " << commands << ": it is a folder\n";
+      return 1;
+    }
+    if (!std::ifstream(commands)) {
+      std::cerr << "cannot read the command file " << commands << "\n";
+      return 1;
+    }
+  }
   com::korvane::tools::EditorTool tool(std::cout);
   if (!tool.Boot(std::filesystem::path(project))) return 1;
   if (commands.empty()) {
     std::string line;
     while (!tool.quitRequested() && std::getline(std::cin, line)) tool.RunLine(line);
   } else if (!tool.RunFile(commands)) {
-    std::cerr << "cannot read " << commands << "\n";
+    std::cerr << "cannot read the command file " << commands << "\n";
     return 1;
   }
   return 0;

@@ -227,6 +227,44 @@ TEST_F(MapEditorTest, TwoLoadsRebuildOnceEachAfterTheNewHub) {
   EXPECT_EQ(r.dumps[1]["cols"], 65);
 }
 
+TEST_F(MapEditorTest, TheCommandLineNamesAMissingProjectAndAnUnreadableCommandFile) {
+  fs::create_directories(dir.path() / "folder");
+  struct Case {
+    const char* name;
+    std::vector<std::string> extra;
+    fs::path project;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"commands that are a folder", {"--commands", (dir.path() / "folder").string()},
+       SourceProject(), "cannot read the command file"},
+      {"commands that do not exist", {"--commands", (dir.path() / "none.txt").string()},
+       SourceProject(), "cannot read the command file"},
+      {"a project that does not exist", {}, dir.path() / "no-project",
+       "! the project folder "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EditorRun r = Korvane::testing::RunMapEditor(dir.path() / "commands.txt", "dump hub\n", c.extra,
+                                                 c.project);
+    EXPECT_EQ(r.status, 1) << r.text;
+    EXPECT_TRUE(r.Logged(c.says)) << r.text;
+    EXPECT_TRUE(r.dumps.empty()) << r.text;
+  }
+  EditorRun missing = Korvane::testing::RunMapEditor(dir.path() / "commands.txt", "dump hub\n", {},
+                                                     dir.path() / "no-project");
+  EXPECT_TRUE(missing.Logged("no-project does not exist")) << missing.text;
+  EXPECT_FALSE(missing.Logged("start scene")) << missing.text;
+}
+
+TEST_F(MapEditorTest, ALeadingByteOrderMarkIsSkipped) {
+  EditorRun r = Editor("\xEF\xBB\xBF" + std::string(kLoad) + "dump hub\n");
+  ASSERT_EQ(r.status, 0) << r.text;
+  EXPECT_FALSE(r.Logged("unknown command")) << r.text;
+  EXPECT_FALSE(r.Logged("! ")) << r.text;
+  EXPECT_EQ(r.dumps.size(), 1u) << r.text;
+}
+
 TEST_F(MapEditorTest, BadInputIsLoggedAndTheToolGoesOn) {
   EditorRun r = Editor(std::string(kLoad) +
                        "load Assets/Documents/notjson.json\nload Assets/Documents/oversize.json\n"

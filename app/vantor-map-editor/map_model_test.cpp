@@ -87,6 +87,47 @@ constexpr const char* kEdit =
     "node create bell 2 4 11 7 7 7\nnode dir 2 90\nnode scale 2 1.5\n"
     "node create \"\" 1 0 0 0 10 20\n";
 
+TEST_F(MapModelTest, NonFiniteNumbersAndSurplusArgumentsAreRefusedAndTheSavedDocumentStaysWhole) {
+  ToolOutput first = Tool(std::string(kEdit) + "save forest\nexport\n");
+  ASSERT_EQ(first.status, 0) << first.text;
+  const std::string saved = ReadFile(Docs() / "forest.map.json");
+  const std::string lua = ReadFile(Exports() / "forest.lua");
+  ASSERT_FALSE(saved.empty()) << first.text;
+
+  struct Case {
+    const char* command;
+    const char* refusal;
+  };
+  const Case cases[] = {
+      {"node height 1 nan", "! node: not a finite number: nan"},
+      {"node scale 2 inf", "! node: not a finite number: inf"},
+      {"node height 1 -INF", "! node: not a finite number: -INF"},
+      {"area dir 1 nan", "! area: not a finite number: nan"},
+      {"area born 1 inf 2", "! area: not a whole number: inf"},
+      {"area cloud 1 0 1 2 nan 0 90 0 1.5 1 1", "! area: not a finite number: nan"},
+      {"hub jump nan nan nan", "! hub: not a finite number: nan"},
+      {"mouse 1 infinity", "! mouse: not a finite number: infinity"},
+      {"node create extra 1 0 0 0 7 16 surplus",
+       "! node: surplus argument \"surplus\" (usage: node create NAME"},
+      {"path 1 1 on off", "! path: surplus argument \"off\""},
+      {"export now", "! export: surplus argument \"now\""},
+      {"frame 1 0.02 3", "! frame: surplus argument \"3\""},
+      {"area show on off", "! area: surplus argument \"off\""},
+  };
+  std::string commands = "open forest\nframe 3\nshow collected\n";
+  for (const Case& c : cases) commands += std::string(c.command) + "\n";
+  commands += "dump hub\nshow collected\nsave forest\nexport\n";
+  ToolOutput second = Tool(commands);
+  ASSERT_EQ(second.status, 0) << second.text;
+  for (const Case& c : cases) EXPECT_TRUE(second.Logged(c.refusal)) << c.command << "\n" << second.text;
+  ASSERT_EQ(second.dumps.size(), 3u) << second.text;
+  EXPECT_EQ(second.dumps[2], second.dumps[0]) << "no refused command changed the document";
+  EXPECT_EQ(second.dumps[1].dump().find("null"), std::string::npos) << second.dumps[1];
+  EXPECT_EQ(second.Count("not a node"), 0) << "a node of a surplus create is not made";
+  EXPECT_EQ(ReadFile(Docs() / "forest.map.json"), saved);
+  EXPECT_EQ(ReadFile(Exports() / "forest.lua"), lua);
+}
+
 TEST_F(MapModelTest, AnEditedMapSurvivesSaveRestartAndLoadAndExportsTheSameScript) {
   ToolOutput first = Tool(std::string(kEdit) + "save forest\nexport\nshow collected\n");
   ASSERT_EQ(first.status, 0) << first.text;

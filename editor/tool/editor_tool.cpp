@@ -1,9 +1,14 @@
 #include "editor/tool/editor_tool.h"
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
+#include <vector>
 
 #include "adventure_data/data_manager.h"
 #include "core/log.h"
@@ -22,6 +27,7 @@
 #include "engine/physics/physics.h"
 #include "engine/runtime/engine_loop.h"
 #include "engine/runtime/input.h"
+#include "engine/runtime/json_text.h"
 #include "engine/runtime/log.h"
 #include "engine/ui/toolkit.h"
 
@@ -77,7 +83,86 @@ float Num(const EditorTool::Args& a, std::size_t i) {
     used = std::string::npos;
   }
   if (used != a[i].size()) throw std::invalid_argument("not a number: " + a[i]);
+  // "nan" and "inf" read as numbers, but no document or export can hold them.
+  if (!std::isfinite(v)) throw std::invalid_argument("not a finite number: " + a[i]);
   return v;
+}
+
+// Words of a form at bracket depth 0.
+std::vector<std::string_view> FormWords(std::string_view form, char separator) {
+  std::vector<std::string_view> words;
+  int depth = 0;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= form.size(); ++i) {
+    const char c = i < form.size() ? form[i] : separator;
+    if (c == '[') ++depth;
+    if (c == ']') --depth;
+    if (c == separator && depth == 0) {
+      if (i > start) words.push_back(form.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  return words;
+}
+
+// The most words that a form (without its command) takes; none for "...".
+std::optional<std::size_t> FormLength(std::string_view form) {
+  std::size_t total = 0;
+  for (std::string_view word : FormWords(form, ' ')) {
+    // "N..." and a TEXT (the words of a text, as typed) take any number.
+    if (word.find("...") != std::string_view::npos || word == "TEXT") return std::nullopt;
+    if (word.front() == '[' && word.back() == ']') {
+      std::size_t most = 0;
+      for (std::string_view choice : FormWords(word.substr(1, word.size() - 2), '|')) {
+        const auto n = FormLength(choice);
+        if (!n) return std::nullopt;
+        most = std::max(most, *n);
+      }
+      total += most;
+    } else {
+      ++total;
+    }
+  }
+  return total;
+}
+
+bool IsLiteral(std::string_view word) {
+  return std::none_of(word.begin(), word.end(),
+                      [](char c) { return (c >= 'A' && c <= 'Z') || c == '[' || c == '.'; });
+}
+
+// The most arguments that a command's usage allows for these arguments, or
+// none when a form takes any number ("N...", "TEXT"). Forms are separated by " | ";
+// a form whose first word is a literal ("create", "on|off") applies only
+// when the first argument is one of its words; "[X Y]" adds its words.
+std::optional<std::size_t> MostArguments(std::string_view usage, const EditorTool::Args& args) {
+  // The usage begins with the command's name.
+  const std::size_t space = usage.find(' ');
+  if (space == std::string_view::npos) return 0;
+  usage.remove_prefix(space + 1);
+  std::vector<std::string_view> forms;
+  for (std::size_t start = 0;;) {
+    const std::size_t bar = usage.find(" | ", start);
+    forms.push_back(usage.substr(start, bar == std::string_view::npos ? bar : bar - start));
+    if (bar == std::string_view::npos) break;
+    start = bar + 3;
+  }
+  std::optional<std::size_t> most;
+  bool matched = false;
+  for (std::string_view form : forms) {
+    const auto words = FormWords(form, ' ');
+    if (!words.empty() && IsLiteral(words.front())) {
+      const auto choices = FormWords(words.front(), '|');
+      if (args.empty() || std::find(choices.begin(), choices.end(), args.front()) == choices.end())
+        continue;
+    }
+    const auto n = FormLength(form);
+    if (!n) return std::nullopt;
+    most = matched ? std::max(*most, *n) : *n;
+    matched = true;
+  }
+  // An unknown form is the command's own error to report.
+  return matched ? most : std::nullopt;
 }
 
 int Int(const EditorTool::Args& a, std::size_t i) {
@@ -426,6 +511,10 @@ EditorTool::Args EditorTool::Split(const std::string& line) {
 
 bool EditorTool::Boot(const std::filesystem::path& project) {
   project_ = project;
+  if (std::error_code ec; !std::filesystem::is_directory(project, ec)) {
+    Report("the project folder " + project.string() + " does not exist");
+    return false;
+  }
   loop_ = std::make_unique<engine::EngineLoop>();
   logListener_ = engine::Debug::AddListener([this](const engine::LogEntry& e) {
     out_ << "# " << engine::LogTypeName(e.type) << ": " << e.message << "\n" << std::flush;
@@ -442,7 +531,9 @@ bool EditorTool::Boot(const std::filesystem::path& project) {
   // The project's layer names: {"9": "Terrain", ...}.
   std::ifstream layers(project / "ProjectSettings/Layers.json");
   if (layers) {
-    json names = json::parse(layers, nullptr, false);
+    std::stringstream text;
+    text << layers.rdbuf();
+    json names = engine::ParseJson(text.str());
     if (names.is_object())
       for (const auto& [k, v] : names.items()) {
         int layer = -1;
@@ -476,6 +567,11 @@ void EditorTool::RunLine(const std::string& line) {
     return;
   }
   Args args(words.begin() + 1, words.end());
+  // Surplus arguments are refused before the command changes anything.
+  if (const auto most = MostArguments(it->second.usage, args); most && args.size() > *most) {
+    Report(words[0] + ": surplus argument \"" + args[*most] + "\" (usage: " + it->second.usage + ")");
+    return;
+  }
   try {
     it->second.run(*this, args);
   } catch (const std::exception& e) {
@@ -484,11 +580,20 @@ void EditorTool::RunLine(const std::string& line) {
 }
 
 bool EditorTool::RunFile(const std::filesystem::path& file) {
-  std::ifstream in(file);
+  // A folder opens as a stream on some systems and then reads nothing.
+  std::error_code ec;
+  if (std::filesystem::is_directory(file, ec)) return false;
+  std::ifstream in(file, std::ios::binary);
   if (!in) return false;
   std::string line;
-  while (!quit_ && std::getline(in, line)) RunLine(line);
-  return true;
+  bool first = true;
+  while (!quit_ && std::getline(in, line)) {
+    // A byte-order mark that an editor put before the first command.
+    if (first && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
+    first = false;
+    RunLine(line);
+  }
+  return !in.bad();
 }
 
 void EditorTool::RegisterBuiltins() {

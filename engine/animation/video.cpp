@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/detail/world.h"
+#include "engine/runtime/json_text.h"
 #include "engine/runtime/log.h"
 #include "engine/runtime/resources.h"
 #include "engine/runtime/time.h"
@@ -28,7 +29,7 @@ Handle<VideoClip> VideoClip::LoadResource(std::string_view name) {
   }
   auto text = Resources::LoadText(std::string(name) + ".video");
   if (!text) return nullptr;
-  const nlohmann::json desc = nlohmann::json::parse(*text, nullptr, false);
+  const nlohmann::json desc = engine::ParseJson(*text);
   auto number = [&](const char* key, double fallback, double low, double high) -> double {
     if (!desc.contains(key)) return fallback;
     const auto& v = desc[key];

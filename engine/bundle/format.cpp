@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/runtime/json_text.h"
+
 namespace engine {
 namespace {
 
@@ -146,7 +148,7 @@ std::string WriteBundleIndex(std::vector<BundleIndexEntry> entries) {
 
 std::optional<std::vector<BundleIndexEntry>> ReadBundleIndex(std::string_view text,
                                                              std::string* error) {
-  json doc = json::parse(text, nullptr, /*allow_exceptions=*/false);
+  json doc = engine::ParseJson(text);
   if (doc.is_discarded() || !doc.is_object()) {
     SetError(error, "bundle.json is not a JSON object");
     return std::nullopt;
@@ -205,7 +207,7 @@ std::string WriteManifest(const ManifestData& data) {
 }
 
 std::optional<ManifestData> ReadManifest(std::string_view text, std::string* error) {
-  json doc = json::parse(text, nullptr, /*allow_exceptions=*/false);
+  json doc = engine::ParseJson(text);
   if (doc.is_discarded() || !doc.is_object()) {
     SetError(error, "the manifest is not a JSON object");
     return std::nullopt;

@@ -4,6 +4,7 @@
 #include "engine/graphics/image.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <stdexcept>
@@ -11,6 +12,7 @@
 #include "engine/bundle/asset_bundle.h"
 #include "engine/object/game_object.h"
 #include "engine/object/template.h"
+#include "engine/runtime/json_text.h"
 
 namespace engine {
 
@@ -58,7 +60,7 @@ bool ReadVectorList(const json& doc, const char* key, std::vector<V>* out, std::
 }
 
 std::optional<json> ParseObject(const std::string& text, std::string* error) {
-  json doc = json::parse(text, nullptr, /*allow_exceptions=*/false);
+  json doc = engine::ParseJson(text);
   if (doc.is_discarded()) {
     Fail(error, "not valid JSON");
     return std::nullopt;
@@ -298,11 +300,38 @@ Texture2DArray::Texture2DArray(std::string name, int width, int height, int dept
 Texture2D::Texture2D(std::string name, int width, int height, std::string png)
     : Object(std::move(name)), width_(width), height_(height), png_(std::move(png)) {}
 
+namespace {
+
+std::atomic<std::int64_t> g_max_runtime_pixels{Texture2D::kDefaultMaxRuntimePixels};
+
+}  // namespace
+
+std::int64_t Texture2D::maxRuntimePixels() { return g_max_runtime_pixels.load(); }
+
+void Texture2D::set_maxRuntimePixels(std::int64_t pixels) {
+  g_max_runtime_pixels.store(std::max<std::int64_t>(pixels, 1));
+}
+
+bool Texture2D::RuntimeSizeAllowed(std::int64_t width, std::int64_t height) {
+  return width >= 1 && height >= 1 && width <= kMaxRuntimeSide && height <= kMaxRuntimeSide &&
+         width * height <= maxRuntimePixels();
+}
+
+void Texture2D::CheckRuntimeSize(const char* operation, std::int64_t width, std::int64_t height) {
+  if (RuntimeSizeAllowed(width, height)) return;
+  const std::string size = std::to_string(width) + " x " + std::to_string(height);
+  if (width < 1 || height < 1 || width > kMaxRuntimeSide || height > kMaxRuntimeSide)
+    throw std::invalid_argument(std::string(operation) + ": the size " + size +
+                                " is outside 1 to " + std::to_string(kMaxRuntimeSide) +
+                                " on a side");
+  throw std::invalid_argument(std::string(operation) + ": the size " + size + " is more than the " +
+                              std::to_string(maxRuntimePixels()) +
+                              " pixels that one texture may hold");
+}
+
 Texture2D::Texture2D(std::string name, int width, int height)
     : Object(std::move(name)), width_(width), height_(height) {
-  if (width < 1 || height < 1 || width > kMaxRuntimeSide || height > kMaxRuntimeSide)
-    throw std::invalid_argument("texture size " + std::to_string(width) + " x " +
-                                std::to_string(height) + " is refused");
+  CheckRuntimeSize("Texture2D", width, height);
   pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
                  Color(0, 0, 0, 0));
 }
@@ -317,7 +346,7 @@ bool Texture2D::Reinitialize(int width, int height) {
 }
 
 bool Texture2D::Reinitialize(int width, int height, TextureFormat format, bool mipChain) {
-  if (width < 1 || height < 1 || width > kMaxRuntimeSide || height > kMaxRuntimeSide) return false;
+  if (!RuntimeSizeAllowed(width, height)) return false;
   width_ = width;
   height_ = height;
   format_ = format;
@@ -469,7 +498,7 @@ Handle<Object> DecodeAsset(AssetKind kind, std::string_view asset_name, std::str
     case AssetKind::Text:
       return Object::Create<TextAsset>(std::move(name), std::move(bytes));
     case AssetKind::Data: {
-      json doc = json::parse(bytes, nullptr, /*allow_exceptions=*/false);
+      json doc = engine::ParseJson(bytes);
       if (doc.is_discarded()) {
         Fail(error, "not valid JSON");
         return {};
@@ -485,7 +514,7 @@ Handle<Object> DecodeAsset(AssetKind kind, std::string_view asset_name, std::str
       return Object::Create<JsonAsset>(std::move(name), std::move(bytes), std::move(doc));
     }
     case AssetKind::Template: {
-      json doc = json::parse(bytes, nullptr, /*allow_exceptions=*/false);
+      json doc = engine::ParseJson(bytes);
       if (doc.is_discarded()) {
         Fail(error, "not valid JSON");
         return {};
@@ -494,7 +523,7 @@ Handle<Object> DecodeAsset(AssetKind kind, std::string_view asset_name, std::str
       return Object::Create<Template>(std::move(name), std::string(asset_name), std::move(doc));
     }
     case AssetKind::Scene: {
-      json doc = json::parse(bytes, nullptr, /*allow_exceptions=*/false);
+      json doc = engine::ParseJson(bytes);
       if (doc.is_discarded()) {
         Fail(error, "not valid JSON");
         return {};

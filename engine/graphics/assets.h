@@ -111,6 +111,18 @@ class Texture2D final : public Object {
   ENGINE_TYPE(Texture2D, "engine.Texture2D")
 
   static constexpr int kMaxRuntimeSide = 16384;
+  // The most pixels that one run-time texture (or one call sized by a script)
+  // may allocate, beside the limit on each side: a setting, 16 Mi pixels
+  // (64 MB at four bytes a pixel) by default.
+  static constexpr std::int64_t kDefaultMaxRuntimePixels = std::int64_t{1} << 24;
+  static std::int64_t maxRuntimePixels();
+  // Values below one pixel are taken as one.
+  static void set_maxRuntimePixels(std::int64_t pixels);
+  // Each side in [1, kMaxRuntimeSide] and the total within maxRuntimePixels().
+  static bool RuntimeSizeAllowed(std::int64_t width, std::int64_t height);
+  // Throws std::invalid_argument, naming `operation`, for a size that
+  // RuntimeSizeAllowed refuses.
+  static void CheckRuntimeSize(const char* operation, std::int64_t width, std::int64_t height);
 
   Texture2D(std::string name, int width, int height, std::string png);
   // A run-time texture of transparent black pixels (opaque black for
@@ -238,6 +250,10 @@ class Sprite final : public Object {
 
 class Mesh final : public Object {
   ENGINE_TYPE(Mesh, "engine.Mesh")
+
+  // What one mesh holds with its 16-bit index buffer: meshes that scripts
+  // size are refused above it.
+  static constexpr int kMaxVertexCount = 65535;
 
   explicit Mesh(std::string name);
   std::vector<Vector3> vertices;

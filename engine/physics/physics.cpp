@@ -10,6 +10,7 @@
 
 #include "engine/detail/graphics_state.h"
 #include "engine/graphics/renderer.h"
+#include "engine/runtime/json_text.h"
 #include "engine/runtime/log.h"
 #include "engine/runtime/resources.h"
 
@@ -41,7 +42,7 @@ struct PhysicsState {
   void ReadProjectLayers() {
     const auto text = Resources::LoadText(kProjectLayersResource);
     if (!text) return;
-    const nlohmann::json layers = nlohmann::json::parse(*text, nullptr, false);
+    const nlohmann::json layers = engine::ParseJson(*text);
     if (!layers.is_object()) {
       Debug::LogError(
           "LayerMask: the resource \"Layers\" is not a JSON object of layer numbers and names");

@@ -15,6 +15,7 @@
 
 #include "engine/detail/world.h"
 #include "engine/runtime/application.h"
+#include "engine/runtime/json_text.h"
 #include "engine/runtime/log.h"
 
 namespace engine {
@@ -110,7 +111,7 @@ json ReadFile(const std::string& path) {
   if (!in) {
     reason = "it cannot be read";
   } else {
-    parsed = json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
+    parsed = engine::ParseJson(text.str());
     if (parsed.is_discarded())
       reason = "it is not valid JSON";
     else if (!parsed.is_object())

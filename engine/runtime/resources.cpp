@@ -11,6 +11,7 @@
 #include "engine/object/scene.h"
 #include "engine/object/template.h"
 #include "engine/runtime/application.h"
+#include "engine/runtime/json_text.h"
 #include "engine/runtime/log.h"
 
 namespace engine {
@@ -109,7 +110,7 @@ Handle<Object> Resources::LoadTemplate(std::string_view name) {
   }
   auto text = LoadText(file);
   if (!text) return {};
-  nlohmann::json root = nlohmann::json::parse(*text, nullptr, false);
+  nlohmann::json root = engine::ParseJson(*text);
   std::string error;
   if (root.is_discarded()) {
     error = "it is not JSON";

@@ -11,6 +11,7 @@
 
 #include "core/config.h"
 #include "core/logman.h"
+#include "engine/runtime/json_text.h"
 #include "platform/giftcode/gmt_en_de_crypt.h"
 #include "platform/sdk/platform_helper.h"
 #include "platform/sdk/sdk_helper.h"
@@ -62,7 +63,7 @@ std::string Member(const nlohmann::json& object, const char* key) {
 ENGINE_REGISTER_COMPONENT(CDKeySDKImpl);
 
 CDKeyArgs CDKeyArgs::FromJson(const std::string& json) {
-  const nlohmann::json object = nlohmann::json::parse(json, nullptr, /*allow_exceptions=*/false);
+  const nlohmann::json object = engine::ParseJson(json);
   if (!object.is_object())
     throw std::invalid_argument("CDKeyExchange: the request is not a JSON object");
   CDKeyArgs args;

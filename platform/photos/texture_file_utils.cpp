@@ -44,8 +44,12 @@ void TextureFileUtils::OpenAlbum(const std::string& name) {
 }
 
 Handle<Texture2D> TextureFileUtils::MakeTexture2D(std::string_view bytes, int width, int height) {
-  auto tex = engine::Object::Create<Texture2D>("", std::clamp(width, 1, Texture2D::kMaxRuntimeSide),
-                                               std::clamp(height, 1, Texture2D::kMaxRuntimeSide));
+  // Each side is clamped into range; a total that is still too large is the
+  // caller's error, not an allocation of gigabytes.
+  width = std::clamp(width, 1, Texture2D::kMaxRuntimeSide);
+  height = std::clamp(height, 1, Texture2D::kMaxRuntimeSide);
+  Texture2D::CheckRuntimeSize("TextureFileUtils.MakeTexture2D", width, height);
+  auto tex = engine::Object::Create<Texture2D>("", width, height);
   std::string error;
   if (!engine::LoadImage(*tex, bytes, &error))
     engine::Debug::LogWarning("MakeTexture2D: the image does not load: " + error);
@@ -61,6 +65,7 @@ void TextureFileUtils::SetImageTexture(engine::Image* image, const Handle<Textur
 
 Handle<Texture2D> TextureFileUtils::ScaleTexture(const Handle<Texture2D>& src, int w, int h) {
   if (!Readable(src)) return {};
+  if (SizeOk(w, h)) Texture2D::CheckRuntimeSize("TextureFileUtils.ScaleTexture", w, h);
   auto out = NewTexture(w, h, src->format());
   if (!out) return {};
   const Texture2D& s = *src;
@@ -78,6 +83,7 @@ Handle<Texture2D> TextureFileUtils::ScaleTexture(const Handle<Texture2D>& src, i
 
 Handle<Texture2D> TextureFileUtils::ScalePixels(const engine::PixelBuffer& src, int w, int h) {
   if (src.empty()) return {};
+  if (SizeOk(w, h)) Texture2D::CheckRuntimeSize("TextureFileUtils.ScalePixels", w, h);
   auto out = NewTexture(w, h, engine::TextureFormat::RGBA32);
   if (!out) return {};
   auto get = [&src](int x, int y) { return Color(src.GetPixel32(x, y)); };

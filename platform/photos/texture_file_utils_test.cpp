@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <stdexcept>
+#include <string>
 
 #include "engine/graphics/graphics.h"
 #include "engine/graphics/image_decode.h"
@@ -112,6 +115,42 @@ TEST_F(TextureFileUtilsTest, ScalingLoadingAndEncoding) {
   auto capped = TextureFileUtils::MakeTexture2D(png, 1, 1);
   engine::ImageDecodeLimits::Reset();
   EXPECT_EQ(capped->width(), 1) << "beyond the decode cap: not decoded";
+}
+
+TEST_F(TextureFileUtilsTest, SizesAboveTheTotalLimitAreRefusedNamingTheCall) {
+  auto src = Coded(4, 4);
+  struct Case {
+    const char* call;
+    std::function<void()> run;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"TextureFileUtils.MakeTexture2D", [] { TextureFileUtils::MakeTexture2D("x", 1000000, 1000000); },
+       "the size 16384 x 16384 is more than the 16777216 pixels that one texture may hold"},
+      {"TextureFileUtils.MakeTexture2D", [] { TextureFileUtils::MakeTexture2D("x", 8192, 2049); },
+       "the size 8192 x 2049 is more than"},
+      {"TextureFileUtils.ScaleTexture", [&] { TextureFileUtils::ScaleTexture(src, 16384, 16384); },
+       "the size 16384 x 16384 is more than"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    try {
+      c.run();
+      ADD_FAILURE() << "not refused";
+    } catch (const std::invalid_argument& e) {
+      EXPECT_EQ(std::string(e.what()).rfind(std::string(c.call) + ": ", 0), 0u) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_EQ(TextureFileUtils::MakeTexture2D("x", 4096, 4096)->width(), 4096) << "at the limit";
+
+  // The limit is a setting.
+  Texture2D::set_maxRuntimePixels(100);
+  EXPECT_THROW(TextureFileUtils::ScaleTexture(src, 10, 11), std::invalid_argument);
+  EXPECT_EQ(TextureFileUtils::ScaleTexture(src, 10, 10)->width(), 10);
+  EXPECT_THROW(engine::Object::Create<Texture2D>("big", 11, 10), std::invalid_argument);
+  Texture2D::set_maxRuntimePixels(Texture2D::kDefaultMaxRuntimePixels);
+  EXPECT_EQ(Texture2D::maxRuntimePixels(), 16777216);
 }
 
 // Records every album message it receives, in arrival order.

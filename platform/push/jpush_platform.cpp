@@ -1,6 +1,8 @@
 #include "platform/push/jpush_platform.h"
 
 #include <chrono>
+#include <stdexcept>
+#include <string>
 
 #include "engine/runtime/application.h"
 #include "platform/push/jpush_records.h"
@@ -8,16 +10,26 @@
 namespace Korvane {
 
 std::int64_t JPushPlatform::GetTimestamp(const std::tm& time) {
-  // Field by field, so that out-of-range fields carry over as a calendar
-  // does and no local time zone takes part.
+  return Timestamp(std::int64_t{time.tm_year} + 1900, std::int64_t{time.tm_mon} + 1, time.tm_mday,
+                   time.tm_hour, time.tm_min, time.tm_sec);
+}
+
+std::int64_t JPushPlatform::Timestamp(std::int64_t year, std::int64_t month, std::int64_t day,
+                                      std::int64_t hour, std::int64_t minute, std::int64_t second) {
+  // Field by field in 64 bits, so that out-of-range fields carry over as a
+  // calendar does, nothing overflows and no local time zone takes part.
   using namespace std::chrono;
-  const int monthIndex = time.tm_mon;
-  const int yearCarry = monthIndex >= 0 ? monthIndex / 12 : -((11 - monthIndex) / 12);
-  const year_month_day first{year{time.tm_year + 1900 + yearCarry},
-                             month{static_cast<unsigned>(monthIndex - yearCarry * 12 + 1)}, day{1}};
-  const sys_days days = sys_days(first) + std::chrono::days(time.tm_mday - 1);
-  return duration_cast<seconds>(days.time_since_epoch()).count() +
-         std::int64_t{time.tm_hour} * 3600 + std::int64_t{time.tm_min} * 60 + time.tm_sec;
+  const std::int64_t monthIndex = month - 1;
+  const std::int64_t yearCarry = monthIndex >= 0 ? monthIndex / 12 : -((11 - monthIndex) / 12);
+  const std::int64_t fullYear = year + yearCarry;
+  if (fullYear < kMinYear || fullYear > kMaxYear)
+    throw std::out_of_range("the year " + std::to_string(fullYear) + " is outside " +
+                            std::to_string(kMinYear) + " to " + std::to_string(kMaxYear));
+  const year_month_day first{std::chrono::year{static_cast<int>(fullYear)},
+                             std::chrono::month{static_cast<unsigned>(monthIndex - yearCarry * 12 + 1)},
+                             std::chrono::day{1}};
+  const std::int64_t days = sys_days(first).time_since_epoch().count() + (day - 1);
+  return days * 86400 + hour * 3600 + minute * 60 + second;
 }
 
 JPushAndroid::JPushAndroid() : bridge_(JPushBridge::Instance()) {}
@@ -74,13 +86,13 @@ void JPushAndroid::AddLocalNotificationByDate(int nid, const std::string& title,
                                               const std::string& content, int year, int mon,
                                               int day, int hour, int min, int sec,
                                               const std::string& jsonExtra) {
-  std::tm date{};
-  date.tm_year = year - 1900;
-  date.tm_mon = mon - 1;
-  date.tm_mday = day;
-  date.tm_hour = hour;
-  date.tm_min = min;
-  date.tm_sec = sec;
+  std::int64_t when = 0;
+  try {
+    when = Timestamp(year, mon, day, hour, min, sec);
+  } catch (const std::out_of_range& e) {
+    throw std::out_of_range(std::string("AddLocalNotificationByDate: the date cannot be represented: ") +
+                            e.what());
+  }
   std::tm now{};
   if (UtcNow) {
     now = UtcNow();
@@ -88,7 +100,7 @@ void JPushAndroid::AddLocalNotificationByDate(int nid, const std::string& title,
     const std::time_t t = std::time(nullptr);
     gmtime_r(&t, &now);
   }
-  if (GetTimestamp(date) - GetTimestamp(now) < 1) return;
+  if (when - GetTimestamp(now) < 1) return;
   bridge_->addLocalNotificationByDate(0, content, title, nid, year, mon, day, hour, min, sec,
                                       jsonExtra);
 }

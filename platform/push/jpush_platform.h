@@ -57,7 +57,15 @@ class JPushPlatform {
 
   // Whole seconds from 1970-01-01 00:00:00 to the date-time, both read as
   // plain date-times without a time zone.
+  // Throws std::out_of_range when the year, after the months carried into
+  // it, is outside [kMinYear, kMaxYear].
   static std::int64_t GetTimestamp(const std::tm& time);
+  // The same from calendar fields (month 1 to 12, day from 1), any of which
+  // may lie outside its range and carries over.
+  static std::int64_t Timestamp(std::int64_t year, std::int64_t month, std::int64_t day,
+                                std::int64_t hour, std::int64_t minute, std::int64_t second);
+  static constexpr std::int64_t kMinYear = 1;
+  static constexpr std::int64_t kMaxYear = 9999;
 };
 
 class JPushAndroid : public JPushPlatform {

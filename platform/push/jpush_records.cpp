@@ -4,11 +4,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/runtime/json_text.h"
+
 namespace Korvane {
 namespace {
 
 nlohmann::json Object(const std::string& json, const char* what) {
-  nlohmann::json j = nlohmann::json::parse(json, nullptr, /*allow_exceptions=*/false);
+  nlohmann::json j = engine::ParseJson(json);
   if (!j.is_object())
     throw std::invalid_argument(std::string(what) + ": the text is no JSON object");
   return j;

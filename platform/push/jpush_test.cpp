@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <ctime>
+#include <limits>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -118,6 +121,60 @@ TEST_F(JPushTest, TimestampsReadDatesAsUtc) {
   t.tm_min = 30;
   t.tm_sec = 15;
   EXPECT_EQ(JPushPlatform::GetTimestamp(t), 1709209815);
+}
+
+TEST_F(JPushTest, DatesFromScriptsAreComputedWithoutOverflowOrRefusedNamingTheCall) {
+  JPushAndroid::UtcNow = [] {
+    std::tm now{};
+    now.tm_year = 2026 - 1900;
+    now.tm_mday = 1;
+    return now;
+  };
+  constexpr int kMax = std::numeric_limits<int>::max();
+  constexpr int kMin = std::numeric_limits<int>::min();
+  struct Case {
+    const char* name;
+    int year, mon, day, hour, min, sec;
+    bool scheduled;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"largest year", kMax, 1, 1, 0, 0, 0, false, true},
+      {"smallest year", kMin, 1, 1, 0, 0, 0, false, true},
+      {"smallest month", 2027, kMin, 1, 0, 0, 0, false, true},
+      {"largest month", 2027, kMax, 1, 0, 0, 0, false, true},
+      {"smallest day: long past", 2027, 1, kMin, 0, 0, 0, false, false},
+      {"largest fields carry into a representable date", 2027, 1, 1, kMax, kMax, kMax, true, false},
+      {"month 13 is next January", 2026, 13, 1, 0, 0, 0, true, false},
+      {"the last year", 9999, 12, 31, 23, 59, 59, true, false},
+      {"past the last year", 9999, 13, 1, 0, 0, 0, false, true},
+  };
+  int nid = 100;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ++nid;
+    if (c.refused) {
+      try {
+        push_->AddLocalNotificationByDate(nid, "t", "c", c.year, c.mon, c.day, c.hour, c.min, c.sec,
+                                          "{}");
+        ADD_FAILURE() << "not refused";
+      } catch (const std::out_of_range& e) {
+        EXPECT_NE(std::string(e.what()).find("AddLocalNotificationByDate: the date cannot be "
+                                             "represented"),
+                  std::string::npos)
+            << e.what();
+      }
+    } else {
+      push_->AddLocalNotificationByDate(nid, "t", "c", c.year, c.mon, c.day, c.hour, c.min, c.sec,
+                                        "{}");
+    }
+    EXPECT_EQ(bridge_->scheduled.count(nid), c.scheduled ? 1u : 0u);
+  }
+  // 64-bit results for calendar fields far outside their ranges.
+  EXPECT_EQ(JPushPlatform::Timestamp(1970, 1, 1, 0, 0, kMax), kMax);
+  EXPECT_EQ(JPushPlatform::Timestamp(1970, 1, 1, kMax, 0, 0), std::int64_t{kMax} * 3600);
+  EXPECT_EQ(JPushPlatform::Timestamp(1970, 13, 1, 0, 0, 0), 365 * 86400);
+  EXPECT_EQ(JPushPlatform::Timestamp(1970, 0, 1, 0, 0, 0), -31 * 86400);
 }
 
 TEST_F(JPushTest, TheBaseLayerAnswersNeutrally) {

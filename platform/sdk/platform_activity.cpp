@@ -10,6 +10,7 @@
 #include "engine/bundle/format.h"
 #include "engine/runtime/application.h"
 #include "engine/runtime/dispatcher.h"
+#include "engine/runtime/json_text.h"
 #include "engine/runtime/log.h"
 #include "engine/runtime/object_message.h"
 #include "engine/runtime/resources.h"
@@ -80,7 +81,7 @@ LocalPlatformActivity::~LocalPlatformActivity() {
 }
 
 std::map<std::string, ActivityAnswer> LocalPlatformActivity::ParseTable(std::string_view json) {
-  const nlohmann::json table = nlohmann::json::parse(json, nullptr, /*allow_exceptions=*/false);
+  const nlohmann::json table = engine::ParseJson(json);
   if (!table.is_object())
     throw std::invalid_argument("the activity's answer table is not a JSON object");
   std::map<std::string, ActivityAnswer> out;

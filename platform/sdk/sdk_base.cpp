@@ -8,6 +8,7 @@
 
 #include "core/config.h"
 #include "core/text_format.h"
+#include "engine/runtime/json_text.h"
 #include "engine/runtime/log.h"
 #include "platform/sdk/platform_helper.h"
 #include "platform/sdk/sdk_helper.h"
@@ -16,7 +17,7 @@ namespace Korvane {
 namespace {
 
 nlohmann::json ParseObject(const std::string& param, std::string_view message) {
-  nlohmann::json object = nlohmann::json::parse(param, nullptr, /*allow_exceptions=*/false);
+  nlohmann::json object = engine::ParseJson(param);
   if (!object.is_object())
     throw std::runtime_error(std::string(message) + ": the answer is not a JSON object");
   return object;
@@ -50,7 +51,7 @@ void SDKBase::Awake() {
 void SDKBase::OnDestroy() { luaOT.Destroy(); }
 
 void SDKBase::PlatformLogin(const std::string& param) {
-  nlohmann::json login = nlohmann::json::parse(param, nullptr, /*allow_exceptions=*/false);
+  nlohmann::json login = engine::ParseJson(param);
   // The message carries the channel's login token: it is logged without its
   // "token" member, and a text that does not parse is not logged at all.
   if (login.is_object()) {

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/text_format.h"
+#include "engine/runtime/json_text.h"
 #include "engine/runtime/log.h"
 #include "platform/sdk/android_sdk.h"
 #include "platform/sdk/ios_sdk.h"
@@ -203,7 +204,7 @@ std::string SDKHelper::GetAndroidDeviceTokenId() {
 
 void SDKHelper::SDKInit(const std::string& param) {
   engine::Debug::Log(FormatComposite("=====初始化成功：{0}", {"====", "SDKInit:" + param}));
-  nlohmann::json report = nlohmann::json::parse(param, nullptr, /*allow_exceptions=*/false);
+  nlohmann::json report = engine::ParseJson(param);
   if (!report.is_object())
     throw std::runtime_error("SDKInit: the channel's report is not a JSON object");
   if (MemberText(report, "switchAccountType") == "2") SwitchAccountEnable = true;

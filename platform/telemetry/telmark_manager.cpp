@@ -13,6 +13,7 @@
 #include "core/config.h"
 #include "core/logman.h"
 #include "engine/runtime/application.h"
+#include "engine/runtime/json_text.h"
 #include "engine/runtime/player_prefs.h"
 #include "platform/sdk/platform_helper.h"
 #include "update/comm_tools.h"
@@ -174,7 +175,7 @@ void TelmarkManager::SendMobileStop(const PlatformHelper& helper, const std::str
 }
 
 void TelmarkManager::SendPlayerIap(const PlatformHelper& helper, const std::string& param) {
-  const nlohmann::json purchase = nlohmann::json::parse(param, nullptr, /*allow_exceptions=*/false);
+  const nlohmann::json purchase = engine::ParseJson(param);
   if (!purchase.is_object())
     throw std::invalid_argument("ZelmarTelmarkSendPlayerIap: the purchase is not a JSON object");
   const std::string productId = Text(purchase, "productId");

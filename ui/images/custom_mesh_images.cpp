@@ -4,6 +4,8 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <stdexcept>
+#include <string>
 
 #include "assets/shader_helper.h"
 #include "engine/bundle/asset_bundle.h"
@@ -323,6 +325,15 @@ float BaseImage::preferredHeight() const {
 CircleImage::CircleImage() = default;
 CircleImage::~CircleImage() = default;
 
+void CircleImage::set_segements(int value) {
+  if (value > kMaxSegments)
+    throw std::invalid_argument("CircleImage.segements: " + std::to_string(value) +
+                                " segments are more than the " + std::to_string(kMaxSegments) +
+                                " that a mesh may hold");
+  segements = value;
+  SetVerticesDirty();
+}
+
 void CircleImage::Update() {
   thickness = std::clamp(thickness, 0.0f, std::max(0.0f, rectTransform().rect().width * 0.5f));
 }
@@ -334,7 +345,15 @@ void CircleImage::OnPopulateMesh(engine::VertexHelper& vh) {
   // Without a segment there is no circle to cut; nothing is drawn rather
   // than triangles that name missing vertices.
   if (segements < 1) return;
-  const int n = static_cast<int>(static_cast<float>(segements) * fillPercent);
+  if (segements > kMaxSegments) {
+    engine::Debug::LogError("CircleImage: " + std::to_string(segements) + " segments are more than the " +
+                            std::to_string(kMaxSegments) + " that a mesh may hold; nothing is drawn");
+    return;
+  }
+  // A fill outside [0, 1] (or NaN) would name more segments than there are,
+  // or convert out of range.
+  const float fraction = std::isnan(fillPercent) ? 0.0f : std::clamp(fillPercent, 0.0f, 1.0f);
+  const int n = static_cast<int>(static_cast<float>(segements) * fraction);
   const float step = 6.2831855f / static_cast<float>(segements);
   engine::RectTransform& rt = rectTransform();
   const Rect rect = rt.rect();
@@ -359,7 +378,7 @@ void CircleImage::OnPopulateMesh(engine::VertexHelper& vh) {
     const Vector4 uv = s ? Vector4(c.x + scale.x * x, c.y + scale.y * y, 0, 0) : Vector4();
     vh.AddVert(Vector3(x, y, 0.0f), col, uv);
   };
-  const bool closed = fillPercent == 1.0f;
+  const bool closed = fraction == 1.0f;
   if (fill) {
     add(0.0f, 0.0f);
     for (int k = 0; k < n; ++k) {

@@ -143,6 +143,11 @@ class CircleImage : public BaseImage {
   bool fill = true;
   float thickness = 5.0f;
   int segements = 20;
+  // Two vertices a segment (and the centre when filled) within what one mesh
+  // holds.
+  static constexpr int kMaxSegments = (engine::Mesh::kMaxVertexCount - 1) / 2;
+  // The script-facing setter: a count above kMaxSegments is refused.
+  void set_segements(int value);
   std::vector<engine::Vector3> innerVertices;
   std::vector<engine::Vector3> outterVertices;
 

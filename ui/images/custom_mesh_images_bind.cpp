@@ -75,7 +75,7 @@ void BindCustomMeshImages(Lua::Registry& r) {
               })
       .Field("fill", &C::fill)
       .Field("fillPercent", &C::fillPercent)
-      .Field("segements", &C::segements)
+      .Property("segements", [](const C& c) { return c.segements; }, &C::set_segements)
       .Field("thickness", &C::thickness);
 }
 

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <string>
 
 #include "engine/graphics/graphics.h"
 #include "engine/runtime/engine_loop.h"
@@ -140,6 +143,23 @@ TEST_F(CustomMeshImagesTest, FakeImageAlphaHitTest) {
   EXPECT_TRUE(image->IsRaycastLocationValid({635, 360}, nullptr));
 }
 
+TEST_F(CustomMeshImagesTest, ScriptsCannotGiveACircleMoreSegmentsThanAMeshHolds) {
+  auto go = Element({100, 100});
+  auto circle = go->AddComponent<CircleImage>();
+  for (int count : {100000000, CircleImage::kMaxSegments + 1}) {
+    try {
+      circle->set_segements(count);
+      ADD_FAILURE() << count << " taken";
+    } catch (const std::invalid_argument& e) {
+      EXPECT_EQ(std::string(e.what()), "CircleImage.segements: " + std::to_string(count) +
+                                           " segments are more than the 32767 that a mesh may hold");
+    }
+    EXPECT_EQ(circle->segements, 20);
+  }
+  circle->set_segements(CircleImage::kMaxSegments);
+  EXPECT_EQ(circle->segements, CircleImage::kMaxSegments);
+}
+
 TEST_F(CustomMeshImagesTest, CircleImageCountsAndRing) {
   auto go = Element({100, 100});
   auto circle = go->AddComponent<CircleImage>();
@@ -153,7 +173,14 @@ TEST_F(CustomMeshImagesTest, CircleImageCountsAndRing) {
   for (const Case& c :
        {Case{true, 0.5f, 20, 11, 9}, Case{true, 1.0f, 20, 21, 20}, Case{true, 0.0f, 20, 1, 0},
         Case{false, 0.0f, 20, 0, 0}, Case{false, 1.0f, 20, 40, 40}, Case{true, 1.0f, 0, 0, 0},
-        Case{false, 1.0f, -3, 0, 0}}) {
+        Case{false, 1.0f, -3, 0, 0},
+        // A fill outside [0, 1] draws no more than the whole circle; NaN none.
+        Case{true, 7.0f, 20, 21, 20}, Case{true, -2.0f, 20, 1, 0},
+        Case{true, std::numeric_limits<float>::quiet_NaN(), 20, 1, 0},
+        // More segments than a mesh holds (set from a template): nothing drawn.
+        Case{false, 1.0f, 100000000, 0, 0}, Case{false, 1.0f, CircleImage::kMaxSegments,
+                                                  2u * CircleImage::kMaxSegments,
+                                                  2u * CircleImage::kMaxSegments}}) {
     circle->fill = c.fill;
     circle->fillPercent = c.percent;
     circle->segements = c.segments;

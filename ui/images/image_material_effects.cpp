@@ -1,6 +1,9 @@
 #include "ui/images/image_material_effects.h"
 
 #include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <string>
 
 #include "assets/shader_helper.h"
 #include "engine/physics/physics2d.h"
@@ -90,12 +93,23 @@ void ImageGray::setMaterials(const engine::Handle<engine::Material>& material) {
   }
 }
 
+namespace {
+
+// NaN passes std::clamp unchanged; a script that hands it over gets an error.
+void RefuseNaN(const char* property, float value) {
+  if (std::isnan(value)) throw std::invalid_argument(std::string(property) + ": NaN is not a number");
+}
+
+}  // namespace
+
 void ImageGray::set_grayScaleAmount(float value) {
+  RefuseNaN("ImageGray.grayScaleAmount", value);
   m_grayScale = std::clamp(value, 0.0f, 1.0f);
   if (syncCurrentMaterial(true)) setMaterials(mCurrentMaterial);
 }
 
 void ImageGray::set_lightScaleAmount(float value) {
+  RefuseNaN("ImageGray.lightScaleAmount", value);
   m_lightScale = std::clamp(value, 0.0f, 10.0f);
   if (syncCurrentMaterial(false)) setMaterials(mCurrentMaterial);
 }
@@ -121,6 +135,7 @@ void ImageLoading::Awake() {
 }
 
 void ImageLoading::set_progress(float value) {
+  RefuseNaN("ImageLoading.progress", value);
   m_progress = std::clamp(value, 0.0f, 1.0f);
   if (curMaterial) curMaterial->SetFloat(ShaderProperty_Progress, m_progress);
 }

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
+#include <stdexcept>
+#include <string>
+
 #include "assets/shader_helper.h"
 #include "engine/physics/physics2d.h"
 #include "engine/runtime/engine_loop.h"
@@ -102,6 +107,44 @@ TEST_F(ImageMaterialEffectsTest, LoadingProgressIsClampedIntoTheFakeImagesMateri
   EXPECT_EQ(loading->progress(), 1.0f);
   loading->set_progress(0.25f);
   EXPECT_EQ(material->GetFloat("_Progress"), 0.25f);
+}
+
+TEST_F(ImageMaterialEffectsTest, NaNIsRefusedByTheClampedPropertiesAndInfinitiesAreClamped) {
+  auto go = MakeRect(canvas, "Loading", {0.5f, 0.5f}, {0.5f, 0.5f}, {10, 10});
+  go->AddComponent<FakeImage>()->material = engine::Object::Create<engine::Material>("loading");
+  auto loading = go->AddComponent<ImageLoading>();
+  auto gray = panel->AddComponent<ImageGray>();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* name;
+    std::function<void(float)> set;
+    std::function<float()> get;
+    float high;
+  };
+  const Case cases[] = {
+      {"ImageLoading.progress", [&](float v) { loading->set_progress(v); },
+       [&] { return loading->progress(); }, 1.0f},
+      {"ImageGray.grayScaleAmount", [&](float v) { gray->set_grayScaleAmount(v); },
+       [&] { return gray->grayScaleAmount(); }, 1.0f},
+      {"ImageGray.lightScaleAmount", [&](float v) { gray->set_lightScaleAmount(v); },
+       [&] { return gray->lightScaleAmount(); }, 10.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.set(0.5f);
+    try {
+      c.set(nan);
+      ADD_FAILURE() << "NaN taken";
+    } catch (const std::invalid_argument& e) {
+      EXPECT_EQ(std::string(e.what()), std::string(c.name) + ": NaN is not a number");
+    }
+    EXPECT_EQ(c.get(), 0.5f) << "the value before stays";
+    c.set(inf);
+    EXPECT_EQ(c.get(), c.high);
+    c.set(-inf);
+    EXPECT_EQ(c.get(), 0.0f);
+  }
 }
 
 TEST_F(ImageMaterialEffectsTest, HitAreas) {

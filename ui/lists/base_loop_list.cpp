@@ -1,6 +1,7 @@
 #include "ui/lists/base_loop_list.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <map>
 #include <stdexcept>
@@ -241,6 +242,18 @@ void BaseLoopList::RefuseReentry(const char* operation) const {
   if (m_Running)
     throw std::logic_error(std::string("BaseLoopList.") + operation +
                            ": called from a callback of the same list while it fills its cells");
+}
+
+int BaseLoopList::CellIndexOf(const char* operation, std::string_view name, std::size_t count) {
+  int index = 0;
+  const auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), index);
+  if (name.empty() || ec != std::errc() || end != name.data() + name.size())
+    throw std::invalid_argument(std::string(operation) + ": the cell \"" + std::string(name) +
+                                "\" is not named by an item index");
+  if (index < 0 || static_cast<std::size_t>(index) >= count)
+    throw std::out_of_range(std::string(operation) + ": item index " + std::to_string(index) +
+                            " is beyond the " + std::to_string(count) + " items");
+  return index;
 }
 
 void BaseLoopList::SetUpList() {

@@ -21,9 +21,11 @@
 // shows, recounts, lays out or jumps the same list while the list fills its
 // cells gets an error naming the operation. Main thread.
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "binding/ref.h"
@@ -172,6 +174,10 @@ class BaseLoopList : public engine::Behaviour,
   float CellLength() const;
   // Throws when a fill or scroll step of this list is running.
   void RefuseReentry(const char* operation) const;
+  // The item index that a cell's name holds ("0" for the first item), checked
+  // against the `count` items it may address; `operation` ("Class.Method")
+  // names the call in the error.
+  static int CellIndexOf(const char* operation, std::string_view name, std::size_t count);
   // Marks a fill or scroll step as running for its lifetime.
   class Step {
    public:

@@ -331,7 +331,7 @@ void ExpandLoopList::ContractButton(int index) {
 }
 
 void ExpandLoopList::OnHeaderClick(const Handle<GameObject>& header) {
-  const int g = std::stoi(header->name());
+  const int g = CellIndexOf("ExpandLoopList.OnHeaderClick", header->name(), m_ExpandInfos.size());
   OnClickExpand(g + 1);
   if (!m_LuaOnButtonClickCallBackFunc) return;
   const Lua::LuaFunction fn = m_LuaOnButtonClickCallBackFunc.Clone();
@@ -343,10 +343,13 @@ void ExpandLoopList::OnClickCell(const Handle<GameObject>& cell) {
   const std::string& name = cell->name();
   const size_t dash = name.find('-');
   if (dash == std::string::npos) return;
-  const int i = std::stoi(name.substr(0, dash));
-  const int j = std::stoi(name.substr(dash + 1));
-  if (i < 0 || i >= static_cast<int>(m_ExpandInfos.size()) || !m_LuaOnClickCallBackFunc) return;
+  const std::string_view view(name);
+  const int i =
+      CellIndexOf("ExpandLoopList.OnClickCell", view.substr(0, dash), m_ExpandInfos.size());
   const ExpandInfo& group = m_ExpandInfos[static_cast<size_t>(i)];
+  const int j =
+      CellIndexOf("ExpandLoopList.OnClickCell", view.substr(dash + 1), group.cellInfos.size());
+  if (!m_LuaOnClickCallBackFunc) return;
   const Lua::LuaFunction fn = m_LuaOnClickCallBackFunc.Clone();
   fn.Call(m_LuaSelf, group.button, cell, i + 1, j + 1, group.isExpand);
 }

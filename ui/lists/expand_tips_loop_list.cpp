@@ -73,7 +73,7 @@ engine::Handle<engine::GameObject> ExpandTipsLoopList::GetPoolsObj() {
 
 void ExpandTipsLoopList::OnClickCell(const engine::Handle<engine::GameObject>& cell) {
   if (!cell || !m_ExpandTips || !m_ContentRectTrans) return;
-  const int a = std::stoi(cell->name());
+  const int a = CellIndexOf("ExpandTipsLoopList.OnClickCell", cell->name(), m_CellInfos.size());
   if (m_LuaOnClickCallBackFunc) {
     const Lua::LuaFunction fn = m_LuaOnClickCallBackFunc.Clone();
     fn.Call(m_LuaSelf, cell, a + 1);

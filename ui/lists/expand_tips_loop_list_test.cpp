@@ -159,6 +159,35 @@ TEST_F(TipsListTest, ATapOnAHookedCellStartsTheNextGuideAfterTheList) {
   NotificationCenter::Instance().ClearObservers();
 }
 
+TEST_F(TipsListTest, AClickOnACellNotNamedByAnItemIsAScriptErrorNamingTheCall) {
+  struct Case {
+    const char* name;
+    const char* error;  // empty: the tap goes through
+  };
+  const Case cases[] = {
+      {"1000000000", "ExpandTipsLoopList.OnClickCell: item index 1000000000 is beyond the 10 items"},
+      {"10", "ExpandTipsLoopList.OnClickCell: item index 10 is beyond the 10 items"},
+      {"-3", "ExpandTipsLoopList.OnClickCell: item index -3 is beyond the 10 items"},
+      {"99999999999", "ExpandTipsLoopList.OnClickCell: the cell \"99999999999\" is not named"},
+      {"abc", "ExpandTipsLoopList.OnClickCell: the cell \"abc\" is not named by an item index"},
+      {"3x", "ExpandTipsLoopList.OnClickCell: the cell \"3x\" is not named"},
+      {"", "ExpandTipsLoopList.OnClickCell: the cell \"\" is not named"},
+      {"9", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    state.Set("name", std::string(c.name));
+    const std::string error = ErrorOf("list:OnClickCell(engine.GameObject.New(name))");
+    if (*c.error == '\0') {
+      EXPECT_EQ(error, "");
+      EXPECT_EQ(Eval<int>("taps[#taps]"), 10);
+    } else {
+      EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+  }
+  EXPECT_EQ(Eval<int>("#taps"), 1) << "no refused click reached the script";
+}
+
 TEST_F(LoopListKindsTest, ATipsListWithoutTipsObjectIsAnError) {
   MakeList<ExpandTipsLoopList>({200, 300}, {200, 50}, true);
   EXPECT_NE(ErrorOf("list:Init(function() end, nil, {})").find("m_ExpandTips"), std::string::npos);

@@ -10,6 +10,7 @@
 #include "assets/game_loader.h"
 #include "core/logman.h"
 #include "core/text_format.h"
+#include "engine/runtime/json_text.h"
 #include "ui/utf16.h"
 
 namespace Korvane {
@@ -24,7 +25,7 @@ bool EmojiUtil::IsPlain(char16_t c) {
 
 std::unordered_set<std::string> EmojiUtil::ParseKeys(std::string_view json) {
   std::unordered_set<std::string> out;
-  const auto doc = nlohmann::json::parse(json, nullptr, false);
+  const auto doc = engine::ParseJson(json);
   if (!doc.is_array()) return out;
   for (const auto& item : doc) {
     if (!item.is_object()) continue;

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "core/logman.h"
+#include "engine/runtime/json_text.h"
 #include "ui/text/emoji_util.h"
 #include "ui/utf16.h"
 
@@ -17,7 +18,7 @@ GetEmojiCode::~GetEmojiCode() = default;
 
 void GetEmojiCode::Start() {
   if (jsonFile) {
-    const auto doc = nlohmann::json::parse(jsonFile->text(), nullptr, false);
+    const auto doc = engine::ParseJson(jsonFile->text());
     if (doc.is_array()) {
       for (const auto& item : doc) {
         if (!item.is_object() || !item.contains("key") || !item["key"].is_string()) continue;

@@ -3,8 +3,11 @@
 // UTF-8; a validator gets (text so far, index, unit code) and returns the
 // unit code to insert, 0 or nil to reject.
 
+#include <cmath>
 #include <memory>
 #include <optional>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include "binding/binding.h"
@@ -133,8 +136,20 @@ void BindKvInputField(Lua::Registry& r) {
             f.onValidateInput = [fn = std::make_shared<Lua::LuaFunction>(std::move(*fn))](
                                     const std::u16string& text, int index, char16_t c) {
               const auto r =
-                  fn->Call<std::optional<int>>(Utf16::ToUtf8(text), index, static_cast<int>(c));
-              return static_cast<char16_t>(r.value_or(0));
+                  fn->Call<std::optional<double>>(Utf16::ToUtf8(text), index, static_cast<int>(c));
+              const double v = r.value_or(0.0);
+              // One UTF-16 unit that is a Unicode scalar value; a surrogate
+              // only as the half that was handed in. Anything else would be
+              // cut or make the text ill-formed: refused like a failing
+              // validator.
+              const bool surrogate = v >= 0xD800 && v <= 0xDFFF;
+              if (!(v >= 0 && v <= 0xFFFF) || v != std::floor(v) || (surrogate && v != c)) {
+                std::ostringstream shown;
+                shown << v;
+                throw std::out_of_range("onValidateInput: the validator returned " + shown.str() +
+                                        ", which is not a character");
+              }
+              return static_cast<char16_t>(v);
             };
           })
       .Method("ActivateInputField", &F::ActivateInputField)

@@ -563,5 +563,33 @@ TEST_F(KvInputFieldScriptTest, NilTextAndAFailingValidator) {
   EXPECT_EQ(Eval<int>("Korvane.KvInputField.LineType.MultiLineNewline"), 2);
 }
 
+TEST_F(KvInputFieldScriptTest, AValidatorResultThatIsNoCharacterIsRefusedLikeAFailingValidator) {
+  state.Bind({&BindEngine, &BindUi});
+  FieldScene s;
+  state.Set("field", s.field);
+  // Each typed letter maps to one result: too large, a surrogate it was not
+  // given, negative, fractional, or a plain character.
+  Run(R"(
+    results = { a = 0x10000, b = 0xD800, c = -1, d = 65.5, e = 0x263A, f = 0xFFFF }
+    field.onValidateInput = function(text, index, c)
+      local r = c < 128 and results[string.char(c)] or nil
+      if r ~= nil then return r end
+      return c
+    end
+  )");
+  s.Begin("");
+  engine::LogCapture log;
+  s.Type(u"abcdefg");
+  EXPECT_EQ(s.field->text(), "\u263A\uFFFFg") << "only the characters stay";
+  for (const char* refused : {"returned 65536,", "returned 55296,", "returned -1,", "returned 65.5,"})
+    EXPECT_EQ(log.Count(engine::LogType::Exception, refused), 1) << refused;
+  // A surrogate half handed in may be handed back: an emoji typed through a
+  // validator that keeps every character.
+  Run("field.text = ''");
+  s.Type(u"\U0001F600");
+  EXPECT_EQ(s.field->text(), "\U0001F600");
+  Run("field:DeactivateInputField(true)");
+}
+
 }  // namespace
 }  // namespace Korvane

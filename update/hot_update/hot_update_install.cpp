@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/text_format.h"
+#include "engine/runtime/json_text.h"
 #include "engine/runtime/log.h"
 #include "update/encrypt_util.h"
 #include "update/path_helper.h"
@@ -126,7 +127,12 @@ std::optional<HotUpdateInstall::Plan> ReadJournal(const std::string& path, std::
     return std::nullopt;
   }
   try {
-    const json doc = json::parse(text.str());
+    std::string error;
+    const json doc = engine::ParseJson(text.str(), &error);
+    if (doc.is_discarded()) {
+      *why = "the journal is not JSON: " + error;
+      return std::nullopt;
+    }
     HotUpdateInstall::Plan plan;
     plan.manifestText = doc.at("manifest").get<std::string>();
     for (const json& f : doc.at("files")) {

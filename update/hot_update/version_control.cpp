@@ -13,6 +13,7 @@
 #include "core/logman.h"
 #include "core/text_format.h"
 #include "engine/runtime/application.h"
+#include "engine/runtime/json_text.h"
 #include "engine/runtime/log.h"
 #include "engine/runtime/player_prefs.h"
 #include "update/comm_tools.h"
@@ -213,7 +214,7 @@ void VersionControl::Run(ERunType type) {
   const std::string fetchTasks = engine::PlayerPrefs::GetString(kFetchAssetTaskKey, "");
   Logman::Log("[DynHotUpdate] " + fetchTasks);
   if (!fetchTasks.empty()) {
-    const json tasks = json::parse(fetchTasks, nullptr, false);
+    const json tasks = engine::ParseJson(fetchTasks);
     if (tasks.is_array()) {
       for (const json& task : tasks) {
         if (!task.is_object()) continue;
@@ -328,7 +329,7 @@ void VersionControl::getVersionFinish(HTTPStates /*state*/, const std::string& c
     return fail("服务器返回版本信息为空，无法执行热更新操作！", EErrorCode::GetVersionEmpty);
   }
   engine::Debug::Log("服务器返回版本信息 : " + content);
-  const json reply = json::parse(content, nullptr, false);
+  const json reply = engine::ParseJson(content);
   if (reply.is_discarded())
     return fail("服务器数据解析Json出错！", EErrorCode::GetVersionJsonError);
 
