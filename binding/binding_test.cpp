@@ -94,6 +94,7 @@ class BindingTest : public LuaTest {
         .Constructor<>()
         .Constructor<int>()
         .Method("Value", &Tracked::Value)
+        .Method("Add", [](Tracked& t, int by) { t.value += by; })
         .Field("value", &Tracked::value);
     r.Class<Shape>("Test.Shape")
         .Method("Kind", &Shape::Kind)
@@ -157,6 +158,9 @@ class BindingTest : public LuaTest {
         .Static("Tint", [](engine::Color c) { return c; })
         .Static("Wide", [] { return Geometry::wide; })
         .Static("UWide", [] { return Geometry::uwide; })
+        .Static("Echo", [](std::int64_t v) { return v; })
+        .Static("UEcho", [](std::uint64_t v) { return v; })
+        .Static("Byte", [](std::uint8_t v) { return static_cast<int>(v); })
         .Static("WidePair", [] { return std::make_tuple(std::string("first"), Geometry::wide); })
         .Static("Args", [](lua_State* L) {
           lua_pushinteger(L, lua_gettop(L));
@@ -184,47 +188,108 @@ TEST_F(BindingTest, StaticAndInstanceCallsConvertArgumentsAndResults) {
   )lua");
 }
 
-TEST_F(BindingTest, A64BitIntegerAScriptNumberCannotHoldExactlyIsRefusedNamingTheCall) {
+TEST_F(BindingTest, A64BitIntegerCrossesToScriptsExactly) {
+  // Up to 2^53 a script number holds it; beyond, a LuaJIT 64-bit integer
+  // does, which compares, computes, prints and comes back without loss.
   constexpr std::int64_t k53 = std::int64_t{1} << 53;
   struct Case {
     std::int64_t value;
-    bool held;
+    const char* type;
   };
   const Case cases[] = {
-      {0, true},
-      {k53, true},
-      {-k53, true},
-      {k53 + 1, false},
-      {-k53 - 1, false},
-      {std::int64_t{1} << 60, true},  // large, and still exact
-      {(std::int64_t{1} << 62) + 1, false},
-      {std::numeric_limits<std::int64_t>::max(), false},
-      {std::numeric_limits<std::int64_t>::min(), true},  // -2^63 exactly
+      {0, "number"},
+      {k53, "number"},
+      {-k53, "number"},
+      {k53 + 1, "cdata"},
+      {-k53 - 1, "cdata"},
+      {std::int64_t{1} << 60, "cdata"},
+      {(std::int64_t{1} << 62) + 1, "cdata"},
+      {133515648000000001, "cdata"},  // a file time
+      {std::numeric_limits<std::int64_t>::max(), "cdata"},
+      {std::numeric_limits<std::int64_t>::min(), "cdata"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
     Geometry::wide = c.value;
-    if (c.held) {
-      EXPECT_EQ(Eval<double>("Test.Geometry.Wide()"), static_cast<double>(c.value));
-      EXPECT_EQ(ErrorOf("local a, b = Test.Geometry.WidePair() assert(a == 'first')"), "");
-      continue;
+    const std::string text = std::to_string(c.value);
+    Run(R"lua(
+      local v = Test.Geometry.Wide()
+      local first, again = Test.Geometry.WidePair()
+      kind = type(v)
+      text = string.format("%d", v)
+      back = Test.Geometry.Echo(v) == v and again == v and first == "first"
+      ordered = (v >= 0) == (v > -1) and v + 1 > v - 1 and (v - v) == 0
+    )lua");
+    EXPECT_EQ(state.Get<std::string>("kind"), c.type);
+    EXPECT_EQ(state.Get<std::string>("text"), text);
+    EXPECT_TRUE(state.Get<bool>("back"));
+    if (c.value != std::numeric_limits<std::int64_t>::max() && c.value != std::numeric_limits<std::int64_t>::min()) {
+      EXPECT_TRUE(state.Get<bool>("ordered"));
     }
-    for (const char* call : {"Test.Geometry.Wide()", "Test.Geometry.WidePair()"}) {
-      const std::string error = ErrorOf(std::string("x = ") + call);
-      EXPECT_NE(error.find(std::string(call).substr(14, std::string(call).find('(') - 14)),
-                std::string::npos)
-          << error;
-      EXPECT_NE(error.find("the integer " + std::to_string(c.value) +
-                           " cannot be given to a script exactly"),
-                std::string::npos)
-          << error;
-    }
+    EXPECT_EQ(Eval<std::int64_t>("Test.Geometry.Wide()"), c.value) << "and back into C++";
   }
   Geometry::uwide = std::numeric_limits<std::uint64_t>::max();
-  EXPECT_NE(ErrorOf("x = Test.Geometry.UWide()").find("UWide: the integer 18446744073709551615"),
-            std::string::npos);
+  EXPECT_EQ(Eval<std::string>("tostring(Test.Geometry.UWide())"), "18446744073709551615ULL");
+  EXPECT_EQ(Eval<std::uint64_t>("Test.Geometry.UEcho(Test.Geometry.UWide())"),
+            std::numeric_limits<std::uint64_t>::max());
   Geometry::uwide = std::uint64_t{1} << 53;
   EXPECT_EQ(Eval<double>("Test.Geometry.UWide()"), 9007199254740992.0);
+  // Scripts write their own 64-bit integers as LuaJIT literals.
+  EXPECT_EQ(Eval<std::int64_t>("Test.Geometry.Echo(9007199254740993LL)"), k53 + 1);
+  EXPECT_EQ(Eval<std::int64_t>("Test.Geometry.Echo(-9223372036854775808LL)"),
+            std::numeric_limits<std::int64_t>::min());
+}
+
+TEST_F(BindingTest, AnIntegerParameterTakesOnlyAWholeNumberInItsRange) {
+  struct Case {
+    const char* code;
+    const char* error;  // empty: the call succeeds
+  };
+  const Case cases[] = {
+      {"Test.Geometry.CornerIndex(2)", ""},
+      {"Test.Geometry.CornerIndex(-2^31)", ""},
+      {"Test.Geometry.CornerIndex('3')", ""},
+      {"Test.Geometry.CornerIndex(3LL)", ""},
+      {"Test.Geometry.Byte(255)", ""},
+      {"Test.Geometry.Echo(2^63 - 2^10)", ""},
+      {"Test.Geometry.UEcho(18446744073709551615ULL)", ""},
+      {"Test.Geometry.CornerIndex(7.5)",
+       "test:1: Test.Geometry.CornerIndex: bad argument #1 (integer expected, got 7.5)"},
+      {"Test.Geometry.CornerIndex(-0.25)", "bad argument #1 (integer expected, got -0.25)"},
+      {"Test.Geometry.CornerIndex(0/0)", "bad argument #1 (integer expected, got nan)"},
+      {"Test.Geometry.CornerIndex(math.huge)",
+       "bad argument #1 (integer from -2147483648 to 2147483647 expected, got inf)"},
+      {"Test.Geometry.CornerIndex(-math.huge)", "expected, got -inf)"},
+      {"Test.Geometry.CornerIndex(2^31)",
+       "bad argument #1 (integer from -2147483648 to 2147483647 expected, got 2147483648)"},
+      {"Test.Geometry.CornerIndex(1e20)", "expected, got 1e+20)"},
+      {"Test.Geometry.CornerIndex('7.5')", "bad argument #1 (integer expected, got 7.5)"},
+      {"Test.Geometry.CornerIndex(2^40 * 1LL)",
+       "bad argument #1 (integer from -2147483648 to 2147483647 expected, got 1099511627776LL)"},
+      {"Test.Geometry.Byte(256)", "Byte: bad argument #1 (integer from 0 to 255 expected, got 256)"},
+      {"Test.Geometry.Byte(-1)", "Byte: bad argument #1 (integer from 0 to 255 expected, got -1)"},
+      {"Test.Geometry.Echo(2^63)",
+       "Echo: bad argument #1 (integer from -9223372036854775808 to 9223372036854775807 expected, got "
+       "9.223372036854776e+18)"},
+      {"Test.Geometry.Echo(9223372036854775808ULL)", "expected, got 9223372036854775808ULL)"},
+      {"Test.Geometry.UEcho(-1LL)", "UEcho: bad argument #1 (integer from 0 to 18446744073709551615 expected, got -1LL)"},
+      // The overload is chosen by type as before; its integer then refuses the fraction.
+      {"Test.Geometry.SetColor(7.5, 1, 0, 0)", "Test.Geometry.SetColor: bad argument #1 (integer expected, got 7.5)"},
+      {"Test.Geometry.Sum({1, 2.5})", "Test.Geometry.Sum: bad argument #1 (element 2: integer expected, got 2.5)"},
+      {"Test.Tracked.New(1):Add(0.5)", "Test.Tracked.Add: bad argument #1 (integer expected, got 0.5)"},
+      {"Test.Tracked.New(0.5)", "Test.Tracked.New: bad argument #1 (integer expected, got 0.5)"},
+      {"Test.Tracked.New(1).value = 1.5", "value: bad argument #1 (integer expected, got 1.5)"},
+      {"Test.Geometry.Counter = 2^40", "Counter: bad argument #1 (integer from -2147483648 to 2147483647"},
+      {"Test.Geometry.Byte(true)", "Byte: bad argument #1 (number expected, got boolean)"},
+  };
+  for (const Case& c : cases) {
+    const std::string error = ErrorOf(c.code);
+    if (*c.error == '\0') {
+      EXPECT_EQ(error, "") << c.code;
+    } else {
+      EXPECT_NE(error.find(c.error), std::string::npos) << c.code << "\n got: " << error;
+    }
+  }
 }
 
 TEST_F(BindingTest, OutParametersComeBackAfterTheResultInDeclarationOrder) {
@@ -289,8 +354,8 @@ TEST_F(BindingTest, ACallThatFitsNoOverloadIsAScriptErrorSayingWhy) {
        "Test.Geometry.Move: bad argument #1 (Vector3 expected, got table)"},
       {"Test.Geometry.Pair()", "Test.Geometry.Pair: expects (number), got ()"},
       {"Test.Geometry.Pair(1, 2)", "Test.Geometry.Pair: expects (number), got (number, number)"},
-      {"Test.Geometry.CornerIndex(1e20)",
-       "Test.Geometry.CornerIndex: bad argument #1 (number expected, got number)"},
+      {"Test.Geometry.CornerIndex(true)",
+       "Test.Geometry.CornerIndex: bad argument #1 (number expected, got boolean)"},
       {"Test.Geometry.Area(Test.Tracked.New())",
        "Test.Geometry.Area: bad argument #1 (Shape expected, got Tracked)"},
       {"Test.Geometry.Grow(Test.Shape.Make(0), 1)",

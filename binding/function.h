@@ -214,6 +214,10 @@ struct Binder<F, R, TypeList<Ad...>, TypeList<P...>> {
     if (!RoomForResults(c, m)) return -1;
     try {
       return Run(c, *static_cast<const F*>(fn), first, n, std::make_index_sequence<kN>{});
+    } catch (const NumberError& e) {
+      lua_settop(c.L, first + n - 1);
+      PushCallError(c.L, m, BadArgumentText(e, first, kHasSelf).c_str());
+      return -1;
     } catch (const std::exception& e) {
       // The holders are gone by now; raising is left to the caller.
       PushCallError(c.L, m, e.what());
@@ -321,6 +325,10 @@ struct Binder<F, R, TypeList<Ad...>, TypeList<P...>> {
         std::tuple<typename Ad::Holder...> h;
         if (!FetchAll(c, n, h, std::make_index_sequence<kN>{})) return kNoFit;
         return CallWith(c, *static_cast<const F*>(fn), h, std::make_index_sequence<kN>{});
+      } catch (const NumberError& e) {
+        lua_settop(c.L, n);
+        PushCallError(c.L, m, BadArgumentText(e, 1, kHasSelf).c_str());
+        return -1;
       } catch (const std::exception& e) {
         PushCallError(c.L, m, e.what());
         return -1;

@@ -30,6 +30,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -87,6 +88,51 @@ std::string ActualName(lua_State* L, int idx, bool present);
 // Our userdata of an engine object that has been destroyed.
 bool IsDestroyedBox(lua_State* L, int idx);
 void AppendNumber(std::string& out, double n);
+
+// LuaJIT's cdata, which lua.h has no name for.
+inline constexpr int kCdataType = 10;
+
+// The value of a LuaJIT 64-bit integer (an int64_t or uint64_t cdata).
+struct WideInteger {
+  std::uint64_t bits = 0;
+  bool is_unsigned = false;
+};
+// Whether the value at idx is a LuaJIT 64-bit integer; ToWideInteger also
+// reads it. Any other cdata is not one.
+bool IsWideInteger(lua_State* L, int idx);
+bool ToWideInteger(lua_State* L, int idx, WideInteger& out);
+void PushWideInteger(lua_State* L, std::int64_t v);
+void PushWideInteger(lua_State* L, std::uint64_t v);
+// Makes int64_t and uint64_t values available to the conversions; `preload`
+// is the index of package.preload, whose FFI opener is used privately.
+void InstallWideIntegers(lua_State* L, int preload);
+
+// A value that an integer parameter cannot take. The bound call reports it
+// as "bad argument #N (...)"; `index` is the stack slot of the argument.
+class NumberError : public std::runtime_error {
+ public:
+  NumberError(int index, const std::string& text) : std::runtime_error(text), index_(index) {}
+  int index() const { return index_; }
+
+ private:
+  int index_;
+};
+[[noreturn]] void ThrowBadInteger(int idx, double n, std::int64_t lo, std::uint64_t hi);
+[[noreturn]] void ThrowBadInteger(int idx, const WideInteger& w, std::int64_t lo, std::uint64_t hi);
+// The text of a NumberError raised by the arguments of a call whose first
+// stack slot is `first` (`self`: the first slot is the object).
+std::string BadArgumentText(const NumberError& e, int first, bool self);
+// Runs the conversion of an element of a table: a NumberError names the
+// element and is raised for the table at `table`, with the stack put back.
+template <class F>
+decltype(auto) ConvertElement(lua_State* L, int table, int top, const std::string& element, F&& convert) {
+  try {
+    return convert();
+  } catch (const NumberError& e) {
+    lua_settop(L, top);
+    throw NumberError(table, "element " + element + ": " + e.what());
+  }
+}
 
 inline bool IsAbsent(lua_State* L, int idx, bool present) {
   return !present || lua_type(L, idx) <= LUA_TNIL;
@@ -232,20 +278,53 @@ struct Stack<bool> {
   static void Name(const Registry&, std::string& out) { out += "boolean"; }
 };
 
-// Integers take any number that fits the type; the fraction is cut off, as a
-// cast would.
+// Integers take whole numbers in the type's range, and LuaJIT's 64-bit
+// integers (int64_t and uint64_t values) that fit. A fraction, NaN, an
+// infinity or a value out of range is an error of the call naming the
+// argument and the value, never a cut or a wrapped number.
 template <class T>
   requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
 struct Stack<T> {
   static constexpr bool kBound = false;
-  static bool Check(const Ctx& c, int idx) { return detail::IsNumber(c, idx) && InRange(lua_tonumber(c.L, idx)); }
+  static bool Check(const Ctx& c, int idx) {
+    return detail::IsNumber(c, idx) || (lua_type(c.L, idx) == detail::kCdataType && detail::IsWideInteger(c.L, idx));
+  }
   // Always coercing: the fast path of a single overload.
   static bool Fetch(const Ctx& c, int idx, T& out) {
-    const double n = lua_tonumber(c.L, idx);
-    if ((n == 0 && lua_isnumber(c.L, idx) == 0) || !InRange(n)) return false;
-    out = static_cast<T>(n);
+    if (lua_type(c.L, idx) == LUA_TNUMBER) [[likely]] {
+      out = FromNumber(idx, lua_tonumber(c.L, idx));
+      return true;
+    }
+    if (!Check(Ctx{c.L, c.reg, true}, idx)) return false;
+    out = Get(c, idx);
     return true;
   }
+  static T Get(const Ctx& c, int idx) {
+    if (lua_type(c.L, idx) == detail::kCdataType) {
+      detail::WideInteger w;
+      detail::ToWideInteger(c.L, idx, w);
+      return FromWide(idx, w);
+    }
+    return FromNumber(idx, lua_tonumber(c.L, idx));
+  }
+  static T FromNumber(int idx, double n) {
+    if (InRange(n)) [[likely]] {
+      const T v = static_cast<T>(n);
+      if (static_cast<double>(v) == n) return v;
+    }
+    detail::ThrowBadInteger(idx, n, kMin, kMax);
+  }
+  static T FromWide(int idx, const detail::WideInteger& w) {
+    if (w.is_unsigned) {
+      if (w.bits <= kMax) return static_cast<T>(w.bits);
+    } else {
+      const auto v = static_cast<std::int64_t>(w.bits);
+      if (v >= kMin && (v < 0 || static_cast<std::uint64_t>(v) <= kMax)) return static_cast<T>(v);
+    }
+    detail::ThrowBadInteger(idx, w, kMin, kMax);
+  }
+  static constexpr std::int64_t kMin = static_cast<std::int64_t>(std::numeric_limits<T>::min());
+  static constexpr std::uint64_t kMax = static_cast<std::uint64_t>(std::numeric_limits<T>::max());
   static bool InRange(double n) {
     constexpr double lo = static_cast<double>(std::numeric_limits<T>::min());
     constexpr double hi = static_cast<double>(std::numeric_limits<T>::max());
@@ -257,25 +336,18 @@ struct Stack<T> {
       return n > -1.0 && n < hi;  // hi is 2^64 exactly
     }
   }
-  static T Get(const Ctx& c, int idx) { return static_cast<T>(lua_tonumber(c.L, idx)); }
-  // Script numbers are doubles: a 64-bit integer they cannot hold exactly is
-  // refused (std::range_error, which a bound call reports with its name)
-  // rather than handed over rounded.
+  // A script number holds every integer up to 2^53 exactly; a 64-bit value
+  // beyond that crosses as a LuaJIT 64-bit integer, so nothing is rounded.
   static void Push(const Ctx& c, T v) {
     if constexpr (sizeof(T) >= 8) {
-      if (!HeldExactly(v)) {
-        throw std::range_error("the integer " + std::to_string(v) +
-                               " cannot be given to a script exactly (script numbers hold integers "
-                               "exactly up to 2^53)");
+      constexpr T kExact = T{1} << 53;
+      if constexpr (std::is_signed_v<T>) {
+        if (v > kExact || v < -kExact) return detail::PushWideInteger(c.L, static_cast<std::int64_t>(v));
+      } else {
+        if (v > kExact) return detail::PushWideInteger(c.L, static_cast<std::uint64_t>(v));
       }
     }
     lua_pushnumber(c.L, static_cast<lua_Number>(v));
-  }
-  static bool HeldExactly(T v) {
-    const double d = static_cast<double>(v);
-    // 2^63 (or 2^64) is where a rounded maximum lands; it is not the value.
-    if (d >= static_cast<double>(std::numeric_limits<T>::max())) return false;
-    return static_cast<T>(d) == v;
   }
   static void Name(const Registry&, std::string& out) { out += "number"; }
 };
@@ -734,9 +806,11 @@ struct Stack<std::vector<E, A>> {
     const int n = static_cast<int>(lua_objlen(c.L, t));
     std::vector<E, A> out;
     out.reserve(static_cast<std::size_t>(n));
+    const int top = lua_gettop(c.L);
     for (int i = 1; i <= n; ++i) {
       lua_rawgeti(c.L, t, i);
-      out.push_back(detail::GetElement<E>(c, lua_gettop(c.L)));
+      out.push_back(detail::ConvertElement(c.L, t, top, std::to_string(i),
+                                           [&] { return detail::GetElement<E>(c, lua_gettop(c.L)); }));
       lua_pop(c.L, 1);
     }
     return out;
@@ -779,9 +853,11 @@ struct Stack<std::array<E, N>> {
   static std::array<E, N> Get(const Ctx& c, int idx) {
     const int t = idx < 0 ? lua_gettop(c.L) + idx + 1 : idx;
     std::array<E, N> out{};
+    const int top = lua_gettop(c.L);
     for (std::size_t i = 0; i < N; ++i) {
       lua_rawgeti(c.L, t, static_cast<int>(i + 1));
-      out[i] = detail::GetElement<E>(c, lua_gettop(c.L));
+      out[i] = detail::ConvertElement(c.L, t, top, std::to_string(i + 1),
+                                      [&] { return detail::GetElement<E>(c, lua_gettop(c.L)); });
       lua_pop(c.L, 1);
     }
     return out;
@@ -823,11 +899,14 @@ struct MapStack {
   static Map Get(const Ctx& c, int idx) {
     const int t = idx < 0 ? lua_gettop(c.L) + idx + 1 : idx;
     Map out;
+    const int top = lua_gettop(c.L);
     lua_pushnil(c.L);
     while (lua_next(c.L, t) != 0) {
       std::size_t n = 0;
       const char* k = lua_tolstring(c.L, -2, &n);  // a string key: no conversion in place
-      out.emplace(std::string(k, n), GetElement<E>(c, lua_gettop(c.L)));
+      std::string key(k, n);
+      auto value = ConvertElement(c.L, t, top, "'" + key + "'", [&] { return GetElement<E>(c, lua_gettop(c.L)); });
+      out.emplace(std::move(key), std::move(value));
       lua_pop(c.L, 1);
     }
     return out;
@@ -963,8 +1042,12 @@ R ReadResult(const Ctx& c, int idx) {
       msg += " expected, got " + detail::ActualName(c.L, idx, true);
       throw std::runtime_error(msg);
     }
-    auto h = Arg<R>::Get(c, idx, true);
-    return Arg<R>::Pass(h);
+    try {
+      auto h = Arg<R>::Get(c, idx, true);
+      return Arg<R>::Pass(h);
+    } catch (const detail::NumberError& e) {
+      throw std::runtime_error(std::string("script result: ") + e.what());
+    }
   }
 }
 

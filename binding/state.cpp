@@ -8,6 +8,7 @@
 #include <string>
 
 #include "binding/prelude.h"
+#include "binding/stack.h"
 #include "engine/runtime/log.h"
 
 extern "C" {
@@ -99,6 +100,7 @@ int OpenLibraries(lua_State* L) {
 
   lua_getfield(L, package, "preload");
   const int preload = lua_gettop(L);
+  detail::InstallWideIntegers(L, preload);
   Block(L, preload, "ffi");
   Block(L, preload, "jit.util");
   SetPreload(L, preload, "cjson", &luaopen_cjson);

@@ -47,7 +47,8 @@ std::function<void()> OnceWithoutArguments(std::optional<Lua::LuaFunction> func)
 
 void BindLuaHelper(Lua::Registry& r) {
   using GameObjectHandle = engine::Handle<engine::GameObject>;
-  r.Class<LuaHelper>()
+  r.Class<LuaHelper, engine::Behaviour>()
+      .StaticProperty("Instance", &LuaHelper::Instance)
       .Static("AddAllLayer", [](GameObjectHandle root,
                                 int layerCount) { LuaHelper::AddAllLayer(root, layerCount); })
       .Static("AddChild",
@@ -76,7 +77,7 @@ void BindLuaHelper(Lua::Registry& r) {
       // every integer; a script gets the ticks as a number rounded to the
       // nearest multiple of 128 ticks (12.8 microseconds), which the binding
       // would otherwise refuse to hand over.
-      .StaticProperty("CurrentTicks", [] { return static_cast<double>(LuaHelper::CurrentTicks()); })
+      .StaticProperty("CurrentTicks", [] { return LuaHelper::CurrentTicks(); })
       .StaticProperty(
           "debugFunc", [] { return LuaHelper::debugFunc.Clone(); },
           [](std::optional<Lua::LuaFunction> func) {

@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "worldmap/camera_unit.h"
 #include <poll.h>
 #include <signal.h>
@@ -392,7 +394,7 @@ TEST_F(ServicesTest, RootsScreenAndObjectUtilities) {
   EXPECT_EQ(Get<std::string>("resText"), "1334x750");
   EXPECT_EQ(Get<std::string>("uiRoot"), "UIRoot");
   // Ticks since 0001-01-01: after 2020-01-01 (637134336000000000).
-  EXPECT_GT(Get<double>("ticks"), 637134336000000000.0);
+  EXPECT_GT(Get<std::int64_t>("ticks"), 637134336000000000) << "a 64-bit tick count, exact";
 
   auto holder = Rect(nullptr, "Holder", {0, 0}, {1, 1});
   auto a = Rect(holder, "A", {0, 0}, {1, 1});

@@ -6,6 +6,7 @@
 //   mat:SetColor("_Color", Color.red); mat.shader = engine.Shader.Find("Korvane/UI/Default")
 
 #include <optional>
+#include <string_view>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -15,12 +16,14 @@
 #include "engine/animation/animation.h"
 #include "engine/animation/timeline.h"
 #include "engine/animation/video.h"
+#include "engine/audio/audio_clip.h"
 #include "engine/graphics/assets.h"
 #include "engine/graphics/camera.h"
 #include "engine/graphics/graphics.h"
 #include "engine/graphics/render_texture.h"
 #include "engine/graphics/renderer.h"
 #include "engine/physics/navigation.h"
+#include "engine/physics/physics.h"
 #include "script_host/engine_bind.h"
 
 namespace Korvane::EngineBind {
@@ -168,7 +171,9 @@ void BindMaterial(Lua::Registry& r) {
 }
 
 void BindAssets(Lua::Registry& r) {
+  // Scripts make the meshes that the mesh builders fill: engine.Mesh.New().
   r.Class<engine::Mesh, Object>()
+      .Static("New", [](std::optional<std::string> name) { return Object::Create<engine::Mesh>(name.value_or("")); })
       .Field("vertices", &engine::Mesh::vertices)
       .Field("triangles", &engine::Mesh::triangles)
       .Field("uv", &engine::Mesh::uv)
@@ -212,6 +217,75 @@ void BindRenderer(Lua::Registry& r) {
           [](R& self, std::vector<Handle<Material>> list) { self.set_materials(std::move(list)); });
 }
 
+// What a mesh is drawn with, found and added by type.
+void BindMeshComponents(Lua::Registry& r) {
+  using F = engine::MeshFilter;
+  r.Class<F, engine::Component>()
+      .Property("sharedMesh", &F::sharedMesh, &F::set_sharedMesh)
+      .Property(
+          "mesh", [](F& f) { return f.mesh(); }, &F::set_mesh);
+  r.Class<engine::MeshRenderer, engine::Renderer>();
+}
+
+// Clips and the sources that play them (the click sound, clips the asset
+// loader hands over):
+//   local source = go:AddComponent(typeof(engine.AudioSource))
+//   source.clip = clip; source:Play()
+void BindAudio(Lua::Registry& r) {
+  using engine::AudioClip;
+  r.Class<AudioClip, Object>()
+      .Static("Create", [](std::string name, int lengthSamples, int channels,
+                           int frequency) { return AudioClip::Create(std::move(name), lengthSamples, channels, frequency); })
+      .Property("samples", &AudioClip::samples)
+      .Property("channels", &AudioClip::channels)
+      .Property("frequency", &AudioClip::frequency)
+      .Property("length", &AudioClip::length);
+  using engine::AudioSource;
+  r.Class<AudioSource, engine::Behaviour>()
+      .Field("clip", &AudioSource::clip)
+      .Field("loop", &AudioSource::loop)
+      .Field("volume", &AudioSource::volume)
+      .Property("isPlaying", &AudioSource::isPlaying)
+      .Property("time", &AudioSource::time)
+      .Method("Play", &AudioSource::Play)
+      .Method("Stop", &AudioSource::Stop);
+}
+
+// Layers by name: engine.LayerMask.NameToLayer("UIHide"), and masks of names.
+void BindLayers(Lua::Registry& r) {
+  using engine::LayerMask;
+  r.Class<LayerMask>("engine.LayerMask")
+      .Static("NameToLayer", [](std::string_view name) { return LayerMask::NameToLayer(name); })
+      .Static("LayerToName", [](int layer) { return LayerMask::LayerToName(layer); })
+      // GetMask("Default", "UI", ...) or GetMask({"Default", "UI"}).
+      .Static("GetMask", [](const std::vector<std::string>& names) { return LayerMask::GetMask(names); })
+      .Static("GetMask", [](lua_State* L) {
+        std::vector<std::string> names;
+        for (int i = 1; i <= lua_gettop(L); ++i) {
+          if (lua_type(L, i) != LUA_TSTRING) throw std::invalid_argument("GetMask takes layer names");
+          names.emplace_back(lua_tostring(L, i));
+        }
+        lua_pushinteger(L, LayerMask::GetMask(names));
+        return Lua::Pushed{1};
+      });
+}
+
+// Timeline assets made by scripts, with their tracks.
+void BindTimelines(Lua::Registry& r) {
+  using engine::TrackAsset;
+  r.Class<TrackAsset, Object>()
+      .Field("outputTargetType", &TrackAsset::outputTargetType)
+      .Field("muted", &TrackAsset::muted)
+      .Property("end", &TrackAsset::end);
+  using engine::TimelineAsset;
+  r.Class<TimelineAsset, engine::PlayableAsset>()
+      .Static("New", [](std::optional<std::string> name) { return Object::Create<TimelineAsset>(name.value_or("")); })
+      .Property("tracks", [](const TimelineAsset& t) { return t.tracks; })
+      .Method("CreateTrack", [](TimelineAsset& t, std::string name, std::optional<std::string> outputType) {
+        return t.CreateTrack(std::move(name), outputType.value_or("GameObject"));
+      });
+}
+
 }  // namespace
 
 void BindGraphics(Lua::Registry& r) {
@@ -220,6 +294,9 @@ void BindGraphics(Lua::Registry& r) {
   BindCamera(r);
   BindAssets(r);
   BindRenderer(r);
+  BindMeshComponents(r);
+  BindAudio(r);
+  BindLayers(r);
 
   r.Class<engine::NavMeshAgent, engine::Behaviour>();
   r.Class<engine::NavMeshPath>("engine.AI.NavMeshPath")
@@ -230,9 +307,10 @@ void BindGraphics(Lua::Registry& r) {
   r.Class<engine::Animator, engine::Behaviour>();
   r.Class<engine::Animation, engine::Behaviour>();
   using engine::PlayableDirector;
-  r.Class<engine::PlayableAsset, engine::Object>().Property("duration",
-                                                            &engine::PlayableAsset::duration);
-  r.Class<engine::TimelineAsset, engine::PlayableAsset>();
+  r.Class<engine::PlayableAsset, engine::Object>()
+      .Property("duration", &engine::PlayableAsset::duration)
+      .Field("fixedDuration", &engine::PlayableAsset::fixedDuration);
+  BindTimelines(r);
   r.Class<PlayableDirector, engine::Behaviour>()
       .Property("duration", &PlayableDirector::duration)
       .Property("time", &PlayableDirector::time, &PlayableDirector::set_time)

@@ -5,11 +5,13 @@
 //   label.text = "OK"; label.color = Color.red
 //   button.onClick:AddListener(function() ... end)
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "binding/binding.h"
 #include "engine/graphics/camera.h"
@@ -22,8 +24,12 @@
 #include "engine/ui/platform_rich_text.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/retained_widgets.h"
+#include "engine/ui/text_input.h"
+#include "engine/ui/utf16.h"
+#include "engine/ui/vertex_helper.h"
 #include "engine/ui/widgets.h"
 #include "script_host/engine_bind.h"
+#include "script_host/widget_event.h"
 
 namespace Korvane::EngineBind {
 namespace {
@@ -31,41 +37,6 @@ namespace {
 using engine::Handle;
 using engine::Vector2;
 using engine::Vector3;
-
-// A widget's event as scripts hold it: the widget by weak handle, so that a
-// script keeping the event neither keeps the widget nor reaches it once it is
-// destroyed.
-template <class... A>
-struct WidgetEvent {
-  Handle<engine::Object> owner;
-  engine::UIEvent<A...>* event = nullptr;
-
-  engine::UIEvent<A...>& Get() const {
-    if (!owner) throw std::runtime_error("the event's widget has been destroyed");
-    return *event;
-  }
-};
-
-template <class W, class... A>
-WidgetEvent<A...> EventOf(W& widget, engine::UIEvent<A...> W::*member) {
-  return WidgetEvent<A...>{Handle<engine::Object>(&widget), &(widget.*member)};
-}
-
-template <class... A>
-void BindEvent(Lua::Registry& r, std::string_view name) {
-  using E = WidgetEvent<A...>;
-  r.Class<E>(name)
-      // The token for RemoveListener.
-      .Method("AddListener",
-              [](const E& e, Lua::LuaFunction fn) {
-                auto held = std::make_shared<Lua::LuaFunction>(std::move(fn));
-                return e.Get().AddListener([held](A... args) { held->Call(args...); });
-              })
-      .Method("RemoveListener", [](const E& e, int token) { return e.Get().RemoveListener(token); })
-      .Method("RemoveAllListeners", [](const E& e) { e.Get().RemoveAllListeners(); })
-      .Method("GetListenerCount", [](const E& e) { return e.Get().GetListenerCount(); })
-      .Method("Invoke", [](const E& e, A... args) { e.Get().Invoke(args...); });
-}
 
 void BindRectTransform(Lua::Registry& r) {
   using RT = engine::RectTransform;
@@ -134,11 +105,41 @@ void BindUiGraphics(Lua::Registry& r) {
   r.Class<engine::MaskableGraphic, Graphic>().Field("maskable", &engine::MaskableGraphic::maskable);
   r.Class<engine::BaseMeshEffect, engine::UIBehaviour>();
   using engine::VertexHelper;
+  // One vertex of a UI mesh, read and written by mesh effects:
+  //   local v = engine.UIVertex.New(); vh:PopulateUIVertex(v, 0)
+  //   v.color = Color.red; vh:SetUIVertex(v, 0)
+  using engine::UIVertex;
+  r.Class<UIVertex>("engine.UIVertex")
+      .Constructor<>()
+      .Field("position", &UIVertex::position)
+      .Field("normal", &UIVertex::normal)
+      .Field("tangent", &UIVertex::tangent)
+      .Property(
+          "color", [](const UIVertex& v) { return engine::Color(v.color); },
+          [](UIVertex& v, engine::Color c) { v.color = engine::Color32(c); })
+      .Field("uv0", &UIVertex::uv0)
+      .Field("uv1", &UIVertex::uv1)
+      .Field("uv2", &UIVertex::uv2)
+      .Field("uv3", &UIVertex::uv3);
   r.Class<VertexHelper>("engine.UI.VertexHelper")
       .Constructor<>()
       .Property("currentVertCount", &VertexHelper::currentVertCount)
       .Property("currentIndexCount", &VertexHelper::currentIndexCount)
-      .Method("Clear", &VertexHelper::Clear);
+      .Method("Clear", &VertexHelper::Clear)
+      .Method("PopulateUIVertex", &VertexHelper::PopulateUIVertex)
+      .Method("SetUIVertex", &VertexHelper::SetUIVertex)
+      .Method("AddVert", [](VertexHelper& vh, const UIVertex& v) { vh.AddVert(v); })
+      .Method("AddVert", [](VertexHelper& vh, Vector3 position, engine::Color color,
+                            engine::Vector4 uv0) { vh.AddVert(position, engine::Color32(color), uv0); })
+      .Method("AddTriangle", &VertexHelper::AddTriangle)
+      .Method("AddUIVertexQuad", &VertexHelper::AddUIVertexQuad)
+      .Method("AddUIVertexStream", &VertexHelper::AddUIVertexStream)
+      .Method("AddUIVertexTriangleStream", &VertexHelper::AddUIVertexTriangleStream)
+      .Method("GetUIVertexStream", [](const VertexHelper& vh) {
+        std::vector<UIVertex> stream;
+        vh.GetUIVertexStream(stream);
+        return stream;
+      });
 
   using engine::Image;
   r.Class<Image, engine::MaskableGraphic>()
@@ -206,6 +207,7 @@ void BindWidgets(Lua::Registry& r) {
   BindEvent<bool>(r, "engine.UI.UIEventBool");
   BindEvent<float>(r, "engine.UI.UIEventFloat");
   BindEvent<const std::string&>(r, "engine.UI.UIEventString");
+  BindEvent<Vector2>(r, "engine.UI.UIEventVector2");
 
   using engine::Selectable;
   r.Class<Selectable, engine::UIBehaviour>()
@@ -281,6 +283,158 @@ void BindEventData(Lua::Registry& r) {
   r.Class<engine::EventTrigger, engine::UIBehaviour>();
 }
 
+// Key events as the text widgets read them, made by scripts to type, select
+// and end an edit (field:ProcessEvent(e), or engine.Event.Push(e) for the
+// frame's queue), and the touch keyboard that a script can fill.
+void BindKeyEvents(Lua::Registry& r) {
+  using K = engine::KeyCode;
+  r.Enum<K>("engine.KeyCode", {
+      {"None", K::None},
+      {"Backspace", K::Backspace},
+      {"Tab", K::Tab},
+      {"Clear", K::Clear},
+      {"Return", K::Return},
+      {"Pause", K::Pause},
+      {"Escape", K::Escape},
+      {"Space", K::Space},
+      {"Quote", K::Quote},
+      {"Comma", K::Comma},
+      {"Minus", K::Minus},
+      {"Period", K::Period},
+      {"Slash", K::Slash},
+      {"Alpha0", K::Alpha0},
+      {"Alpha1", K::Alpha1},
+      {"Alpha2", K::Alpha2},
+      {"Alpha3", K::Alpha3},
+      {"Alpha4", K::Alpha4},
+      {"Alpha5", K::Alpha5},
+      {"Alpha6", K::Alpha6},
+      {"Alpha7", K::Alpha7},
+      {"Alpha8", K::Alpha8},
+      {"Alpha9", K::Alpha9},
+      {"Semicolon", K::Semicolon},
+      {"Equals", K::Equals},
+      {"LeftBracket", K::LeftBracket},
+      {"Backslash", K::Backslash},
+      {"RightBracket", K::RightBracket},
+      {"BackQuote", K::BackQuote},
+      {"A", K::A},
+      {"B", K::B},
+      {"C", K::C},
+      {"D", K::D},
+      {"E", K::E},
+      {"F", K::F},
+      {"G", K::G},
+      {"H", K::H},
+      {"I", K::I},
+      {"J", K::J},
+      {"K", K::K},
+      {"L", K::L},
+      {"M", K::M},
+      {"N", K::N},
+      {"O", K::O},
+      {"P", K::P},
+      {"Q", K::Q},
+      {"R", K::R},
+      {"S", K::S},
+      {"T", K::T},
+      {"U", K::U},
+      {"V", K::V},
+      {"W", K::W},
+      {"X", K::X},
+      {"Y", K::Y},
+      {"Z", K::Z},
+      {"Delete", K::Delete},
+      {"Keypad0", K::Keypad0},
+      {"Keypad1", K::Keypad1},
+      {"Keypad2", K::Keypad2},
+      {"Keypad3", K::Keypad3},
+      {"Keypad4", K::Keypad4},
+      {"Keypad5", K::Keypad5},
+      {"Keypad6", K::Keypad6},
+      {"Keypad7", K::Keypad7},
+      {"Keypad8", K::Keypad8},
+      {"Keypad9", K::Keypad9},
+      {"KeypadEnter", K::KeypadEnter},
+      {"UpArrow", K::UpArrow},
+      {"DownArrow", K::DownArrow},
+      {"RightArrow", K::RightArrow},
+      {"LeftArrow", K::LeftArrow},
+      {"Insert", K::Insert},
+      {"Home", K::Home},
+      {"End", K::End},
+      {"PageUp", K::PageUp},
+      {"PageDown", K::PageDown},
+      {"F1", K::F1},
+      {"F2", K::F2},
+      {"F3", K::F3},
+      {"F4", K::F4},
+      {"F5", K::F5},
+      {"F6", K::F6},
+      {"F7", K::F7},
+      {"F8", K::F8},
+      {"F9", K::F9},
+      {"F10", K::F10},
+      {"F11", K::F11},
+      {"F12", K::F12},
+      {"F13", K::F13},
+      {"F14", K::F14},
+      {"F15", K::F15},
+      {"CapsLock", K::CapsLock},
+      {"RightShift", K::RightShift},
+      {"LeftShift", K::LeftShift},
+      {"RightControl", K::RightControl},
+      {"LeftControl", K::LeftControl},
+      {"RightAlt", K::RightAlt},
+      {"LeftAlt", K::LeftAlt},
+      {"Mouse0", K::Mouse0},
+      {"Mouse1", K::Mouse1},
+      {"Mouse2", K::Mouse2},
+      {"Mouse3", K::Mouse3},
+      {"Mouse4", K::Mouse4},
+      {"Mouse5", K::Mouse5},
+      {"Mouse6", K::Mouse6}});
+  r.Enum<int>("engine.EventModifiers", {{"None", engine::EventModifiers::None},
+                                        {"Shift", engine::EventModifiers::Shift},
+                                        {"Control", engine::EventModifiers::Control},
+                                        {"Alt", engine::EventModifiers::Alt},
+                                        {"Command", engine::EventModifiers::Command}});
+  using E = engine::KeyEvent;
+  r.Class<E>("engine.Event")
+      .Static("KeyboardEvent",
+              [](K key, std::optional<int> modifiers) { return E::Key(key, modifiers.value_or(0)); })
+      // The first UTF-16 unit of the text is the typed character.
+      .Static("CharacterEvent",
+              [](const std::string& character, std::optional<int> modifiers) {
+                const std::u16string units = engine::Utf16::FromUtf8(character);
+                if (units.empty()) throw std::invalid_argument("a character event needs a character");
+                return E::Char(units[0], modifiers.value_or(0));
+              })
+      .Static("CommandEvent", [](std::string name) { return E::Command(std::move(name)); })
+      .Static("Push", [](const E& e) { engine::KeyEvents::Push(e); })
+      .Property("keyCode", [](const E& e) { return e.keyCode; }, [](E& e, K k) { e.keyCode = k; })
+      .Property("character", [](const E& e) { return static_cast<int>(e.character); },
+                [](E& e, std::uint16_t c) { e.character = static_cast<char16_t>(c); })
+      .Field("modifiers", &E::modifiers)
+      .Field("commandName", &E::commandName);
+
+  using engine::TouchScreenKeyboard;
+  r.Class<TouchScreenKeyboard>("engine.TouchScreenKeyboard")
+      .StaticProperty("isSupported", &TouchScreenKeyboard::isSupported, &TouchScreenKeyboard::set_isSupported)
+      .StaticProperty("hideInput", &TouchScreenKeyboard::hideInput, &TouchScreenKeyboard::set_hideInput)
+      .StaticProperty("last", &TouchScreenKeyboard::last)
+      .Property("text", &TouchScreenKeyboard::text, &TouchScreenKeyboard::set_text)
+      .Property("active", &TouchScreenKeyboard::active, &TouchScreenKeyboard::set_active)
+      .Property("status", [](const TouchScreenKeyboard& k) { return static_cast<int>(k.status()); })
+      .Property("done", &TouchScreenKeyboard::done)
+      .Property("wasCanceled", &TouchScreenKeyboard::wasCanceled)
+      // The player's actions on the keyboard, for scripts that drive it.
+      .Method("SimulateType", &TouchScreenKeyboard::SimulateType)
+      .Method("SimulateDone", &TouchScreenKeyboard::SimulateDone)
+      .Method("SimulateCancel", &TouchScreenKeyboard::SimulateCancel)
+      .Method("SimulateLostFocus", &TouchScreenKeyboard::SimulateLostFocus);
+}
+
 // The retained-mode widgets of world-space UI.
 void BindRetainedWidgets(Lua::Registry& r) {
   using engine::UIRect;
@@ -308,6 +462,7 @@ void BindUi(Lua::Registry& r) {
   r.Class<engine::HorizontalLayoutGroup, engine::HorizontalOrVerticalLayoutGroup>();
   BindWidgets(r);
   BindEventData(r);
+  BindKeyEvents(r);
   BindRetainedWidgets(r);
 }
 

@@ -23,6 +23,7 @@ void BindCameraManager(Lua::Registry& r) {
       "Korvane.ECameraType",
       {{"None", ECameraType::None}, {"Main", ECameraType::Main}, {"UI", ECameraType::UI}});
   r.Class<C>("Korvane.CameraManager")
+      .Constructor<>()
       .StaticProperty("Instance", [] { return Lua::Unowned(C::Instance()); })
       .Property("Main", [](C& c) { return c.Main(); })
       .Property("UI", [](C& c) { return c.UI(); })

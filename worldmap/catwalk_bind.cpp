@@ -16,7 +16,7 @@ namespace Korvane {
 void BindCatwalk(Lua::Registry& r) {
   using C = Catwalk;
   r.Class<C, engine::Behaviour>()
-      .Property("ModelLayerName", [](const C&) { return std::string(C::ModelLayerName); })
+      .Constant("ModelLayerName", std::string(C::ModelLayerName))
       .Field("Camera", &C::Camera)
       .Field("Independent", &C::Independent)
       .Field("ModelRoot", &C::ModelRoot)

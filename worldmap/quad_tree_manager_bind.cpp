@@ -39,6 +39,7 @@ void BindQuadTreeManager(Lua::Registry& r) {
       [](float minX, float minY, float maxX, float maxY) { return Quad(minX, minY, maxX, maxY); });
   r.Constant("Korvane.Core.QuadTree.Runtime.Quad.Min", Quad::Min);
   r.Class<M>("Korvane.Core.QuadTree.Runtime.QuadTreeManager")
+      .Constructor<>()
       .StaticProperty("Instance", [] { return Lua::Unowned(M::Instance()); })
       .Method("Init", &M::Init)
       .Method("AddElement", &M::AddElement)

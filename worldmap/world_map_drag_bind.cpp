@@ -22,7 +22,9 @@ void BindWorldMapDrag(Lua::Registry& r) {
           [](D& d, std::optional<Lua::LuaFunction> fn) {
             d.pointerDown.Dispose();
             d.pointerDown = fn ? std::move(*fn) : Lua::LuaFunction();
-          });
+          })
+      .Method("OnPointerDown", &D::OnPointerDown)
+      .Method("OnDrag", &D::OnDrag);
 }
 
 }  // namespace Korvane

@@ -11,6 +11,10 @@
 // ConfigMap crosses as a new table by feature value (read only); Preset as
 // a list.
 
+#include <map>
+#include <stdexcept>
+#include <string>
+
 #include "binding/binding.h"
 #include "render/bind.h"
 #include "render/quality/quality_manager.h"
@@ -55,6 +59,7 @@ void BindQualityManager(Lua::Registry& r) {
       .Property("QualityLevel", [](const QualityFeatureUnitBase& u) { return u.QualityLevel(); });
   using M = QualityManager;
   r.Class<M>("Korvane.Quality.Runtime.QualityManager")
+      .Constructor<>()
       .StaticProperty("Instance", [] { return Lua::Unowned(M::Instance()); })
       .StaticProperty("ConfigFilePath", [] { return std::string(M::ConfigFilePath); })
       .Property("PresetLevel", [](M& m) { return m.PresetLevel(); })
@@ -68,6 +73,28 @@ void BindQualityManager(Lua::Registry& r) {
                     lua_rawseti(L, -2, feature);
                   }
                   return Lua::Pushed{1};
+                },
+                // A table of rows by feature number.
+                [](M& m, lua_State* L) {
+                  const Lua::Ctx c{L, Lua::Registry::From(L)};
+                  if (lua_type(L, 2) != LUA_TTABLE)
+                    throw std::invalid_argument(std::string("ConfigMap takes a table of QualityConfig by feature, got ") +
+                                                luaL_typename(L, 2));
+                  std::map<int, QualityConfigPtr> map;
+                  lua_pushnil(L);
+                  while (lua_next(L, 2) != 0) {
+                    using Row = Lua::Arg<QualityConfigPtr>;
+                    if (lua_type(L, -2) != LUA_TNUMBER || !Lua::Stack<int>::Check(c, -2) || !Row::Check(c, -1, true)) {
+                      lua_pop(L, 2);
+                      throw std::invalid_argument("ConfigMap takes a table of QualityConfig by feature number");
+                    }
+                    const int feature = Lua::Stack<int>::Get(c, lua_gettop(L) - 1);
+                    auto row = Row::Get(c, -1, true);
+                    map[feature] = Row::Pass(row);
+                    lua_pop(L, 1);
+                  }
+                  m.set_ConfigMap(map);
+                  return Lua::Pushed{0};
                 })
       .Property(
           "Configs", [](const M& m) { return m.Configs; },

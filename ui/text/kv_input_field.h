@@ -141,6 +141,14 @@ class KvInputField : public engine::Selectable,
   void ForceLabelUpdate() { UpdateLabel(); }
   // Handles one key press of in-place editing.
   EditState ProcessEvent(const engine::KeyEvent& e);
+  // The canvas rebuild's entry points, by stage (0 pre-layout ... 4 late
+  // pre-render); only the late pre-render stage has work: the caret mesh.
+  static constexpr int kLatePreRender = 4;
+  void Rebuild(int update) {
+    if (update == kLatePreRender) UpdateCaret();
+  }
+  void LayoutComplete() {}
+  void GraphicUpdateComplete() {}
   // The built-in validation of one unit at pos.
   char16_t Validate(const std::u16string& text, int pos, char16_t ch) const;
 

@@ -1,7 +1,9 @@
 // KvInputField for scripts: its settings as properties, its edit methods,
-// and the end-of-edit, value-changed and validator functions. Texts are
-// UTF-8; a validator gets (text so far, index, unit code) and returns the
-// unit code to insert, 0 or nil to reject.
+// its event entry points, and the end-of-edit and value-changed events with
+// the validator. Texts are UTF-8; a validator gets (text so far, index, unit
+// code) and returns the unit code to insert, 0 or nil to reject. Reading an
+// event gives the event (AddListener ...); assigning a function to it makes
+// that function the script's one listener, nil removes it.
 
 #include <cmath>
 #include <memory>
@@ -11,15 +13,46 @@
 #include <string>
 
 #include "binding/binding.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/text_input.h"
+#include "script_host/widget_event.h"
 #include "ui/bind.h"
 #include "ui/text/kv_input_field.h"
 #include "ui/utf16.h"
 
 namespace Korvane {
 
+namespace {
+
+// The validator delegate as scripts hold it.
+struct ValidateInputDelegate {
+  KvInputField::OnValidateInput fn;
+};
+
+KvInputField::OnValidateInput FromScript(Lua::LuaFunction fn) {
+  return [fn = std::make_shared<Lua::LuaFunction>(std::move(fn))](const std::u16string& text, int index,
+                                                                  char16_t c) {
+    const auto r = fn->Call<std::optional<double>>(Utf16::ToUtf8(text), index, static_cast<int>(c));
+    const double v = r.value_or(0.0);
+    // One UTF-16 unit that is a Unicode scalar value; a surrogate only as
+    // the half that was handed in. Anything else would be cut or make the
+    // text ill-formed: refused like a failing validator.
+    const bool surrogate = v >= 0xD800 && v <= 0xDFFF;
+    if (!(v >= 0 && v <= 0xFFFF) || v != std::floor(v) || (surrogate && v != c)) {
+      std::ostringstream shown;
+      shown << v;
+      throw std::out_of_range("onValidateInput: the validator returned " + shown.str() +
+                              ", which is not a character");
+    }
+    return static_cast<char16_t>(v);
+  };
+}
+
+}  // namespace
+
 void BindKvInputField(Lua::Registry& r) {
   using F = KvInputField;
-  auto valueChangedGet = [](const F& f) { return f.scriptValueChangedListener != 0; };
+  auto valueChangedGet = [](F& f) { return EngineBind::EventOf(f, &F::onValueChanged); };
   auto valueChangedSet = [](F& f, std::optional<Lua::LuaFunction> fn) {
     f.onValueChanged.RemoveListener(f.scriptValueChangedListener);
     f.scriptValueChangedListener = 0;
@@ -117,7 +150,7 @@ void BindKvInputField(Lua::Registry& r) {
       .Property("shouldHideMobileInput", &F::shouldHideMobileInput,
                 [](F& f, bool on) { f.shouldHideMobileInputSetting = on; })
       .Property(
-          "onEndEdit", [](const F& f) { return f.scriptEndEditListener != 0; },
+          "onEndEdit", [](F& f) { return EngineBind::EventOf(f, &F::onEndEdit); },
           [](F& f, std::optional<Lua::LuaFunction> fn) {
             f.onEndEdit.RemoveListener(f.scriptEndEditListener);
             f.scriptEndEditListener = 0;
@@ -129,29 +162,13 @@ void BindKvInputField(Lua::Registry& r) {
       .Property("onValueChanged", valueChangedGet, valueChangedSet)
       .Property("onValueChange", valueChangedGet, valueChangedSet)
       .Property(
-          "onValidateInput", [](const F& f) { return static_cast<bool>(f.onValidateInput); },
-          [](F& f, std::optional<Lua::LuaFunction> fn) {
-            f.onValidateInput = nullptr;
-            if (!fn) return;
-            f.onValidateInput = [fn = std::make_shared<Lua::LuaFunction>(std::move(*fn))](
-                                    const std::u16string& text, int index, char16_t c) {
-              const auto r =
-                  fn->Call<std::optional<double>>(Utf16::ToUtf8(text), index, static_cast<int>(c));
-              const double v = r.value_or(0.0);
-              // One UTF-16 unit that is a Unicode scalar value; a surrogate
-              // only as the half that was handed in. Anything else would be
-              // cut or make the text ill-formed: refused like a failing
-              // validator.
-              const bool surrogate = v >= 0xD800 && v <= 0xDFFF;
-              if (!(v >= 0 && v <= 0xFFFF) || v != std::floor(v) || (surrogate && v != c)) {
-                std::ostringstream shown;
-                shown << v;
-                throw std::out_of_range("onValidateInput: the validator returned " + shown.str() +
-                                        ", which is not a character");
-              }
-              return static_cast<char16_t>(v);
-            };
-          })
+          "onValidateInput",
+          [](const F& f) -> std::shared_ptr<ValidateInputDelegate> {
+            if (!f.onValidateInput) return nullptr;
+            return std::make_shared<ValidateInputDelegate>(ValidateInputDelegate{f.onValidateInput});
+          },
+          [](F& f, std::optional<Lua::LuaFunction> fn) { f.onValidateInput = fn ? FromScript(std::move(*fn)) : nullptr; },
+          [](F& f, const ValidateInputDelegate& d) { f.onValidateInput = d.fn; })
       .Method("ActivateInputField", &F::ActivateInputField)
       .Method("DeactivateInputField",
               [](F& f, std::optional<bool> isFinish) {
@@ -159,7 +176,28 @@ void BindKvInputField(Lua::Registry& r) {
               })
       .Method("MoveTextStart", &F::MoveTextStart)
       .Method("MoveTextEnd", &F::MoveTextEnd)
-      .Method("ForceLabelUpdate", &F::ForceLabelUpdate);
+      .Method("ForceLabelUpdate", &F::ForceLabelUpdate)
+      .Method("Rebuild", &F::Rebuild)
+      .Method("LayoutComplete", &F::LayoutComplete)
+      .Method("GraphicUpdateComplete", &F::GraphicUpdateComplete)
+      .Method("ProcessEvent", &F::ProcessEvent)
+      .Method("OnPointerDown", &F::OnPointerDown)
+      .Method("OnPointerClick", &F::OnPointerClick)
+      .Method("OnBeginDrag", &F::OnBeginDrag)
+      .Method("OnDrag", &F::OnDrag)
+      .Method("OnEndDrag", &F::OnEndDrag)
+      .Method("OnSelect", &F::OnSelect)
+      .Method("OnDeselect", &F::OnDeselect)
+      .Method("OnSubmit", &F::OnSubmit)
+      .Method("OnUpdateSelected", &F::OnUpdateSelected);
+  EngineBind::BindEvent<const std::string&, bool>(r, "Korvane.KvInputField.SubmitEvent");
+  r.Class<ValidateInputDelegate>("Korvane.KvInputField.OnValidateInput")
+      .Static("New",
+              [](Lua::LuaFunction fn) { return std::make_shared<ValidateInputDelegate>(ValidateInputDelegate{FromScript(std::move(fn))}); })
+      .Method("Invoke", [](const ValidateInputDelegate& d, const std::string& text, int index, int c) {
+        if (!d.fn) return 0;
+        return static_cast<int>(d.fn(Utf16::FromUtf8(text), index, static_cast<char16_t>(c)));
+      });
 }
 
 }  // namespace Korvane

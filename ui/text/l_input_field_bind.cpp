@@ -1,5 +1,5 @@
-// LInputField for scripts: passed to and from the helper library; it has no
-// members of its own yet.
+// LInputField for scripts: the weighted character limit and the check that
+// applies it (field:SetCharLimit(10); field:ValueChangeCheck()).
 
 #include "binding/binding.h"
 #include "engine/ui/widgets.h"
@@ -8,6 +8,10 @@
 
 namespace Korvane {
 
-void BindLInputField(Lua::Registry& r) { r.Class<LInputField, engine::InputField>(); }
+void BindLInputField(Lua::Registry& r) {
+  r.Class<LInputField, engine::InputField>()
+      .Method("SetCharLimit", &LInputField::SetCharLimit)
+      .Method("ValueChangeCheck", &LInputField::ValueChangeCheck);
+}
 
 }  // namespace Korvane

@@ -54,7 +54,10 @@ void BindVexoRichText(Lua::Registry& r) {
             v.set_alignment(static_cast<engine::TextAnchor>(a));
           })
       .Property("enableRichText", &V::enableRichText, &V::set_enableRichText)
-      // One font for every label; setting it lays out only this one again.
+      // One font for every label: VexoRichText.font. Set through a label,
+      // it lays out only that label again.
+      .StaticProperty(
+          "font", [] { return V::font(); }, [](engine::Handle<engine::Font> f) { V::font() = std::move(f); })
       .Property(
           "font", [](const V&) { return V::font(); },
           [](V& v, engine::Handle<engine::Font> f) { v.set_font(std::move(f)); })
@@ -92,7 +95,12 @@ void BindVexoRichText(Lua::Registry& r) {
             v.transform().set_localPosition(p);
           })
       .Method("CalculateLayoutInputHorizontal", &V::CalculateLayoutInputHorizontal)
-      .Method("CalculateLayoutInputVertical", &V::CalculateLayoutInputVertical);
+      .Method("CalculateLayoutInputVertical", &V::CalculateLayoutInputVertical)
+      .Method("OnPointerClick", &V::OnPointerClick)
+      .Method("OnPointerDown", &V::OnPointerDown)
+      .Method("OnPointerUp", &V::OnPointerUp)
+      .Method("OnBeginDrag", &V::OnBeginDrag)
+      .Method("OnEndDrag", &V::OnEndDrag);
 }
 
 }  // namespace Korvane
