@@ -27,6 +27,7 @@
 #include <thread>
 
 #include "assets/asset_bundle_manager.h"
+#include "assets/game_loader.h"
 #include "core/config.h"
 #include "engine/object/game_object.h"
 #include "engine/runtime/application.h"
@@ -185,6 +186,10 @@ bool StartScriptHost() {
   Asset::AssetBundle::AssetBundleManager::Instance().Init();
   auto host = engine::GameObject::Create("ScriptHost");
   engine::Object::DontDestroyOnLoad(host);
+  // The scripts load assets by path through the asset loader, as they do
+  // after the launcher's environment step.
+  if (!Asset::Runtime::GameLoader::Instance())
+    host->AddComponent<Asset::Runtime::MobileLoader>()->Initialize();
   auto app = host->AddComponent<GameApp>();
   try {
     app->Init();

@@ -173,6 +173,12 @@ template <class U>
 struct IsHandle<Handle<U>> : std::true_type {
   using Target = U;
 };
+// Whether V is a handle to a scene object or component (false for any
+// other V, which has no target to ask about).
+template <class V>
+constexpr bool kIsSceneHandle = false;
+template <class U>
+constexpr bool kIsSceneHandle<Handle<U>> = kIsSceneRef<U>;
 template <class V>
 struct IsVector : std::false_type {};
 template <class E, class A>
@@ -330,9 +336,7 @@ class FieldTable {
     entries_.push_back({key,
                         [get, set](T& t, const json& v, const field_detail::Site& s,
                                    const std::function<bool()>& alive) {
-                          static_assert(!field_detail::IsHandle<V>::value ||
-                                            !field_detail::kIsSceneRef<
-                                                typename field_detail::IsHandle<V>::Target>,
+                          static_assert(!field_detail::kIsSceneHandle<V>,
                                         "a scene reference needs a member");
                           V value{};
                           if (field_detail::Read<V>(v, value, s, alive)) std::invoke(set, t, value);
@@ -508,7 +512,9 @@ class FieldTable {
       if (const auto* t = dynamic_cast<const T*>(&c)) {
         const Transform* at = nullptr;
         if (c.gameObject()) at = &c.transform();
-        for (auto& [k, v] : shared->Write(*t, at).items()) out[k] = v;
+        // Kept in a variable: a range over a temporary's items would outlive it.
+        const json written = shared->Write(*t, at);
+        for (auto& [k, v] : written.items()) out[k] = v;
       }
     });
   }
