@@ -215,7 +215,7 @@ bool Read(const json& v, V& out, const Site& site, std::function<bool()> alive) 
         Transform* at = FindPath(owner->transform(), name);
         Handle<U> found = at != nullptr ? ResolveSceneRef<U>(*at) : Handle<U>();
         if (!found) {
-          TemplateContext ctx{asset, nullptr};
+          TemplateContext ctx{asset, owner.Get()};
           Site s{&ctx, later.type, later.field};
           Warn(s, "no " + std::string(U::StaticTypeName()) + " at \"" + name + "\" (below " +
                       object_name + ")");

@@ -145,7 +145,9 @@ TEST_F(FieldTableTest, EveryKindIsReadCopiedAndWrittenBack) {
   ASSERT_TRUE(root);
   auto probe = root->GetComponent<Probe>();
   ASSERT_TRUE(probe);
-  EXPECT_EQ(log.Count(LogType::Warning, ""), 0);
+  // The timeline's deliberately unknown clip is warned about when it loads;
+  // no field is.
+  EXPECT_EQ(log.Count(LogType::Warning, "Template "), 0);
   EXPECT_TRUE(probe->target_set_at_awake) << "references are set before the tree wakes";
   EXPECT_EQ(probe->target->name(), "B");
   EXPECT_EQ(probe->holder.Get(), root.Get());

@@ -28,6 +28,7 @@
 #include "engine/object/field_table.h"
 #include "engine/object/game_object.h"
 #include "engine/object/template.h"
+#include "engine/runtime/log.h"
 #include "ui/bridge/lua_behaviour.h"
 
 namespace Korvane {
@@ -38,6 +39,16 @@ using json = nlohmann::json;
 
 inline std::vector<LuaObjFeild> LuaBehaviour::*ListOf(bool clone) {
   return clone ? &LuaBehaviour::cloneGos : &LuaBehaviour::aObjs;
+}
+
+// An entry's problem: the entry keeps its name or is skipped, the rest of
+// the list still applies.
+inline void WarnEntry(const engine::TemplateContext& ctx, const std::string& field,
+                      const std::string& problem) {
+  engine::Debug::LogWarning(
+      "Template " + std::string(ctx.asset_name) + ": object " +
+      (ctx.game_object != nullptr ? ctx.game_object->name() : std::string("?")) + ", " +
+      std::string(LuaBehaviour::StaticTypeName()) + "." + field + ": " + problem);
 }
 
 inline void ReadList(LuaBehaviour& behaviour, const json& v, const engine::TemplateContext& ctx,
@@ -66,11 +77,11 @@ inline void ReadList(LuaBehaviour& behaviour, const json& v, const engine::Templ
     if (name == nullptr || (path == nullptr) == (asset == nullptr) ||
         (clone && (asset != nullptr || component != nullptr)) ||
         (component == nullptr && entry.is_object() && entry.contains("component"))) {
-      engine::field_detail::Warn(
-          at, std::string(clone ? "expected {\"name\": text, \"obj\": path}"
-                                : "expected {\"name\": text, \"obj\": path(, \"component\": "
-                                  "type)} or {\"name\": text, \"asset\": asset name}") +
-                  "; the entry is skipped");
+      WarnEntry(ctx, at.field,
+                std::string(clone ? "expected {\"name\": text, \"obj\": path}"
+                                  : "expected {\"name\": text, \"obj\": path(, \"component\": "
+                                    "type)} or {\"name\": text, \"asset\": asset name}") +
+                    "; the entry is skipped");
       continue;
     }
     list.push_back({name->get<std::string>(), {}});
@@ -78,7 +89,7 @@ inline void ReadList(LuaBehaviour& behaviour, const json& v, const engine::Templ
       const std::string asset_name = asset->get<std::string>();
       list.back().obj = engine::field_detail::FindAssetByName(asset_name, engine::ObjectType::Any());
       if (!list.back().obj)
-        engine::field_detail::Warn(at, "no asset \"" + asset_name + "\" is loaded");
+        WarnEntry(ctx, at.field, "no asset \"" + asset_name + "\" is loaded; the entry has no object");
       continue;
     }
     const std::size_t index = list.size() - 1;
@@ -101,12 +112,11 @@ inline void ReadList(LuaBehaviour& behaviour, const json& v, const engine::Templ
         }
       }
       if (!obj) {
-        const engine::TemplateContext later{asset_name, nullptr};
-        engine::field_detail::Warn(
-            {&later, LuaBehaviour::StaticTypeName(), field},
-            "entry \"" + entries[index].name + "\" finds no " +
-                (type.empty() ? std::string("object") : type) + " at \"" + where + "\" (below " +
-                self->name() + ")");
+        const engine::TemplateContext later{asset_name, self->gameObject().Get()};
+        WarnEntry(later, field,
+                  "entry \"" + entries[index].name + "\" finds no " +
+                      (type.empty() ? std::string("object") : type) + " at \"" + where +
+                      "\"; the entry has no object");
         return;
       }
       entries[index].obj = obj;
