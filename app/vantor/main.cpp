@@ -26,6 +26,7 @@
 #include <string_view>
 #include <thread>
 
+#include "assets/asset_bundle_manager.h"
 #include "assets/game_loader.h"
 #include "core/config.h"
 #include "engine/object/game_object.h"
@@ -184,9 +185,10 @@ bool StartScriptHost() {
   }
   auto host = engine::GameObject::Create("ScriptHost");
   engine::Object::DontDestroyOnLoad(host);
-  // The asset loader scripts load through (it opens the bundle layer), as
-  // the launch's environment step makes it.
-  host->AddComponent<Asset::Runtime::MobileLoader>()->Initialize();
+  // The scripts load assets by path through the asset loader, as they do
+  // after the launcher's environment step.
+  if (!Asset::Runtime::GameLoader::Instance())
+    host->AddComponent<Asset::Runtime::MobileLoader>()->Initialize();
   auto app = host->AddComponent<GameApp>();
   try {
     app->Init();

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/logman.h"
+#include "engine/object/field_table.h"
 #include "engine/object/transform.h"
 #include "engine/runtime/time.h"
 #include "render/tween/tween_controller.h"
@@ -202,5 +203,22 @@ void LuaNormalButton::OnPointerUp(engine::PointerEventData&) {
 ENGINE_REGISTER_COMPONENT(LuaButton);
 ENGINE_REGISTER_COMPONENT(LuaPointerButton);
 ENGINE_REGISTER_COMPONENT(LuaNormalButton);
+
+namespace {
+
+// The hold time of a long press and the press feedback are set in the
+// template; the toolkit's button fields are read by the toolkit's reader.
+bool RegisterButtonFields() {
+  engine::FieldTable<LuaButton>().Field("duration", &LuaButton::duration).Register();
+  engine::FieldTable<LuaNormalButton>()
+      .Field("scale", &LuaNormalButton::scale)
+      .Field("duration", &LuaNormalButton::duration)
+      .Register();
+  return true;
+}
+
+[[maybe_unused]] const bool kButtonFieldsRegistered = RegisterButtonFields();
+
+}  // namespace
 
 }  // namespace Korvane

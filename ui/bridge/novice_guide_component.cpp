@@ -1,10 +1,6 @@
 #include "ui/bridge/novice_guide_component.h"
 
-#include <type_traits>
-
-#include <nlohmann/json.hpp>
-
-#include "engine/object/template.h"
+#include "engine/object/field_table.h"
 #include "script_host/notification_center.h"
 
 namespace Korvane {
@@ -48,34 +44,19 @@ ENGINE_REGISTER_COMPONENT(NoviceGuideComponent);
 
 namespace {
 
-// Templates set the ids and flags by field name; other values are left as
-// they are.
-template <class T>
-void ReadField(const nlohmann::json& fields, const char* name, T& into) {
-  auto it = fields.find(name);
-  if (it == fields.end()) return;
-  if constexpr (std::is_same_v<T, bool>) {
-    if (it->is_boolean()) into = it->get<bool>();
-  } else {
-    if (it->is_number_integer()) into = it->get<T>();
-  }
-}
-
+// The markers' values come from the template and travel with every copy
+// (list cells, pooled clones, Object.Instantiate).
 bool RegisterMarkerFields() {
-  engine::TemplateFieldReaders::Register<BtnAudioComponent>(
-      [](BtnAudioComponent& c, const nlohmann::json& f, const engine::TemplateContext&) {
-        if (f.is_object()) ReadField(f, "audioID", c.audioID);
-      });
-  engine::TemplateFieldReaders::Register<NoviceGuideComponent>(
-      [](NoviceGuideComponent& c, const nlohmann::json& f, const engine::TemplateContext&) {
-        if (!f.is_object()) return;
-        ReadField(f, "componentId", c.componentId);
-        ReadField(f, "isOnEnable", c.isOnEnable);
-        ReadField(f, "isRemoveGuideObj", c.isRemoveGuideObj);
-        ReadField(f, "isExecuteFunctionOnAwake", c.isExecuteFunctionOnAwake);
-        ReadField(f, "guideId", c.guideId);
-        ReadField(f, "isOpenGuide", c.isOpenGuide);
-      });
+  engine::FieldTable<BtnAudioComponent>().Field("audioID", &BtnAudioComponent::audioID).Register();
+  using N = NoviceGuideComponent;
+  engine::FieldTable<N>()
+      .Field("componentId", &N::componentId)
+      .Field("isOnEnable", &N::isOnEnable)
+      .Field("isRemoveGuideObj", &N::isRemoveGuideObj)
+      .Field("isExecuteFunctionOnAwake", &N::isExecuteFunctionOnAwake)
+      .Field("guideId", &N::guideId)
+      .Field("isOpenGuide", &N::isOpenGuide)
+      .Register();
   return true;
 }
 

@@ -1,6 +1,7 @@
 #include "ui/bridge/small_components.h"
 
 #include "core/logman.h"
+#include "engine/object/field_table.h"
 #include "engine/object/transform.h"
 #include "engine/ui/rect_transform.h"
 
@@ -261,5 +262,44 @@ ENGINE_REGISTER_COMPONENT(UISelector);
 ENGINE_REGISTER_COMPONENT(SliderClick);
 ENGINE_REGISTER_COMPONENT(WidgetAnchorsUpdater);
 ENGINE_REGISTER_COMPONENT(PrizeDraw);
+
+namespace {
+
+// What panel templates set on these components: the objects they act on and
+// their modes. What they find for themselves when they first run (own and
+// parent rectangles, the slider on their object) is not read.
+bool RegisterSmallComponentFields() {
+  engine::FieldTable<UGUIDragItem>()
+      .Enum("dragMode", &UGUIDragItem::dragMode, {{"Child", 0}, {"Rect", 1}})
+      .Field("fllowT", &UGUIDragItem::fllowT)
+      .Register();
+  engine::FieldTable<MyDrag>()
+      .Field("canvas", &MyDrag::canvas)
+      .Field("imgRect", &MyDrag::imgRect)
+      .Field("rangeObject", &MyDrag::rangeObject)
+      .Register();
+  engine::FieldTable<UISelector>()
+      .Field("container", &UISelector::container)
+      .Field("isSelected", &UISelector::isSelected)
+      .Register();
+  engine::FieldTable<WidgetAnchorsUpdater>()
+      .Field("Widgets", &WidgetAnchorsUpdater::Widgets)
+      .Register();
+  engine::FieldTable<PrizeDraw>()
+      .Field("LowOrder", &PrizeDraw::LowOrder)
+      .Field("LowOnce", &PrizeDraw::LowOnce)
+      .Field("LowMultiple", &PrizeDraw::LowMultiple)
+      .Field("HighOrder", &PrizeDraw::HighOrder)
+      .Field("HighOnce", &PrizeDraw::HighOnce)
+      .Field("HighMultiple", &PrizeDraw::HighMultiple)
+      .Field("Camera", &PrizeDraw::Camera)
+      .Field("ItemList", &PrizeDraw::ItemList)
+      .Register();
+  return true;
+}
+
+[[maybe_unused]] const bool kSmallComponentFieldsRegistered = RegisterSmallComponentFields();
+
+}  // namespace
 
 }  // namespace Korvane

@@ -10,6 +10,7 @@
 #include "assets/shader_helper.h"
 #include "engine/bundle/asset_bundle.h"
 #include "engine/graphics/graphics.h"
+#include "engine/object/field_table.h"
 #include "engine/runtime/log.h"
 #include "engine/ui/rect_transform.h"
 
@@ -488,5 +489,37 @@ ENGINE_REGISTER_COMPONENT(FakeImage);
 ENGINE_REGISTER_COMPONENT(BaseImage);
 ENGINE_REGISTER_COMPONENT(CircleImage);
 ENGINE_REGISTER_COMPONENT(PolygonImage);
+
+namespace {
+
+// Sprites and meshes by asset name; the toolkit's graphic fields (colour,
+// hit target) are read by the toolkit's reader.
+bool RegisterCustomMeshImageFields() {
+  using Sprite = engine::Handle<engine::Sprite>;
+  engine::FieldTable<FakeImage>()
+      .Property<Sprite>("m_Sprite", &FakeImage::sprite, &FakeImage::set_sprite)
+      .Property<Sprite>("m_OverrideSprite", &FakeImage::overrideSpriteOnly,
+                        &FakeImage::set_overrideSprite)
+      .Field("m_PreserveAspect", &FakeImage::m_PreserveAspect)
+      .Field("m_EventAlphaThreshold", &FakeImage::eventAlphaThreshold)
+      .Field("m_mesh", &FakeImage::m_mesh)
+      .Register();
+  engine::FieldTable<BaseImage>()
+      .Property<Sprite>("m_Sprite", &BaseImage::sprite, &BaseImage::set_sprite)
+      .Property<Sprite>("m_OverrideSprite", &BaseImage::overrideSpriteOnly,
+                        &BaseImage::set_overrideSprite)
+      .Register();
+  engine::FieldTable<CircleImage>()
+      .Field("fillPercent", &CircleImage::fillPercent)
+      .Field("fill", &CircleImage::fill)
+      .Field("thickness", &CircleImage::thickness)
+      .Field("segements", &CircleImage::segements)
+      .Register();
+  return true;
+}
+
+[[maybe_unused]] const bool kCustomMeshImageFieldsRegistered = RegisterCustomMeshImageFields();
+
+}  // namespace
 
 }  // namespace Korvane

@@ -37,6 +37,8 @@ class FakeImage : public engine::MaskableGraphic,
     return m_OverrideSprite ? m_OverrideSprite : m_Sprite;
   }
   void set_overrideSprite(const engine::Handle<engine::Sprite>& s);
+  // The override alone (none while unset), as the template holds it.
+  engine::Handle<engine::Sprite> overrideSpriteOnly() const { return m_OverrideSprite; }
   bool preserveAspect() const { return m_PreserveAspect; }
   void set_preserveAspect(bool on);
   float eventAlphaThreshold = 1.0f;
@@ -109,6 +111,8 @@ class BaseImage : public engine::MaskableGraphic,
     return m_OverrideSprite ? m_OverrideSprite : m_Sprite;
   }
   void set_overrideSprite(const engine::Handle<engine::Sprite>& s);
+  // The override alone (none while unset), as the template holds it.
+  engine::Handle<engine::Sprite> overrideSpriteOnly() const { return m_OverrideSprite; }
 
   engine::Handle<engine::Object> mainTexture() const override;
   float pixelsPerUnit() const;

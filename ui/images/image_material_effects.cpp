@@ -6,6 +6,7 @@
 #include <string>
 
 #include "assets/shader_helper.h"
+#include "engine/object/field_table.h"
 #include "engine/physics/physics2d.h"
 #include "ui/images/custom_mesh_images.h"
 
@@ -155,5 +156,26 @@ bool Collider2DImage::Raycast(engine::Vector2 screen_point,
 ENGINE_REGISTER_COMPONENT(ImageGray);
 ENGINE_REGISTER_COMPONENT(ImageLoading);
 ENGINE_REGISTER_COMPONENT(Collider2DImage);
+
+namespace {
+
+// The amounts go through their setters, which clamp them and hand the
+// matching material to the graphics. The materials themselves are made by
+// the components and are not read.
+bool RegisterMaterialEffectFields() {
+  engine::FieldTable<ImageGray>()
+      .Property<float>("m_grayScale", &ImageGray::grayScaleAmount, &ImageGray::set_grayScaleAmount)
+      .Property<float>("m_lightScale", &ImageGray::lightScaleAmount,
+                       &ImageGray::set_lightScaleAmount)
+      .Register();
+  engine::FieldTable<ImageLoading>()
+      .Property<float>("m_progress", &ImageLoading::progress, &ImageLoading::set_progress)
+      .Register();
+  return true;
+}
+
+[[maybe_unused]] const bool kMaterialEffectFieldsRegistered = RegisterMaterialEffectFields();
+
+}  // namespace
 
 }  // namespace Korvane

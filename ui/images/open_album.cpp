@@ -7,6 +7,7 @@
 
 #include "core/logman.h"
 #include "engine/graphics/image_decode.h"
+#include "engine/object/field_table.h"
 #include "engine/runtime/log.h"
 #include "platform/sdk/platform_activity.h"
 #include "platform/photos/texture_file_utils.h"
@@ -241,5 +242,27 @@ void OpenAlbum::UpLoadClick() {
 }
 
 ENGINE_REGISTER_COMPONENT(OpenAlbum);
+
+namespace {
+
+// The panel's controls and frames are set in its template; the image's
+// rectangle and the current frame are taken when the component runs.
+bool RegisterOpenAlbumFields() {
+  engine::FieldTable<OpenAlbum>()
+      .Field("image", &OpenAlbum::image)
+      .Field("photoSlider", &OpenAlbum::photoSlider)
+      .Field("btnRotate", &OpenAlbum::btnRotate)
+      .Field("btnUpLoad", &OpenAlbum::btnUpLoad)
+      .Field("txtUpLoading", &OpenAlbum::txtUpLoading)
+      .Field("imgMasks", &OpenAlbum::imgMasks)
+      .Field("rangeObjArray", &OpenAlbum::rangeObjArray)
+      .Field("testImage", &OpenAlbum::testImage)
+      .Register();
+  return true;
+}
+
+[[maybe_unused]] const bool kOpenAlbumFieldsRegistered = RegisterOpenAlbumFields();
+
+}  // namespace
 
 }  // namespace Korvane

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "assets/shader_helper.h"
+#include "engine/object/field_table.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 
@@ -245,5 +246,37 @@ void TextGradient::ModifyMesh(engine::VertexHelper& vh) {
 
 ENGINE_REGISTER_COMPONENT(OutlineEx);
 ENGINE_REGISTER_COMPONENT(TextGradient);
+
+namespace {
+
+// The effects' settings are set on the label in the panel template. The
+// outline's own material is made when it wakes, so it is neither read nor
+// copied: a copy makes its own.
+bool RegisterTextEffectFields() {
+  engine::FieldTable<OutlineEx>()
+      .Enum("gradientType", &OutlineEx::gradientType,
+            {{"None", 0}, {"TwoColor", 1}, {"ThreeColor", 2}})
+      .Field("control0", &OutlineEx::control0)
+      .Field("control1", &OutlineEx::control1)
+      .Field("top", &OutlineEx::top)
+      .Field("center", &OutlineEx::center)
+      .Field("bottom", &OutlineEx::bottom)
+      .Enum("shadowType", &OutlineEx::shadowType, {{"None", 0}, {"Shadow", 1}, {"OutLine", 2}})
+      .Field("OutlineColor", &OutlineEx::OutlineColor)
+      .Field("OutlineWidth", &OutlineEx::OutlineWidth)
+      .Register();
+  engine::FieldTable<TextGradient>()
+      .Field("control0", &TextGradient::control0)
+      .Field("control1", &TextGradient::control1)
+      .Field("top", &TextGradient::top)
+      .Field("center", &TextGradient::center)
+      .Field("bottom", &TextGradient::bottom)
+      .Register();
+  return true;
+}
+
+[[maybe_unused]] const bool kTextEffectFieldsRegistered = RegisterTextEffectFields();
+
+}  // namespace
 
 }  // namespace Korvane

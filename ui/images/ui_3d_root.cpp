@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/object/field_table.h"
 #include "engine/object/transform.h"
 #include "engine/runtime/log.h"
 #include "worldmap/camera_manager.h"
@@ -132,5 +133,23 @@ void UI3DRoot::SetUIPosition(const engine::Handle<engine::GameObject>& target, f
 
 ENGINE_REGISTER_COMPONENT(UIMeshRenderer);
 ENGINE_REGISTER_COMPONENT(UI3DRoot);
+
+namespace {
+
+// What the mesh component draws is set in the scene or template, by asset
+// name; its canvas renderer is taken when it is created.
+bool RegisterUi3DFields() {
+  engine::FieldTable<UIMeshRenderer>()
+      .Field("mesh", &UIMeshRenderer::mesh)
+      .Field("material", &UIMeshRenderer::material)
+      .Field("mainTexture", &UIMeshRenderer::mainTexture)
+      .Register();
+  engine::FieldTable<UI3DRoot>().Field("isSyncRotation", &UI3DRoot::isSyncRotation).Register();
+  return true;
+}
+
+[[maybe_unused]] const bool kUi3DFieldsRegistered = RegisterUi3DFields();
+
+}  // namespace
 
 }  // namespace Korvane

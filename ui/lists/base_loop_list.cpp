@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "binding/binding.h"
+#include "engine/object/instantiate.h"
 #include "engine/object/transform.h"
 #include "engine/ui/graphic.h"
 #include "ui/lists/ui_scroll_rect.h"
@@ -23,145 +24,10 @@ using engine::RectTransform;
 using engine::Vector2;
 
 // ---- cell copies ----
-// The engine has no copy of a scene object tree yet, so cells are copied
-// here: the objects with their names, flags and placement, every component
-// by its type, and the fields of the UI components that cells are made of
-// (rectangles, texts, images, buttons, toggles). Other components start
-// with their defaults. References between the copied components (a
-// button's target graphic, a toggle's check mark) point into the copy.
-
-using CopyMap = std::map<const engine::Object*, Handle<engine::Component>>;
-
-void CopyRect(const RectTransform& from, RectTransform& to) {
-  to.set_anchorMin(from.anchorMin());
-  to.set_anchorMax(from.anchorMax());
-  to.set_pivot(from.pivot());
-  to.set_sizeDelta(from.sizeDelta());
-  to.set_anchoredPosition3D(from.anchoredPosition3D());
-}
-
-void CopyFields(const engine::Component& from, engine::Component& to) {
-  if (auto* b = dynamic_cast<const engine::Behaviour*>(&from)) {
-    if (auto* tb = dynamic_cast<engine::Behaviour*>(&to)) tb->set_enabled(b->enabled());
-  }
-  if (auto* g = dynamic_cast<const engine::Graphic*>(&from)) {
-    auto& tg = dynamic_cast<engine::Graphic&>(to);
-    tg.color = g->color;
-    tg.raycastTarget = g->raycastTarget;
-    tg.material = g->material;
-  }
-  if (auto* m = dynamic_cast<const engine::MaskableGraphic*>(&from))
-    dynamic_cast<engine::MaskableGraphic&>(to).maskable = m->maskable;
-  if (auto* t = dynamic_cast<const engine::Text*>(&from)) {
-    auto& tt = dynamic_cast<engine::Text&>(to);
-    tt.text = t->text;
-    tt.font = t->font;
-    tt.fontSize = t->fontSize;
-    tt.fontStyle = t->fontStyle;
-    tt.lineSpacing = t->lineSpacing;
-    tt.supportRichText = t->supportRichText;
-    tt.alignment = t->alignment;
-    tt.alignByGeometry = t->alignByGeometry;
-    tt.horizontalOverflow = t->horizontalOverflow;
-    tt.verticalOverflow = t->verticalOverflow;
-    tt.resizeTextForBestFit = t->resizeTextForBestFit;
-    tt.resizeTextMinSize = t->resizeTextMinSize;
-    tt.resizeTextMaxSize = t->resizeTextMaxSize;
-  }
-  if (auto* i = dynamic_cast<const engine::Image*>(&from)) {
-    auto& ti = dynamic_cast<engine::Image&>(to);
-    if (i->sprite())
-      ti.set_sprite(i->sprite());
-    else
-      ti.set_spriteName(i->spriteName());
-    ti.overrideSprite = i->overrideSprite;
-    ti.type = i->type;
-    ti.fillMethod = i->fillMethod;
-    ti.fillCenter = i->fillCenter;
-    ti.fillClockwise = i->fillClockwise;
-    ti.fillOrigin = i->fillOrigin;
-    ti.preserveAspect = i->preserveAspect;
-    ti.pixelsPerUnitMultiplier = i->pixelsPerUnitMultiplier;
-    ti.set_fillAmount(i->fillAmount());
-  }
-  if (auto* s = dynamic_cast<const engine::Selectable*>(&from)) {
-    auto& ts = dynamic_cast<engine::Selectable&>(to);
-    ts.transition = s->transition;
-    ts.colors = s->colors;
-    ts.set_interactable(s->interactable());
-  }
-  if (auto* t = dynamic_cast<const engine::Toggle*>(&from)) {
-    auto& tt = dynamic_cast<engine::Toggle&>(to);
-    tt.toggleTransition = t->toggleTransition;
-    tt.SetIsOnWithoutNotify(t->isOn());
-  }
-}
-
-template <class T>
-Handle<T> Mapped(const Handle<T>& ref, const CopyMap& map) {
-  if (!ref) return ref;
-  auto it = map.find(ref.Get());
-  return it == map.end() ? ref : it->second.template As<T>();
-}
-
-void RemapReferences(const engine::Component& from, engine::Component& to, const CopyMap& map) {
-  if (auto* s = dynamic_cast<const engine::Selectable*>(&from))
-    dynamic_cast<engine::Selectable&>(to).targetGraphic = Mapped(s->targetGraphic, map);
-  if (auto* t = dynamic_cast<const engine::Toggle*>(&from)) {
-    auto& tt = dynamic_cast<engine::Toggle&>(to);
-    tt.graphic = Mapped(t->graphic, map);
-    if (t->group()) tt.set_group(t->group());
-  }
-}
-
-Handle<GameObject> CopyTree(
-    const GameObject& from, engine::Transform* parent, CopyMap& map,
-    std::vector<std::pair<const engine::Component*, Handle<engine::Component>>>& pairs) {
-  Handle<GameObject> to = GameObject::Create(from.name());
-  // Built inactive, so that components wake with their fields in place.
-  to->SetActive(false);
-  if (parent != nullptr) to->transform().SetParent(parent, false);
-  to->set_layer(from.layer());
-  to->set_tag(from.tag());
-  const engine::Transform& ft = from.transform();
-  engine::Transform& tt = to->transform();
-  tt.set_localPosition(ft.localPosition());
-  tt.set_localRotation(ft.localRotation());
-  tt.set_localScale(ft.localScale());
-
-  for (const Handle<engine::Component>& c : from.GetAllComponents()) {
-    if (!c || dynamic_cast<const engine::Transform*>(c.Get()) != nullptr) continue;
-    Handle<engine::Component> copy;
-    if (auto* rect = dynamic_cast<const RectTransform*>(c.Get())) {
-      auto rt = to->GetComponent<RectTransform>();
-      if (!rt) rt = to->AddComponent<RectTransform>();
-      CopyRect(*rect, *rt);
-      copy = rt;
-    } else {
-      copy = to->AddComponent(c->TypeName());
-      if (!copy) continue;
-      CopyFields(*c, *copy);
-    }
-    map[c.Get()] = copy;
-    pairs.emplace_back(c.Get(), copy);
-  }
-  for (int i = 0; i < ft.childCount(); ++i) {
-    Handle<GameObject> child = ft.GetChild(i).gameObject();
-    if (child) CopyTree(*child, &tt, map, pairs);
-  }
-  if (from.activeSelf() && parent != nullptr) to->SetActive(true);
-  return to;
-}
-
-Handle<GameObject> CopyCell(const GameObject& from) {
-  CopyMap map;
-  std::vector<std::pair<const engine::Component*, Handle<engine::Component>>> pairs;
-  Handle<GameObject> root = CopyTree(from, nullptr, map, pairs);
-  for (const auto& [src, dst] : pairs)
-    if (dst) RemapReferences(*src, *dst, map);
-  if (from.activeSelf()) root->SetActive(true);
-  return root;
-}
+// A cell is a copy of the template tree by the engine, so every component
+// keeps its current fields (through the registered copiers) and references
+// inside the cell point into the copy.
+Handle<GameObject> CopyCell(const GameObject& from) { return engine::Instantiate(from); }
 
 // Anchors that keep a cell or the content at the list's start edge.
 void NormaliseAnchors(RectTransform& rt, bool vertical) {

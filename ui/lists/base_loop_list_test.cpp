@@ -16,6 +16,8 @@
 #include "testing/ui_elements.h"
 #include "ui/bind.h"
 #include "ui/bridge/lua_drag_component.h"
+#include "ui/bridge/novice_guide_component.h"
+#include "ui/images/text_effects.h"
 
 namespace Korvane {
 namespace {
@@ -142,6 +144,35 @@ TEST_F(BaseLoopListTest, ClonesCarryTheTemplatesPartsAndTheirOwnReferences) {
   ASSERT_TRUE(button);
   EXPECT_EQ(button->targetGraphic, clone->GetComponent<engine::Image>()) << "points into the copy";
   EXPECT_EQ(clone->GetComponent<RectTransform>()->rect().height, 50.0f);
+}
+
+TEST_F(BaseLoopListTest, ClonesKeepTheValuesOfTheProjectsOwnComponents) {
+  auto audio = cell->AddComponent<BtnAudioComponent>();
+  audio->audioID = 7;
+  auto guide = cell->AddComponent<NoviceGuideComponent>();
+  guide->componentId = 0;  // announces nothing when the copy wakes
+  guide->guideId = 31;
+  guide->isOpenGuide = true;
+  guide->isRemoveGuideObj = false;
+  auto outline = cell->transform().Find("Text")->gameObject()->AddComponent<OutlineEx>();
+  outline->shadowType = ShadowType::OutLine;
+  outline->OutlineWidth = 3;
+  list->ShowList(2);
+  ASSERT_EQ(filled.size(), 2u);
+  const Handle<GameObject> clone = filled[1].first;
+  ASSERT_NE(clone, cell);
+  ASSERT_TRUE(clone->GetComponent<BtnAudioComponent>());
+  EXPECT_EQ(clone->GetComponent<BtnAudioComponent>()->audioID, 7);
+  EXPECT_EQ(BtnAudioComponent::AudioIdOf(clone), 7) << "the click sound of a copied cell";
+  auto copied_guide = clone->GetComponent<NoviceGuideComponent>();
+  ASSERT_TRUE(copied_guide);
+  EXPECT_EQ(copied_guide->guideId, 31);
+  EXPECT_TRUE(copied_guide->isOpenGuide);
+  EXPECT_FALSE(copied_guide->isRemoveGuideObj);
+  auto copied_outline = clone->transform().Find("Text")->gameObject()->GetComponent<OutlineEx>();
+  ASSERT_TRUE(copied_outline);
+  EXPECT_EQ(copied_outline->shadowType, ShadowType::OutLine);
+  EXPECT_EQ(copied_outline->OutlineWidth, 3);
 }
 
 TEST_F(BaseLoopListTest, AChangingTemplateIsNeverHandedOut) {

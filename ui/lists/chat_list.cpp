@@ -51,32 +51,8 @@ Handle<RectTransform> RectOf(const Handle<GameObject>& go) {
 
 ENGINE_REGISTER_COMPONENT(ChatList);
 
-namespace {
-
-void ReadChatListFields(ChatList& c, const nlohmann::json& f, const engine::TemplateContext&) {
-  using TemplateSettings::Read;
-  if (!f.is_object()) return;
-  Read(f, "SpaceBetween", c.SpaceBetween);
-  Read(f, "isLoad", c.isLoad);
-  Read(f, "isAlwaysDown", c.isAlwaysDown);
-  Read(f, "range", c.range);
-  Read(f, "rotateSpeed", c.rotateSpeed);
-  Read(f, "row", c.row);
-  const Handle<ChatList> self = engine::HandleOf(&c);
-  auto to = [self](Handle<GameObject> ChatList::*field) {
-    return [self, field](const Handle<GameObject>& go) {
-      if (self) (*self).*field = go;
-    };
-  };
-  c.templatePaths().Read(f, "CellGameObject", to(&ChatList::CellGameObject));
-  c.templatePaths().Read(f, "TalkImage", to(&ChatList::TalkImage));
-  c.templatePaths().Read(f, "loadAnim", to(&ChatList::loadAnim));
-}
-
-const bool kFieldsRegistered =
-    (engine::TemplateFieldReaders::Register<ChatList>(&ReadChatListFields), true);
-
-}  // namespace
+// The settings are read and copied through the field tables of
+// list_copiers.cpp.
 
 ChatList::ChatList() = default;
 ChatList::~ChatList() = default;

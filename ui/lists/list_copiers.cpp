@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "engine/object/copy_fields.h"
+#include "engine/object/field_table.h"
 #include "engine/ui/copiers.h"
 #include "ui/lists/any_cell_loop_list.h"
 #include "ui/lists/base_loop_list.h"
@@ -19,48 +20,141 @@ namespace Korvane {
 using engine::CopyFields;
 using engine::Member;
 
+namespace {
+
+void RegisterLoopListTables() {
+  using B = BaseLoopList;
+  engine::FieldTable<B>()
+      .Field("m_Row", &B::m_Row)
+      .Field("m_IsVertical", &B::m_IsVertical)
+      .Field("m_Spacing", &B::m_Spacing)
+      .Field("m_CellGameObject", &B::m_CellGameObject)
+      .Field("cellWillChange", &B::cellWillChange)
+      .Field("m_PointingFirstArrow", &B::m_PointingFirstArrow)
+      .Field("m_PointingEndArrow", &B::m_PointingEndArrow)
+      .Field("m_IsControlShowScrollBar", &B::m_IsControlShowScrollBar)
+      .Field("m_IsCloseLowPerformanceMode", &B::m_IsCloseLowPerformanceMode)
+      .Field("m_IsOpenParentDrag", &B::m_IsOpenParentDrag)
+      .Field("m_IsActiveMode", &B::m_IsActiveMode)
+      .Field("ForcedRefreshOffset", &B::ForcedRefreshOffset)
+      .Field("DragPanel", &B::DragPanel)
+      .Register();
+  using E = ExpandLoopList;
+  engine::FieldTable<E>()
+      .Field("m_ExpandButton", &E::m_ExpandButton)
+      .Field("m_BackgroundMargin", &E::m_BackgroundMargin)
+      .Field("m_IsExpand", &E::m_IsExpand)
+      .Field("m_IsShowExpand", &E::m_IsShowExpand)
+      .Register();
+  using T = ExpandTipsLoopList;
+  engine::FieldTable<T>()
+      .Field("m_ExpandTips", &T::m_ExpandTips)
+      .Field("m_Arrow", &T::m_Arrow)
+      .Field("m_TipsSpacing", &T::m_TipsSpacing)
+      .Field("m_IsLock", &T::m_IsLock)
+      .Register();
+  using F = FlipPageLoopList;
+  engine::FieldTable<F>()
+      .Field("m_OnePageCount", &F::m_OnePageCount)
+      .Field("m_SlideSpeed", &F::m_SlideSpeed)
+      .Field("m_IsMaxRange", &F::m_IsMaxRange)
+      .Field("m_IsOpenNavIcon", &F::m_IsOpenNavIcon)
+      .Field("m_IconSize", &F::m_IconSize)
+      .Field("m_IconSpacing", &F::m_IconSpacing)
+      .Field("m_SelectIcon", &F::m_SelectIcon)
+      .Field("m_NormalIcon", &F::m_NormalIcon)
+      .Field("m_ObjNavigation", &F::m_ObjNavigation)
+      .Register();
+
+  using U = UILoopList;
+  engine::FieldTable<U> front;
+  front.Enum("m_ListType", &U::m_ListType,
+             {{"Normal", 0}, {"ExpandTips", 1}, {"ExpandList", 2}, {"Flip", 3}})
+      .Field("m_Row", &U::m_Row)
+      .Field("m_IsVertical", &U::m_IsVertical)
+      .Field("m_Spacing", &U::m_Spacing)
+      .Field("m_CellGameObject", &U::m_CellGameObject)
+      .Field("m_PointingFirstArrow", &U::m_PointingFirstArrow)
+      .Field("m_PointingEndArrow", &U::m_PointingEndArrow)
+      .Field("m_IsControlShowScrollBar", &U::m_IsControlShowScrollBar)
+      .Field("m_IsActiveMode", &U::m_IsActiveMode)
+      .Field("m_ForcedRefreshOffset", &U::m_ForcedRefreshOffset)
+      .Field("cellWillChange", &U::cellWillChange)
+      .Field("m_IsCloseLowPerformanceMode", &U::m_IsCloseLowPerformanceMode)
+      .Field("m_IsExpand", &U::m_IsExpand)
+      .Field("m_IsShowExpand", &U::m_IsShowExpand)
+      .Field("m_ExpandButton", &U::m_ExpandButton)
+      .Field("m_BackgroundMargin", &U::m_BackgroundMargin)
+      .Field("m_Expand_Tips", &U::m_Expand_Tips)
+      .Field("m_Arrow", &U::m_Arrow)
+      .Field("m_TipsSpacing", &U::m_TipsSpacing)
+      .Field("m_IsLock", &U::m_IsLock)
+      .Field("m_OnePageCount", &U::m_OnePageCount)
+      .Field("m_IsMaxRange", &U::m_IsMaxRange)
+      .Field("m_SlideSpeed", &U::m_SlideSpeed)
+      .Field("m_IsOpenNavIcon", &U::m_IsOpenNavIcon)
+      .Field("m_IconSize", &U::m_IconSize)
+      .Field("m_IconSpacing", &U::m_IconSpacing)
+      .Field("m_SelectIcon", &U::m_SelectIcon)
+      .Field("m_NormalIcon", &U::m_NormalIcon)
+      .Field("m_ObjNavigation", &U::m_ObjNavigation)
+      .Register();
+  // A list already made is the copy's list of the same kind on the copy.
+  CopyFields<U>([front](const U& from, U& to, const engine::CopyMap& map) {
+    front.CopyInto(from, to, map);
+  },
+                engine::Property(&U::heldList, &U::set_LoopList));
+
+  using C = ChatList;
+  engine::FieldTable<C>()
+      .Field("CellGameObject", &C::CellGameObject)
+      .Field("TalkImage", &C::TalkImage)
+      .Field("loadAnim", &C::loadAnim)
+      .Field("SpaceBetween", &C::SpaceBetween)
+      .Field("isLoad", &C::isLoad)
+      .Field("isAlwaysDown", &C::isAlwaysDown)
+      .Field("range", &C::range)
+      .Field("rotateSpeed", &C::rotateSpeed)
+      .Field("row", &C::row)
+      .Register();
+}
+
+void RegisterScrollComponentTables() {
+  using S = TechScrollRect;
+  engine::FieldTable<S>()
+      .Field("minScale", &S::minScale)
+      .Field("maxScale", &S::maxScale)
+      .Register();
+  // The position limits are set by scripts (SetBounds, SetDragLimit) and
+  // travel with a copy.
+  CopyFields<S>(Member(&S::minScale), Member(&S::maxScale), Member(&S::minX), Member(&S::maxX),
+                Member(&S::minY), Member(&S::maxY),
+                Member(&S::dragLimit));
+  // The page count is measured when it starts and travels with a copy.
+  using D = DragComponent;
+  engine::FieldTable<D>()
+      .Field("isLimitSlideRange", &D::isLimitSlideRange)
+      .Field("dragSpeed", &D::dragSpeed)
+      .Field("dragRange", &D::dragRange)
+      .Enum("direciton", &D::direciton, {{"Horizontal", 0}, {"Vertical", 1}})
+      .Register();
+  CopyFields<D>(Member(&D::isLimitSlideRange), Member(&D::dragSpeed), Member(&D::dragRange),
+                Member(&D::direciton), Member(&D::allPageCount));
+  engine::FieldTable<CenterOnChild>().Field("scrollRect", &CenterOnChild::scrollRect).Register();
+  engine::FieldTable<MyGridLayout>()
+      .Field("columnCount", &MyGridLayout::columnCount)
+      .Field("spacing", &MyGridLayout::spacing)
+      .Register();
+}
+
+}  // namespace
+
 void RegisterListCopiers() {
   static std::once_flag once;
   std::call_once(once, [] {
+    // The toolkit's rules first: the scroll view's run before its subclasses'.
     engine::RegisterUiCopiers();
-
-    using B = BaseLoopList;
-    CopyFields<B>(Member(&B::m_Row), Member(&B::m_IsVertical), Member(&B::m_Spacing),
-                  Member(&B::m_CellGameObject), Member(&B::cellWillChange),
-                  Member(&B::m_PointingFirstArrow), Member(&B::m_PointingEndArrow),
-                  Member(&B::m_IsControlShowScrollBar), Member(&B::m_IsCloseLowPerformanceMode),
-                  Member(&B::m_IsOpenParentDrag), Member(&B::m_IsActiveMode),
-                  Member(&B::ForcedRefreshOffset), Member(&B::DragPanel));
-    using E = ExpandLoopList;
-    CopyFields<E>(Member(&E::m_ExpandButton), Member(&E::m_BackgroundMargin),
-                  Member(&E::m_IsExpand), Member(&E::m_IsShowExpand));
-    using T = ExpandTipsLoopList;
-    CopyFields<T>(Member(&T::m_ExpandTips), Member(&T::m_Arrow), Member(&T::m_TipsSpacing),
-                  Member(&T::m_IsLock));
-    using F = FlipPageLoopList;
-    CopyFields<F>(Member(&F::m_OnePageCount), Member(&F::m_SlideSpeed), Member(&F::m_IsMaxRange),
-                  Member(&F::m_IsOpenNavIcon), Member(&F::m_IconSize), Member(&F::m_IconSpacing),
-                  Member(&F::m_SelectIcon), Member(&F::m_NormalIcon), Member(&F::m_ObjNavigation));
-
-    using U = UILoopList;
-    CopyFields<U>(
-        Member(&U::m_ListType), Member(&U::m_Row), Member(&U::m_IsVertical), Member(&U::m_Spacing),
-        Member(&U::m_CellGameObject), Member(&U::m_PointingFirstArrow),
-        Member(&U::m_PointingEndArrow), Member(&U::m_IsControlShowScrollBar),
-        Member(&U::m_IsActiveMode), Member(&U::m_ForcedRefreshOffset), Member(&U::cellWillChange),
-        Member(&U::m_IsCloseLowPerformanceMode), Member(&U::m_IsExpand), Member(&U::m_IsShowExpand),
-        Member(&U::m_ExpandButton), Member(&U::m_BackgroundMargin), Member(&U::m_Expand_Tips),
-        Member(&U::m_Arrow), Member(&U::m_TipsSpacing), Member(&U::m_IsLock),
-        Member(&U::m_OnePageCount), Member(&U::m_IsMaxRange), Member(&U::m_SlideSpeed),
-        Member(&U::m_IsOpenNavIcon), Member(&U::m_IconSize), Member(&U::m_IconSpacing),
-        Member(&U::m_SelectIcon), Member(&U::m_NormalIcon), Member(&U::m_ObjNavigation),
-        // A list already made is the copy's list of the same kind on the copy.
-        engine::Property(&U::heldList, &U::set_LoopList));
-
-    using C = ChatList;
-    CopyFields<C>(Member(&C::CellGameObject), Member(&C::TalkImage), Member(&C::loadAnim),
-                  Member(&C::SpaceBetween), Member(&C::isLoad), Member(&C::isAlwaysDown),
-                  Member(&C::range), Member(&C::rotateSpeed), Member(&C::row));
+    RegisterLoopListTables();
 
     using A = AnyCellLoopList;
     // A list that was set up keeps its templates beside the content, where a
@@ -70,14 +164,7 @@ void RegisterListCopiers() {
                     to.subCellPools.assign(to.subCellGos.size(), {});
                   });
 
-    using S = TechScrollRect;
-    CopyFields<S>(Member(&S::minScale), Member(&S::maxScale), Member(&S::minX), Member(&S::maxX),
-                  Member(&S::minY), Member(&S::maxY), Member(&S::dragLimit));
-    using D = DragComponent;
-    CopyFields<D>(Member(&D::isLimitSlideRange), Member(&D::dragSpeed), Member(&D::dragRange),
-                  Member(&D::direciton), Member(&D::allPageCount));
-    CopyFields<CenterOnChild>(Member(&CenterOnChild::scrollRect));
-    CopyFields<MyGridLayout>(Member(&MyGridLayout::columnCount), Member(&MyGridLayout::spacing));
+    RegisterScrollComponentTables();
   });
 }
 

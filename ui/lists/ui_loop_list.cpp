@@ -14,59 +14,8 @@ namespace Korvane {
 
 ENGINE_REGISTER_COMPONENT(UILoopList);
 
-namespace {
-
-void ReadUILoopListFields(UILoopList& l, const nlohmann::json& f, const engine::TemplateContext&) {
-  using TemplateSettings::Read;
-  if (!f.is_object()) return;
-  if (auto it = f.find("m_ListType"); it != f.end()) {
-    static constexpr const char* kNames[] = {"Normal", "ExpandTips", "ExpandList", "Flip"};
-    if (it->is_number_integer()) l.m_ListType = static_cast<ListType>(it->get<int>());
-    for (int i = 0; it->is_string() && i < 4; ++i)
-      if (it->get<std::string>() == kNames[i]) l.m_ListType = static_cast<ListType>(i);
-  }
-  Read(f, "m_Row", l.m_Row);
-  Read(f, "m_IsVertical", l.m_IsVertical);
-  Read(f, "m_Spacing", l.m_Spacing);
-  Read(f, "m_IsControlShowScrollBar", l.m_IsControlShowScrollBar);
-  Read(f, "m_IsActiveMode", l.m_IsActiveMode);
-  TemplateSettings::ReadVector2(f, "m_ForcedRefreshOffset", l.m_ForcedRefreshOffset);
-  Read(f, "cellWillChange", l.cellWillChange);
-  Read(f, "m_IsCloseLowPerformanceMode", l.m_IsCloseLowPerformanceMode);
-  Read(f, "m_IsExpand", l.m_IsExpand);
-  Read(f, "m_IsShowExpand", l.m_IsShowExpand);
-  Read(f, "m_BackgroundMargin", l.m_BackgroundMargin);
-  Read(f, "m_TipsSpacing", l.m_TipsSpacing);
-  Read(f, "m_IsLock", l.m_IsLock);
-  Read(f, "m_OnePageCount", l.m_OnePageCount);
-  Read(f, "m_IsMaxRange", l.m_IsMaxRange);
-  Read(f, "m_SlideSpeed", l.m_SlideSpeed);
-  Read(f, "m_IsOpenNavIcon", l.m_IsOpenNavIcon);
-  Read(f, "m_IconSize", l.m_IconSize);
-  Read(f, "m_IconSpacing", l.m_IconSpacing);
-  const engine::Handle<UILoopList> self = engine::HandleOf(&l);
-  using Object = engine::Handle<engine::GameObject>;
-  auto to = [self](engine::Handle<engine::GameObject> UILoopList::*field) {
-    return [self, field](const Object& go) {
-      if (self) (*self).*field = go;
-    };
-  };
-  TemplateSettings::Paths& paths = l.templatePaths();
-  paths.Read(f, "m_CellGameObject", to(&UILoopList::m_CellGameObject));
-  paths.Read(f, "m_PointingFirstArrow", to(&UILoopList::m_PointingFirstArrow));
-  paths.Read(f, "m_PointingEndArrow", to(&UILoopList::m_PointingEndArrow));
-  paths.Read(f, "m_ExpandButton", to(&UILoopList::m_ExpandButton));
-  paths.Read(f, "m_Expand_Tips", to(&UILoopList::m_Expand_Tips));
-  paths.Read(f, "m_Arrow", to(&UILoopList::m_Arrow));
-  paths.Read(f, "m_ObjNavigation", [self](const Object& go) {
-    if (self) self->m_ObjNavigation = engine::HandleOf(&go->transform());
-  });
-}
-
-const bool kFieldsRegistered =
-    (engine::TemplateFieldReaders::Register<UILoopList>(&ReadUILoopListFields), true);
-
-}  // namespace
+// The settings are read and copied through the field tables of
+// list_copiers.cpp.
 
 UILoopList::UILoopList() = default;
 UILoopList::~UILoopList() = default;

@@ -199,7 +199,7 @@ TEST_F(UILoopListTest, ATemplateSetsTheKindTheSettingsAndTheObjectsByPath) {
   EXPECT_FALSE(front->m_IsVertical);
   EXPECT_FLOAT_EQ(front->m_ForcedRefreshOffset.y, 2);
   EXPECT_EQ(front->m_CellGameObject, paged->transform().Find("Content/Page")->gameObject());
-  EXPECT_EQ(capture.Count(LogType::Warning, "m_PointingEndArrow: nothing at \"Missing\""), 1);
+  EXPECT_EQ(capture.Count(LogType::Warning, "m_PointingEndArrow: no engine.GameObject at \"Missing\""), 1);
   auto pages = front->LoopList().As<FlipPageLoopList>();
   ASSERT_TRUE(pages);
   EXPECT_EQ(pages->m_OnePageCount, 4);

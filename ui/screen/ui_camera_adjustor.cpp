@@ -1,5 +1,6 @@
 #include "ui/screen/ui_camera_adjustor.h"
 
+#include "engine/object/field_table.h"
 #include "engine/runtime/application.h"
 
 namespace Korvane {
@@ -56,5 +57,18 @@ void UICameraScaler::Handle() {
 
 ENGINE_REGISTER_COMPONENT(UICameraAdjustor);
 ENGINE_REGISTER_COMPONENT(UICameraScaler);
+
+namespace {
+
+// The canvas whose height sizes the camera, and the factor, are scene
+// content; the camera is the one on the scaler's own object.
+[[maybe_unused]] const bool kCameraScalerFieldsRegistered =
+    (engine::FieldTable<UICameraScaler>()
+         .Field("m_canvasTransform", &UICameraScaler::m_canvasTransform)
+         .Field("m_scale", &UICameraScaler::m_scale)
+         .Register(),
+     true);
+
+}  // namespace
 
 }  // namespace Korvane

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "core/logman.h"
+#include "engine/object/field_table.h"
 #include "engine/runtime/json_text.h"
 #include "ui/text/emoji_util.h"
 #include "ui/utf16.h"
@@ -73,5 +74,19 @@ void GetEmojiCode::OnEndEdit(const std::string& text) {
 }
 
 ENGINE_REGISTER_COMPONENT(GetEmojiCode);
+
+namespace {
+
+// The field, the label and the emoji list (a text asset) are set in the
+// scene.
+[[maybe_unused]] const bool kGetEmojiCodeFieldsRegistered =
+    (engine::FieldTable<GetEmojiCode>()
+         .Field("txt", &GetEmojiCode::txt)
+         .Field("htxt", &GetEmojiCode::htxt)
+         .Field("jsonFile", &GetEmojiCode::jsonFile)
+         .Register(),
+     true);
+
+}  // namespace
 
 }  // namespace Korvane

@@ -7,6 +7,7 @@
 #include "core/text_format.h"
 #include "engine/graphics/camera.h"
 #include "engine/ui/rect_transform.h"
+#include "ui/template_field_enums.h"
 #include "ui/utf16.h"
 #include "worldmap/camera_manager.h"
 
@@ -515,5 +516,46 @@ void VexoRichText::OnPointerClick(engine::PointerEventData& data) {
 }
 
 ENGINE_REGISTER_COMPONENT(VexoRichText);
+
+namespace {
+
+// The label's settings under their serialised names, through the setters
+// scripts use. The cut and the tag switch come before the text they apply
+// to.
+bool RegisterVexoRichTextFields() {
+  using V = VexoRichText;
+  using template_fields::EnumProperty;
+  engine::FieldTable<V> table;
+  table.Property<int>("m_FontSize", &V::fontSize, &V::set_fontSize)
+      .Property<float>("m_LineHeght", &V::lineHeght, &V::set_lineHeght)
+      .Property<float>("m_LineSpacing", &V::lineSpacing, &V::set_lineSpacing)
+      .Property<float>("m_OffCharX", &V::offCharX, &V::set_offCharX)
+      .Property<int>("m_MaxChars", &V::maxChars, &V::set_maxChars)
+      .Property<bool>("m_IsCustomWidthToNewLine", &V::isCustomWidthToNewLine,
+                      &V::set_isCustomWidthToNewLine)
+      .Property<float>("m_CustomWidthToNewLine", &V::customWidthToNewLine,
+                       &V::set_customWidthToNewLine)
+      .Property<bool>("m_IsNeedOutLine", &V::isNeedOutLine, &V::set_isNeedOutLine)
+      .Property<engine::Color32>("m_OutLineColor", &V::outLineColor, &V::set_outLineColor)
+      .Property<engine::Color32>("m_TColor", &V::TColor, &V::set_TColor)
+      .Property<bool>("m_IsAutoAdaptiveWidthHeight", &V::isAutoAdaptiveWidthHeight,
+                      &V::set_isAutoAdaptiveWidthHeight)
+      .Property<bool>("m_EnableRichText", &V::enableRichText, &V::set_enableRichText);
+  EnumProperty<V, engine::HorizontalWrapMode>(table, "m_HorizontalOverflow",
+                                              &V::horizontalOverflow, &V::set_horizontalOverflow,
+                                              template_fields::HorizontalWrapNames());
+  EnumProperty<V, engine::VerticalWrapMode>(table, "m_VerticalOverflow", &V::verticalOverflow,
+                                            &V::set_verticalOverflow,
+                                            template_fields::VerticalWrapNames());
+  EnumProperty<V, engine::TextAnchor>(table, "m_Alignment", &V::alignment, &V::set_alignment,
+                                      template_fields::TextAnchorNames());
+  table.Property<std::string>("m_Text", &V::text, &V::set_text);
+  table.Register();
+  return true;
+}
+
+[[maybe_unused]] const bool kVexoRichTextFieldsRegistered = RegisterVexoRichTextFields();
+
+}  // namespace
 
 }  // namespace Korvane

@@ -1,0 +1,4 @@
+Shader "UI/Custom"
+{
+  SubShader { Pass { } }
+}

@@ -1,0 +1,4 @@
+Shader "korvane/UI/ImageGray"
+{
+  SubShader { Pass { } }
+}

@@ -1,0 +1,4 @@
+Shader "korvane/UI/UIMask"
+{
+  SubShader { Pass { } }
+}
