@@ -174,6 +174,10 @@ struct IsHandle<Handle<U>> : std::true_type {
   using Target = U;
 };
 template <class V>
+constexpr bool kIsSceneHandle = false;
+template <class U>
+constexpr bool kIsSceneHandle<Handle<U>> = kIsSceneRef<U>;
+template <class V>
 struct IsVector : std::false_type {};
 template <class E, class A>
 struct IsVector<std::vector<E, A>> : std::true_type {
@@ -209,7 +213,7 @@ bool Read(const json& v, V& out, const Site& site, std::function<bool()> alive) 
         Transform* at = FindPath(owner->transform(), name);
         Handle<U> found = at != nullptr ? ResolveSceneRef<U>(*at) : Handle<U>();
         if (!found) {
-          TemplateContext ctx{asset, nullptr};
+          TemplateContext ctx{asset, owner.Get()};
           Site s{&ctx, later.type, later.field};
           Warn(s, "no " + std::string(U::StaticTypeName()) + " at \"" + name + "\" (below " +
                       object_name + ")");
@@ -219,7 +223,9 @@ bool Read(const json& v, V& out, const Site& site, std::function<bool()> alive) 
       });
       return true;
     } else {
-      Handle<U> found = FindAssetByName(name, ObjectType::Of<U>()).template As<U>();
+      ObjectType type;  // any object for a Handle<Object>
+      if constexpr (!std::is_same_v<U, Object>) type = ObjectType::Of<U>();
+      Handle<U> found = FindAssetByName(name, type).template As<U>();
       if (!found) {
         Warn(site, "no " + std::string(U::StaticTypeName()) + " asset \"" + name + "\" is loaded");
         return false;
@@ -330,9 +336,7 @@ class FieldTable {
     entries_.push_back({key,
                         [get, set](T& t, const json& v, const field_detail::Site& s,
                                    const std::function<bool()>& alive) {
-                          static_assert(!field_detail::IsHandle<V>::value ||
-                                            !field_detail::kIsSceneRef<
-                                                typename field_detail::IsHandle<V>::Target>,
+                          static_assert(!field_detail::kIsSceneHandle<V>,
                                         "a scene reference needs a member");
                           V value{};
                           if (field_detail::Read<V>(v, value, s, alive)) std::invoke(set, t, value);
@@ -508,7 +512,9 @@ class FieldTable {
       if (const auto* t = dynamic_cast<const T*>(&c)) {
         const Transform* at = nullptr;
         if (c.gameObject()) at = &c.transform();
-        for (auto& [k, v] : shared->Write(*t, at).items()) out[k] = v;
+        // Held: items() of a temporary would outlive it in the loop.
+        const json written = shared->Write(*t, at);
+        for (auto& [k, v] : written.items()) out[k] = v;
       }
     });
   }
