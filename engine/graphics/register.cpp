@@ -4,7 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include <stdexcept>
+#include <map>
+#include <mutex>
 #include <string>
 
 #include "engine/animation/animation.h"
@@ -38,12 +39,6 @@ void Num(const json& f, const char* key, T& out) {
   if (f.contains(key)) out = f.at(key).get<T>();
 }
 
-void Vec3(const json& f, const char* key, Vector3& out) {
-  if (!f.contains(key)) return;
-  const auto& a = f.at(key);
-  out = {a.at(0).get<float>(), a.at(1).get<float>(), a.at(2).get<float>()};
-}
-
 void Col(const json& f, const char* key, Color& out) {
   if (!f.contains(key)) return;
   const auto& a = f.at(key);
@@ -56,60 +51,76 @@ void Enum(const json& f, const char* key, E& out) {
   if (f.contains(key)) out = static_cast<E>(f.at(key).get<int>());
 }
 
-template <class R>
-void RendererFields(R& r, const json& f) {
-  if (f.contains("enabled")) r.set_enabled(f.at("enabled").get<bool>());
-  if (f.contains("sortingOrder")) r.set_sortingOrder(f.at("sortingOrder").get<int>());
-  if (f.contains("sortingLayerName"))
-    r.set_sortingLayerName(f.at("sortingLayerName").get<std::string>());
-  Enum(f, "shadowCastingMode", r.shadowCastingMode);
-  Num(f, "receiveShadows", r.receiveShadows);
-  Num(f, "lightmapIndex", r.lightmapIndex);
+// The names built-in meshes were read by ("Cube.fbx"), so that a mesh field
+// is written back in the form it was read.
+std::mutex& BuiltinNamesMutex() {
+  static std::mutex m;
+  return m;
+}
+std::map<int, std::string>& BuiltinNames() {
+  static std::map<int, std::string> names;
+  return names;
+}
+
+nlohmann::json MeshName(const Handle<Mesh>& mesh) {
+  if (!mesh) return nullptr;
+  {
+    std::lock_guard<std::mutex> lock(BuiltinNamesMutex());
+    auto it = BuiltinNames().find(mesh.InstanceId());
+    if (it != BuiltinNames().end()) return it->second;
+  }
+  return field_detail::AssetNameOf(*mesh);
+}
+
+// A "mesh" field read into `set`; a name that finds nothing is logged and
+// the mesh stays as it was.
+template <class T>
+void ReadMesh(T& target, const json& v, const TemplateContext& ctx, const char* field,
+              void (*set)(T&, Handle<Mesh>)) {
+  field_detail::Site site{&ctx, T::StaticTypeName(), field};
+  if (!v.is_string()) {
+    field_detail::Warn(site, "expected a mesh name");
+    return;
+  }
+  const std::string name = v.get<std::string>();
+  Handle<Mesh> mesh = GetBuiltinMesh(name);
+  if (mesh) {
+    std::lock_guard<std::mutex> lock(BuiltinNamesMutex());
+    BuiltinNames()[mesh.InstanceId()] = name;
+  } else {
+    mesh = field_detail::FindAssetByName(name, ObjectType::Of<Mesh>()).As<Mesh>();
+  }
+  if (!mesh) {
+    field_detail::Warn(site, "no engine.Mesh asset \"" + name + "\" is loaded");
+    return;
+  }
+  set(target, mesh);
 }
 
 template <class C>
-void ColliderFields(C& c, const json& f) {
-  if (f.contains("enabled")) c.set_enabled(f.at("enabled").get<bool>());
-  Num(f, "isTrigger", c.isTrigger);
-}
-
-// A "mesh" field: a built-in mesh ("Cube.fbx", ...) or a mesh asset of an
-// open bundle.
-Handle<Mesh> NamedMesh(const std::string& name) {
-  Handle<Mesh> mesh = GetBuiltinMesh(name);
-  if (!mesh) mesh = AssetBundle::FindAsset(name, ObjectType::Of<Mesh>()).As<Mesh>();
-  if (!mesh) throw std::runtime_error("there is no mesh \"" + name + "\"");
-  return mesh;
-}
-
-template <class R>
-void RegisterRendererFields() {
-  TemplateFieldReaders::Register<R>(
-      [](R& r, const json& f, const TemplateContext&) { RendererFields(r, f); });
+FieldTable<C> ColliderTable() {
+  return FieldTable<C>().Field("center", &C::center);
 }
 
 }  // namespace
 
 void RegisterRenderComponents() {
   ComponentFactory::Register<Camera>();
-  TemplateFieldReaders::Register<Camera>([](Camera& c, const json& f, const TemplateContext&) {
-    if (f.contains("fieldOfView")) c.set_fieldOfView(f.at("fieldOfView").get<float>());
-    if (f.contains("nearClipPlane")) c.set_nearClipPlane(f.at("nearClipPlane").get<float>());
-    if (f.contains("farClipPlane")) c.set_farClipPlane(f.at("farClipPlane").get<float>());
-    if (f.contains("orthographic")) c.set_orthographic(f.at("orthographic").get<bool>());
-    if (f.contains("orthographicSize"))
-      c.set_orthographicSize(f.at("orthographicSize").get<float>());
-    if (f.contains("rect")) {
-      const auto& r = f.at("rect");
-      c.set_rect(
-          {r.at(0).get<float>(), r.at(1).get<float>(), r.at(2).get<float>(), r.at(3).get<float>()});
-    }
-    Num(f, "depth", c.depth);
-    Num(f, "cullingMask", c.cullingMask);
-    Enum(f, "clearFlags", c.clearFlags);
-    Col(f, "backgroundColor", c.backgroundColor);
-    if (f.contains("enabled")) c.set_enabled(f.at("enabled").get<bool>());
-  });
+  FieldTable<Camera>()
+      .Property<bool>("enabled", &Camera::enabled, &Camera::set_enabled)
+      .Property<float>("fieldOfView", &Camera::fieldOfView, &Camera::set_fieldOfView)
+      .Property<float>("nearClipPlane", &Camera::nearClipPlane, &Camera::set_nearClipPlane)
+      .Property<float>("farClipPlane", &Camera::farClipPlane, &Camera::set_farClipPlane)
+      .Property<bool>("orthographic", &Camera::orthographic, &Camera::set_orthographic)
+      .Property<float>("orthographicSize", &Camera::orthographicSize,
+                       &Camera::set_orthographicSize)
+      .Property<Rect>("rect", &Camera::rect, &Camera::set_rect)
+      .Field("depth", &Camera::depth)
+      .Field("cullingMask", &Camera::cullingMask)
+      .Enum("clearFlags", &Camera::clearFlags,
+            {{"Skybox", 1}, {"SolidColor", 2}, {"Depth", 3}, {"Nothing", 4}})
+      .Field("backgroundColor", &Camera::backgroundColor)
+      .Register();
 
   ComponentFactory::Register<TextMesh>();
   TemplateFieldReaders::Register<TextMesh>([](TextMesh& t, const json& f, const TemplateContext&) {
@@ -119,20 +130,40 @@ void RegisterRenderComponents() {
     Col(f, "color", t.color);
   });
   ComponentFactory::Register<MeshRenderer>();
-  RegisterRendererFields<MeshRenderer>();
   ComponentFactory::Register<SkinnedMeshRenderer>();
-  RegisterRendererFields<SkinnedMeshRenderer>();
   ComponentFactory::Register<LineRenderer>();
-  RegisterRendererFields<LineRenderer>();
   ComponentFactory::Register<TrailRenderer>();
-  RegisterRendererFields<TrailRenderer>();
   ComponentFactory::Register<ParticleSystemRenderer>();
-  RegisterRendererFields<ParticleSystemRenderer>();
   ComponentFactory::RegisterAbstract<Renderer>();
+  // Every renderer's fields, its materials by bundle path among them.
+  FieldTable<Renderer>()
+      .Property<bool>("enabled", &Renderer::enabled, &Renderer::set_enabled)
+      .Property<int>("sortingOrder", &Renderer::sortingOrder, &Renderer::set_sortingOrder)
+      .Property<std::string>(
+          "sortingLayerName", &Renderer::sortingLayerName,
+          [](Renderer& r, const std::string& name) { r.set_sortingLayerName(name); })
+      .Enum("shadowCastingMode", &Renderer::shadowCastingMode,
+            {{"Off", 0}, {"On", 1}, {"TwoSided", 2}, {"ShadowsOnly", 3}})
+      .Field("receiveShadows", &Renderer::receiveShadows)
+      .Field("lightmapIndex", &Renderer::lightmapIndex)
+      .Field("lightmapScaleOffset", &Renderer::lightmapScaleOffset)
+      .Property<std::vector<Handle<Material>>>(
+          "materials", &Renderer::sharedMaterials,
+          [](Renderer& r, const std::vector<Handle<Material>>& list) { r.set_sharedMaterials(list); })
+      .Register();
   ComponentFactory::Register<MeshFilter>();
-  TemplateFieldReaders::Register<MeshFilter>([](MeshFilter& m, const json& f, const TemplateContext&) {
-    if (f.contains("mesh")) m.set_sharedMesh(NamedMesh(f.at("mesh").get<std::string>()));
-  });
+  FieldTable<MeshFilter>()
+      .Custom(
+          "mesh",
+          [](MeshFilter& m, const json& v, const TemplateContext& ctx) {
+            ReadMesh<MeshFilter>(m, v, ctx, "mesh",
+                                 [](MeshFilter& t, Handle<Mesh> h) { t.set_sharedMesh(h); });
+          },
+          [](const MeshFilter& from, MeshFilter& to, const CopyMap&) {
+            to.set_sharedMesh(from.sharedMesh());
+          },
+          [](const MeshFilter& m) { return MeshName(m.sharedMesh()); })
+      .Register();
 
   ComponentFactory::Register<ParticleSystem>();
   TemplateFieldReaders::Register<ParticleSystem>(
@@ -153,50 +184,50 @@ void RegisterRenderComponents() {
       });
 
   ComponentFactory::Register<Light>();
-  TemplateFieldReaders::Register<Light>([](Light& l, const json& f, const TemplateContext&) {
-    Enum(f, "type", l.type);
-    Col(f, "color", l.color);
-    Num(f, "intensity", l.intensity);
-    Num(f, "range", l.range);
-    Num(f, "spotAngle", l.spotAngle);
-    Enum(f, "shadows", l.shadows);
-    Num(f, "cullingMask", l.cullingMask);
-    Enum(f, "renderMode", l.renderMode);
-    if (f.contains("enabled")) l.set_enabled(f.at("enabled").get<bool>());
-  });
+  FieldTable<Light>()
+      .Property<bool>("enabled", &Light::enabled, &Light::set_enabled)
+      .Enum("type", &Light::type,
+            {{"Spot", 0}, {"Directional", 1}, {"Point", 2}, {"Area", 3}, {"Disc", 4}})
+      .Field("color", &Light::color)
+      .Field("intensity", &Light::intensity)
+      .Field("range", &Light::range)
+      .Field("spotAngle", &Light::spotAngle)
+      .Enum("shadows", &Light::shadows, {{"None", 0}, {"Hard", 1}, {"Soft", 2}})
+      .Field("cullingMask", &Light::cullingMask)
+      .Enum("renderMode", &Light::renderMode, {{"Auto", 0}, {"ForcePixel", 1}, {"ForceVertex", 2}})
+      .Register();
   ComponentFactory::Register<Projector>();
   ComponentFactory::Register<Skybox>();
   ComponentFactory::Register<FlareLayer>();
 
   ComponentFactory::RegisterAbstract<Collider>();
+  FieldTable<Collider>()
+      .Property<bool>("enabled", &Collider::enabled, &Collider::set_enabled)
+      .Field("isTrigger", &Collider::isTrigger)
+      .Register();
   ComponentFactory::Register<BoxCollider>();
-  TemplateFieldReaders::Register<BoxCollider>(
-      [](BoxCollider& c, const json& f, const TemplateContext&) {
-        ColliderFields(c, f);
-        Vec3(f, "center", c.center);
-        Vec3(f, "size", c.size);
-      });
+  ColliderTable<BoxCollider>().Field("size", &BoxCollider::size).Register();
   ComponentFactory::Register<SphereCollider>();
-  TemplateFieldReaders::Register<SphereCollider>(
-      [](SphereCollider& c, const json& f, const TemplateContext&) {
-        ColliderFields(c, f);
-        Vec3(f, "center", c.center);
-        Num(f, "radius", c.radius);
-      });
+  ColliderTable<SphereCollider>().Field("radius", &SphereCollider::radius).Register();
   ComponentFactory::Register<CapsuleCollider>();
-  TemplateFieldReaders::Register<CapsuleCollider>(
-      [](CapsuleCollider& c, const json& f, const TemplateContext&) {
-        ColliderFields(c, f);
-        Vec3(f, "center", c.center);
-        Num(f, "radius", c.radius);
-        Num(f, "height", c.height);
-        Num(f, "direction", c.direction);
-      });
+  ColliderTable<CapsuleCollider>()
+      .Field("radius", &CapsuleCollider::radius)
+      .Field("height", &CapsuleCollider::height)
+      .Field("direction", &CapsuleCollider::direction)
+      .Register();
   ComponentFactory::Register<MeshCollider>();
-  TemplateFieldReaders::Register<MeshCollider>([](MeshCollider& c, const json& f, const TemplateContext&) {
-    ColliderFields(c, f);
-    if (f.contains("mesh")) c.sharedMesh = NamedMesh(f.at("mesh").get<std::string>());
-  });
+  FieldTable<MeshCollider>()
+      .Custom(
+          "mesh",
+          [](MeshCollider& c, const json& v, const TemplateContext& ctx) {
+            ReadMesh<MeshCollider>(c, v, ctx, "mesh",
+                                   [](MeshCollider& t, Handle<Mesh> h) { t.sharedMesh = h; });
+          },
+          [](const MeshCollider& from, MeshCollider& to, const CopyMap&) {
+            to.sharedMesh = from.sharedMesh;
+          },
+          [](const MeshCollider& c) { return MeshName(c.sharedMesh); })
+      .Register();
 
   ComponentFactory::Register<NavMeshAgent>();
   TemplateFieldReaders::Register<NavMeshAgent>(

@@ -506,6 +506,7 @@ void RegisterAnimationPlayer() {
         if (auto v = f.find("AnimationType"); v != f.end())
           p.AnimationType = static_cast<EAnimationType>(v->get<int>());
         if (auto v = f.find("AnimationAlias"); v != f.end()) p.AnimationAlias = ReadAliasList(*v);
+        if (auto v = f.find("CurrentName"); v != f.end()) p.CurrentName = v->get<std::string>();
         if (auto v = f.find("CurrentFrame"); v != f.end()) p.CurrentFrame = v->get<int>();
         if (auto v = f.find("AttachManifest"); v != f.end() && !v->is_null())
           p.AttachManifest = NamedAsset<Runtime::AttachManifest>(v->get<std::string>());

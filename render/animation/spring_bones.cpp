@@ -154,37 +154,37 @@ void SpringManager::LateUpdate() {
 // ---- settings ----
 
 template <class V>
-void Settings(V& v, SpringCollider& c) {
-  v("Layer", c.Layer);
-  v("Radius", c.Radius);
-  v("Offset", c.Offset);
-  v("Count", c.Count);
-  v("ColliderDis", c.ColliderDis);
-  v("Child", c.Child);
+void Settings(V& v, SpringCollider*) {
+  v("Layer", &SpringCollider::Layer);
+  v("Radius", &SpringCollider::Radius);
+  v("Offset", &SpringCollider::Offset);
+  v("Count", &SpringCollider::Count);
+  v("ColliderDis", &SpringCollider::ColliderDis);
+  v("Child", &SpringCollider::Child);
 }
 
 template <class V>
-void Settings(V& v, SpringBone& c) {
-  v("ColliderCullMask", c.ColliderCullMask);
-  v("Child", c.Child);
-  v("Radius", c.Radius);
-  v("RadiusScale", c.RadiusScale);
-  v("SpringForce", c.SpringForce);
-  v("IsUseSelfSettings", c.IsUseSelfSettings);
-  v("StiffnessForce", c.StiffnessForce);
-  v("DragForce", c.DragForce);
+void Settings(V& v, SpringBone*) {
+  v("ColliderCullMask", &SpringBone::ColliderCullMask);
+  v("Child", &SpringBone::Child);
+  v("Radius", &SpringBone::Radius);
+  v("RadiusScale", &SpringBone::RadiusScale);
+  v("SpringForce", &SpringBone::SpringForce);
+  v("IsUseSelfSettings", &SpringBone::IsUseSelfSettings);
+  v("StiffnessForce", &SpringBone::StiffnessForce);
+  v("DragForce", &SpringBone::DragForce);
 }
 
 template <class V>
-void Settings(V& v, SpringManager& c) {
-  v("Softness", c.Softness);
-  v("StiffnessForce", c.StiffnessForce);
-  v("StiffnessCurve", c.StiffnessCurve);
-  v("DragForce", c.DragForce);
-  v("DragCurve", c.DragCurve);
-  v("FollowAnimation", c.FollowAnimation);
-  v("ListBone", c.ListBone);
-  v("ListCollider", c.ListCollider);
+void Settings(V& v, SpringManager*) {
+  v("Softness", &SpringManager::Softness);
+  v("StiffnessForce", &SpringManager::StiffnessForce);
+  v("StiffnessCurve", &SpringManager::StiffnessCurve);
+  v("DragForce", &SpringManager::DragForce);
+  v("DragCurve", &SpringManager::DragCurve);
+  v("FollowAnimation", &SpringManager::FollowAnimation);
+  v("ListBone", &SpringManager::ListBone);
+  v("ListCollider", &SpringManager::ListCollider);
 }
 
 [[maybe_unused]] const bool kSettingsRegistered = [] {

@@ -81,7 +81,10 @@ void HaloAutoRotation::Update() {
 
 // ---- HitPlay ----
 
-HitPlay::HitPlay() = default;
+HitPlay::HitPlay() {
+  // The hit-mark animation's end event calls it by name.
+  RegisterMessage("PlayEnd", [this](const std::string&) { PlayEnd(); });
+}
 HitPlay::~HitPlay() = default;
 
 void HitPlay::Start() {
@@ -99,23 +102,23 @@ void HitPlay::PlayEnd() {
 // ---- settings ----
 
 template <class V>
-void Settings(V& v, TavixShakeControl& c) {
-  v("StartTime", c.StartTime);
-  v("shakeTime", c.shakeTime);
-  v("shakeRange", c.shakeRange);
-  v("camerTag", c.camerTag);
+void Settings(V& v, TavixShakeControl*) {
+  v("StartTime", &TavixShakeControl::StartTime);
+  v("shakeTime", &TavixShakeControl::shakeTime);
+  v("shakeRange", &TavixShakeControl::shakeRange);
+  v("camerTag", &TavixShakeControl::camerTag, {{"MainCamera", 0}, {"ShowModel", 1}});
 }
 
 template <class V>
-void Settings(V&, Billboard&) {}
+void Settings(V&, Billboard*) {}
 
 template <class V>
-void Settings(V& v, HaloAutoRotation& c) {
-  v("speed", c.speed);
+void Settings(V& v, HaloAutoRotation*) {
+  v("speed", &HaloAutoRotation::speed);
 }
 
 template <class V>
-void Settings(V&, HitPlay&) {}
+void Settings(V&, HitPlay*) {}
 
 [[maybe_unused]] const bool kSettingsRegistered = [] {
   effect_settings::RegisterSettings<TavixShakeControl>();

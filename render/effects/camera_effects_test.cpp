@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/animation/animation.h"
+
 #include <cmath>
 
 #include "engine/graphics/renderer.h"
@@ -157,6 +159,29 @@ TEST_F(CameraEffectsTest, HitMarkEndRestoresItsLookAndHides) {
   loop.RunFrame(0.05f);
   plain->PlayEnd();
   EXPECT_FALSE(plain->gameObject()->activeSelf()) << "no image: scale and visibility only";
+}
+
+TEST_F(CameraEffectsTest, TheHitMarkAnimationsEndEventReachesPlayEnd) {
+  auto mark = GameObject::Create("hit");
+  auto image = mark->AddComponent<engine::Image>();
+  mark->AddComponent<HitPlay>();
+  auto clip = engine::Object::Create<engine::AnimationClip>("hit", 0.5f);
+  clip->legacy = true;
+  engine::AnimationEvent end;
+  end.time = 0.2f;
+  end.functionName = "PlayEnd";
+  clip->AddEvent(end);
+  auto animation = mark->AddComponent<engine::Animation>();
+  animation->AddClip(clip, "hit");
+  loop.RunFrame(0.05f);
+  // What the animation does to it.
+  mark->transform().set_localScale({2, 2, 2});
+  image->color.a = 0.1f;
+  ASSERT_TRUE(animation->Play("hit"));
+  for (int i = 0; i < 10 && mark->activeSelf(); ++i) loop.RunFrame(0.05f);
+  EXPECT_FALSE(mark->activeSelf()) << "the end event hid the mark";
+  testing::ExpectNear(mark->transform().localScale(), {1, 1, 1});
+  EXPECT_EQ(image->color.a, 1.0f);
 }
 
 }  // namespace

@@ -52,4 +52,10 @@ engine::AnimationCurve ReadCurve(const json& keys) {
   return engine::AnimationCurve(std::move(out));
 }
 
+json WriteCurve(const engine::AnimationCurve& curve) {
+  json keys = json::array();
+  for (const auto& k : curve.keys()) keys.push_back({k.time, k.value, k.inTangent, k.outTangent});
+  return keys;
+}
+
 }  // namespace Korvane::effect_settings

@@ -1,23 +1,21 @@
 #pragma once
 // The serialised settings of the timed effect components (and of the spring
-// bones): each component type lists its settings once,
+// bones): each component type lists its settings once, by member,
 //
 //   template <class V>
-//   void Settings(V& v, ChainLightning& c) {
-//     v("detail", c.detail);
-//     v("StartPosition", c.StartPosition);
+//   void Settings(V& v, ChainLightning*) {
+//     v("detail", &ChainLightning::detail);
+//     v("StartPosition", &ChainLightning::StartPosition);
+//     v("camerTag", &TavixShakeControl::camerTag, {{"MainCamera", 0}, {"ShowModel", 1}});
 //   }
 //
-// and RegisterSettings<T>() makes from that list both the template field
-// reader (fields by their own names) and the copier that a copy of a scene
-// object runs. In templates, numbers and flags are JSON values, vectors and
-// colours arrays ([r, g, b] or [r, g, b, a]), enumerations their number,
-// curves [[time, value, inTangent, outTangent], ...] (tangents optional), and
-// references to objects of the same tree paths below the component's object
-// ("" or "." for the object itself), resolved when the component wakes (it
-// calls ResolveSettingReferences). Material references come from code or
-// copies only. A copy points references into the copied tree at the copy's
-// objects. Main thread only.
+// and RegisterSettings<T>() makes from that list the component's field table
+// (engine/object/field_table.h): the template field reader (fields by their
+// own names), the copier that a copy of a scene object runs and the writer
+// of the current values. Values take the table's forms; curves are
+// [[time, value, inTangent, outTangent], ...] (tangents optional), objects of
+// the same tree paths below the component's object, materials by bundle path.
+// Main thread only.
 
 #include <nlohmann/json.hpp>
 
@@ -29,6 +27,7 @@
 #include "engine/animation/animation_curve.h"
 #include "engine/graphics/assets.h"
 #include "engine/math/math.h"
+#include "engine/object/field_table.h"
 #include "engine/object/game_object.h"
 #include "engine/object/instantiate.h"
 #include "engine/object/template.h"
@@ -59,117 +58,55 @@ engine::Handle<T> Lookup(engine::Transform& own, const std::string& path) {
 }
 
 engine::AnimationCurve ReadCurve(const json& keys);
+json WriteCurve(const engine::AnimationCurve& curve);
 
-class JsonReader {
+// A curve member of T as a table field: read from its keys, copied, and
+// written back as keys. A value of the wrong form is logged and ignored.
+template <class T, class C>
+void CurveField(engine::FieldTable<T>& table, std::string key, engine::AnimationCurve C::*member) {
+  engine::AnimationCurve T::*m = member;
+  table.Custom(
+      key,
+      [m, key](T& t, const json& v, const engine::TemplateContext& ctx) {
+        try {
+          t.*m = ReadCurve(v);
+        } catch (const std::exception&) {
+          engine::field_detail::Warn({&ctx, T::StaticTypeName(), key},
+                                     "expected a list of keys [time, value(, in, out)]");
+        }
+      },
+      [m](const T& from, T& to, const engine::CopyMap&) { to.*m = from.*m; },
+      [m](const T& t) { return WriteCurve(t.*m); });
+}
+
+// Builds T's field table from its settings list.
+template <class T>
+class TableBuilder {
  public:
-  JsonReader(const json& fields, const engine::Component& owner) : fields_(fields), owner_(owner) {}
-
-  template <class T>
-  void operator()(const char* key, T& out) {
-    const auto it = fields_.find(key);
-    if (it == fields_.end()) return;
-    Read(*it, out);
-  }
-
- private:
-  template <class T>
-  void Read(const json& v, T& out) {
-    if constexpr (std::is_enum_v<T>) {
-      out = static_cast<T>(v.get<int>());
+  template <class V, class C>
+  void operator()(std::string key, V C::*member) {
+    static_assert(!std::is_enum_v<V>, "an enumeration is listed with its names");
+    V T::*m = member;
+    if constexpr (std::is_same_v<V, engine::AnimationCurve>) {
+      CurveField(table, std::move(key), m);
     } else {
-      out = v.get<T>();
+      table.Field(std::move(key), m);
     }
   }
-  void Read(const json& v, engine::Vector2& out) {
-    out = {v.at(0).get<float>(), v.at(1).get<float>()};
-  }
-  void Read(const json& v, engine::Vector3& out) {
-    out = {v.at(0).get<float>(), v.at(1).get<float>(), v.at(2).get<float>()};
-  }
-  void Read(const json& v, engine::Color& out) {
-    out = {v.at(0).get<float>(), v.at(1).get<float>(), v.at(2).get<float>(),
-           v.size() > 3 ? v.at(3).get<float>() : 1.0f};
-  }
-  void Read(const json& v, engine::AnimationCurve& out) { out = ReadCurve(v); }
-  void Read(const json&, engine::Handle<engine::Material>&) {}
-  void Read(const json&, std::vector<engine::Handle<engine::Material>>&) {}
-  template <class T>
-  void Read(const json& v, engine::Handle<T>& out) {
-    if (v.is_null()) return;
-    DeferReference(owner_, [&out, path = v.get<std::string>()](engine::Transform& own) {
-      out = Lookup<T>(own, path);
-    });
-  }
-  template <class T>
-  void Read(const json& v, std::vector<engine::Handle<T>>& out) {
-    std::vector<std::string> paths;
-    for (const json& p : v)
-      paths.push_back(p.is_null() ? std::string("\x01") : p.get<std::string>());
-    DeferReference(owner_, [&out, paths = std::move(paths)](engine::Transform& own) {
-      out.clear();
-      // A null entry stays an empty slot.
-      for (const auto& p : paths) out.push_back(p == "\x01" ? nullptr : Lookup<T>(own, p));
-    });
+  template <class E, class C>
+  void operator()(std::string key, E C::*member, std::vector<engine::FieldEnumName> names) {
+    E T::*m = member;
+    table.Enum(std::move(key), m, std::move(names));
   }
 
-  const json& fields_;
-  const engine::Component& owner_;
-};
-
-// The copier's two passes: the original's settings in list order, then the
-// copy's, each taking the value of the same place in the list.
-class Collect {
- public:
-  template <class T>
-  void operator()(const char*, T& v) {
-    places.push_back(&v);
-  }
-  std::vector<const void*> places;
-};
-
-class Assign {
- public:
-  Assign(const std::vector<const void*>& places, const engine::CopyMap& map)
-      : places_(places), map_(map) {}
-
-  template <class T>
-  void operator()(const char*, T& to) {
-    Take(to, *static_cast<const T*>(places_[next_++]));
-  }
-
- private:
-  template <class T>
-  void Take(T& to, const T& from) {
-    to = from;
-  }
-  template <class T>
-  void Take(engine::Handle<T>& to, const engine::Handle<T>& from) {
-    to = map_.Map(from);
-  }
-  template <class T>
-  void Take(std::vector<engine::Handle<T>>& to, const std::vector<engine::Handle<T>>& from) {
-    to.clear();
-    for (const auto& h : from) to.push_back(map_.Map(h));
-  }
-
-  const std::vector<const void*>& places_;
-  const engine::CopyMap& map_;
-  size_t next_ = 0;
+  engine::FieldTable<T> table;
 };
 
 template <class T>
 void RegisterSettings() {
-  engine::TemplateFieldReaders::Register<T>(
-      [](T& c, const json& f, const engine::TemplateContext&) {
-        JsonReader reader(f, c);
-        Settings(reader, c);
-      });
-  engine::ComponentCopiers::Register<T>([](const T& from, T& to, const engine::CopyMap& map) {
-    Collect original;
-    Settings(original, const_cast<T&>(from));
-    Assign copy(original.places, map);
-    Settings(copy, to);
-  });
+  TableBuilder<T> builder;
+  Settings(builder, static_cast<T*>(nullptr));
+  builder.table.Register();
 }
 
 }  // namespace Korvane::effect_settings

@@ -1,5 +1,6 @@
 #include "render/effects/fx_set_velocity.h"
 
+#include "engine/object/field_table.h"
 #include "engine/runtime/log.h"
 
 namespace Korvane {
@@ -30,5 +31,17 @@ void FxSetVelocity::SetScale(float _scale) {
 }
 
 ENGINE_REGISTER_COMPONENT(FxSetVelocity);
+
+namespace {
+// The lists are set on the effect's objects; initData is the start delays the
+// component records when it is created, so a copy records its own.
+[[maybe_unused]] const bool kFxSetVelocityFields = [] {
+  engine::FieldTable<FxSetVelocity>()
+      .Field("particleList", &FxSetVelocity::particleList)
+      .Field("animatorList", &FxSetVelocity::animatorList)
+      .Register();
+  return true;
+}();
+}  // namespace
 
 }  // namespace Korvane

@@ -1,12 +1,15 @@
 #include "render/effects/highlight_pulses.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "assets/shader_helper.h"
 #include "core/logman.h"
 #include "engine/graphics/graphics.h"
 #include "engine/math/mathf.h"
+#include "engine/object/field_table.h"
 #include "engine/runtime/log.h"
 #include "engine/runtime/time.h"
 #include "render/effects/effect_settings.h"
@@ -20,6 +23,22 @@ using engine::Material;
 
 float LastKey(const engine::AnimationCurve& curve) {
   return curve.keys().empty() ? 0.0f : curve.keys().back().time;
+}
+
+// "#RRGGBB(AA) seconds": the colour and duration of a held bloom colour.
+bool ReadHeldColour(const std::string& text, Color& colour, float& seconds) {
+  const auto space = text.find_last_of(' ');
+  if (space == std::string::npos) return false;
+  if (!engine::field_detail::ReadValue(nlohmann::json(text.substr(0, space)), colour).empty())
+    return false;
+  const std::string number = text.substr(space + 1);
+  char* end = nullptr;
+  const float value = std::strtof(number.c_str(), &end);
+  if (number.empty() || end != number.c_str() + number.size() || !std::isfinite(value) ||
+      value < 0)
+    return false;
+  seconds = value;
+  return true;
 }
 
 }  // namespace
@@ -90,7 +109,22 @@ void FX_Light::OnDestroy() {
 
 // ---- EGMaterialBloom ----
 
-EGMaterialBloom::EGMaterialBloom() = default;
+EGMaterialBloom::EGMaterialBloom() {
+  // What animation events call by method name. A held colour travels as one
+  // text: the colour as "#RRGGBB" or "#RRGGBBAA", a space, and the seconds.
+  RegisterMessage("BeginBloom", [this](const std::string&) { BeginBloom(); });
+  RegisterMessage("EndBloom", [this](const std::string&) { EndBloom(); });
+  RegisterMessage("SetBloomColor", [this](const std::string& argument) {
+    Color colour;
+    float seconds = 0;
+    if (!ReadHeldColour(argument, colour, seconds)) {
+      engine::Debug::LogWarning("EGMaterialBloom.SetBloomColor: \"" + argument +
+                                "\" is not a colour and seconds (\"#RRGGBBAA 0.5\")");
+      return;
+    }
+    SetBloomColor(colour, seconds);
+  });
+}
 EGMaterialBloom::~EGMaterialBloom() = default;
 
 void EGMaterialBloom::Start() {
@@ -229,31 +263,31 @@ void BuildUpgradeEffAnim::Update() {
 // ---- settings ----
 
 template <class V>
-void Settings(V& v, FX_Light& c) {
-  v("InnerColorPower", c.InnerColorPower);
-  v("RimPower", c.RimPower);
-  v("AlphaPower", c.AlphaPower);
-  v("AllPower", c.AllPower);
-  v("isLoop", c.isLoop);
-  v("lightObj", c.lightObj);
-  v("RimColor", c.RimColor);
-  v("InnerColor", c.InnerColor);
+void Settings(V& v, FX_Light*) {
+  v("InnerColorPower", &FX_Light::InnerColorPower);
+  v("RimPower", &FX_Light::RimPower);
+  v("AlphaPower", &FX_Light::AlphaPower);
+  v("AllPower", &FX_Light::AllPower);
+  v("isLoop", &FX_Light::isLoop);
+  v("lightObj", &FX_Light::lightObj);
+  v("RimColor", &FX_Light::RimColor);
+  v("InnerColor", &FX_Light::InnerColor);
 }
 
 template <class V>
-void Settings(V& v, EGMaterialBloom& c) {
-  v("From", c.From);
-  v("To", c.To);
-  v("Duration", c.Duration);
-  v("MaxExpen", c.MaxExpen);
-  v("Curve", c.Curve);
+void Settings(V& v, EGMaterialBloom*) {
+  v("From", &EGMaterialBloom::From);
+  v("To", &EGMaterialBloom::To);
+  v("Duration", &EGMaterialBloom::Duration);
+  v("MaxExpen", &EGMaterialBloom::MaxExpen);
+  v("Curve", &EGMaterialBloom::Curve);
 }
 
 // The building components have no settings of their own.
 template <class V>
-void Settings(V&, BuildEffect&) {}
+void Settings(V&, BuildEffect*) {}
 template <class V>
-void Settings(V&, BuildUpgradeEffAnim&) {}
+void Settings(V&, BuildUpgradeEffAnim*) {}
 
 [[maybe_unused]] const bool kSettingsRegistered = [] {
   effect_settings::RegisterSettings<FX_Light>();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "assets/shader_helper.h"
+#include "engine/animation/animation.h"
 #include "engine/runtime/engine_loop.h"
 #include "engine/runtime/log.h"
 #include "engine/runtime/time.h"
@@ -214,6 +215,64 @@ TEST_F(HighlightPulsesTest, BloomFlashesAndHoldsColoursOnACopyOfTheMaterial) {
   lone->SetBloomColor(Color::red, 1);
   loop.RunFrame(0.05f);
   EXPECT_FALSE(lone->m_IsBlooming) << "nothing to recolour without a renderer";
+}
+
+TEST_F(HighlightPulsesTest, AnimationEventsReachTheBloomByMethodName) {
+  struct Case {
+    const char* function;
+    const char* argument;
+    bool onBloom;  // the bloom material is on the renderer after the event
+    Color colour;  // the held colour then (SetBloomColor)
+    bool warned;
+  };
+  const Case cases[] = {
+      {"BeginBloom", "", true, Color::white, false},
+      {"SetBloomColor", "#00FF0080 0.5", true, Color(0, 1, 0, 128.0f / 255.0f), false},
+      {"SetBloomColor", "#0000FF 2", true, Color(0, 0, 1, 1), false},
+      {"SetBloomColor", "green 0.5", false, Color(), true},
+      {"SetBloomColor", "#00FF00", false, Color(), true},
+      {"SetBloomColor", "#00FF00 -1", false, Color(), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.function) + " \"" + c.argument + "\"");
+    engine::LogCapture events;
+    auto r = MakeRendered("unit", {MakeMaterial("skin")});
+    auto bloom = r->gameObject()->AddComponent<EGMaterialBloom>();
+    auto clip = engine::Object::Create<engine::AnimationClip>("hit", 1.0f);
+    clip->legacy = true;
+    engine::AnimationEvent event;
+    event.time = 0.05f;
+    event.functionName = c.function;
+    event.stringParameter = c.argument;
+    clip->AddEvent(event);
+    auto animation = r->gameObject()->AddComponent<engine::Animation>();
+    animation->AddClip(clip, "hit");
+    loop.RunFrame(0.05f);
+    Handle<Material> old = r->sharedMaterial();
+    ASSERT_TRUE(animation->Play("hit"));
+    loop.RunFrame(0.06f);
+    loop.RunFrame(0.01f);
+    EXPECT_EQ(r->sharedMaterial() == bloom->BloomMaterial, c.onBloom);
+    if (c.onBloom && std::string(c.function) == "SetBloomColor") {
+      const Color got = bloom->BloomMaterial->GetColor("_Color");
+      EXPECT_NEAR(got.g, c.colour.g, 0.05f);
+      EXPECT_NEAR(got.b, c.colour.b, 0.05f);
+      EXPECT_NEAR(got.a, c.colour.a, 1e-3f);
+    } else if (!c.onBloom) {
+      EXPECT_EQ(r->sharedMaterial(), old);
+    }
+    EXPECT_EQ(events.Contains("is not a colour and seconds"), c.warned);
+  }
+
+  // EndBloom puts the old material back while a colour is held.
+  auto r = MakeRendered("unit", {MakeMaterial("skin")});
+  auto bloom = r->gameObject()->AddComponent<EGMaterialBloom>();
+  loop.RunFrame(0.05f);
+  Handle<Material> old = r->sharedMaterial();
+  bloom->SetBloomColor(Color::red, 5);
+  ASSERT_EQ(r->sharedMaterial(), bloom->BloomMaterial);
+  EXPECT_TRUE(r->gameObject()->SendMessage("EndBloom"));
+  EXPECT_EQ(r->sharedMaterial(), old);
 }
 
 }  // namespace

@@ -186,31 +186,31 @@ void LineRebdererAni::SetPoint(int i) {
 // ---- settings ----
 
 template <class V>
-void Settings(V& v, ChainLightning& c) {
-  v("detail", c.detail);
-  v("displacement", c.displacement);
-  v("StartPosition", c.StartPosition);
-  v("EndPostion", c.EndPostion);
-  v("yOffset", c.yOffset);
-  v("MaxTime", c.MaxTime);
+void Settings(V& v, ChainLightning*) {
+  v("detail", &ChainLightning::detail);
+  v("displacement", &ChainLightning::displacement);
+  v("StartPosition", &ChainLightning::StartPosition);
+  v("EndPostion", &ChainLightning::EndPostion);
+  v("yOffset", &ChainLightning::yOffset);
+  v("MaxTime", &ChainLightning::MaxTime);
 }
 
 template <class V>
-void Settings(V& v, LineMove& c) {
-  v("speed", c.speed);
-  v("unit", c.unit);
+void Settings(V& v, LineMove*) {
+  v("speed", &LineMove::speed);
+  v("unit", &LineMove::unit);
 }
 
 template <class V>
-void Settings(V& v, LineRebdererAni& c) {
-  v("lengthOfLineRenderer", c.lengthOfLineRenderer);
-  v("DingDian", c.DingDian);
-  v("SuiJi", c.SuiJi);
-  v("PingPong", c.PingPong);
-  v("GenSuiSpeed", c.GenSuiSpeed);
-  v("RaoDongSpeed", c.RaoDongSpeed);
-  v("Follow", c.Follow);
-  v("DingDianJuli", c.DingDianJuli);
+void Settings(V& v, LineRebdererAni*) {
+  v("lengthOfLineRenderer", &LineRebdererAni::lengthOfLineRenderer);
+  v("DingDian", &LineRebdererAni::DingDian);
+  v("SuiJi", &LineRebdererAni::SuiJi);
+  v("PingPong", &LineRebdererAni::PingPong);
+  v("GenSuiSpeed", &LineRebdererAni::GenSuiSpeed);
+  v("RaoDongSpeed", &LineRebdererAni::RaoDongSpeed);
+  v("Follow", &LineRebdererAni::Follow);
+  v("DingDianJuli", &LineRebdererAni::DingDianJuli);
 }
 
 [[maybe_unused]] const bool kSettingsRegistered = [] {

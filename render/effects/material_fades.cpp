@@ -234,57 +234,57 @@ void UVAnimation::OnDestroy() {
 // ---- settings ----
 
 template <class V>
-void Settings(V& v, AdditiveAlphaController& c) {
-  v("m_AlphaCurve", c.m_AlphaCurve);
-  v("m_RedCurve", c.m_RedCurve);
-  v("m_GreenCurve", c.m_GreenCurve);
-  v("m_BlueCurve", c.m_BlueCurve);
-  v("m_Loop", c.m_Loop);
-  v("m_Reset", c.m_Reset);
-  v("m_Objects", c.m_Objects);
-  v("m_Material", c.m_Material);
+void Settings(V& v, AdditiveAlphaController*) {
+  v("m_AlphaCurve", &AdditiveAlphaController::m_AlphaCurve);
+  v("m_RedCurve", &AdditiveAlphaController::m_RedCurve);
+  v("m_GreenCurve", &AdditiveAlphaController::m_GreenCurve);
+  v("m_BlueCurve", &AdditiveAlphaController::m_BlueCurve);
+  v("m_Loop", &AdditiveAlphaController::m_Loop);
+  v("m_Reset", &AdditiveAlphaController::m_Reset);
+  v("m_Objects", &AdditiveAlphaController::m_Objects);
+  v("m_Material", &AdditiveAlphaController::m_Material);
 }
 
 template <class V>
-void Settings(V& v, BaseMaterial& c) {
-  v("life", c.life);
-  v("_TintColor", c._TintColor);
-  v("alphaCurve", c.alphaCurve);
-  v("UVTile", c.UVTile);
-  v("UVSpeed", c.UVSpeed);
+void Settings(V& v, BaseMaterial*) {
+  v("life", &BaseMaterial::life);
+  v("_TintColor", &BaseMaterial::_TintColor);
+  v("alphaCurve", &BaseMaterial::alphaCurve);
+  v("UVTile", &BaseMaterial::UVTile);
+  v("UVSpeed", &BaseMaterial::UVSpeed);
 }
 
 template <class V>
-void CycleSettings(V& v, FadeInOutCycle& c) {
-  v("UseFadeInOut", c.UseFadeInOut);
-  v("FadeInStartAt", c.FadeInStartAt);
-  v("FadeInLast", c.FadeInLast);
-  v("FadeOutStartAt", c.FadeOutStartAt);
-  v("FadeOutLast", c.FadeOutLast);
-  v("FadeLoopCount", c.FadeLoopCount);
-  v("FadeLoopInterval", c.FadeLoopInterval);
-  v("UseAlpha", c.UseAlpha);
-  v("FadeAlpha", c.FadeAlpha);
+void CycleSettings(V& v, FadeInOutCycle*) {
+  v("UseFadeInOut", &FadeInOutCycle::UseFadeInOut);
+  v("FadeInStartAt", &FadeInOutCycle::FadeInStartAt);
+  v("FadeInLast", &FadeInOutCycle::FadeInLast);
+  v("FadeOutStartAt", &FadeInOutCycle::FadeOutStartAt);
+  v("FadeOutLast", &FadeInOutCycle::FadeOutLast);
+  v("FadeLoopCount", &FadeInOutCycle::FadeLoopCount);
+  v("FadeLoopInterval", &FadeInOutCycle::FadeLoopInterval);
+  v("UseAlpha", &FadeInOutCycle::UseAlpha);
+  v("FadeAlpha", &FadeInOutCycle::FadeAlpha);
 }
 
 template <class V>
-void Settings(V& v, Script_FadeInOut_new& c) {
-  CycleSettings(v, c);
+void Settings(V& v, Script_FadeInOut_new*) {
+  CycleSettings(v, static_cast<FadeInOutCycle*>(nullptr));
 }
 
 template <class V>
-void Settings(V& v, Script_FadeInOut_new_Material& c) {
-  CycleSettings(v, c);
-  v("ShareMaterial", c.ShareMaterial);
+void Settings(V& v, Script_FadeInOut_new_Material*) {
+  CycleSettings(v, static_cast<FadeInOutCycle*>(nullptr));
+  v("ShareMaterial", &Script_FadeInOut_new_Material::ShareMaterial);
 }
 
 template <class V>
-void Settings(V& v, UVAnimation& c) {
-  v("pauseTimer", c.pauseTimer);
-  v("uvDefaultTiling", c.uvDefaultTiling);
-  v("uvDefaultOffset", c.uvDefaultOffset);
-  v("uvOffsetSpeed", c.uvOffsetSpeed);
-  v("matDefaultColor", c.matDefaultColor);
+void Settings(V& v, UVAnimation*) {
+  v("pauseTimer", &UVAnimation::pauseTimer);
+  v("uvDefaultTiling", &UVAnimation::uvDefaultTiling);
+  v("uvDefaultOffset", &UVAnimation::uvDefaultOffset);
+  v("uvOffsetSpeed", &UVAnimation::uvOffsetSpeed);
+  v("matDefaultColor", &UVAnimation::matDefaultColor);
 }
 
 [[maybe_unused]] const bool kSettingsRegistered = [] {

@@ -3,7 +3,9 @@
 #include <vector>
 
 #include "core/logman.h"
+#include "engine/graphics/data_assets.h"
 #include "engine/graphics/graphics.h"
+#include "engine/object/field_table.h"
 
 namespace DEzididi::Runtime {
 namespace {
@@ -149,5 +151,84 @@ engine::Handle<engine::MeshRenderer> DEzididiController::DEzididiRenderer() {
   if (!m_Renderer) m_Renderer = gameObject()->AddComponent<engine::MeshRenderer>();
   return m_Renderer;
 }
+
+namespace {
+
+using json = nlohmann::json;
+
+// The data asset's fields as the painting tools save them: textures,
+// material and shader by bundle path, the atlas as a data asset of its own.
+engine::FieldTable<DEzididiData> DataTable() {
+  return engine::FieldTable<DEzididiData>()
+      .Field("IndexMap", &DEzididiData::IndexMap)
+      .Field("BlendMap", &DEzididiData::BlendMap)
+      .Custom(
+          "TilingOffset",
+          [](DEzididiData& d, const json& v, const engine::TemplateContext& ctx) {
+            engine::field_detail::Site site{&ctx, DEzididiData::StaticTypeName(), "TilingOffset"};
+            if (!v.is_array() || v.size() > d.TilingOffset.size()) {
+              engine::field_detail::Warn(site, "expected a list of up to 16 vectors");
+              return;
+            }
+            std::array<engine::Vector4, DEzididiData::kTextonCount> read{};
+            for (std::size_t i = 0; i < v.size(); ++i) {
+              const std::string err = engine::field_detail::ReadValue(v[i], read[i]);
+              if (!err.empty()) {
+                engine::field_detail::Warn(site, "expected " + err);
+                return;
+              }
+            }
+            d.TilingOffset = read;
+          },
+          [](const DEzididiData& from, DEzididiData& to, const engine::CopyMap&) {
+            to.TilingOffset = from.TilingOffset;
+          },
+          [](const DEzididiData& d) {
+            json out = json::array();
+            for (const auto& t : d.TilingOffset) out.push_back(engine::field_detail::WriteValue(t));
+            return out;
+          })
+      .Field("EnableNormalMap", &DEzididiData::EnableNormalMap)
+      .Field("EnableSpecular", &DEzididiData::EnableSpecular)
+      .Field("EnableHeightBasedBlend", &DEzididiData::EnableHeightBasedBlend)
+      .Field("PainterMaterial", &DEzididiData::PainterMaterial)
+      .Field("Atlas", &DEzididiData::Atlas)
+      .Field("LayerCount", &DEzididiData::LayerCount)
+      .Field("PaintShader", &DEzididiData::PaintShader)
+      .Field("BumpScale", &DEzididiData::BumpScale)
+      .Field("Metallic", &DEzididiData::Metallic)
+      .Field("Smoothness", &DEzididiData::Smoothness)
+      .Field("SpecualrColor", &DEzididiData::SpecualrColor)
+      .Field("HeightBlendWeight", &DEzididiData::HeightBlendWeight);
+}
+
+// A data asset of type T read through its table; a field of the wrong form
+// is logged with the asset's name and keeps its default.
+template <class T>
+void RegisterDataAsset(engine::FieldTable<T> table) {
+  auto shared = std::make_shared<engine::FieldTable<T>>(std::move(table));
+  engine::DataAssetTypes::Register(
+      std::string(T::StaticTypeName()),
+      [shared](std::string name, const json& data, std::string*) -> engine::Handle<engine::Object> {
+        auto asset = engine::Object::Create<T>(name);
+        const engine::TemplateContext ctx{name, nullptr, nullptr};
+        const engine::field_detail::Site site{&ctx, T::StaticTypeName(), ""};
+        shared->ReadInto(*asset, data, site, [] { return true; });
+        return asset;
+      });
+}
+
+[[maybe_unused]] const bool kTerrainPainterFields = [] {
+  RegisterDataAsset(DataTable());
+  RegisterDataAsset(engine::FieldTable<DEzididiAtlas>()
+                        .Field("TextonSize", &DEzididiAtlas::TextonSize)
+                        .Field("DataGUID", &DEzididiAtlas::DataGUID));
+  engine::FieldTable<DEzididiController>()
+      .Field("PainterData", &DEzididiController::PainterData)
+      .Register();
+  return true;
+}();
+
+}  // namespace
 
 }  // namespace DEzididi::Runtime

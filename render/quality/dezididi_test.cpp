@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/graphics/data_assets.h"
 #include "engine/graphics/graphics.h"
+#include "engine/runtime/log.h"
 #include "render/quality/dezididi.h"
 #include "render/quality/quality_test_support.h"
 
@@ -177,5 +179,43 @@ TEST_F(DEzididiTest, TheRendererIsFoundOrAddedAndCopiesKeepTheirOwnMaterial) {
   EXPECT_EQ(DEzididiDontCopyAttribute::Fields[0], "PainterMaterial");
 }
 
+TEST_F(DEzididiTest, DataAssetsLoadTheirFieldsAndKeepDefaultsWhereAFieldIsWrong) {
+  engine::LogCapture log;
+  const auto data = nlohmann::json::parse(R"({
+    "type": "DEzididi.Runtime.DEzididiData",
+    "TilingOffset": [[1, 1, 0, 0], [2, 2, 0.5, 0.5]],
+    "EnableNormalMap": true, "EnableSpecular": true, "EnableHeightBasedBlend": true,
+    "LayerCount": 3, "BumpScale": 0.5, "Metallic": 0.25, "Smoothness": 0.75,
+    "SpecualrColor": [1, 0, 0, 1], "HeightBlendWeight": 0.4,
+    "PainterMaterial": "Assets/Terrain/Missing.mat.json",
+    "Atlas": null
+  })");
+  const auto* decode = engine::DataAssetTypes::Find(data);
+  ASSERT_NE(decode, nullptr);
+  std::string error;
+  auto asset = (*decode)("Island", data, &error).As<DEzididiData>();
+  ASSERT_TRUE(asset) << error;
+  EXPECT_EQ(asset->name(), "Island");
+  EXPECT_EQ(asset->TilingOffset[1], engine::Vector4(2, 2, 0.5f, 0.5f));
+  EXPECT_EQ(asset->TilingOffset[2], engine::Vector4()) << "the rest stay zero";
+  EXPECT_TRUE(asset->EnableNormalMap && asset->EnableSpecular && asset->EnableHeightBasedBlend);
+  EXPECT_EQ(asset->LayerCount, 3);
+  EXPECT_EQ(asset->BumpScale, 0.5f);
+  EXPECT_EQ(asset->Metallic, 0.25f);
+  EXPECT_EQ(asset->Smoothness, 0.75f);
+  EXPECT_EQ(asset->SpecualrColor, engine::Color(1, 0, 0, 1));
+  EXPECT_EQ(asset->HeightBlendWeight, 0.4f);
+  EXPECT_FALSE(asset->PainterMaterial);
+  EXPECT_TRUE(log.Contains("Template Island"));
+  EXPECT_TRUE(log.Contains("DEzididiData.PainterMaterial: no engine.Material asset"));
+
+  const auto wrong = nlohmann::json::parse(R"({"type": "DEzididi.Runtime.DEzididiData",
+      "LayerCount": "three", "TilingOffset": [[1, 1, 0, 0], "x"], "BumpScale": 2})");
+  auto kept = (*decode)("Wrong", wrong, &error).As<DEzididiData>();
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->LayerCount, 2) << "the default";
+  EXPECT_EQ(kept->TilingOffset[0], engine::Vector4()) << "a list with a bad entry is not taken";
+  EXPECT_EQ(kept->BumpScale, 2.0f) << "the other fields still apply";
+}
 }  // namespace
 }  // namespace DEzididi::Runtime

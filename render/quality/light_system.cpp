@@ -1,6 +1,7 @@
 #include "render/quality/light_system.h"
 
 #include "engine/graphics/graphics.h"
+#include "engine/object/field_table.h"
 #include "engine/object/transform.h"
 #include "render/quality/quality_manager.h"
 
@@ -100,5 +101,40 @@ void LDynamicGroup::OnEnable() { Init(); }
 void LDynamicGroup::OnDisable() {
   for (LDependentElement& element : Dependents) element.Clear();
 }
+
+namespace {
+
+engine::FieldTable<LElementData> ElementDataTable() {
+  return engine::FieldTable<LElementData>()
+      .Field("LightmapIndex", &LElementData::LightmapIndex)
+      .Field("LightmapScaleOffset", &LElementData::LightmapScaleOffset);
+}
+
+// What the baking tools store on the scene's objects: the lightmaps (assets
+// by bundle path) and the elements whose lightmap values are restored.
+[[maybe_unused]] const bool kLightSystemFields = [] {
+  engine::FieldTable<LSettings>()
+      .List("mLightingData", &LSettings::mLightingData,
+            engine::FieldTable<LightmapMetadata>()
+                .Field("LightmapColor", &LightmapMetadata::LightmapColor)
+                .Field("LightmapDir", &LightmapMetadata::LightmapDir))
+      .Register();
+  engine::FieldTable<LDynamicGroup>()
+      .List("Elements", &LDynamicGroup::Elements,
+            engine::FieldTable<LDynamicElement>()
+                .Struct<LElementData>("LightData", &LDynamicElement::LightData, ElementDataTable())
+                .Field("Renderer", &LDynamicElement::Renderer))
+      .List("Dependents", &LDynamicGroup::Dependents,
+            engine::FieldTable<LDependentElement>()
+                .Struct<LElementData>("LightData", &LDependentElement::LightData,
+                                      ElementDataTable())
+                .Field("ElementPath", &LDependentElement::ElementPath)
+                .Struct("StaticLightData", &LDependentElement::StaticLightData,
+                        ElementDataTable()))
+      .Register();
+  return true;
+}();
+
+}  // namespace
 
 }  // namespace Korvane::LightSystem::Runtime

@@ -60,9 +60,6 @@ void RegisterQualityComponents() {
                              c.size() > 3 ? c.at(3).get<float>() : 1.0f};
           }
         });
-    TemplateFieldReaders::Register<Water>([](Water& w, const json& f, const engine::TemplateContext&) {
-      if (f.contains("ClipPlaneOffset")) w.ClipPlaneOffset = f.at("ClipPlaneOffset").get<float>();
-    });
     return true;
   }();
   (void)done;

@@ -5,6 +5,7 @@
 
 #include "core/log.h"
 #include "engine/graphics/graphics.h"
+#include "engine/object/field_table.h"
 #include "engine/physics/physics.h"
 #include "engine/runtime/application.h"
 #include "render/effects/planar_reflection.h"
@@ -305,5 +306,17 @@ engine::Handle<engine::RenderTexture> Water::ReflectionTarget(
   auto at = mReflectionRTDic.find(reflection.GetInstanceID());
   return at == mReflectionRTDic.end() ? engine::Handle<engine::RenderTexture>() : at->second;
 }
+
+namespace {
+// Set on the water object: its light (a path below it; empty means the
+// object named "Water Light") and the clip plane's offset.
+[[maybe_unused]] const bool kWaterFields = [] {
+  engine::FieldTable<Water>()
+      .Field("Light", &Water::Light)
+      .Field("ClipPlaneOffset", &Water::ClipPlaneOffset)
+      .Register();
+  return true;
+}();
+}  // namespace
 
 }  // namespace Korvane::Quality::Runtime

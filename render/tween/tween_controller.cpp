@@ -7,8 +7,10 @@
 
 #include "binding/stack.h"
 #include "core/logman.h"
+#include "engine/object/field_table.h"
 #include "engine/object/transform.h"
 #include "engine/runtime/time.h"
+#include "render/effects/effect_settings.h"
 
 namespace Korvane::Tween {
 
@@ -420,5 +422,39 @@ void TweenController::StepRecords(float dt) {
 }
 
 ENGINE_REGISTER_COMPONENT(TweenController);
+
+namespace {
+
+// The settings a designer gives the controller's own tween on its object.
+[[maybe_unused]] const bool kTweenControllerFields = [] {
+  using T = TweenController;
+  const std::vector<engine::FieldEnumName> types = {{"None", 0}, {"Normal", 1}};
+  engine::FieldTable<T> table;
+  table.Field("time", &T::time)
+      .Field("delayTime", &T::delayTime)
+      .Field("isUseAdditionalParam", &T::isUseAdditionalParam)
+      .Field("playOnStart", &T::playOnStart)
+      .Field("animGameObj", &T::animGameObj)
+      .Enum("moveType", &T::moveType, types);
+  effect_settings::CurveField(table, "xCurve", &T::xCurve);
+  effect_settings::CurveField(table, "yCurve", &T::yCurve);
+  table.Field("fromPos", &T::fromPos).Field("toPos", &T::toPos).Enum("offsetType", &T::offsetType,
+                                                                      types);
+  effect_settings::CurveField(table, "offsetCurve", &T::offsetCurve);
+  table.Field("offset", &T::offset).Enum("scaleType", &T::scaleType, types);
+  effect_settings::CurveField(table, "scaleCurve", &T::scaleCurve);
+  table.Field("fromScale", &T::fromScale)
+      .Field("toScale", &T::toScale)
+      .Enum("rotateType", &T::rotateType, types);
+  effect_settings::CurveField(table, "rotateCurve", &T::rotateCurve);
+  table.Field("fromRotate", &T::fromRotate)
+      .Field("toRotate", &T::toRotate)
+      .Enum("alphaType", &T::alphaType, types);
+  effect_settings::CurveField(table, "alphaCurve", &T::alphaCurve);
+  table.Field("fromAlpha", &T::fromAlpha).Field("toAlpha", &T::toAlpha).Register();
+  return true;
+}();
+
+}  // namespace
 
 }  // namespace Korvane::Tween

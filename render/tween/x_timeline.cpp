@@ -69,4 +69,45 @@ std::shared_ptr<engine::PlayableBehaviour> MyActivationPlayableAsset::CreatePlay
   return behaviour;
 }
 
+namespace {
+
+// Activation clips in timeline assets:
+//   {"type": "MyActivationPlayableAsset",
+//    "fields": {"sourceGameObject": "Door", "isActive": true}}
+// sourceGameObject is the exposed name the director resolves (its
+// SetReferenceValue), or {"exposedName": "Door"}.
+std::shared_ptr<engine::PlayableClipAsset> MakeActivationClip(const nlohmann::json& fields,
+                                                              std::string* error) {
+  auto clip = std::make_shared<MyActivationPlayableAsset>();
+  if (!fields.is_object()) {
+    if (error) *error = "the clip's fields are not an object";
+    return nullptr;
+  }
+  if (auto s = fields.find("sourceGameObject"); s != fields.end() && !s->is_null()) {
+    const nlohmann::json* name = &*s;
+    if (s->is_object()) {
+      auto e = s->find("exposedName");
+      name = e != s->end() ? &*e : nullptr;
+    }
+    if (name == nullptr || !name->is_string()) {
+      if (error) *error = "sourceGameObject is not an exposed name";
+      return nullptr;
+    }
+    clip->sourceGameObject.exposedName = name->get<std::string>();
+  }
+  if (auto a = fields.find("isActive"); a != fields.end()) {
+    if (!a->is_boolean()) {
+      if (error) *error = "isActive is not true or false";
+      return nullptr;
+    }
+    clip->isActive = a->get<bool>();
+  }
+  return clip;
+}
+
+[[maybe_unused]] const bool kActivationClipRegistered =
+    (engine::TimelineClipTypes::Register("MyActivationPlayableAsset", &MakeActivationClip), true);
+
+}  // namespace
+
 }  // namespace Korvane

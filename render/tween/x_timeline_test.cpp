@@ -165,5 +165,51 @@ TEST_F(XTimelineTest,
   EXPECT_EQ(capture.Count(engine::LogType::Exception), 0);
 }
 
+TEST_F(XTimelineTest, ActivationClipsOfATimelineDataAssetPlayAndBadFieldsAreLogged) {
+  struct Case {
+    const char* fields;
+    bool plays;       // the clip has an asset that hides its object
+    bool leftActive;  // the object after the clip
+    const char* logged;
+  };
+  const Case cases[] = {
+      {R"({"sourceGameObject": "target", "isActive": true})", true, true, nullptr},
+      {R"({"sourceGameObject": {"exposedName": "target"}})", true, false, nullptr},
+      {R"({"sourceGameObject": 3})", false, true, "sourceGameObject is not an exposed name"},
+      {R"({"sourceGameObject": "target", "isActive": "yes"})", false, true,
+       "isActive is not true or false"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fields);
+    engine::LogCapture log;
+    const auto data = nlohmann::json::parse(
+        std::string(R"({"type": "engine.TimelineAsset", "fixedDuration": 3, "tracks": [
+          {"name": "Show", "clips": [{"displayName": "Hide", "start": 1, "duration": 1,
+            "asset": {"type": "MyActivationPlayableAsset", "fields": )") +
+        c.fields + "}}]}]}");
+    std::string error;
+    auto cut = engine::TimelineFromJson("Cut", data, &error);
+    ASSERT_TRUE(cut) << error;
+    ASSERT_EQ(cut->tracks.size(), 1u);
+    ASSERT_EQ(cut->tracks[0]->clips.size(), 1u);
+    EXPECT_EQ(static_cast<bool>(cut->tracks[0]->clips[0].asset), c.plays);
+    if (c.logged != nullptr) {
+      EXPECT_TRUE(log.Contains(c.logged));
+    }
+
+    auto target = GameObject::Create("Target");
+    auto go = GameObject::Create("Player");
+    auto d = go->AddComponent<PlayableDirector>();
+    d->playOnAwake = false;
+    d->SetReferenceValue("target", target);
+    d->set_playableAsset(cut);
+    go->AddComponent<XTimeline>()->Play();
+    Frame(1.5f);
+    EXPECT_EQ(target->activeSelf(), !c.plays) << "inside the clip";
+    Frame(1.0f);
+    EXPECT_EQ(target->activeSelf(), c.leftActive) << "after the clip";
+  }
+}
+
 }  // namespace
 }  // namespace Korvane
