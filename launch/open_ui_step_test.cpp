@@ -31,7 +31,9 @@ TEST_F(LaunchTest, ALaunchPanelFoundOpenStillEndsTheBlackPanelAndTheSplash) {
     bool blackOpen;
   };
   for (const Case& c : {Case{"black panel open", true}, Case{"black panel closed", false}}) {
-    if (c.blackOpen) ASSERT_TRUE(ui.OpenUI(UIDefine::eBlackPanel)) << c.what;
+    if (c.blackOpen) {
+      ASSERT_TRUE(ui.OpenUI(UIDefine::eBlackPanel)) << c.what;
+    }
     activity->ClearCalls();
     log.Clear();
     OpenUI step;
