@@ -321,7 +321,18 @@ void BindGraphics(Lua::Registry& r) {
       .Method("Pause", &PlayableDirector::Pause)
       .Method("Resume", &PlayableDirector::Resume)
       .Method("Stop", &PlayableDirector::Stop)
-      .Method("Evaluate", &PlayableDirector::Evaluate);
+      .Method("Evaluate", &PlayableDirector::Evaluate)
+      // The exposed references that clips resolve their scene objects through.
+      .Method("SetReferenceValue",
+              [](PlayableDirector& d, const std::string& id, const engine::Handle<engine::Object>& value) {
+                d.SetReferenceValue(id, value);
+              })
+      .Method("GetReferenceValue",
+              [](const PlayableDirector& d, const std::string& id, Lua::Out<bool>& idValid) {
+                return d.GetReferenceValue(id, &idValid.value());
+              })
+      .Method("ClearReferenceValue",
+              [](PlayableDirector& d, const std::string& id) { d.ClearReferenceValue(id); });
   r.Class<engine::VideoClip, engine::Object>()
       .Field("length", &engine::VideoClip::length)
       .Field("frameRate", &engine::VideoClip::frameRate)

@@ -114,6 +114,35 @@ TEST_F(ScriptSurfaceClientTest, TheUiComponentsMembersAreReachable) {
       v:OnPointerDown(pointer) v:OnPointerUp(pointer) v:OnBeginDrag(pointer) v:OnEndDrag(pointer)
       v:OnPointerClick(pointer)
     end)
+    check("TextGradient", function()
+      local g = ui("Gradient", canvas):AddComponent(typeof(TextGradient))
+      g.top, g.center, g.bottom = Color.New(1, 0, 0, 1), Color.New(0, 1, 0, 1), Color.New(0, 0, 1, 1)
+      g.control0, g.control1 = 0.25, 0.75
+      local function glyph()
+        local vh = E.UI.VertexHelper.New()
+        -- One glyph quad, upper edge first, as a text graphic hands it over.
+        for _, p in ipairs({{0, 10}, {10, 10}, {10, 0}, {0, 0}}) do
+          vh:AddVert(Vector3.New(p[1], p[2], 0), Color.New(1, 1, 1, 1), Vector4.New(p[1] / 10, p[2] / 10, 0, 0))
+        end
+        vh:AddTriangle(0, 1, 2) vh:AddTriangle(2, 3, 0)
+        return vh
+      end
+      local vh = glyph()
+      g:ModifyMesh(vh)
+      assert(vh.currentVertCount == 12 and vh.currentIndexCount == 18, vh.currentVertCount)
+      local v = E.UIVertex.New()
+      -- Band order: top to the first cut, the middle band, the second cut to the bottom.
+      local rows = {{0, 10, "r"}, {2, 7.5, "g"}, {4, 7.5, "g"}, {6, 2.5, "g"}, {8, 2.5, "g"}, {10, 0, "b"}}
+      for _, row in ipairs(rows) do
+        vh:PopulateUIVertex(v, row[1])
+        assert(math.abs(v.position.y - row[2]) < 1e-4 and v.color[row[3]] == 1,
+          "vertex " .. row[1] .. " at " .. v.position.y)
+      end
+      g.enabled = false
+      local untouched = glyph()
+      g:ModifyMesh(untouched)
+      assert(untouched.currentVertCount == 4, "a disabled gradient leaves the mesh")
+    end)
     check("UIScrollRect", function()
       local s = ui("Scroll", canvas):AddComponent(typeof(K.UIScrollRect))
       local ended, dropped
@@ -190,6 +219,14 @@ TEST_F(ScriptSurfaceClientTest, TheWorldMapMembersAreReachableAndAMeshIsFilled) 
 }
 
 TEST_F(ScriptSurfaceClientTest, TheRenderingMembersAreReachable) {
+  dir.Write("content/Assets/Timelines/Intro.timeline.json", R"({
+    "type": "engine.TimelineAsset", "fixedDuration": 4,
+    "tracks": [
+      {"name": "Hero", "outputType": "GameObject",
+       "clips": [{"displayName": "Hide door", "start": 0, "duration": 2,
+                  "asset": {"type": "MyActivationPlayableAsset",
+                            "fields": {"sourceGameObject": "Door", "isActive": true}}}]},
+      {"name": "Camera", "outputType": "Transform", "clips": []}]})");
   const std::string log = RunScript(R"lua(
     check("QualityManager", function()
       local Q = K.Quality.Runtime
@@ -212,6 +249,38 @@ TEST_F(ScriptSurfaceClientTest, TheRenderingMembersAreReachable) {
       local director = E.GameObject.New("Director"):AddComponent(typeof(E.PlayableDirector))
       director.playableAsset = t
       assert(director.duration == 2)
+    end)
+    check("XTimeline plays a timeline loaded from a bundle", function()
+      local loader = K.AssetsLoaderManager.Instance:GetLoader("surface")
+      local asset = loader:LoadAssetSync("Timelines/Intro.timeline.json")
+      assert(asset ~= nil and asset.tracks ~= nil and #asset.tracks == 2, "the timeline asset")
+      local door = E.GameObject.New("Door")
+      local go = E.GameObject.New("Cutscene")
+      local director = go:AddComponent(typeof(E.PlayableDirector))
+      director.playableAsset = asset
+      director:SetReferenceValue("Door", door)
+      local found, known = director:GetReferenceValue("Door", false)
+      assert(found == door and known, "the exposed reference")
+      local x = go:AddComponent(typeof(XTimeline))
+      assert(x.Director == director and x.Asset == asset)
+      local hero = E.GameObject.New("Hero")
+      assert(x:GetBinding("Hero") == nil)
+      x:SetBinding("Hero", hero)
+      x:SetBinding("NoSuchTrack", hero)
+      assert(x:GetBinding("Hero") == hero and x:GetBinding("NoSuchTrack") == nil)
+      x:SetBinding("Camera", hero.transform)
+      assert(x:GetBinding("Camera") == nil, "a component is no scene object")
+      x:Play()
+      assert(director.state == 1 and not door.activeSelf, "the activation clip hides its object")
+      x:Pause()
+      assert(director.state == 0 and door.activeSelf, "a paused clip leaves it as set")
+      x:Resume()
+      assert(director.state == 1 and not door.activeSelf)
+      x:Stop()
+      assert(director.time == 0 and door.activeSelf)
+      director:ClearReferenceValue("Door")
+      local _, still = director:GetReferenceValue("Door", false)
+      assert(not still)
     end)
     check("a vertex helper", function()
       local vh = E.UI.VertexHelper.New()
