@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "baseline_ratio.h"
+#include "bench/bench_main.h"
 #include "engine/graphics/camera.h"
 #include "engine/graphics/mesh_util.h"
 #include "engine/graphics/renderer.h"
@@ -134,4 +135,4 @@ BENCHMARK(BM_AnimationPlayers);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+VANTOR_BENCH_MAIN()

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/baseline_ratio.h"
+#include "bench/bench_main.h"
 #include "binding/binding.h"
 #include "binding/state.h"
 #include "engine/object/game_object.h"
@@ -169,4 +170,4 @@ BINDING_BENCH("BoundEngineMethodCall", engine_method);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+VANTOR_BENCH_MAIN()

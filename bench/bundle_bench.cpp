@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench/baseline_ratio.h"
+#include "bench/bench_main.h"
 #include "engine/bundle/asset_bundle.h"
 #include "engine/bundle/format.h"
 #include "engine/runtime/engine_loop.h"
@@ -126,4 +127,4 @@ BENCHMARK(BM_BundleTextAssetsFirstOpen)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+VANTOR_BENCH_MAIN()

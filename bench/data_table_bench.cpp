@@ -11,12 +11,13 @@
 
 #include <lua.hpp>
 
-#include <chrono>
 #include <map>
 #include <string>
 #include <unordered_map>
 #include <variant>
 
+#include "bench/baseline_ratio.h"
+#include "bench/bench_main.h"
 #include "adventure_data/data_table.h"
 #include "binding/state.h"
 
@@ -94,8 +95,6 @@ Fixture& Shared() {
   return f;
 }
 
-double g_baselineSeconds = 0;
-
 using Plain = std::variant<double, std::string, bool>;
 
 // The baseline: each row into a map of column number to plain value.
@@ -133,35 +132,34 @@ std::unordered_map<std::string, std::map<int, Plain>> WalkWithLuaNext(lua_State*
 
 void BM_DataTable_LuaNextBaseline(benchmark::State& state) {
   lua_State* L = Shared().loader.state().L();
-  const auto start = std::chrono::steady_clock::now();
+  bench::Stopwatch watch(bench::Time::ThreadCpu);
+  watch.Start();
   for (auto _ : state) {
     auto rows = WalkWithLuaNext(L);
     benchmark::DoNotOptimize(rows);
   }
-  g_baselineSeconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-      static_cast<double>(state.iterations());
+  watch.Stop(static_cast<long>(state.iterations()));
+  bench::RecordBaseline("lua_next", watch, state);
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 BENCHMARK(BM_DataTable_LuaNextBaseline)->Unit(benchmark::kMillisecond);
 
 void BM_DataTable_XLuaTable(benchmark::State& state) {
   Fixture& f = Shared();
-  const auto start = std::chrono::steady_clock::now();
+  bench::Stopwatch watch(bench::Time::ThreadCpu);
+  watch.Start();
   for (auto _ : state) {
     XLuaTable<BenchRow> rows("bench", f);
     if (rows.values().size() != static_cast<std::size_t>(kRows))
       state.SkipWithError("wrong row count");
     benchmark::DoNotOptimize(rows);
   }
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-      static_cast<double>(state.iterations());
-  if (g_baselineSeconds > 0) state.counters["x_baseline"] = seconds / g_baselineSeconds;
+  watch.Stop(static_cast<long>(state.iterations()));
+  bench::SetRatio(state, "x_baseline", watch, "lua_next", bench::Ratio::TimeOverBaseline);
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 BENCHMARK(BM_DataTable_XLuaTable)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+VANTOR_BENCH_MAIN()

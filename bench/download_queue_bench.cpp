@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "bench/baseline_ratio.h"
+#include "bench/bench_main.h"
 #include "core/logman.h"
 #include "engine/runtime/application.h"
 #include "engine/runtime/dispatcher.h"
@@ -172,4 +173,4 @@ BENCHMARK(BM_DownloadQueue200Files)->Arg(3)->Unit(benchmark::kMillisecond)->UseR
 
 }  // namespace
 
-BENCHMARK_MAIN();
+VANTOR_BENCH_MAIN()

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "baseline_ratio.h"
+#include "bench/bench_main.h"
 #include "engine/graphics/particles.h"
 #include "engine/runtime/engine_loop.h"
 #include "render/effects/dynamic_batch.h"
@@ -125,4 +126,4 @@ BENCHMARK(BM_BatcherStep);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+VANTOR_BENCH_MAIN()

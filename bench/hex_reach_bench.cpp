@@ -14,6 +14,7 @@
 #include "adventure_data/hexmap/hexlib.h"
 #include "adventure_data/hexmap/map_layout.h"
 #include "bench/baseline_ratio.h"
+#include "bench/bench_main.h"
 
 namespace {
 
@@ -128,4 +129,4 @@ BENCHMARK(BM_HexReach_CanMoveTo)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+VANTOR_BENCH_MAIN()

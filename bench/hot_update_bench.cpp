@@ -12,6 +12,7 @@
 #include <string>
 
 #include "bench/baseline_ratio.h"
+#include "bench/bench_main.h"
 #include "engine/runtime/application.h"
 #include "engine/runtime/engine_loop.h"
 #include "update/comm_tools.h"
@@ -131,4 +132,4 @@ BENCHMARK(BM_AssetCheck)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+VANTOR_BENCH_MAIN()

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/baseline_ratio.h"
+#include "bench/bench_main.h"
 #include "core/logman.h"
 #include "engine/runtime/application.h"
 #include "engine/runtime/dispatcher.h"
@@ -135,4 +136,4 @@ BENCHMARK(BM_HttpDownload50MB)->Unit(benchmark::kMillisecond)->UseRealTime()->It
 
 }  // namespace
 
-BENCHMARK_MAIN();
+VANTOR_BENCH_MAIN()

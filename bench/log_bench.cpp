@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "bench/baseline_ratio.h"
+#include "bench/bench_main.h"
 #include "core/log.h"
 #include "core/logman.h"
 
@@ -57,4 +58,4 @@ BENCHMARK(BM_SilencedChannelCall);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+VANTOR_BENCH_MAIN()

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/baseline_ratio.h"
+#include "bench/bench_main.h"
 #include "engine/runtime/engine_loop.h"
 #include "engine/ui/toolkit.h"
 #include "testing/ui_elements.h"
@@ -77,4 +78,4 @@ BENCHMARK(BM_LoopListStep100000)->Arg(100000);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+VANTOR_BENCH_MAIN()

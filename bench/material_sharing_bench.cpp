@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "baseline_ratio.h"
+#include "bench/bench_main.h"
 #include "engine/graphics/graphics.h"
 #include "engine/runtime/engine_loop.h"
 #include "render/animation/material_property_container.h"
@@ -100,4 +101,4 @@ BENCHMARK(BM_SharedMaterialValues);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+VANTOR_BENCH_MAIN()

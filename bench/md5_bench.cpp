@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/baseline_ratio.h"
+#include "bench/bench_main.h"
 #include "update/encrypt_util.h"
 
 extern char** environ;
@@ -106,4 +107,4 @@ BENCHMARK(BM_EncryptUtilMd5File100MB)->Unit(benchmark::kMillisecond)->UseRealTim
 
 }  // namespace
 
-BENCHMARK_MAIN();
+VANTOR_BENCH_MAIN()

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/baseline_ratio.h"
+#include "bench/bench_main.h"
 #include "core/logman.h"
 #include "engine/runtime/dispatcher.h"
 #include "net/frame.h"
@@ -268,4 +269,4 @@ BENCHMARK(BM_ConnectionRoundTrip)->Arg(100)->Arg(1024)->Arg(16384)->UseRealTime(
 
 }  // namespace
 
-BENCHMARK_MAIN();
+VANTOR_BENCH_MAIN()

@@ -5,7 +5,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -14,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "bench/baseline_ratio.h"
+#include "bench/bench_main.h"
 #include "worldmap/path_finding.h"
 
 namespace {
@@ -128,23 +129,19 @@ int PathCost(const std::vector<Korvane::Node*>& path, const Map& m) {
   return cost;
 }
 
-double gUniformCostNanos = 0;
 int gUniformCost = -1;
-
-double NanosPerIteration(std::chrono::steady_clock::duration elapsed, benchmark::IterationCount n) {
-  return std::chrono::duration<double, std::nano>(elapsed).count() / static_cast<double>(n);
-}
 
 void BM_UniformCostSearch(benchmark::State& state) {
   const Map& m = TheMap();
   int cost = -1;
-  const auto began = std::chrono::steady_clock::now();
+  bench::Stopwatch watch(bench::Time::ThreadCpu);
+  watch.Start();
   for (auto _ : state) {
     cost = UniformCostSearch(m);
     benchmark::DoNotOptimize(cost);
   }
-  gUniformCostNanos =
-      NanosPerIteration(std::chrono::steady_clock::now() - began, state.iterations());
+  watch.Stop(static_cast<long>(state.iterations()));
+  bench::RecordBaseline("uniform_cost", watch, state);
   gUniformCost = cost;
   if (cost < 0) state.SkipWithError("the corners are not connected");
   state.counters["cost"] = cost;
@@ -159,13 +156,13 @@ void BM_AStarFindPath(benchmark::State& state) {
     for (int z = 0; z < kSize; ++z) grid.SetCell(x, z, m.Free(x, z));
   }
   std::vector<Korvane::Node*> path;
-  const auto began = std::chrono::steady_clock::now();
+  bench::Stopwatch watch(bench::Time::ThreadCpu);
+  watch.Start();
   for (auto _ : state) {
     path = grid.FindPath(m.sx, m.sz, m.ex, m.ez);
     benchmark::DoNotOptimize(path.data());
   }
-  const double nanos =
-      NanosPerIteration(std::chrono::steady_clock::now() - began, state.iterations());
+  watch.Stop(static_cast<long>(state.iterations()));
   const int cost = PathCost(path, m);
   state.counters["cost"] = cost;
   int touched = 0;
@@ -177,11 +174,11 @@ void BM_AStarFindPath(benchmark::State& state) {
     state.SkipWithError("A* and the uniform-cost search disagree on the path cost");
     return;
   }
-  if (nanos > 0 && gUniformCostNanos > 0)
-    state.counters["x_vs_uniform_cost"] = gUniformCostNanos / nanos;
+  bench::SetRatio(state, "x_vs_uniform_cost", watch, "uniform_cost",
+                  bench::Ratio::BaselineOverTime);
 }
 BENCHMARK(BM_AStarFindPath)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+VANTOR_BENCH_MAIN()

@@ -5,7 +5,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <random>
 #include <set>
 #include <utility>
@@ -13,6 +12,8 @@
 
 #include <polyclipping/clipper.hpp>
 
+#include "bench/baseline_ratio.h"
+#include "bench/bench_main.h"
 #include "engine/runtime/engine_loop.h"
 #include "worldmap/polygon.h"
 
@@ -45,12 +46,6 @@ const std::vector<Korvane::URect>& TheBlob() {
   return blob;
 }
 
-double gUnionNanos = 0;
-
-double NanosPerIteration(std::chrono::steady_clock::duration elapsed, benchmark::IterationCount n) {
-  return std::chrono::duration<double, std::nano>(elapsed).count() / static_cast<double>(n);
-}
-
 void BM_ClipperUnion(benchmark::State& state) {
   ClipperLib::Paths paths;
   for (const auto& r : TheBlob()) {
@@ -63,7 +58,8 @@ void BM_ClipperUnion(benchmark::State& state) {
          {static_cast<ClipperLib::cInt>(r.topLeft.x), static_cast<ClipperLib::cInt>(r.topLeft.y)}});
   }
   size_t points = 0;
-  const auto began = std::chrono::steady_clock::now();
+  bench::Stopwatch watch(bench::Time::ThreadCpu);
+  watch.Start();
   for (auto _ : state) {
     ClipperLib::Clipper clipper;
     clipper.AddPaths(paths, ClipperLib::ptSubject, true);
@@ -73,7 +69,8 @@ void BM_ClipperUnion(benchmark::State& state) {
     for (const auto& p : solution) points += p.size();
     benchmark::DoNotOptimize(points);
   }
-  gUnionNanos = NanosPerIteration(std::chrono::steady_clock::now() - began, state.iterations());
+  watch.Stop(static_cast<long>(state.iterations()));
+  bench::RecordBaseline("union", watch, state);
   state.counters["outline_points"] = static_cast<double>(points);
 }
 BENCHMARK(BM_ClipperUnion)->Unit(benchmark::kMillisecond);
@@ -81,19 +78,19 @@ BENCHMARK(BM_ClipperUnion)->Unit(benchmark::kMillisecond);
 void BM_PolygonMechCreate(benchmark::State& state) {
   engine::EngineLoop loop;
   size_t vertices = 0;
-  const auto began = std::chrono::steady_clock::now();
+  bench::Stopwatch watch(bench::Time::ThreadCpu);
+  watch.Start();
   for (auto _ : state) {
     auto mesh = Korvane::Polygon::MechCreate(TheBlob());
     vertices = mesh->vertices.size();
     engine::Object::DestroyImmediate(mesh);
   }
-  const double nanos =
-      NanosPerIteration(std::chrono::steady_clock::now() - began, state.iterations());
+  watch.Stop(static_cast<long>(state.iterations()));
   state.counters["vertices"] = static_cast<double>(vertices);
-  if (gUnionNanos > 0) state.counters["x_of_union"] = nanos / gUnionNanos;
+  bench::SetRatio(state, "x_of_union", watch, "union", bench::Ratio::TimeOverBaseline);
 }
 BENCHMARK(BM_PolygonMechCreate)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+VANTOR_BENCH_MAIN()

@@ -6,10 +6,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/baseline_ratio.h"
+#include "bench/bench_main.h"
 #include "counting_new.h"
 
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <new>
@@ -34,21 +35,12 @@ std::vector<Korvane::Quad> Boxes(int count) {
 
 const Korvane::Quad kWindow(900, 900, 1100, 1050);
 
-// Nanoseconds per search of the scan, by box count, for the tree's ratio.
-std::map<int64_t, double>& ScanTimes() {
-  static std::map<int64_t, double> times;
-  return times;
-}
-
-double NanosPerIteration(std::chrono::steady_clock::duration elapsed, benchmark::IterationCount n) {
-  return std::chrono::duration<double, std::nano>(elapsed).count() / static_cast<double>(n);
-}
-
 void BM_ScanSearchArea(benchmark::State& state) {
   const auto boxes = Boxes(static_cast<int>(state.range(0)));
   std::vector<int> found;
   found.reserve(4096);
-  const auto began = std::chrono::steady_clock::now();
+  bench::Stopwatch watch(bench::Time::ThreadCpu);
+  watch.Start();
   for (auto _ : state) {
     found.clear();
     for (size_t i = 0; i < boxes.size(); ++i) {
@@ -56,8 +48,8 @@ void BM_ScanSearchArea(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(found.data());
   }
-  ScanTimes()[state.range(0)] =
-      NanosPerIteration(std::chrono::steady_clock::now() - began, state.iterations());
+  watch.Stop(static_cast<long>(state.iterations()));
+  bench::RecordBaseline("scan/" + std::to_string(state.range(0)), watch, state);
   state.counters["found"] = static_cast<double>(found.size());
 }
 BENCHMARK(BM_ScanSearchArea)->Arg(1000)->Arg(10000)->Arg(100000);
@@ -69,20 +61,19 @@ void BM_QuadTreeSearchArea(benchmark::State& state) {
   std::vector<int> found;
   found.reserve(4096);
   const long allocationsBefore = bench::Allocations();
-  const auto began = std::chrono::steady_clock::now();
+  bench::Stopwatch watch(bench::Time::ThreadCpu);
+  watch.Start();
   for (auto _ : state) {
     tree.SearchArea(kWindow, found);
     benchmark::DoNotOptimize(found.data());
   }
-  const double nanos =
-      NanosPerIteration(std::chrono::steady_clock::now() - began, state.iterations());
+  watch.Stop(static_cast<long>(state.iterations()));
   state.counters["allocs_per_search"] =
       static_cast<double>(bench::Allocations() - allocationsBefore) /
       static_cast<double>(state.iterations());
   state.counters["found"] = static_cast<double>(found.size());
-  if (auto scan = ScanTimes().find(state.range(0)); scan != ScanTimes().end() && nanos > 0) {
-    state.counters["x_vs_scan"] = scan->second / nanos;
-  }
+  bench::SetRatio(state, "x_vs_scan", watch, "scan/" + std::to_string(state.range(0)),
+                  bench::Ratio::BaselineOverTime);
 }
 BENCHMARK(BM_QuadTreeSearchArea)->Arg(1000)->Arg(10000)->Arg(100000);
 
@@ -101,4 +92,4 @@ BENCHMARK(BM_QuadTreeUpdate);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+VANTOR_BENCH_MAIN()

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <string>
 
+#include "bench/bench_main.h"
 #include "ui/text/vexo_rich_text_parser.h"
 
 namespace {
@@ -70,4 +71,4 @@ BENCHMARK(BM_RichTextParseToScans);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+VANTOR_BENCH_MAIN()

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "baseline_ratio.h"
+#include "bench/bench_main.h"
 #include "engine/animation/animation_curve.h"
 #include "engine/object/transform.h"
 #include "engine/runtime/engine_loop.h"
@@ -89,4 +90,4 @@ BENCHMARK(BM_TweenController);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+VANTOR_BENCH_MAIN()

@@ -1,6 +1,7 @@
 // A 60-second voice message: RecordAudio::AudioClipToBytes (WAV buffer,
 // converter copy, AMR-WB encode) plus the voice header, against the bare
-// vo-amrwbenc encode of the same 16-bit samples at the same mode.
+// vo-amrwbenc encode of the same 16-bit samples at the same mode, which runs
+// first as the baseline; "x_bare" is the clip's time over the bare one's.
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +13,8 @@ extern "C" {
 #include <memory>
 #include <vector>
 
+#include "bench/baseline_ratio.h"
+#include "bench/bench_main.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/runtime/engine_loop.h"
 #include "platform/voice/record_audio.h"
@@ -49,23 +52,11 @@ class Fixture {
   std::vector<short> pcm_;
 };
 
-void BM_RecordAudioClipToBlob60s(benchmark::State& state) {
-  const engine::AudioClip& clip = Fixture::Get().Clip();
-  for (auto _ : state) {
-    auto amr = RecordAudio::AudioClipToBytes(clip);
-    if (!amr) {
-      state.SkipWithError("no AMR-WB");
-      break;
-    }
-    auto blob = RecordAudio::AddRtmAudioHeader(*amr, 60000);
-    benchmark::DoNotOptimize(blob);
-  }
-}
-BENCHMARK(BM_RecordAudioClipToBlob60s)->Unit(benchmark::kMillisecond);
-
 void BM_BareAmrWbEncode60s(benchmark::State& state) {
   const std::vector<short>& pcm = Fixture::Get().Pcm();
   std::vector<unsigned char> out;
+  bench::Stopwatch watch(bench::Time::ThreadCpu);
+  watch.Start();
   for (auto _ : state) {
     std::unique_ptr<void, void (*)(void*)> encoder(E_IF_init(), E_IF_exit);
     out.clear();
@@ -76,9 +67,30 @@ void BM_BareAmrWbEncode60s(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(out.data());
   }
+  watch.Stop(static_cast<long>(state.iterations()));
+  bench::RecordBaseline("bare", watch, state);
 }
 BENCHMARK(BM_BareAmrWbEncode60s)->Unit(benchmark::kMillisecond);
 
+void BM_RecordAudioClipToBlob60s(benchmark::State& state) {
+  const engine::AudioClip& clip = Fixture::Get().Clip();
+  bench::Stopwatch watch(bench::Time::ThreadCpu);
+  watch.Start();
+  for (auto _ : state) {
+    auto amr = RecordAudio::AudioClipToBytes(clip);
+    if (!amr) {
+      state.SkipWithError("no AMR-WB");
+      break;
+    }
+    auto blob = RecordAudio::AddRtmAudioHeader(*amr, 60000);
+    benchmark::DoNotOptimize(blob);
+  }
+  watch.Stop(static_cast<long>(state.iterations()));
+  // The clip's conversion and header over the bare encoding.
+  bench::SetRatio(state, "x_bare", watch, "bare", bench::Ratio::TimeOverBaseline);
+}
+BENCHMARK(BM_RecordAudioClipToBlob60s)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+VANTOR_BENCH_MAIN()

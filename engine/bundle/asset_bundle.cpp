@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -118,6 +119,45 @@ std::optional<FileId> IdentityOf(int fd) {
   if (::fstat(fd, &st) != 0) return std::nullopt;
   return FileId{st.st_dev,  st.st_ino,  st.st_size,
                 st.st_mtim, st.st_ctim, DirectoryPrint(fd, st.st_size)};
+}
+
+// Bundles up to this size are read into memory whole when they are opened:
+// one read, where libzip on the file seeks and reads for every entry (once to
+// check the archive, again to load it), which costs more than the entries
+// themselves in a bundle of many small assets. Larger bundles stay on the file.
+constexpr off_t kMaxBufferedBundleBytes = 8 << 20;
+
+// The archive over the first `size` bytes of fd read into memory, which the
+// archive then owns; nothing, with a libzip error code in *code, on failure.
+zip_t* OpenBuffered(int fd, off_t size, int* code) {
+  const auto bytes = static_cast<std::size_t>(size);
+  void* data = std::malloc(bytes == 0 ? 1 : bytes);
+  if (data == nullptr) {
+    *code = ZIP_ER_MEMORY;
+    return nullptr;
+  }
+  if (!ReadAt(fd, static_cast<char*>(data), bytes, 0)) {
+    std::free(data);
+    *code = ZIP_ER_READ;
+    return nullptr;
+  }
+  zip_error_t err;
+  zip_error_init(&err);
+  // Made with freep set: from here the source frees the memory.
+  zip_source_t* source = zip_source_buffer_create(data, bytes, 1, &err);
+  if (source == nullptr) {
+    std::free(data);
+    *code = zip_error_code_zip(&err);
+    zip_error_fini(&err);
+    return nullptr;
+  }
+  zip_t* archive = zip_open_from_source(source, ZIP_CHECKCONS | ZIP_RDONLY, &err);
+  if (archive == nullptr) {
+    zip_source_free(source);
+    *code = zip_error_code_zip(&err);
+  }
+  zip_error_fini(&err);
+  return archive;
 }
 
 }  // namespace
@@ -479,10 +519,16 @@ Handle<AssetBundle> AssetBundle::LoadFromFile(const std::string& path, std::stri
   }
   state->file = *identity;
   int code = 0;
-  state->archive.reset(zip_fdopen(fd, ZIP_CHECKCONS, &code));
-  if (!state->archive) {
-    ::close(fd);  // zip_fdopen takes the descriptor only when it succeeds
-    return refuse(ZipErrorText(code));
+  if (identity->size <= kMaxBufferedBundleBytes) {
+    state->archive.reset(OpenBuffered(fd, identity->size, &code));
+    ::close(fd);
+    if (!state->archive) return refuse(ZipErrorText(code));
+  } else {
+    state->archive.reset(zip_fdopen(fd, ZIP_CHECKCONS, &code));
+    if (!state->archive) {
+      ::close(fd);  // zip_fdopen takes the descriptor only when it succeeds
+      return refuse(ZipErrorText(code));
+    }
   }
 
   zip_int64_t count = zip_get_num_entries(state->archive.get(), 0);

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <set>
+#include <unordered_set>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
@@ -169,22 +169,29 @@ std::optional<std::vector<BundleIndexEntry>> ReadBundleIndex(std::string_view te
   }
   std::vector<BundleIndexEntry> out;
   out.reserve(assets->size());
-  std::set<std::string> folded;
+  std::unordered_set<std::string> folded;
+  folded.reserve(assets->size());
+  // Each record's fields are looked up once: a bundle of many small assets
+  // lists thousands.
+  auto field = [](const json& record, const char* key) -> const std::string* {
+    auto it = record.find(key);
+    return it == record.end() ? nullptr : it->get_ptr<const std::string*>();
+  };
   for (const auto& a : *assets) {
-    if (!a.is_object() || !a.contains("name") || !a["name"].is_string() || !a.contains("type") ||
-        !a["type"].is_string()) {
+    const std::string* name_field = a.is_object() ? field(a, "name") : nullptr;
+    const std::string* type_field = a.is_object() ? field(a, "type") : nullptr;
+    if (name_field == nullptr || type_field == nullptr) {
       SetError(error, "bundle.json has a malformed asset record");
       return std::nullopt;
     }
-    std::string name = a["name"].get<std::string>();
+    std::string name = *name_field;
     if (!IsSafeRelativePath(name) || name == kBundleIndexEntryName) {
       SetError(error, "bundle.json lists the unsafe asset name \"" + name + "\"");
       return std::nullopt;
     }
-    auto kind = AssetKindFromName(a["type"].get<std::string>());
+    auto kind = AssetKindFromName(*type_field);
     if (!kind) {
-      SetError(error, "bundle.json gives " + name + " the unknown type \"" +
-                          a["type"].get<std::string>() + "\"");
+      SetError(error, "bundle.json gives " + name + " the unknown type \"" + *type_field + "\"");
       return std::nullopt;
     }
     if (!folded.insert(AsciiLower(name)).second) {

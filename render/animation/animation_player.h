@@ -179,6 +179,17 @@ class AnimationPlayer : public engine::Behaviour {
       mTimer = timer;
       return;
     }
+    // The usual step of a looping play, at any speed up to the clip's rate:
+    // one frame forward, short of the end frame (so no wrap and no callback)
+    // and no attach point to move.
+    if (timer < clock_frame_step_ + clock_frame_step_ && mLoop && !mReverse &&
+        !has_attach_nodes_ && CurrentFrame >= 0 && CurrentFrame < clock_total_ - 2) [[likely]] {
+      const float rest = timer - clock_frame_step_;
+      mTimer = rest < 0.0f ? 0.0f : rest;
+      ++CurrentFrame;
+      clock_renderer_->PlayAnimationFrame(CurrentFrame);
+      return;
+    }
     AdvanceFrames(timer);
   }
 

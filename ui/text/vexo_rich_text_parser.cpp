@@ -135,17 +135,22 @@ P::Result P::Parse(std::u16string_view input, bool enableRichText) const {
   for (std::size_t p = 0; p < kPatterns.size(); ++p) {
     const int code = kPatterns[p].code;
     Scan(compiled[p].get(), md.get(), r.text, [&](int start, int len, int gs, int gl) {
-      std::u16string arg =
-          r.text.substr(static_cast<std::size_t>(gs), static_cast<std::size_t>(gl));
-      if (code == RICHTEXT_RES_PATH_BASE && !IsSafeAssetPath(Utf16::ToUtf8(arg))) return;
+      const std::u16string_view arg =
+          std::u16string_view(r.text).substr(static_cast<std::size_t>(gs),
+                                             static_cast<std::size_t>(gl));
+      // Only the picture tags need their argument as UTF-8 (for the path).
+      const bool picture = code == RICHTEXT_EMOTE_BASE || code == RICHTEXT_RES_PATH_BASE ||
+                           code == RICHTEXT_CICON_BASE;
+      std::string arg8;
+      if (picture) arg8 = Utf16::ToUtf8(arg);
+      if (code == RICHTEXT_RES_PATH_BASE && !IsSafeAssetPath(arg8)) return;
       if (len >= kLongTag) {
         r.mask[static_cast<std::size_t>(start)] = code + kLongTag;
         r.longLengths[start] = len;
       } else {
         r.mask[static_cast<std::size_t>(start)] = code + len;
-        r.longLengths.erase(start);
+        if (!r.longLengths.empty()) r.longLengths.erase(start);
       }
-      const std::string arg8 = Utf16::ToUtf8(arg);
       if (code == RICHTEXT_EMOTE_BASE) {
         const int n = std::stoi(arg8);  // three ASCII digits
         if (n >= ANIM_EMOTE_IDX_BEGIN && n <= ANIM_EMOTE_IDX_END)
@@ -154,11 +159,16 @@ P::Result P::Parse(std::u16string_view input, bool enableRichText) const {
         else
           AddAsset(r, FormatComposite(formats.emotePngPathFormat, {arg8}), RICHTEXT_EMOTE_BASE);
       } else if (code == RICHTEXT_RES_PATH_BASE) {
-        AddAsset(r, arg8, RICHTEXT_RES_PATH_BASE);
+        AddAsset(r, std::move(arg8), RICHTEXT_RES_PATH_BASE);
       } else if (code == RICHTEXT_CICON_BASE) {
         AddAsset(r, FormatComposite(formats.cIconPngPathFormat, {arg8}), RICHTEXT_CICON_BASE);
       }
-      r.parms.insert_or_assign(start, std::u16string(arg));
+      // One search finds both the entry to replace and the place of a new one.
+      auto hint = r.parms.lower_bound(start);
+      if (hint != r.parms.end() && hint->first == start)
+        hint->second.assign(arg);
+      else
+        r.parms.emplace_hint(hint, start, arg);
     });
   }
   return r;
