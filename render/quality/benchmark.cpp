@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <nlohmann/json.hpp>
 
 #include "core/logman.h"
-#include "engine/bundle/asset_bundle.h"
 #include "engine/graphics/assets.h"
 #include "engine/graphics/graphics.h"
 #include "engine/object/field_table.h"

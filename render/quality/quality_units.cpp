@@ -1,7 +1,6 @@
 #include "render/quality/quality_units.h"
 
 #include <algorithm>
-#include <nlohmann/json.hpp>
 
 #include "engine/object/copy_fields.h"
 #include "engine/object/field_table.h"
@@ -22,7 +21,6 @@ using LightSystem::Runtime::LSettings;
 void RegisterQualityComponents() {
   static const bool done = [] {
     using engine::ComponentFactory;
-    using engine::TemplateFieldReaders;
     ComponentFactory::Register<PostProcessingControl>();
     ComponentFactory::Register<ShadowQualityCamera>();
     ComponentFactory::Register<LightmapSwitcher>();
