@@ -290,8 +290,7 @@ void RegisterRenderComponents() {
       .Enum("updateMode", &Animator::updateMode,
             {{"Normal", 0}, {"AnimatePhysics", 1}, {"UnscaledTime", 2}})
       .Field("applyRootMotion", &Animator::applyRootMotion)
-      // An inline controller: a copy shares the one the original holds. It
-      // has no asset name to be written back by.
+      // An inline controller: a copy shares the one the original holds.
       .Custom(
           "controller",
           [](Animator& a, const json& v, const TemplateContext& ctx) {
@@ -303,6 +302,10 @@ void RegisterRenderComponents() {
           },
           [](const Animator& from, Animator& to, const CopyMap&) {
             to.set_runtimeAnimatorController(from.runtimeAnimatorController());
+          },
+          [](const Animator& a) {
+            const auto controller = a.runtimeAnimatorController();
+            return controller ? AnimatorControllerToJson(*controller) : json();
           })
       .Register();
   ComponentFactory::Register<Animation>();
@@ -327,6 +330,17 @@ void RegisterRenderComponents() {
           [](const Animation& from, Animation& to, const CopyMap&) {
             for (const auto& name : from.stateNames())
               if (const AnimationState* state = from[name]) to.AddClip(state->clip, name);
+          },
+          [](const Animation& a) {
+            json clips = json::array();
+            for (const auto& name : a.stateNames()) {
+              const AnimationState* state = a[name];
+              if (state == nullptr || !state->clip) continue;
+              json c = AnimationClipToJson(*state->clip);
+              c["name"] = name;
+              clips.push_back(std::move(c));
+            }
+            return clips;
           })
       .Custom(
           "clip",
