@@ -25,4 +25,28 @@ Handle<RuntimeAnimatorController> AnimatorControllerFromJson(const json& c) {
   return ctrl;
 }
 
+json AnimationClipToJson(const AnimationClip& clip) {
+  return {{"name", clip.name()},
+          {"length", clip.length},
+          {"frameRate", clip.frameRate},
+          {"loop", clip.loop},
+          {"wrapMode", static_cast<int>(clip.wrapMode)}};
+}
+
+json AnimatorControllerToJson(const RuntimeAnimatorController& controller) {
+  json states = json::array();
+  std::string default_state;
+  if (!controller.layers.empty()) {
+    const AnimatorControllerLayer& layer = controller.layers[0];
+    default_state = layer.defaultState;
+    for (const AnimatorState& state : layer.states) {
+      json s = state.motion ? AnimationClipToJson(*state.motion) : json::object();
+      s["name"] = state.name;
+      s["speed"] = state.speed;
+      states.push_back(std::move(s));
+    }
+  }
+  return {{"name", controller.name()}, {"states", states}, {"defaultState", default_state}};
+}
+
 }  // namespace engine

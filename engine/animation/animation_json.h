@@ -19,4 +19,10 @@ namespace engine {
 Handle<AnimationClip> AnimationClipFromJson(const nlohmann::json& clip);
 Handle<RuntimeAnimatorController> AnimatorControllerFromJson(const nlohmann::json& controller);
 
+// The same forms back (every setting written), for what a template holds.
+// A controller is written with its first layer's states, the ones the form
+// can hold.
+nlohmann::json AnimationClipToJson(const AnimationClip& clip);
+nlohmann::json AnimatorControllerToJson(const RuntimeAnimatorController& controller);
+
 }  // namespace engine

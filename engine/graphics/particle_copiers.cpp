@@ -9,12 +9,16 @@
 
 namespace engine {
 
+void RegisterParticleSystemCopier() {
+  using PS = ParticleSystem;
+  CopyFields<PS>(Member(&PS::main), Member(&PS::emission), Member(&PS::useAutoRandomSeed),
+                 Member(&PS::randomSeed));
+}
+
 void RegisterParticleCopiers() {
   static std::once_flag once;
   std::call_once(once, [] {
-    using PS = ParticleSystem;
-    CopyFields<PS>(Member(&PS::main), Member(&PS::emission), Member(&PS::useAutoRandomSeed),
-                   Member(&PS::randomSeed));
+    RegisterParticleSystemCopier();
     using PE = ParticleEmitter;
     CopyFields<PE>(Member(&PE::emit), Member(&PE::minSize), Member(&PE::maxSize),
                    Member(&PE::minEnergy), Member(&PE::maxEnergy), Member(&PE::minEmission),

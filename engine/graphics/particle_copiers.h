@@ -7,5 +7,8 @@
 namespace engine {
 
 void RegisterParticleCopiers();
+// The particle system's copier alone, for the registration of its field
+// table, which would otherwise replace it with a copy of its own fields.
+void RegisterParticleSystemCopier();
 
 }  // namespace engine

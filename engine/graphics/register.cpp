@@ -1,6 +1,6 @@
 // Registration of the rendering, physics, navigation and animation layer's
-// component types with the component factory, and the template field readers
-// of their plain values (what scenes and templates set on them).
+// component types with the component factory, and the field tables of what
+// scenes and templates set on them (their readers and copiers).
 
 #include <nlohmann/json.hpp>
 
@@ -17,6 +17,7 @@
 #include "engine/bundle/asset_bundle.h"
 #include "engine/graphics/light.h"
 #include "engine/graphics/mesh_util.h"
+#include "engine/graphics/particle_copiers.h"
 #include "engine/graphics/particles.h"
 #include "engine/graphics/post_processing.h"
 #include "engine/graphics/renderer.h"
@@ -31,25 +32,6 @@ namespace engine {
 namespace {
 
 using json = nlohmann::json;
-
-// Each reader copies the fields that are present; a field of the wrong kind
-// throws, which the template builder logs.
-template <class T>
-void Num(const json& f, const char* key, T& out) {
-  if (f.contains(key)) out = f.at(key).get<T>();
-}
-
-void Col(const json& f, const char* key, Color& out) {
-  if (!f.contains(key)) return;
-  const auto& a = f.at(key);
-  out = {a.at(0).get<float>(), a.at(1).get<float>(), a.at(2).get<float>(),
-         a.size() > 3 ? a.at(3).get<float>() : 1.0f};
-}
-
-template <class E>
-void Enum(const json& f, const char* key, E& out) {
-  if (f.contains(key)) out = static_cast<E>(f.at(key).get<int>());
-}
 
 // The names built-in meshes were read by ("Cube.fbx"), so that a mesh field
 // is written back in the form it was read.
@@ -97,6 +79,43 @@ void ReadMesh(T& target, const json& v, const TemplateContext& ctx, const char* 
   set(target, mesh);
 }
 
+// A value of the particle system's main module, by getter and setter.
+template <class V>
+auto Main(V ParticleSystemMainModule::*member) {
+  return [member](const ParticleSystem& p) { return p.main.*member; };
+}
+template <class V>
+auto SetMain(V ParticleSystemMainModule::*member) {
+  return [member](ParticleSystem& p, const V& v) { p.main.*member = v; };
+}
+
+// An enumeration of the main module, by name or number.
+template <class E>
+std::function<void(ParticleSystem&, const json&, const TemplateContext&)> MainEnum(
+    E ParticleSystemMainModule::*member, const char* key, std::vector<FieldEnumName> names) {
+  return [member, key, names](ParticleSystem& p, const json& v, const TemplateContext& ctx) {
+    for (const auto& e : names)
+      if ((v.is_number_integer() && v.get<int>() == e.value) ||
+          (v.is_string() && v.get<std::string>() == e.name)) {
+        p.main.*member = static_cast<E>(e.value);
+        return;
+      }
+    std::string expected = "expected one of";
+    for (const auto& e : names) expected += " " + std::string(e.name);
+    field_detail::Warn({&ctx, ParticleSystem::StaticTypeName(), key}, expected);
+  };
+}
+template <class E>
+std::function<json(const ParticleSystem&)> WriteMainEnum(E ParticleSystemMainModule::*member,
+                                                          std::vector<FieldEnumName> names) {
+  return [member, names](const ParticleSystem& p) {
+    const int n = static_cast<int>(p.main.*member);
+    for (const auto& e : names)
+      if (e.value == n) return json(std::string(e.name));
+    return json(n);
+  };
+}
+
 template <class C>
 FieldTable<C> ColliderTable() {
   return FieldTable<C>().Field("center", &C::center);
@@ -123,12 +142,12 @@ void RegisterRenderComponents() {
       .Register();
 
   ComponentFactory::Register<TextMesh>();
-  TemplateFieldReaders::Register<TextMesh>([](TextMesh& t, const json& f, const TemplateContext&) {
-    if (f.contains("text")) t.text = f.at("text").get<std::string>();
-    Num(f, "fontSize", t.fontSize);
-    Num(f, "characterSize", t.characterSize);
-    Col(f, "color", t.color);
-  });
+  FieldTable<TextMesh>()
+      .Field("text", &TextMesh::text)
+      .Field("fontSize", &TextMesh::fontSize)
+      .Field("characterSize", &TextMesh::characterSize)
+      .Field("color", &TextMesh::color)
+      .Register();
   ComponentFactory::Register<MeshRenderer>();
   ComponentFactory::Register<SkinnedMeshRenderer>();
   ComponentFactory::Register<LineRenderer>();
@@ -166,22 +185,42 @@ void RegisterRenderComponents() {
       .Register();
 
   ComponentFactory::Register<ParticleSystem>();
-  TemplateFieldReaders::Register<ParticleSystem>(
-      [](ParticleSystem& p, const json& f, const TemplateContext&) {
-        Num(f, "duration", p.main.duration);
-        Num(f, "loop", p.main.loop);
-        Num(f, "startDelay", p.main.startDelay);
-        Num(f, "startLifetime", p.main.startLifetime);
-        Num(f, "startSpeed", p.main.startSpeed);
-        Num(f, "startSize", p.main.startSize);
-        Num(f, "simulationSpeed", p.main.simulationSpeed);
-        Num(f, "maxParticles", p.main.maxParticles);
-        Num(f, "playOnAwake", p.main.playOnAwake);
-        Num(f, "rateOverTime", p.emission.rateOverTime);
-        Enum(f, "scalingMode", p.main.scalingMode);
-        Enum(f, "simulationSpace", p.main.simulationSpace);
-        Col(f, "startColor", p.main.startColor);
-      });
+  FieldTable<ParticleSystem>()
+      .Property<float>("duration", Main(&ParticleSystemMainModule::duration),
+                       SetMain(&ParticleSystemMainModule::duration))
+      .Property<bool>("loop", Main(&ParticleSystemMainModule::loop),
+                      SetMain(&ParticleSystemMainModule::loop))
+      .Property<float>("startDelay", Main(&ParticleSystemMainModule::startDelay),
+                       SetMain(&ParticleSystemMainModule::startDelay))
+      .Property<float>("startLifetime", Main(&ParticleSystemMainModule::startLifetime),
+                       SetMain(&ParticleSystemMainModule::startLifetime))
+      .Property<float>("startSpeed", Main(&ParticleSystemMainModule::startSpeed),
+                       SetMain(&ParticleSystemMainModule::startSpeed))
+      .Property<float>("startSize", Main(&ParticleSystemMainModule::startSize),
+                       SetMain(&ParticleSystemMainModule::startSize))
+      .Property<float>("simulationSpeed", Main(&ParticleSystemMainModule::simulationSpeed),
+                       SetMain(&ParticleSystemMainModule::simulationSpeed))
+      .Property<int>("maxParticles", Main(&ParticleSystemMainModule::maxParticles),
+                     SetMain(&ParticleSystemMainModule::maxParticles))
+      .Property<bool>("playOnAwake", Main(&ParticleSystemMainModule::playOnAwake),
+                      SetMain(&ParticleSystemMainModule::playOnAwake))
+      .Property<float>(
+          "rateOverTime", [](const ParticleSystem& p) { return p.emission.rateOverTime; },
+          [](ParticleSystem& p, float v) { p.emission.rateOverTime = v; })
+      .Custom("scalingMode", MainEnum(&ParticleSystemMainModule::scalingMode, "scalingMode",
+                                      {{"Hierarchy", 0}, {"Local", 1}, {"Shape", 2}}),
+              nullptr, WriteMainEnum(&ParticleSystemMainModule::scalingMode,
+                                     {{"Hierarchy", 0}, {"Local", 1}, {"Shape", 2}}))
+      .Custom("simulationSpace",
+              MainEnum(&ParticleSystemMainModule::simulationSpace, "simulationSpace",
+                       {{"Local", 0}, {"World", 1}, {"Custom", 2}}),
+              nullptr, WriteMainEnum(&ParticleSystemMainModule::simulationSpace,
+                                     {{"Local", 0}, {"World", 1}, {"Custom", 2}}))
+      .Property<Color>("startColor", Main(&ParticleSystemMainModule::startColor),
+                       SetMain(&ParticleSystemMainModule::startColor))
+      .Register();
+  // A copy takes the whole modules over, not only the fields above.
+  RegisterParticleSystemCopier();
 
   ComponentFactory::Register<Light>();
   FieldTable<Light>()
@@ -230,49 +269,109 @@ void RegisterRenderComponents() {
       .Register();
 
   ComponentFactory::Register<NavMeshAgent>();
-  TemplateFieldReaders::Register<NavMeshAgent>(
-      [](NavMeshAgent& a, const json& f, const TemplateContext&) {
-        Num(f, "speed", a.speed);
-        Num(f, "angularSpeed", a.angularSpeed);
-        Num(f, "acceleration", a.acceleration);
-        Num(f, "stoppingDistance", a.stoppingDistance);
-        Num(f, "autoBraking", a.autoBraking);
-        Num(f, "radius", a.radius);
-        Num(f, "height", a.height);
-        Num(f, "baseOffset", a.baseOffset);
-        Num(f, "areaMask", a.areaMask);
-      });
+  FieldTable<NavMeshAgent>()
+      .Field("speed", &NavMeshAgent::speed)
+      .Field("angularSpeed", &NavMeshAgent::angularSpeed)
+      .Field("acceleration", &NavMeshAgent::acceleration)
+      .Field("stoppingDistance", &NavMeshAgent::stoppingDistance)
+      .Field("autoBraking", &NavMeshAgent::autoBraking)
+      .Field("radius", &NavMeshAgent::radius)
+      .Field("height", &NavMeshAgent::height)
+      .Field("baseOffset", &NavMeshAgent::baseOffset)
+      .Field("areaMask", &NavMeshAgent::areaMask)
+      .Register();
   ComponentFactory::Register<NavMeshObstacle>();
 
   ComponentFactory::Register<Animator>();
-  TemplateFieldReaders::Register<Animator>([](Animator& a, const json& f, const TemplateContext&) {
-    Num(f, "speed", a.speed);
-    Enum(f, "cullingMode", a.cullingMode);
-    Enum(f, "updateMode", a.updateMode);
-    Num(f, "applyRootMotion", a.applyRootMotion);
-    if (f.contains("controller"))
-      a.set_runtimeAnimatorController(AnimatorControllerFromJson(f.at("controller")));
-  });
+  FieldTable<Animator>()
+      .Field("speed", &Animator::speed)
+      .Enum("cullingMode", &Animator::cullingMode,
+            {{"AlwaysAnimate", 0}, {"CullUpdateTransforms", 1}, {"CullCompletely", 2}})
+      .Enum("updateMode", &Animator::updateMode,
+            {{"Normal", 0}, {"AnimatePhysics", 1}, {"UnscaledTime", 2}})
+      .Field("applyRootMotion", &Animator::applyRootMotion)
+      // An inline controller: a copy shares the one the original holds.
+      .Custom(
+          "controller",
+          [](Animator& a, const json& v, const TemplateContext& ctx) {
+            try {
+              a.set_runtimeAnimatorController(AnimatorControllerFromJson(v));
+            } catch (const std::exception& e) {
+              field_detail::Warn({&ctx, Animator::StaticTypeName(), "controller"}, e.what());
+            }
+          },
+          [](const Animator& from, Animator& to, const CopyMap&) {
+            to.set_runtimeAnimatorController(from.runtimeAnimatorController());
+          },
+          [](const Animator& a) {
+            const auto controller = a.runtimeAnimatorController();
+            return controller ? AnimatorControllerToJson(*controller) : json();
+          })
+      .Register();
   ComponentFactory::Register<Animation>();
-  TemplateFieldReaders::Register<Animation>([](Animation& a, const json& f, const TemplateContext&) {
-    for (const auto& c : f.value("clips", json::array())) {
-      auto clip = AnimationClipFromJson(c);
-      a.AddClip(clip, clip->name());
-    }
-    // The default clip by the name of one just added.
-    if (f.contains("clip")) a.clip = a.GetClip(f.at("clip").get<std::string>());
-    Num(f, "playAutomatically", a.playAutomatically);
-    Enum(f, "wrapMode", a.wrapMode);
-  });
+  FieldTable<Animation>()
+      // Inline clips, read before the default clip that names one of them.
+      .Custom(
+          "clips",
+          [](Animation& a, const json& v, const TemplateContext& ctx) {
+            if (!v.is_array()) {
+              field_detail::Warn({&ctx, Animation::StaticTypeName(), "clips"}, "expected a list");
+              return;
+            }
+            for (const auto& c : v) {
+              try {
+                auto clip = AnimationClipFromJson(c);
+                a.AddClip(clip, clip->name());
+              } catch (const std::exception& e) {
+                field_detail::Warn({&ctx, Animation::StaticTypeName(), "clips"}, e.what());
+              }
+            }
+          },
+          [](const Animation& from, Animation& to, const CopyMap&) {
+            for (const auto& name : from.stateNames())
+              if (const AnimationState* state = from[name]) to.AddClip(state->clip, name);
+          },
+          [](const Animation& a) {
+            json clips = json::array();
+            for (const auto& name : a.stateNames()) {
+              const AnimationState* state = a[name];
+              if (state == nullptr || !state->clip) continue;
+              json c = AnimationClipToJson(*state->clip);
+              c["name"] = name;
+              clips.push_back(std::move(c));
+            }
+            return clips;
+          })
+      .Custom(
+          "clip",
+          [](Animation& a, const json& v, const TemplateContext& ctx) {
+            if (!v.is_string()) {
+              field_detail::Warn({&ctx, Animation::StaticTypeName(), "clip"}, "expected a clip name");
+              return;
+            }
+            a.clip = a.GetClip(v.get<std::string>());
+            if (!a.clip)
+              field_detail::Warn({&ctx, Animation::StaticTypeName(), "clip"},
+                                 "no clip \"" + v.get<std::string>() + "\" in clips");
+          },
+          [](const Animation& from, Animation& to, const CopyMap&) { to.clip = from.clip; },
+          [](const Animation& a) { return a.clip ? json(a.clip->name()) : json(); })
+      .Field("playAutomatically", &Animation::playAutomatically)
+      .Enum("wrapMode", &Animation::wrapMode,
+            {{"Default", 0}, {"Once", 1}, {"Loop", 2}, {"PingPong", 4}, {"ClampForever", 8}})
+      .Register();
   ComponentFactory::Register<Rigidbody>();
-  TemplateFieldReaders::Register<Rigidbody>([](Rigidbody& b, const json& f, const TemplateContext&) {
-    Num(f, "mass", b.mass);
-    Num(f, "drag", b.drag);
-    Num(f, "angularDrag", b.angularDrag);
-    Num(f, "useGravity", b.useGravity);
-    Num(f, "isKinematic", b.isKinematic);
-    Enum(f, "constraints", b.constraints);
-  });
+  FieldTable<Rigidbody>()
+      .Field("mass", &Rigidbody::mass)
+      .Field("drag", &Rigidbody::drag)
+      .Field("angularDrag", &Rigidbody::angularDrag)
+      .Field("useGravity", &Rigidbody::useGravity)
+      .Field("isKinematic", &Rigidbody::isKinematic)
+      // Flags: any combination, so by number.
+      .Property<int>(
+          "constraints", [](const Rigidbody& b) { return static_cast<int>(b.constraints); },
+          [](Rigidbody& b, int v) { b.constraints = static_cast<RigidbodyConstraints>(v); })
+      .Register();
   ComponentFactory::Register<PlayableDirector>();
   // The director's fields, its timeline by asset name among them.
   FieldTable<PlayableDirector>()
@@ -288,19 +387,21 @@ void RegisterRenderComponents() {
   ComponentFactory::Register<VideoPlayer>();
 
   ComponentFactory::Register<PostProcessVolume>();
-  TemplateFieldReaders::Register<PostProcessVolume>(
-      [](PostProcessVolume& v, const json& f, const TemplateContext&) {
-        Num(f, "isGlobal", v.isGlobal);
-        Num(f, "weight", v.weight);
-        Num(f, "priority", v.priority);
-        Num(f, "blendDistance", v.blendDistance);
-      });
+  FieldTable<PostProcessVolume>()
+      .Field("isGlobal", &PostProcessVolume::isGlobal)
+      .Field("weight", &PostProcessVolume::weight)
+      .Field("priority", &PostProcessVolume::priority)
+      .Field("blendDistance", &PostProcessVolume::blendDistance)
+      .Register();
   ComponentFactory::Register<PostProcessLayer>();
-  TemplateFieldReaders::Register<PostProcessLayer>(
-      [](PostProcessLayer& l, const json& f, const TemplateContext&) {
-        Num(f, "volumeLayer", l.volumeLayer);
-        Enum(f, "antialiasingMode", l.antialiasingMode);
-      });
+  FieldTable<PostProcessLayer>()
+      .Field("volumeLayer", &PostProcessLayer::volumeLayer)
+      .Enum("antialiasingMode", &PostProcessLayer::antialiasingMode,
+            {{"None", 0},
+             {"FastApproximateAntialiasing", 1},
+             {"SubpixelMorphologicalAntialiasing", 2},
+             {"TemporalAntialiasing", 3}})
+      .Register();
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include "core/runtime_util.h"
 #include "engine/bundle/asset_bundle.h"
 #include "engine/graphics/graphics.h"
+#include "engine/object/field_table.h"
 #include "engine/object/template.h"
 #include "engine/object/transform.h"
 #include "engine/runtime/time.h"
@@ -499,23 +500,42 @@ void RegisterAnimationPlayer() {
   RegisterAnimationAssets();
   engine::ComponentFactory::Register<AnimationPlayer>();
   engine::ComponentFactory::RegisterAbstract<AnimationRendererBase>();
-  engine::TemplateFieldReaders::Register<AnimationPlayer>(
-      [](AnimationPlayer& p, const nlohmann::json& f, const engine::TemplateContext&) {
-        if (!f.is_object()) return;
-        if (auto v = f.find("Identity"); v != f.end()) p.Identity = v->get<std::string>();
-        if (auto v = f.find("AnimationType"); v != f.end())
-          p.AnimationType = static_cast<EAnimationType>(v->get<int>());
-        if (auto v = f.find("AnimationAlias"); v != f.end()) p.AnimationAlias = ReadAliasList(*v);
-        if (auto v = f.find("CurrentName"); v != f.end()) p.CurrentName = v->get<std::string>();
-        if (auto v = f.find("CurrentFrame"); v != f.end()) p.CurrentFrame = v->get<int>();
-        if (auto v = f.find("AttachManifest"); v != f.end() && !v->is_null())
-          p.AttachManifest = NamedAsset<Runtime::AttachManifest>(v->get<std::string>());
-        if (auto v = f.find("AnimationBoundsManifest"); v != f.end() && !v->is_null())
-          p.AnimationBoundsManifest =
-              NamedAsset<Runtime::AnimationBoundsManifest>(v->get<std::string>());
-        if (auto v = f.find("AnimationRenderer"); v != f.end() && !v->is_null())
-          p.renderer_path = v->get<std::string>();
-      });
+  using P = AnimationPlayer;
+  engine::FieldTable<P>()
+      .Field("Identity", &P::Identity)
+      .Enum("AnimationType", &P::AnimationType,
+            {{"MeshAnimation", 0}, {"SkinnedAnimation", 1}, {"NativeSkinnedAnimation", 2}})
+      .List("AnimationAlias", &P::AnimationAlias,
+            engine::FieldTable<Alias>().Field("AliasName", &Alias::AliasName).Field("Name",
+                                                                                    &Alias::Name))
+      .Field("CurrentName", &P::CurrentName)
+      .Field("CurrentFrame", &P::CurrentFrame)
+      .Field("AttachManifest", &P::AttachManifest)
+      .Field("AnimationBoundsManifest", &P::AnimationBoundsManifest)
+      // The renderer by path, looked up when the player wakes; a copy of a
+      // woken player takes its renderer, mapped onto the copy's tree.
+      .Custom(
+          "AnimationRenderer",
+          [](P& p, const nlohmann::json& v, const engine::TemplateContext& ctx) {
+            if (v.is_null()) return;
+            if (!v.is_string()) {
+              engine::field_detail::Warn({&ctx, P::StaticTypeName(), "AnimationRenderer"},
+                                         "expected a path of object names");
+              return;
+            }
+            p.renderer_path = v.get<std::string>();
+          },
+          [](const P& from, P& to, const engine::CopyMap& map) {
+            to.renderer_path = from.renderer_path;
+            if (from.AnimationRenderer()) to.set_AnimationRenderer(map.Map(from.AnimationRenderer()));
+          },
+          [](const P& p) -> nlohmann::json {
+            if (p.renderer_path) return *p.renderer_path;
+            if (const AnimationRendererBase* r = p.AnimationRenderer().Get())
+              return engine::field_detail::PathBetween(p.transform(), r->transform());
+            return nullptr;
+          })
+      .Register();
 }
 
 [[maybe_unused]] const bool kRegistered = (RegisterAnimationPlayer(), true);

@@ -6,6 +6,7 @@
 #include "core/array_pool.h"
 #include "core/logman.h"
 #include "engine/graphics/graphics.h"
+#include "engine/object/field_table.h"
 #include "engine/object/transform.h"
 
 namespace Korvane::Animation::Runtime {
@@ -43,6 +44,29 @@ void AnimationRendererBase::ReadBaseFields(const nlohmann::json& f) {
       paths.push_back(p.is_null() ? std::nullopt
                                   : std::optional<std::string>(p.get<std::string>()));
   }
+}
+
+nlohmann::json AnimationRendererBase::RendererPaths() const {
+  nlohmann::json out = nlohmann::json::array();
+  if (renderer_paths_) {
+    for (const auto& p : *renderer_paths_) out.push_back(p ? nlohmann::json(*p) : nullptr);
+    return out;
+  }
+  if (!renderers_) return nullptr;
+  for (const auto& r : *renderers_)
+    out.push_back(r ? nlohmann::json(engine::field_detail::PathBetween(transform(), r->transform()))
+                    : nullptr);
+  return out;
+}
+
+void AnimationRendererBase::CopyRenderers(const AnimationRendererBase& from,
+                                          const engine::CopyMap& map) {
+  renderer_paths_ = from.renderer_paths_;
+  if (!from.renderers_) return;
+  RendererList list;
+  list.reserve(from.renderers_->size());
+  for (const auto& r : *from.renderers_) list.push_back(map.Map(r));
+  set_Renderers(std::move(list));
 }
 
 // A path that finds nothing (or null in the template) leaves an empty entry,

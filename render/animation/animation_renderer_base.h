@@ -28,6 +28,7 @@
 #include "core/singleton.h"
 #include "engine/graphics/renderer.h"
 #include "engine/object/game_object.h"
+#include "engine/object/instantiate.h"
 #include "engine/object/template.h"
 #include "render/animation/animation_data.h"
 
@@ -102,6 +103,13 @@ class AnimationRendererBase : public engine::Behaviour {
 
   // Reads the base's template fields (for the readers of the renderer kinds).
   void ReadBaseFields(const nlohmann::json& fields);
+  // The renderer list in the template's form: the paths not yet looked up,
+  // else the paths from this object to the renderers found (null for an
+  // empty entry); null without a list.
+  nlohmann::json RendererPaths() const;
+  // Takes over the list of `from` (renderers mapped onto the copy's tree)
+  // or its paths not yet looked up.
+  void CopyRenderers(const AnimationRendererBase& from, const engine::CopyMap& map);
 
  protected:
   AnimationRendererBase();

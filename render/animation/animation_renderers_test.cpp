@@ -7,6 +7,7 @@
 
 #include "engine/animation/animation.h"
 #include "engine/graphics/mesh_util.h"
+#include "engine/object/instantiate.h"
 #include "engine/runtime/application.h"
 #include "render/animation/animation_test_support.h"
 #include "render/animation/gpu_skinned_animation_renderer.h"
@@ -292,6 +293,36 @@ TEST_F(AnimationRenderersTest, ABakedModelFromATemplatePlays) {
   // The part has no material: a value is logged and skipped.
   player->SetColor(colorId, engine::Color::red, false);
   EXPECT_EQ(log.Count(engine::LogType::Error, "Body : tmpl 材质球为空!!"), 1);
+}
+
+// A copy of a playing model (a pool's or Instantiate's) drives its own
+// renderer and parts, not the original's, with the same clip records.
+TEST_F(AnimationRenderersTest, ACopyOfAPlayingModelDrawsItsOwnParts) {
+  auto player = MakeBaked("copied");
+  Step(1);
+  auto copy = engine::Instantiate(*player->gameObject());
+  ASSERT_TRUE(copy);
+  models.push_back(copy);
+  copy->transform().set_position({0, 0, 10});
+  auto copied = copy->GetComponent<AnimationPlayer>();
+  ASSERT_TRUE(copied);
+  EXPECT_EQ(copied->Identity, "copied");
+  auto renderer = copied->AnimationRenderer().As<MeshAnimationRenderer>();
+  ASSERT_TRUE(renderer);
+  EXPECT_EQ(renderer->transform().parent(), &copy->transform());
+  EXPECT_EQ(renderer->AnimationMetadatas,
+            player->AnimationRenderer().As<MeshAnimationRenderer>()->AnimationMetadatas);
+  ASSERT_TRUE(renderer->Renderers());
+  ASSERT_EQ(renderer->Renderers()->size(), 2u);
+  for (const auto& part : *renderer->Renderers()) {
+    ASSERT_TRUE(part);
+    EXPECT_EQ(part->transform().parent(), &renderer->transform());
+  }
+  // Played on the copy, only the copy's parts change.
+  const std::string before = MeshName(player, "Body");
+  copied->Play("run");
+  EXPECT_EQ(MeshName(copied, "Body"), "Body_Run_0");
+  EXPECT_EQ(MeshName(player, "Body"), before);
 }
 
 // ---- GPU skinning ----

@@ -1,28 +1,13 @@
 #include "render/effects/camera_units.h"
 
-#include <nlohmann/json.hpp>
-
 #include <mutex>
 
+#include "engine/object/field_table.h"
 #include "engine/object/template.h"
 #include "render/quality/depth_renderer.h"
 #include "render/effects/planar_mirror.h"
 
 namespace Korvane {
-namespace {
-
-using json = nlohmann::json;
-using engine::TemplateContext;
-using engine::TemplateFieldReaders;
-
-// A field that is present is read; one of the wrong kind throws, which the
-// template builder logs.
-template <class T>
-void Num(const json& f, const char* key, T& out) {
-  if (f.contains(key)) out = f.at(key).get<T>();
-}
-
-}  // namespace
 
 void RegisterCameraUnits() {
   static std::once_flag once;
@@ -30,19 +15,17 @@ void RegisterCameraUnits() {
     engine::ComponentFactory::Register<DepthRenderer>();
     engine::ComponentFactory::Register<MainSpecularLight>();
     engine::ComponentFactory::Register<ZerEZ_Mirror>();
-    TemplateFieldReaders::Register<DepthRenderer>(
-        [](DepthRenderer& d, const json& f, const TemplateContext&) {
-          Num(f, "DepthLayer", d.DepthLayer);
-          Num(f, "TextureOffset", d.TextureOffset);
-        });
-    TemplateFieldReaders::Register<ZerEZ_Mirror>(
-        [](ZerEZ_Mirror& m, const json& f, const TemplateContext&) {
-          Num(f, "m_DisablePixelLights", m.m_DisablePixelLights);
-          Num(f, "m_TextureSize", m.m_TextureSize);
-          Num(f, "m_ClipPlaneOffset", m.m_ClipPlaneOffset);
-          Num(f, "m_IsFlatMirror", m.m_IsFlatMirror);
-          Num(f, "m_ReflectLayers", m.m_ReflectLayers);
-        });
+    engine::FieldTable<DepthRenderer>()
+        .Field("DepthLayer", &DepthRenderer::DepthLayer)
+        .Field("TextureOffset", &DepthRenderer::TextureOffset)
+        .Register();
+    engine::FieldTable<ZerEZ_Mirror>()
+        .Field("m_DisablePixelLights", &ZerEZ_Mirror::m_DisablePixelLights)
+        .Field("m_TextureSize", &ZerEZ_Mirror::m_TextureSize)
+        .Field("m_ClipPlaneOffset", &ZerEZ_Mirror::m_ClipPlaneOffset)
+        .Field("m_IsFlatMirror", &ZerEZ_Mirror::m_IsFlatMirror)
+        .Field("m_ReflectLayers", &ZerEZ_Mirror::m_ReflectLayers)
+        .Register();
   });
 }
 

@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <nlohmann/json.hpp>
 
 #include "core/logman.h"
-#include "engine/bundle/asset_bundle.h"
 #include "engine/graphics/assets.h"
 #include "engine/graphics/graphics.h"
+#include "engine/object/field_table.h"
 #include "engine/object/template.h"
 #include "engine/runtime/log.h"
 
@@ -108,38 +107,19 @@ void Benchmark::Release() {
 }
 
 void RegisterBenchmarkFields() {
-  using json = nlohmann::json;
-  engine::TemplateFieldReaders::Register<Benchmark>(
-      [](Benchmark& b, const json& f, const engine::TemplateContext&) {
-        if (f.contains("TestCount")) b.TestCount = f.at("TestCount").get<int>();
-        if (f.contains("PolygonTestShape"))
-          b.PolygonTestShape = static_cast<PrimitiveType>(f.at("PolygonTestShape").get<int>());
-        if (f.contains("PolygonTestCount"))
-          b.PolygonTestCount = std::clamp(f.at("PolygonTestCount").get<int>(), 1, 40);
-        auto vec2 = [&](const char* key, engine::Vector2& out) {
-          if (!f.contains(key)) return;
-          const auto& a = f.at(key);
-          out = {a.at(0).get<float>(), a.at(1).get<float>()};
-        };
-        vec2("IOSBenchmarkPassLine", b.IOSBenchmarkPassLine);
-        vec2("AndroidBenchmarkPassLine", b.AndroidBenchmarkPassLine);
-        if (f.contains("PolygonTestMaterial")) {
-          const auto name = f.at("PolygonTestMaterial").get<std::string>();
-          b.PolygonTestMaterial =
-              engine::AssetBundle::FindAsset(name, engine::ObjectType::Of<engine::Material>())
-                  .As<engine::Material>();
-          if (!b.PolygonTestMaterial)
-            engine::Debug::LogError("Benchmark: there is no material \"" + name + "\"");
-        }
-        if (f.contains("PixelTestShader")) {
-          const auto name = f.at("PixelTestShader").get<std::string>();
-          b.PixelTestShader =
-              engine::AssetBundle::FindAsset(name, engine::ObjectType::Of<engine::Shader>())
-                  .As<engine::Shader>();
-          if (!b.PixelTestShader)
-            engine::Debug::LogError("Benchmark: there is no shader \"" + name + "\"");
-        }
-      });
+  engine::FieldTable<Benchmark>()
+      .Field("TestCount", &Benchmark::TestCount)
+      .Enum("PolygonTestShape", &Benchmark::PolygonTestShape,
+            {{"Sphere", 0}, {"Capsule", 1}, {"Cylinder", 2}, {"Cube", 3}, {"Plane", 4}, {"Quad", 5}})
+      // Held within the 1..40 shapes the test draws.
+      .Property<int>(
+          "PolygonTestCount", [](const Benchmark& b) { return b.PolygonTestCount; },
+          [](Benchmark& b, int n) { b.PolygonTestCount = std::clamp(n, 1, 40); })
+      .Field("IOSBenchmarkPassLine", &Benchmark::IOSBenchmarkPassLine)
+      .Field("AndroidBenchmarkPassLine", &Benchmark::AndroidBenchmarkPassLine)
+      .Field("PolygonTestMaterial", &Benchmark::PolygonTestMaterial)
+      .Field("PixelTestShader", &Benchmark::PixelTestShader)
+      .Register();
 }
 
 }  // namespace Korvane::Quality::Runtime

@@ -1,8 +1,9 @@
 #include "render/quality/quality_units.h"
 
 #include <algorithm>
-#include <nlohmann/json.hpp>
 
+#include "engine/object/copy_fields.h"
+#include "engine/object/field_table.h"
 #include "engine/object/template.h"
 #include "engine/physics/physics.h"
 #include "engine/runtime/application.h"
@@ -20,8 +21,6 @@ using LightSystem::Runtime::LSettings;
 void RegisterQualityComponents() {
   static const bool done = [] {
     using engine::ComponentFactory;
-    using engine::TemplateFieldReaders;
-    using json = nlohmann::json;
     ComponentFactory::Register<PostProcessingControl>();
     ComponentFactory::Register<ShadowQualityCamera>();
     ComponentFactory::Register<LightmapSwitcher>();
@@ -32,34 +31,31 @@ void RegisterQualityComponents() {
     ComponentFactory::Register<LSettings>();
     ComponentFactory::Register<LightSystem::Runtime::LDynamicGroup>();
     ComponentFactory::Register<Benchmark>();
-    auto marker = [](EffectDetailBase& m, const json& f, const engine::TemplateContext&) {
-      if (f.contains("Delete")) m.Delete = f.at("Delete").get<bool>();
-    };
-    TemplateFieldReaders::Register<EffectDetailHigh>(marker);
-    TemplateFieldReaders::Register<EffectDetailMiddle>(marker);
-    TemplateFieldReaders::Register<Distortion>(
-        [](Distortion& d, const json& f, const engine::TemplateContext&) {
-          if (f.contains("Layer")) d.Layer = f.at("Layer").get<int>();
-          if (f.contains("IncludeTransparence"))
-            d.IncludeTransparence = f.at("IncludeTransparence").get<bool>();
-        });
+    engine::FieldTable<EffectDetailBase>().Field("Delete", &EffectDetailBase::Delete).Register();
+    engine::FieldTable<Distortion>()
+        .Field("Layer", &Distortion::Layer)
+        .Field("IncludeTransparence", &Distortion::IncludeTransparence)
+        .Register();
     RegisterBenchmarkFields();
     ComponentFactory::Register<ProjectionShadow>();
     ComponentFactory::Register<Water>();
     ComponentFactory::Register<WaterDisableShadow>();
     ComponentFactory::Register<DEzididi::Runtime::DEzididiController>();
     ComponentFactory::Register<DEzididi::Runtime::DEzididiBrushPreview>();
-    TemplateFieldReaders::Register<ProjectionShadow>(
-        [](ProjectionShadow& s, const json& f, const engine::TemplateContext&) {
-          if (f.contains("ProjectionLayer")) s.ProjectionLayer = f.at("ProjectionLayer").get<int>();
-          if (f.contains("IgnoreLayers")) s.IgnoreLayers = f.at("IgnoreLayers").get<int>();
-          if (f.contains("MainLight")) s.MainLightPath = f.at("MainLight").get<std::string>();
-          if (f.contains("ShadowColor")) {
-            const json& c = f.at("ShadowColor");
-            s.ShadowColor = {c.at(0).get<float>(), c.at(1).get<float>(), c.at(2).get<float>(),
-                             c.size() > 3 ? c.at(3).get<float>() : 1.0f};
-          }
-        });
+    // The light by name or path (found when the unit is enabled); a light
+    // set by a script is mapped onto the copy's tree.
+    engine::FieldTable<ProjectionShadow>()
+        .Field("ProjectionLayer", &ProjectionShadow::ProjectionLayer)
+        .Field("IgnoreLayers", &ProjectionShadow::IgnoreLayers)
+        .Field("MainLight", &ProjectionShadow::MainLightPath)
+        .Field("ShadowColor", &ProjectionShadow::ShadowColor)
+        .Register();
+    engine::CopyFields<ProjectionShadow>(
+        engine::Member(&ProjectionShadow::ProjectionLayer),
+        engine::Member(&ProjectionShadow::IgnoreLayers),
+        engine::Member(&ProjectionShadow::MainLight),
+        engine::Member(&ProjectionShadow::MainLightPath),
+        engine::Member(&ProjectionShadow::ShadowColor));
     return true;
   }();
   (void)done;
