@@ -131,7 +131,12 @@ constexpr off_t kMaxBufferedBundleBytes = 8 << 20;
 // archive then owns; nothing, with a libzip error code in *code, on failure.
 zip_t* OpenBuffered(int fd, off_t size, int* code) {
   const auto bytes = static_cast<std::size_t>(size);
-  void* data = std::malloc(bytes == 0 ? 1 : bytes);
+  // An empty file is no archive; libzip would not take over an empty buffer.
+  if (bytes == 0) {
+    *code = ZIP_ER_NOZIP;
+    return nullptr;
+  }
+  void* data = std::malloc(bytes);
   if (data == nullptr) {
     *code = ZIP_ER_MEMORY;
     return nullptr;
