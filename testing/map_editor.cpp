@@ -33,6 +33,15 @@ const nlohmann::json& NodeById(const nlohmann::json& shown, int id) {
   return none;
 }
 
+void StoreTestLevelDocument(const std::filesystem::path& folder, const std::string& name,
+                            const nlohmann::json& extra) {
+  nlohmann::json doc = {{"tmplId", 4},        {"fileName", name}, {"sceneName", "edit20x10"},
+                        {"sceneConfigId", 1}, {"width", 20},      {"height", 10}};
+  for (const auto& [k, v] : extra.items()) doc[k] = v;
+  std::filesystem::create_directories(folder);
+  WriteFile(folder / (name + ".map.json"), doc.dump());
+}
+
 std::filesystem::path MapEditorTestProject() {
   return std::filesystem::path(VANTOR_SOURCE_DIR) / "editor/testdata/project";
 }

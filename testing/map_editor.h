@@ -23,6 +23,12 @@ int CountEvents(const nlohmann::json& events, const std::string& name);
 // The node with that id in a `show nodes` line; null JSON when there is none.
 const nlohmann::json& NodeById(const nlohmann::json& shown, int id);
 
+// Writes <folder>/<name>.map.json: a document over the test project's 20 x 10
+// level, with the keys of `extra` ("nodes", "areas", "width", ...) added or
+// replacing the defaults.
+void StoreTestLevelDocument(const std::filesystem::path& folder, const std::string& name,
+                            const nlohmann::json& extra);
+
 // The editor's test project in the source tree (editor/testdata/project).
 std::filesystem::path MapEditorTestProject();
 

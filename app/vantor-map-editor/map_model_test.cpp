@@ -42,11 +42,10 @@ class MapModelTest : public Korvane::testing::LuaTest {
 
   // A stored document over the 20 x 10 test level with these nodes and areas.
   void StoreDocument(const std::string& name, const json& extra, int width = 20, int height = 10) {
-    json doc = {{"tmplId", 4},        {"fileName", name}, {"sceneName", "edit20x10"},
-                {"sceneConfigId", 1}, {"width", width},   {"height", height}};
-    for (const auto& [k, v] : extra.items()) doc[k] = v;
-    fs::create_directories(Docs());
-    WriteFile(Docs() / (name + ".map.json"), doc.dump());
+    json sized = extra;
+    if (!sized.contains("width")) sized["width"] = width;
+    if (!sized.contains("height")) sized["height"] = height;
+    Korvane::testing::StoreTestLevelDocument(Docs(), name, sized);
   }
 
   static json NodeRecord(int id, int row, int col, json more = json::object()) {

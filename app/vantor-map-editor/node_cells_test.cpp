@@ -34,11 +34,7 @@ class NodeCellsTest : public ::testing::Test {
 
   // A stored document over the 20 x 10 test level holding these nodes.
   void StoreDocument(const std::string& name, const json& nodes) {
-    const json doc = {{"tmplId", 4},        {"fileName", name}, {"sceneName", "edit20x10"},
-                      {"sceneConfigId", 1}, {"width", 20},      {"height", 10},
-                      {"nodes", nodes}};
-    fs::create_directories(Docs());
-    Korvane::testing::WriteFile(Docs() / (name + ".map.json"), doc.dump());
+    Korvane::testing::StoreTestLevelDocument(Docs(), name, {{"nodes", nodes}});
   }
 
   static json Node(int id, int row, int col, int gridType = 1) {

@@ -1,5 +1,6 @@
 #include "engine/object/field_table.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <map>
@@ -57,10 +58,21 @@ std::mutex& AssetNamesMutex() {
   static std::mutex m;
   return m;
 }
-// Instance id of an asset a template named to the name it was found by.
-std::unordered_map<int, std::string>& AssetNames() {
-  static std::unordered_map<int, std::string> names;
+// Instance id of an asset a template named to the asset and the name it was
+// found by. Entries of assets that are gone are dropped whenever the map has
+// doubled since the last sweep, so bundles loaded and unloaded over a long
+// session do not make it grow.
+struct NamedAsset {
+  Handle<Object> asset;
+  std::string name;
+};
+std::unordered_map<int, NamedAsset>& AssetNames() {
+  static std::unordered_map<int, NamedAsset> names;
   return names;
+}
+std::size_t& AssetNamesSwept() {
+  static std::size_t size = 64;
+  return size;
 }
 
 std::vector<std::pair<std::type_index, Writer>>& Writers() {
@@ -257,7 +269,12 @@ Handle<Object> FindAssetByName(std::string_view asset_name, ObjectType type) {
   }
   if (found) {
     std::lock_guard<std::mutex> lock(AssetNamesMutex());
-    AssetNames()[found.InstanceId()] = std::string(asset_name);
+    auto& names = AssetNames();
+    names[found.InstanceId()] = NamedAsset{found, std::string(asset_name)};
+    if (names.size() > 2 * AssetNamesSwept()) {
+      std::erase_if(names, [](const auto& entry) { return !entry.second.asset; });
+      AssetNamesSwept() = std::max<std::size_t>(64, names.size());
+    }
   }
   return found;
 }
@@ -266,7 +283,7 @@ std::string AssetNameOf(const Object& asset) {
   {
     std::lock_guard<std::mutex> lock(AssetNamesMutex());
     auto it = AssetNames().find(asset.GetInstanceID());
-    if (it != AssetNames().end()) return it->second;
+    if (it != AssetNames().end() && it->second.asset) return it->second.name;
   }
   return asset.name();
 }

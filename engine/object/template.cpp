@@ -88,17 +88,37 @@ bool CheckNode(const json& node, int depth, int* objects, std::string* error) {
   return true;
 }
 
-// Warns of keys that no reader of the component knows, when every one of
-// its readers has declared the names it knows.
-void WarnUnknownKeys(const Component& component, const json& fields, const TemplateContext& ctx) {
-  if (!fields.is_object()) return;
-  const auto chain = ReadersFor(component);
-  if (chain.empty()) return;
-  for (const ReaderEntry* e : chain)
-    if (!e->keys) return;
+// The readers that apply to the component, farthest base first, copied: a
+// reader may register further readers while it runs.
+std::vector<ReaderEntry> ChainFor(const Component& component) {
+  std::vector<ReaderEntry> chain;
+  for (const ReaderEntry* e : ReadersFor(component)) chain.push_back(*e);
+  return chain;
+}
+
+// Runs the chain over the fields; false (logged) when a reader threw.
+bool ApplyChain(const std::vector<ReaderEntry>& chain, Component& component, const json& fields,
+                const TemplateContext& ctx) {
+  try {
+    for (const ReaderEntry& e : chain) e.reader(component, fields, ctx);
+    return true;
+  } catch (const std::exception& e) {
+    Debug::LogError("Template " + std::string(ctx.asset_name) + ": the fields of " +
+                    std::string(component.TypeName()) + " could not be read: " + e.what());
+    return false;
+  }
+}
+
+// Warns of keys that no reader of the chain knows, when every one of its
+// readers has declared the names it knows.
+void WarnUnknownKeys(const std::vector<ReaderEntry>& chain, const Component& component,
+                     const json& fields, const TemplateContext& ctx) {
+  if (!fields.is_object() || chain.empty()) return;
+  for (const ReaderEntry& e : chain)
+    if (!e.keys) return;
   for (const auto& [key, value] : fields.items()) {
     bool known = false;
-    for (const ReaderEntry* e : chain) known = known || e->keys->count(key) > 0;
+    for (const ReaderEntry& e : chain) known = known || e.keys->count(key) > 0;
     if (!known)
       Debug::LogWarning("Template " + std::string(ctx.asset_name) + ": object " +
                         (ctx.game_object != nullptr ? ctx.game_object->name() : std::string("?")) +
@@ -136,13 +156,14 @@ void AddComponents(GameObject& go, const json& node, std::string_view asset_name
     if (fields == entry.end()) continue;
     std::string full = std::string(component->TypeName());
     TemplateContext ctx{asset_name, &go, after_build};
-    if (!TemplateFieldReaders::HasFor(*component.Get())) {
+    const std::vector<ReaderEntry> chain = ChainFor(*component.Get());
+    if (chain.empty()) {
       Debug::LogWarning("Template " + std::string(asset_name) + ": no field reader for " + full +
                         "; its fields are ignored");
       continue;
     }
-    if (TemplateFieldReaders::Apply(*component.Get(), *fields, ctx))
-      WarnUnknownKeys(*component.Get(), *fields, ctx);
+    if (ApplyChain(chain, *component.Get(), *fields, ctx))
+      WarnUnknownKeys(chain, *component.Get(), *fields, ctx);
   }
 }
 
@@ -215,18 +236,8 @@ bool TemplateFieldReaders::HasFor(const Component& component) {
 
 bool TemplateFieldReaders::Apply(Component& component, const json& fields,
                                  const TemplateContext& ctx) {
-  // Copies: a reader may register further readers while it runs.
-  std::vector<Reader> chain;
-  for (const ReaderEntry* e : ReadersFor(component)) chain.push_back(e->reader);
-  if (chain.empty()) return false;
-  try {
-    for (const Reader& reader : chain) reader(component, fields, ctx);
-    return true;
-  } catch (const std::exception& e) {
-    Debug::LogError("Template " + std::string(ctx.asset_name) + ": the fields of " +
-                    std::string(component.TypeName()) + " could not be read: " + e.what());
-    return false;
-  }
+  const std::vector<ReaderEntry> chain = ChainFor(component);
+  return !chain.empty() && ApplyChain(chain, component, fields, ctx);
 }
 
 // ---- building ----
