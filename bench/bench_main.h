@@ -15,9 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/bundle/asset_bundle.h"
+
 namespace bench {
 
 inline int Main(int argc, char** argv) {
+  // As the client does at start-up.
+  engine::ReadLocalTimeZoneOnce();
   std::string repetitions = "--benchmark_repetitions=3";
   std::string aggregates = "--benchmark_report_aggregates_only=true";
   std::vector<char*> args;

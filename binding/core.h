@@ -157,6 +157,8 @@ struct Overload {
   // The function scripts call while this is the only overload: the whole call
   // compiled for this signature.
   lua_CFunction entry = nullptr;
+  // The same call for a closure without upvalues, handed its method.
+  int (*direct)(lua_State*, const Method&) = nullptr;
   std::shared_ptr<const void> callable;
 };
 
@@ -166,6 +168,9 @@ struct Method {
   Registry* reg = nullptr;
   bool instance = false;  // self is the first argument
   std::vector<Overload> overloads;
+  // The upvalue-free entry scripts call, while the registry holds one.
+  lua_CFunction thunk = nullptr;
+  int thunk_slot = -1;
 
   // Runs the call on arguments first .. first + n - 1 with the first overload
   // they fit. Throws no C++ exception: answers the number of results, or -1

@@ -228,20 +228,21 @@ struct Binder<F, R, TypeList<Ad...>, TypeList<P...>> {
   // What scripts call while this is the method's only overload: checks,
   // converts, calls and pushes in one function. Anything else (more
   // overloads, arguments that do not fit) goes through Method::Call.
-  static int Entry(lua_State* L) {
-    const auto* m = static_cast<const Method*>(lua_touserdata(L, lua_upvalueindex(1)));
+  // What a thunk calls while this is the method's only overload (the
+  // registry moves the thunk to Method::Call when a second one is added).
+  static int Direct(lua_State* L, const Method& m) {
     const int n = lua_gettop(L);
-    const Ctx c{L, m->reg};
     int results = kNoFit;
-    if (m->overloads.size() == 1 && n >= kMin && n <= kMax) [[likely]] {
-      results = Fast(c, *m, n);
-    }
-    if (results == kNoFit) results = m->Call(L, 1, n);
-#ifndef NDEBUG
-    CheckStack(L, n + (results < 0 ? 1 : results), *m);
-#endif
-    if (results < 0) return lua_error(L);
-    return results;
+    if (n >= kMin && n <= kMax) [[likely]] results = Fast(Ctx{L, m.reg}, m, n);
+    return Finish(L, m, n, results);
+  }
+  // What a closure with the method as its upvalue calls.
+  static int Entry(lua_State* L) {
+    const auto& m = *static_cast<const Method*>(lua_touserdata(L, lua_upvalueindex(1)));
+    const int n = lua_gettop(L);
+    int results = kNoFit;
+    if (m.overloads.size() == 1 && n >= kMin && n <= kMax) [[likely]] results = Fast(Ctx{L, m.reg}, m, n);
+    return Finish(L, m, n, results);
   }
 
   static void Describe(const Registry& r, std::string& out) {
@@ -312,6 +313,21 @@ struct Binder<F, R, TypeList<Ad...>, TypeList<P...>> {
     }
   }
 
+  // Results that always fit a script value, with no out parameter after them.
+  static constexpr bool kPushCannotThrow =
+      kOuts == 0 && (std::is_floating_point_v<std::remove_cvref_t<R>> || std::is_same_v<std::remove_cvref_t<R>, bool>);
+
+  // The overloads in turn when the fast path did not fit; raises the error of
+  // a failed call.
+  [[gnu::always_inline]] static int Finish(lua_State* L, const Method& m, int n, int results) {
+    if (results == kNoFit) [[unlikely]] results = m.Call(L, 1, n);
+#ifndef NDEBUG
+    CheckStack(L, n + (results < 0 ? 1 : results), m);
+#endif
+    if (results < 0) return lua_error(L);
+    return results;
+  }
+
   static constexpr bool kFusable =
       ((std::is_default_constructible_v<typename Ad::Holder> && std::is_move_assignable_v<typename Ad::Holder>) &&
        ...);
@@ -361,15 +377,19 @@ struct Binder<F, R, TypeList<Ad...>, TypeList<P...>> {
       return PushOuts(c, h, std::index_sequence<I...>{});
     } else {
       decltype(auto) r = std::invoke(f, Ad::Pass(std::get<I>(h))...);
-      // A result refused half-way (an integer a script number cannot hold)
-      // leaves none of the results behind.
-      const int top = lua_gettop(c.L);
-      try {
-        const int count = PushResult(c, std::forward<decltype(r)>(r));
-        return count + PushOuts(c, h, std::index_sequence<I...>{});
-      } catch (const std::exception&) {
-        lua_settop(c.L, top);
-        throw;
+      if constexpr (kPushCannotThrow) {
+        return PushResult(c, std::forward<decltype(r)>(r));
+      } else {
+        // A result refused half-way (an integer a script number cannot hold)
+        // leaves none of the results behind.
+        const int top = lua_gettop(c.L);
+        try {
+          const int count = PushResult(c, std::forward<decltype(r)>(r));
+          return count + PushOuts(c, h, std::index_sequence<I...>{});
+        } catch (const std::exception&) {
+          lua_settop(c.L, top);
+          throw;
+        }
       }
     }
   }
@@ -407,6 +427,7 @@ Overload MakeOverload(F&& f) {
   o.describe = &B::Describe;
   o.diagnose = &B::Diagnose;
   o.entry = &B::Entry;
+  o.direct = &B::Direct;
   o.callable = std::make_shared<const D>(std::forward<F>(f));
   return o;
 }

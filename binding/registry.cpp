@@ -12,6 +12,7 @@
 
 #include "binding/class.h"
 #include "binding/prelude.h"
+#include "binding/thunks.h"
 
 namespace Korvane::Lua {
 
@@ -83,6 +84,26 @@ namespace {
 
 // The key under which a state's registry finds its Registry.
 const char kRegistryKey = 0;
+
+// Method::thunk_slot of a method that found every thunk taken.
+constexpr int kNoThunk = -2;
+
+// A thunk's call once its method has several overloads.
+int CallOverloads(lua_State* L, const Method& m) {
+  const int n = lua_gettop(L);
+  const int results = m.Call(L, 1, n);
+#ifndef NDEBUG
+  detail::CheckStack(L, n + (results < 0 ? 1 : results), m);
+#endif
+  if (results < 0) return lua_error(L);
+  return results;
+}
+
+// Adds an overload to a method that scripts may already call.
+void AddOverload(Method& m, Overload overload) {
+  m.overloads.push_back(std::move(overload));
+  if (m.thunk != nullptr) detail::RetargetThunk(m.thunk_slot, &CallOverloads);
+}
 
 void PushMismatch(const Ctx& c, const Method& m, int first, int n) {
   std::string text;
@@ -384,7 +405,12 @@ Registry::Registry(lua_State* L, std::shared_ptr<StateCore> core) : L_(L), core_
   BindBuiltins();
 }
 
-Registry::~Registry() = default;
+Registry::~Registry() {
+  // The state is closed by now: no closure is left to call these slots.
+  for (const Method& m : methods_) {
+    if (m.thunk != nullptr) detail::ReleaseThunk(m.thunk_slot);
+  }
+}
 
 void Registry::BindBuiltins() {
   ClassOptions options{TypeId<TypeObject>(), typeid(TypeObject), "Type"};
@@ -602,8 +628,19 @@ Method& Registry::NewMethod(std::string name, bool instance, Overload overload) 
   return m;
 }
 
-void Registry::PushFunction(const Method& m) {
-  lua_pushlightuserdata(L_, const_cast<Method*>(&m));
+void Registry::PushFunction(Method& m) {
+  if (m.thunk == nullptr && m.thunk_slot < 0) {
+    const detail::Thunk t =
+        detail::ClaimThunk(m, m.overloads.size() == 1 ? m.overloads.front().direct : &CallOverloads);
+    m.thunk = t.function;
+    // A method that found no free slot does not ask again.
+    m.thunk_slot = t.function != nullptr ? t.slot : kNoThunk;
+  }
+  if (m.thunk != nullptr) {
+    lua_pushcfunction(L_, m.thunk);
+    return;
+  }
+  lua_pushlightuserdata(L_, &m);
   lua_pushcclosure(L_, m.overloads.front().entry, 1);
 }
 
@@ -641,7 +678,7 @@ void Registry::AddFunction(ClassInfo* cls, std::string_view name, bool instance,
   key += instance ? ':' : '.';
   key += name;
   if (auto it = named_.find(key); it != named_.end()) {
-    it->second->overloads.push_back(std::move(overload));
+    AddOverload(*it->second, std::move(overload));
     return;
   }
   TopGuard guard(L_);
@@ -679,7 +716,7 @@ void Registry::AddProperty(ClassInfo& cls, std::string_view name, bool is_static
   TopGuard guard(L_);
   const std::string display =
       (cls.full_name.empty() ? cls.name : cls.full_name) + "." + std::string(name);
-  const Method* get =
+  Method* get =
       getter != nullptr ? &NewMethod(display, !is_static, std::move(*getter)) : nullptr;
   Method* set = nullptr;
   if (!setters.empty()) {
@@ -752,7 +789,7 @@ void Registry::AddEnum(ClassInfo* cls, std::string_view name,
 void Registry::AddMeta(ClassInfo& cls, std::string_view metamethod, Overload overload) {
   std::string key = std::to_string(cls.id) + "#" + std::string(metamethod);
   if (auto it = named_.find(key); it != named_.end()) {
-    it->second->overloads.push_back(std::move(overload));
+    AddOverload(*it->second, std::move(overload));
     return;
   }
   TopGuard guard(L_);

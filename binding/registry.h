@@ -152,7 +152,7 @@ class Registry {
 
  private:
   Method& NewMethod(std::string name, bool instance, Overload overload);
-  void PushFunction(const Method& m);
+  void PushFunction(Method& m);
   const ClassInfo* DynamicEngineClass(const ClassInfo* cls, const engine::Object* obj) const;
   // Pops the value on top of the stack into one of the class's instance
   // tables under `name`, and into every derived class that inherited the

@@ -29,6 +29,7 @@
 #include "assets/asset_bundle_manager.h"
 #include "assets/game_loader.h"
 #include "core/config.h"
+#include "engine/bundle/asset_bundle.h"
 #include "engine/object/game_object.h"
 #include "engine/runtime/application.h"
 #include "engine/runtime/engine_loop.h"
@@ -237,6 +238,7 @@ class ClientThreads {
 }  // namespace
 
 int main(int argc, char** argv) {
+  engine::ReadLocalTimeZoneOnce();
   ClientOptions options;
   bool show_help = false;
   if (auto error = ParseCommandLine(argc, argv, options, show_help)) {

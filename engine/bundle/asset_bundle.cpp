@@ -689,4 +689,8 @@ Handle<Object> AssetBundle::FindAsset(std::string_view asset_name, ObjectType ty
   return {};
 }
 
+void ReadLocalTimeZoneOnce() {
+  if (std::getenv("TZ") == nullptr) ::setenv("TZ", ":/etc/localtime", 0);
+}
+
 }  // namespace engine

@@ -180,4 +180,11 @@ class AssetBundleCreateRequest {
   std::vector<std::function<void(AssetBundleCreateRequest&)>> callbacks_;
 };
 
+// For the start of main, before any other thread runs. Opening a bundle turns
+// the time stamp of each of its entries into local time, and while TZ is
+// unset the C library looks at /etc/localtime again for every one of those
+// conversions (a file system call per entry). Naming that same zone file in
+// TZ has it read once; a TZ that is set already is left as it is.
+void ReadLocalTimeZoneOnce();
+
 }  // namespace engine

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
 
 #include "engine/graphics/assets.h"
 #include "engine/object/game_object.h"
@@ -495,6 +498,24 @@ TEST(AssetBundleFormat, ManifestRoundTripAndRefusals) {
     std::string error;
     EXPECT_FALSE(ReadManifest(bad, &error)) << bad;
     EXPECT_FALSE(error.empty());
+  }
+}
+
+// An unset TZ comes to name the system's zone file; a set one is kept.
+TEST(LocalTimeZoneTest, AnUnsetZoneNamesTheSystemFileAndASetOneIsKept) {
+  const char* old = std::getenv("TZ");
+  const std::optional<std::string> saved = old != nullptr ? std::optional<std::string>(old) : std::nullopt;
+  ::unsetenv("TZ");
+  ReadLocalTimeZoneOnce();
+  ASSERT_NE(std::getenv("TZ"), nullptr);
+  EXPECT_STREQ(std::getenv("TZ"), ":/etc/localtime");
+  ::setenv("TZ", "Asia/Tokyo", 1);
+  ReadLocalTimeZoneOnce();
+  EXPECT_STREQ(std::getenv("TZ"), "Asia/Tokyo");
+  if (saved) {
+    ::setenv("TZ", saved->c_str(), 1);
+  } else {
+    ::unsetenv("TZ");
   }
 }
 
