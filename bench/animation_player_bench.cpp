@@ -1,8 +1,10 @@
 // One fixed step of 1,000 visible looping animation players against a plain
-// loop doing the same timer and frame arithmetic on 1,000 structs. The plain
-// loop runs first; the players' run prints their time over it ("x_plain")
-// and how many allocations a step made ("allocs_per_step", counted by this
-// program's operator new).
+// loop doing the same timer and frame arithmetic on 1,000 structs.
+// BM_PlainClock is the plain loop alone; BM_AnimationPlayers times the
+// players' step and the plain loop in turns in the same iterations and prints
+// the players' time over the plain loop's ("x_plain"), and how many
+// allocations a step made ("allocs_per_step", counted by this program's
+// operator new).
 
 #include <benchmark/benchmark.h>
 
@@ -66,25 +68,24 @@ struct PlainClip {
   int shown = 0;
 };
 
+// The plain loop's step.
+void PlainStep(std::vector<PlainClip>& clips) {
+  for (auto& c : clips) {
+    c.timer += kStep * c.speed;
+    if (c.timer < c.frameStep) continue;
+    const float n = std::floor(c.timer / c.frameStep);
+    c.timer -= n * c.frameStep;
+    const int next = (c.frame + static_cast<int>(n)) % c.total;
+    if (next == c.frame) continue;
+    c.frame = next;
+    c.shown = next;
+  }
+  benchmark::DoNotOptimize(clips.data());
+}
+
 void BM_PlainClock(benchmark::State& state) {
   std::vector<PlainClip> clips(kPlayers);
-  bench::Stopwatch watch(bench::Time::ThreadCpu);
-  for (auto _ : state) {
-    watch.Start();
-    for (auto& c : clips) {
-      c.timer += kStep * c.speed;
-      if (c.timer < c.frameStep) continue;
-      const float n = std::floor(c.timer / c.frameStep);
-      c.timer -= n * c.frameStep;
-      const int next = (c.frame + static_cast<int>(n)) % c.total;
-      if (next == c.frame) continue;
-      c.frame = next;
-      c.shown = next;
-    }
-    watch.Stop();
-    benchmark::DoNotOptimize(clips.data());
-  }
-  bench::RecordBaseline("plain", watch, state);
+  for (auto _ : state) PlainStep(clips);
 }
 BENCHMARK(BM_PlainClock);
 
@@ -118,20 +119,20 @@ void BM_AnimationPlayers(benchmark::State& state) {
 
   std::vector<AnimationPlayer*> raw;
   for (const auto& p : players) raw.push_back(p.Get());
-  bench::Stopwatch watch(bench::Time::ThreadCpu);
+  std::vector<PlainClip> clips(kPlayers);
   long allocations = 0;
-  for (auto _ : state) {
-    const long before = bench::Allocations();
-    watch.Start();
-    for (AnimationPlayer* p : raw) p->Tick(kStep);
-    watch.Stop();
-    allocations += bench::Allocations() - before;
-  }
+  bench::RunPaired(
+      state, "x_plain", bench::Time::ThreadCpu,
+      [&] {
+        const long before = bench::Allocations();
+        for (AnimationPlayer* p : raw) p->Tick(kStep);
+        allocations += bench::Allocations() - before;
+      },
+      [&] { PlainStep(clips); });
   state.counters["allocs_per_step"] =
       static_cast<double>(allocations) / static_cast<double>(state.iterations());
-  bench::SetRatio(state, "x_plain", watch, "plain", bench::Ratio::TimeOverBaseline);
 }
-BENCHMARK(BM_AnimationPlayers);
+BENCHMARK(BM_AnimationPlayers)->UseManualTime();
 
 }  // namespace
 

@@ -18,6 +18,9 @@
 // baseline's repetitions. Where the order is shuffled
 // (--benchmark_enable_random_interleaving) a measured run that comes first
 // gets no counter.
+//
+// RunPaired (at the end) times a step and its baseline in the same
+// iterations instead, for figures that must hold on a busy machine.
 
 #include <benchmark/benchmark.h>
 
@@ -41,11 +44,14 @@ class Stopwatch {
   explicit Stopwatch(Time time) : time_(time) {}
   void Start() { started_ = Now(); }
   void Stop(long laps = 1) {
-    total_ += Now() - started_;
+    last_ = Now() - started_;
+    total_ += last_;
     laps_ += laps;
   }
   // Seconds per lap; 0 before the first lap.
   double PerLap() const { return laps_ == 0 ? 0.0 : total_ / static_cast<double>(laps_); }
+  // Seconds from the last Start to the Stop after it.
+  double LastLap() const { return last_; }
 
  private:
   double Now() const {
@@ -56,6 +62,7 @@ class Stopwatch {
 
   Time time_;
   double started_ = 0;
+  double last_ = 0;
   double total_ = 0;
   long laps_ = 0;
 };
@@ -98,6 +105,38 @@ inline void SetRatio(benchmark::State& state, const std::string& counter, const 
   const double base = n % 2 == 1 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
   state.counters[counter] =
       ratio == Ratio::TimeOverBaseline ? watch.PerLap() / base : base / watch.PerLap();
+}
+
+// A measured step and its baseline timed in turns in every iteration, the
+// order swapped each time, so that both see the same machine (a shared one
+// moves by tens of percent between benchmarks run one after the other). The
+// iteration's time is the measured step's (register the benchmark with
+// UseManualTime()); `counter` is the measured step's time over the baseline's
+// from those same iterations.
+template <class Measured, class Baseline>
+void RunPaired(benchmark::State& state, const std::string& counter, Time time, Measured&& measured,
+               Baseline&& baseline) {
+  Stopwatch measured_watch(time);
+  Stopwatch baseline_watch(time);
+  bool baseline_first = false;
+  for (auto _ : state) {
+    baseline_first = !baseline_first;
+    if (baseline_first) {
+      baseline_watch.Start();
+      baseline();
+      baseline_watch.Stop();
+    }
+    measured_watch.Start();
+    measured();
+    measured_watch.Stop();
+    if (!baseline_first) {
+      baseline_watch.Start();
+      baseline();
+      baseline_watch.Stop();
+    }
+    state.SetIterationTime(measured_watch.LastLap());
+  }
+  if (baseline_watch.PerLap() > 0) state.counters[counter] = measured_watch.PerLap() / baseline_watch.PerLap();
 }
 
 }  // namespace bench

@@ -3,9 +3,12 @@
 // that adds to its total (the raw one finds its object with luaL_checkudata).
 // Each iteration runs a Lua loop of kCalls calls; "per_call" is one call.
 // Every loop runs once with the JIT and once interpreted (as on platforms
-// where LuaJIT may not compile). On a shared machine, compare the "_min"
-// rows of a run with --benchmark_repetitions=N
-// --benchmark_enable_random_interleaving=true.
+// where LuaJIT may not compile).
+//
+// A bound loop is paired with its raw loop: every iteration times both, in
+// turns, so that both see the same machine, and "x_raw" is the bound loop's
+// time over the raw loop's from those same iterations. The time the library
+// reports for a bound benchmark is its own loop's.
 
 #include <benchmark/benchmark.h>
 
@@ -118,47 +121,62 @@ Fixture& Shared() {
   return fixture;
 }
 
-// Each raw loop is the baseline of the bound loops of its kind, in the same
-// mode; x_raw is a bound loop's time over its baseline's.
-void Run(benchmark::State& s, const LuaFunction& loop, const std::string& kind, bool baseline) {
+// A raw loop alone: its time per call.
+void RunRaw(benchmark::State& s, const LuaFunction& loop) {
   bench::Stopwatch watch(bench::Time::ThreadCpu);
-  watch.Start();
-  for (auto _ : s) loop.Call(kCalls);
-  watch.Stop(static_cast<long>(s.iterations()));
+  for (auto _ : s) {
+    watch.Start();
+    loop.Call(kCalls);
+    watch.Stop();
+    s.SetIterationTime(watch.LastLap());
+  }
   s.counters["per_call"] = benchmark::Counter(
       kCalls, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-  if (baseline)
-    bench::RecordBaseline(kind, watch, s);
-  else
-    bench::SetRatio(s, "x_raw", watch, kind, bench::Ratio::TimeOverBaseline);
+}
+
+// A bound loop and its raw loop in turns.
+void RunPaired(benchmark::State& s, const LuaFunction& bound, const LuaFunction& raw) {
+  bench::RunPaired(s, "x_raw", bench::Time::ThreadCpu, [&] { bound.Call(kCalls); }, [&] { raw.Call(kCalls); });
+  s.counters["per_call"] = benchmark::Counter(
+      kCalls, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
-// The raw loops are the baselines; the kind is static call or method call.
-bool IsRaw(LuaFunction Fixture::Loops::*loop) {
-  return loop == &Fixture::Loops::raw_static || loop == &Fixture::Loops::raw_method;
+using Member = LuaFunction Fixture::Loops::*;
+
+// The raw loop a bound loop is set against: the static call or the method call.
+Member RawOf(Member loop) {
+  return loop == &Fixture::Loops::bound_static ? &Fixture::Loops::raw_static : &Fixture::Loops::raw_method;
 }
-std::string KindOf(LuaFunction Fixture::Loops::*loop) {
-  const bool static_call =
-      loop == &Fixture::Loops::raw_static || loop == &Fixture::Loops::bound_static;
-  return static_call ? "static" : "method";
+bool IsRaw(Member loop) { return loop == &Fixture::Loops::raw_static || loop == &Fixture::Loops::raw_method; }
+
+void Run(benchmark::State& s, const Fixture::Loops& loops, Member loop) {
+  if (IsRaw(loop)) {
+    RunRaw(s, loops.*loop);
+  } else {
+    RunPaired(s, loops.*loop, loops.*RawOf(loop));
+  }
 }
 
-template <LuaFunction Fixture::Loops::*loop>
+template <Member loop>
 void Compiled(benchmark::State& s) {
-  Run(s, Shared().compiled.*loop, KindOf(loop), IsRaw(loop));
+  Run(s, Shared().compiled, loop);
 }
-template <LuaFunction Fixture::Loops::*loop>
+template <Member loop>
 void Interpreted(benchmark::State& s) {
-  Run(s, Shared().interpreted.*loop, KindOf(loop) + "_interpreted", IsRaw(loop));
+  Run(s, Shared().interpreted, loop);
 }
 
-#define BINDING_BENCH(name, member)                                                              \
-  BENCHMARK(Compiled<&Fixture::Loops::member>)->Name("BM_" name)->ComputeStatistics("min", Min); \
-  BENCHMARK(Interpreted<&Fixture::Loops::member>)                                                \
-      ->Name("BM_" name "_Interpreted")                                                          \
-      ->ComputeStatistics("min", Min)
+#define BINDING_BENCH(name, member)                                                          \
+  BENCHMARK(Compiled<&Fixture::Loops::member>)                                               \
+      ->Name("BM_" name)                                                                     \
+      ->ComputeStatistics("min", Min)                                                        \
+      ->UseManualTime();                                                                     \
+  BENCHMARK(Interpreted<&Fixture::Loops::member>)                                            \
+      ->Name("BM_" name "_Interpreted")                                                      \
+      ->ComputeStatistics("min", Min)                                                        \
+      ->UseManualTime()
 
 BINDING_BENCH("RawStaticCall", raw_static);
 BINDING_BENCH("BoundStaticCall", bound_static);

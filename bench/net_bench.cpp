@@ -2,7 +2,8 @@
 // codec should stay within 1.2x of it), and loopback round trips through
 // SocketConnection against the same framing with plain text and no threads.
 // Sizes: 100 B, 1 KB and 16 KB of JSON-like text. The counter x_raw is each
-// one's time over its raw baseline of the same size.
+// one's time over its raw baseline of the same size; the codec's encode and
+// decode time their baseline in the same iterations, in turns.
 
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
@@ -86,23 +87,17 @@ struct RawZlib {
 void BM_RawZlibEncode(benchmark::State& state) {
   const std::string text = JsonText(static_cast<std::size_t>(state.range(0)));
   RawZlib z;
-  bench::Stopwatch watch(bench::Time::ThreadCpu);
-  watch.Start();
   for (auto _ : state) benchmark::DoNotOptimize(z.Encode(text));
-  watch.Stop(static_cast<long>(state.iterations()));
-  bench::RecordBaseline("encode/" + std::to_string(state.range(0)), watch, state);
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
 void BM_CodecEncode(benchmark::State& state) {
   const std::string text = JsonText(static_cast<std::size_t>(state.range(0)));
   PacketEncrypt codec(kKey);
-  bench::Stopwatch watch(bench::Time::ThreadCpu);
-  watch.Start();
-  for (auto _ : state) benchmark::DoNotOptimize(codec.Encrypt(text).data());
-  watch.Stop(static_cast<long>(state.iterations()));
-  bench::SetRatio(state, "x_raw", watch, "encode/" + std::to_string(state.range(0)),
-                  bench::Ratio::TimeOverBaseline);
+  RawZlib z;
+  bench::RunPaired(
+      state, "x_raw", bench::Time::ThreadCpu, [&] { benchmark::DoNotOptimize(codec.Encrypt(text).data()); },
+      [&] { benchmark::DoNotOptimize(z.Encode(text)); });
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
@@ -114,14 +109,10 @@ void BM_RawZlibDecode(benchmark::State& state) {
   const std::vector<std::uint8_t> saved(body.begin(), body.end());
   std::vector<std::uint8_t> work(saved.size());
   RawZlib z;
-  bench::Stopwatch watch(bench::Time::ThreadCpu);
-  watch.Start();
   for (auto _ : state) {
     std::memcpy(work.data(), saved.data(), saved.size());
     benchmark::DoNotOptimize(z.Decode(work.data(), work.size()));
   }
-  watch.Stop(static_cast<long>(state.iterations()));
-  bench::RecordBaseline("decode/" + std::to_string(state.range(0)), watch, state);
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
@@ -131,22 +122,24 @@ void BM_CodecDecode(benchmark::State& state) {
   const auto body = codec.Encrypt(text);
   const std::vector<std::uint8_t> saved(body.begin(), body.end());
   std::vector<std::uint8_t> work(saved.size());
-  bench::Stopwatch watch(bench::Time::ThreadCpu);
-  watch.Start();
-  for (auto _ : state) {
-    std::memcpy(work.data(), saved.data(), saved.size());
-    benchmark::DoNotOptimize(codec.Decrypt(work));
-  }
-  watch.Stop(static_cast<long>(state.iterations()));
-  bench::SetRatio(state, "x_raw", watch, "decode/" + std::to_string(state.range(0)),
-                  bench::Ratio::TimeOverBaseline);
+  RawZlib z;
+  bench::RunPaired(
+      state, "x_raw", bench::Time::ThreadCpu,
+      [&] {
+        std::memcpy(work.data(), saved.data(), saved.size());
+        benchmark::DoNotOptimize(codec.Decrypt(work));
+      },
+      [&] {
+        std::memcpy(work.data(), saved.data(), saved.size());
+        benchmark::DoNotOptimize(z.Decode(work.data(), work.size()));
+      });
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
 BENCHMARK(BM_RawZlibEncode)->Arg(100)->Arg(1024)->Arg(16384);
-BENCHMARK(BM_CodecEncode)->Arg(100)->Arg(1024)->Arg(16384);
+BENCHMARK(BM_CodecEncode)->Arg(100)->Arg(1024)->Arg(16384)->UseManualTime();
 BENCHMARK(BM_RawZlibDecode)->Arg(100)->Arg(1024)->Arg(16384);
-BENCHMARK(BM_CodecDecode)->Arg(100)->Arg(1024)->Arg(16384);
+BENCHMARK(BM_CodecDecode)->Arg(100)->Arg(1024)->Arg(16384)->UseManualTime();
 
 // A loopback server that sends back every byte it receives: an echoed frame
 // is a valid frame, whatever its body.

@@ -225,11 +225,12 @@ struct Binder<F, R, TypeList<Ad...>, TypeList<P...>> {
     }
   }
 
-  // What scripts call while this is the method's only overload: checks,
-  // converts, calls and pushes in one function. Anything else (more
-  // overloads, arguments that do not fit) goes through Method::Call.
-  // What a thunk calls while this is the method's only overload (the
-  // registry moves the thunk to Method::Call when a second one is added).
+  // What scripts call: while this is the method's only overload, checks,
+  // converts, calls and pushes in one function; anything else (more
+  // overloads, arguments that do not fit) goes through Method::Call. A thunk
+  // calls Direct (the registry points the thunk at Method::Call once a
+  // second overload is added); Entry finds the method in its closure's
+  // upvalue.
   static int Direct(lua_State* L, const Method& m) {
     const int n = lua_gettop(L);
     int results = kNoFit;
@@ -319,8 +320,10 @@ struct Binder<F, R, TypeList<Ad...>, TypeList<P...>> {
 
   // The overloads in turn when the fast path did not fit; raises the error of
   // a failed call.
-  [[gnu::always_inline]] static int Finish(lua_State* L, const Method& m, int n, int results) {
-    if (results == kNoFit) [[unlikely]] results = m.Call(L, 1, n);
+  [[gnu::always_inline]] static int Finish(lua_State* L, const Method& m, [[maybe_unused]] int n, int results) {
+    // Conversions leave the stack as they found it, so the count is asked
+    // again rather than kept through the call.
+    if (results == kNoFit) [[unlikely]] results = m.Call(L, 1, lua_gettop(L));
 #ifndef NDEBUG
     CheckStack(L, n + (results < 0 ? 1 : results), m);
 #endif

@@ -291,8 +291,11 @@ struct Stack<T> {
   }
   // Always coercing: the fast path of a single overload.
   static bool Fetch(const Ctx& c, int idx, T& out) {
-    if (lua_type(c.L, idx) == LUA_TNUMBER) [[likely]] {
-      out = FromNumber(idx, lua_tonumber(c.L, idx));
+    // A number or a numeric text; a 64-bit integer is not one and is read below.
+    int ok = 0;
+    const double n = lua_tonumberx(c.L, idx, &ok);
+    if (ok != 0) [[likely]] {
+      out = FromNumber(idx, n);
       return true;
     }
     if (!Check(Ctx{c.L, c.reg, true}, idx)) return false;
@@ -359,8 +362,10 @@ struct Stack<T> {
   static bool Check(const Ctx& c, int idx) { return detail::IsNumber(c, idx); }
   // Always coercing: the fast path of a single overload.
   static bool Fetch(const Ctx& c, int idx, T& out) {
+    // lua_tonumber answers 0 for anything but a number; only then is the
+    // value looked at again (lua_tonumberx costs more on every call).
     const double n = lua_tonumber(c.L, idx);
-    if (n == 0 && lua_isnumber(c.L, idx) == 0) return false;
+    if (n == 0 && lua_isnumber(c.L, idx) == 0) [[unlikely]] return false;
     out = Narrow(n);
     return true;
   }
