@@ -156,6 +156,9 @@ void PushCallError(lua_State* L, const Method& m, const char* text);
 // A bound call must leave exactly its results (or its error) above the stack
 // it found; debug builds stop at once when one does not.
 void CheckStack(lua_State* L, int expected, const Method& m);
+// The whole call through the method's overloads in turn, raising the error of
+// one that fails: what a call the fast path did not fit comes to.
+int CallOverloads(lua_State* L, const Method& m);
 
 template <class F, class R, class AdList, class ParamList>
 struct Binder;
@@ -320,10 +323,15 @@ struct Binder<F, R, TypeList<Ad...>, TypeList<P...>> {
 
   // The overloads in turn when the fast path did not fit; raises the error of
   // a failed call.
-  [[gnu::always_inline]] static int Finish(lua_State* L, const Method& m, [[maybe_unused]] int n, int results) {
-    // Conversions leave the stack as they found it, so the count is asked
-    // again rather than kept through the call.
-    if (results == kNoFit) [[unlikely]] results = m.Call(L, 1, lua_gettop(L));
+  [[gnu::always_inline]] static int Finish(lua_State* L, const Method& m, [[maybe_unused]] int n,
+                                           int results) {
+    if (results == kNoFit) [[unlikely]] {
+#ifndef NDEBUG
+      // Conversions that did not fit leave the stack as they found it.
+      CheckStack(L, n, m);
+#endif
+      return CallOverloads(L, m);
+    }
 #ifndef NDEBUG
     CheckStack(L, n + (results < 0 ? 1 : results), m);
 #endif

@@ -70,6 +70,16 @@ void CheckStack(lua_State* L, int expected, const Method& m) {
   }
 }
 
+int CallOverloads(lua_State* L, const Method& m) {
+  const int n = lua_gettop(L);
+  const int results = m.Call(L, 1, n);
+#ifndef NDEBUG
+  CheckStack(L, n + (results < 0 ? 1 : results), m);
+#endif
+  if (results < 0) return lua_error(L);
+  return results;
+}
+
 void PushCallError(lua_State* L, const Method& m, const char* text) {
   PushWhere(L);
   lua_pushstring(L, m.name.c_str());
@@ -85,24 +95,15 @@ namespace {
 // The key under which a state's registry finds its Registry.
 const char kRegistryKey = 0;
 
-// Method::thunk_slot of a method that found every thunk taken.
+// Method::thunk_slot before the method first asks for a thunk, and once it
+// found every thunk taken.
+constexpr int kUnclaimed = -1;
 constexpr int kNoThunk = -2;
-
-// A thunk's call once its method has several overloads.
-int CallOverloads(lua_State* L, const Method& m) {
-  const int n = lua_gettop(L);
-  const int results = m.Call(L, 1, n);
-#ifndef NDEBUG
-  detail::CheckStack(L, n + (results < 0 ? 1 : results), m);
-#endif
-  if (results < 0) return lua_error(L);
-  return results;
-}
 
 // Adds an overload to a method that scripts may already call.
 void AddOverload(Method& m, Overload overload) {
   m.overloads.push_back(std::move(overload));
-  if (m.thunk != nullptr) detail::RetargetThunk(m.thunk_slot, &CallOverloads);
+  if (m.thunk != nullptr) detail::RetargetThunk(m.thunk_slot, &detail::CallOverloads);
 }
 
 void PushMismatch(const Ctx& c, const Method& m, int first, int n) {
@@ -629,9 +630,9 @@ Method& Registry::NewMethod(std::string name, bool instance, Overload overload) 
 }
 
 void Registry::PushFunction(Method& m) {
-  if (m.thunk == nullptr && m.thunk_slot < 0) {
-    const detail::Thunk t =
-        detail::ClaimThunk(m, m.overloads.size() == 1 ? m.overloads.front().direct : &CallOverloads);
+  if (m.thunk_slot == kUnclaimed) {
+    const detail::Thunk t = detail::ClaimThunk(
+        m, m.overloads.size() == 1 ? m.overloads.front().direct : &detail::CallOverloads);
     m.thunk = t.function;
     // A method that found no free slot does not ask again.
     m.thunk_slot = t.function != nullptr ? t.slot : kNoThunk;

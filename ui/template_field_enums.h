@@ -1,11 +1,8 @@
 #pragma once
-// Field-table entries for UI values a component keeps behind accessors:
-// enumerations set through a setter (by name or number, as the template
-// format takes them) and single 16-bit characters (a one-character text).
+// Field-table pieces for UI values: the names of the text enumerations, and
+// single 16-bit characters (a one-character text).
 
 #include <cstdint>
-#include <functional>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,37 +31,6 @@ inline const std::vector<engine::FieldEnumName>& HorizontalWrapNames() {
 inline const std::vector<engine::FieldEnumName>& VerticalWrapNames() {
   static const std::vector<engine::FieldEnumName> names = {{"Truncate", 0}, {"Overflow", 1}};
   return names;
-}
-
-// An enumeration read and written through the component's accessors.
-template <class T, class E, class G, class S>
-engine::FieldTable<T>& EnumProperty(engine::FieldTable<T>& table, std::string key, G get, S set,
-                                    std::vector<engine::FieldEnumName> names) {
-  auto read = [key, set, names](T& t, const nlohmann::json& v, const engine::TemplateContext& ctx) {
-    std::optional<int> found;
-    for (const auto& e : names) {
-      if ((v.is_number_integer() && v.get<std::int64_t>() == e.value) ||
-          (v.is_string() && v.get<std::string>() == e.name))
-        found = e.value;
-    }
-    if (!found) {
-      std::string expected = "expected one of";
-      for (const auto& e : names) expected += " " + std::string(e.name);
-      engine::field_detail::Warn({&ctx, T::StaticTypeName(), key}, expected);
-      return;
-    }
-    std::invoke(set, t, static_cast<E>(*found));
-  };
-  auto copy = [get, set](const T& from, T& to, const engine::CopyMap&) {
-    std::invoke(set, to, std::invoke(get, from));
-  };
-  auto write = [get, names](const T& t) {
-    const int n = static_cast<int>(std::invoke(get, t));
-    for (const auto& e : names)
-      if (e.value == n) return nlohmann::json(std::string(e.name));
-    return nlohmann::json(n);
-  };
-  return table.Custom(std::move(key), read, copy, write);
 }
 
 // A 16-bit character member as a one-character text ("*"), or its code.

@@ -92,6 +92,29 @@ void Warn(const Site& site, std::string_view problem) {
                     std::string(problem) + "; the field is ignored");
 }
 
+std::optional<int> ReadEnum(const json& v, const std::vector<FieldEnumName>& names,
+                            const Site& site) {
+  if (v.is_number_integer()) {
+    const auto n = v.get<std::int64_t>();
+    for (const auto& e : names)
+      if (e.value == n) return e.value;
+  } else if (v.is_string()) {
+    const auto text = v.get<std::string>();
+    for (const auto& e : names)
+      if (e.name == text) return e.value;
+  }
+  std::string expected = "expected one of";
+  for (const auto& e : names) expected += " " + std::string(e.name);
+  Warn(site, expected);
+  return std::nullopt;
+}
+
+json WriteEnum(int n, const std::vector<FieldEnumName>& names) {
+  for (const auto& e : names)
+    if (e.value == n) return json(std::string(e.name));
+  return json(n);
+}
+
 std::string ReadValue(const json& v, bool& out) {
   if (!v.is_boolean()) return "true or false";
   out = v.get<bool>();

@@ -80,6 +80,13 @@ struct Site {
 
 void Warn(const Site& site, std::string_view problem);
 
+// The number of an enumeration value given by name or by number; nothing,
+// after a warning, for anything else.
+std::optional<int> ReadEnum(const json& v, const std::vector<FieldEnumName>& names,
+                            const Site& site);
+// The name of `n` in the template's form, or the number when no name has it.
+json WriteEnum(int n, const std::vector<FieldEnumName>& names);
+
 // Scalars and math values: the text of what was expected, or empty when read.
 std::string ReadValue(const json& v, bool& out);
 std::string ReadValue(const json& v, std::string& out);
@@ -353,38 +360,29 @@ class FieldTable {
   // An enumeration member, by name or number.
   template <class E>
   FieldTable& Enum(std::string key, E T::*member, std::vector<FieldEnumName> names) {
+    return EnumProperty<E>(
+        std::move(key), [member](const T& t) { return t.*member; },
+        [member](T& t, E e) { t.*member = e; }, std::move(names));
+  }
+
+  // An enumeration read and written through accessors, by name or number.
+  template <class E, class G, class S>
+  FieldTable& EnumProperty(std::string key, G get, S set, std::vector<FieldEnumName> names) {
     static_assert(std::is_enum_v<E> || std::is_integral_v<E>);
     auto shared = std::make_shared<std::vector<FieldEnumName>>(std::move(names));
-    entries_.push_back(
-        {key,
-         [member, shared](T& t, const json& v, const field_detail::Site& s,
-                          const std::function<bool()>&) {
-           if (v.is_number_integer()) {
-             const auto n = v.get<std::int64_t>();
-             for (const auto& e : *shared)
-               if (e.value == n) {
-                 t.*member = static_cast<E>(n);
-                 return;
-               }
-           } else if (v.is_string()) {
-             const auto text = v.get<std::string>();
-             for (const auto& e : *shared)
-               if (e.name == text) {
-                 t.*member = static_cast<E>(e.value);
-                 return;
-               }
-           }
-           std::string expected = "expected one of";
-           for (const auto& e : *shared) expected += " " + std::string(e.name);
-           field_detail::Warn(s, expected);
-         },
-         [member](const T& from, T& to, const CopyMap&) { to.*member = from.*member; },
-         [member, shared](const T& t, const Transform*) {
-           const int n = static_cast<int>(t.*member);
-           for (const auto& e : *shared)
-             if (e.value == n) return json(std::string(e.name));
-           return json(n);
-         }});
+    entries_.push_back({key,
+                        [set, shared](T& t, const json& v, const field_detail::Site& s,
+                                      const std::function<bool()>&) {
+                          if (const auto n = field_detail::ReadEnum(v, *shared, s))
+                            std::invoke(set, t, static_cast<E>(*n));
+                        },
+                        [get, set](const T& from, T& to, const CopyMap&) {
+                          std::invoke(set, to, std::invoke(get, from));
+                        },
+                        [get, shared](const T& t, const Transform*) {
+                          return field_detail::WriteEnum(static_cast<int>(std::invoke(get, t)),
+                                                         *shared);
+                        }});
     return *this;
   }
 

@@ -865,7 +865,6 @@ namespace {
 // the validation, which it passes through.
 bool RegisterKvInputFieldFields() {
   using K = KvInputField;
-  using template_fields::EnumProperty;
   engine::FieldTable<K> table;
   table.Field("m_TextComponent", &K::textComponent)
       .Field("m_Placeholder", &K::placeholder)
@@ -878,39 +877,40 @@ bool RegisterKvInputFieldFields() {
       .Field("m_ReadOnly", &K::readOnly)
       .Property<int>("m_CharacterLimit", &K::characterLimit, &K::set_characterLimit);
   template_fields::CharField(table, "m_AsteriskChar", &K::asteriskChar);
-  EnumProperty<K, K::LineType>(table, "m_LineType", &K::lineType, &K::set_lineType,
-                               {{"SingleLine", 0}, {"MultiLineSubmit", 1}, {"MultiLineNewline", 2}});
-  EnumProperty<K, K::InputType>(table, "m_InputType", &K::inputType, &K::set_inputType,
-                                {{"Standard", 0}, {"AutoCorrect", 1}, {"Password", 2}});
-  EnumProperty<K, engine::TouchScreenKeyboardType>(
-      table, "m_KeyboardType", &K::keyboardType, &K::set_keyboardType,
-      {{"Default", 0},
-       {"ASCIICapable", 1},
-       {"NumbersAndPunctuation", 2},
-       {"URL", 3},
-       {"NumberPad", 4},
-       {"PhonePad", 5},
-       {"NamePhonePad", 6},
-       {"EmailAddress", 7}});
-  EnumProperty<K, K::CharacterValidation>(table, "m_CharacterValidation", &K::characterValidation,
-                                          &K::set_characterValidation,
-                                          {{"None", 0},
-                                           {"Integer", 1},
-                                           {"Decimal", 2},
-                                           {"Alphanumeric", 3},
-                                           {"Name", 4},
-                                           {"EmailAddress", 5}});
-  EnumProperty<K, K::ContentType>(table, "m_ContentType", &K::contentType, &K::set_contentType,
-                                  {{"Standard", 0},
-                                   {"Autocorrected", 1},
-                                   {"IntegerNumber", 2},
-                                   {"DecimalNumber", 3},
-                                   {"Alphanumeric", 4},
-                                   {"Name", 5},
-                                   {"EmailAddress", 6},
-                                   {"Password", 7},
-                                   {"Pin", 8},
-                                   {"Custom", 9}});
+  table.EnumProperty<K::LineType>(
+      "m_LineType", &K::lineType, &K::set_lineType,
+      {{"SingleLine", 0}, {"MultiLineSubmit", 1}, {"MultiLineNewline", 2}});
+  table.EnumProperty<K::InputType>("m_InputType", &K::inputType, &K::set_inputType,
+                                   {{"Standard", 0}, {"AutoCorrect", 1}, {"Password", 2}});
+  table.EnumProperty<engine::TouchScreenKeyboardType>("m_KeyboardType", &K::keyboardType,
+                                                      &K::set_keyboardType,
+                                                      {{"Default", 0},
+                                                       {"ASCIICapable", 1},
+                                                       {"NumbersAndPunctuation", 2},
+                                                       {"URL", 3},
+                                                       {"NumberPad", 4},
+                                                       {"PhonePad", 5},
+                                                       {"NamePhonePad", 6},
+                                                       {"EmailAddress", 7}});
+  table.EnumProperty<K::CharacterValidation>("m_CharacterValidation", &K::characterValidation,
+                                             &K::set_characterValidation,
+                                             {{"None", 0},
+                                              {"Integer", 1},
+                                              {"Decimal", 2},
+                                              {"Alphanumeric", 3},
+                                              {"Name", 4},
+                                              {"EmailAddress", 5}});
+  table.EnumProperty<K::ContentType>("m_ContentType", &K::contentType, &K::set_contentType,
+                                     {{"Standard", 0},
+                                      {"Autocorrected", 1},
+                                      {"IntegerNumber", 2},
+                                      {"DecimalNumber", 3},
+                                      {"Alphanumeric", 4},
+                                      {"Name", 5},
+                                      {"EmailAddress", 6},
+                                      {"Password", 7},
+                                      {"Pin", 8},
+                                      {"Custom", 9}});
   table.Property<std::string>("m_Text", &K::text, &K::set_text);
   table.Register();
   return true;

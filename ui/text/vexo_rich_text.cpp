@@ -524,7 +524,6 @@ namespace {
 // to.
 bool RegisterVexoRichTextFields() {
   using V = VexoRichText;
-  using template_fields::EnumProperty;
   engine::FieldTable<V> table;
   table.Property<int>("m_FontSize", &V::fontSize, &V::set_fontSize)
       .Property<float>("m_LineHeght", &V::lineHeght, &V::set_lineHeght)
@@ -541,14 +540,14 @@ bool RegisterVexoRichTextFields() {
       .Property<bool>("m_IsAutoAdaptiveWidthHeight", &V::isAutoAdaptiveWidthHeight,
                       &V::set_isAutoAdaptiveWidthHeight)
       .Property<bool>("m_EnableRichText", &V::enableRichText, &V::set_enableRichText);
-  EnumProperty<V, engine::HorizontalWrapMode>(table, "m_HorizontalOverflow",
-                                              &V::horizontalOverflow, &V::set_horizontalOverflow,
-                                              template_fields::HorizontalWrapNames());
-  EnumProperty<V, engine::VerticalWrapMode>(table, "m_VerticalOverflow", &V::verticalOverflow,
-                                            &V::set_verticalOverflow,
-                                            template_fields::VerticalWrapNames());
-  EnumProperty<V, engine::TextAnchor>(table, "m_Alignment", &V::alignment, &V::set_alignment,
-                                      template_fields::TextAnchorNames());
+  table.EnumProperty<engine::HorizontalWrapMode>("m_HorizontalOverflow", &V::horizontalOverflow,
+                                                 &V::set_horizontalOverflow,
+                                                 template_fields::HorizontalWrapNames());
+  table.EnumProperty<engine::VerticalWrapMode>("m_VerticalOverflow", &V::verticalOverflow,
+                                               &V::set_verticalOverflow,
+                                               template_fields::VerticalWrapNames());
+  table.EnumProperty<engine::TextAnchor>("m_Alignment", &V::alignment, &V::set_alignment,
+                                         template_fields::TextAnchorNames());
   table.Property<std::string>("m_Text", &V::text, &V::set_text);
   table.Register();
   return true;
